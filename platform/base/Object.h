@@ -1,0 +1,82 @@
+#pragma once
+// Object model of the framework.
+//
+// Every object that receives callbacks, or may still be on the stack when its
+// last owner lets go, derives from base::Object and is made with base::make.
+// When the last Strong goes:
+//   1. every Weak expires at once (no callback reaches the object any more);
+//   2. teardown() runs at once, so the release steps keep their place in the
+//      caller's sequence;
+//   3. the memory is queued and freed when the release pool drains at the end
+//      of the run-loop turn (or at drainReleasePool()/runUntilIdle()).
+// Code still running inside a released object therefore runs on valid memory.
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace base {
+
+template <class T> using Strong = std::shared_ptr<T>;
+template <class T> using Weak = std::weak_ptr<T>;
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    // True once teardown has run (the last owner let go).
+    bool isReleased() const { return released_; }
+
+protected:
+    // Release steps, in the order the owner's class defines them. May stop
+    // work, invalidate timers, remove observers, take views out of the tree
+    // and reset Strong members. Must not free plain members and must not call
+    // shared_from_this(). Subclasses call their base's teardown last.
+    virtual void teardown() {}
+
+    template <class T> Strong<T> strongSelf() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template <class T> Weak<T> weakSelf() { return std::static_pointer_cast<T>(shared_from_this()); }
+
+private:
+    friend struct ReleaseDeleter;
+    bool released_ = false;
+};
+
+// The deleter installed by make(): runs teardown at once and queues the
+// memory in the release pool. A last release on another thread posts both to
+// the main thread.
+struct ReleaseDeleter {
+    void operator()(Object* object) const;
+};
+
+template <class T, class... Args>
+Strong<T> make(Args&&... args) {
+    static_assert(std::is_base_of_v<Object, T>, "make<T> needs a base::Object");
+    return Strong<T>(new T(std::forward<Args>(args)...), ReleaseDeleter{});
+}
+
+// Frees the memory of every released object queued so far.
+void drainReleasePool();
+// Number of objects waiting in the release pool (for tests).
+std::size_t releasePoolSize();
+
+// A call through a weak link that answers R{} when the object has gone.
+template <class T, class R, class... P, class... A>
+R call(const Weak<T>& weak, R (T::*fn)(P...), A&&... args) {
+    if (auto p = weak.lock()) return ((*p).*fn)(std::forward<A>(args)...);
+    if constexpr (!std::is_void_v<R>) return R{};
+}
+
+// Process-wide state registers its reset here; resetForTests() runs the
+// resets, most recently registered first, then drains the release pool.
+// Registration is idempotent per key.
+void onTestReset(const char* key, std::function<void()> reset);
+void resetForTests();
+
+// True on the thread that first touched the run loop (the main thread).
+bool isMainThread();
+
+} // namespace base

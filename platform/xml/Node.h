@@ -1,0 +1,55 @@
+#pragma once
+// A handle on one node of a parsed XML document: an element, or an attribute
+// when an XPath query selected one.
+//
+// A handle keeps its document alive: it stays valid after the Document it
+// came from has gone, and may be copied and stored freely. Documents are
+// never changed after parsing, so a handle always sees the same node.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+
+namespace xml {
+
+class Node {
+public:
+    // The name as written: the prefix, if any, then ":" and the local name.
+    std::string name() const;
+    bool isAttribute() const;
+
+    // The element children, in document order (none for an attribute).
+    std::vector<Node> children() const;
+    // The first child element whose name, as written, is exactly `name`
+    // (prefix included, case-sensitive, namespaces ignored).
+    std::optional<Node> firstChild(std::string_view name) const;
+    // The next element after this one, among its siblings, named exactly `name`.
+    std::optional<Node> nextSibling(std::string_view name) const;
+
+    // The direct text and CDATA children, joined in order. Predefined entities
+    // and character references are decoded; other entity references add
+    // nothing; nested elements add nothing. No trimming; "" when there is no
+    // text. For an attribute: its value.
+    std::string text() const;
+    // The value of the attribute written with exactly this name (prefix
+    // included), decoded like text(); none when the element lacks it.
+    std::optional<std::string> attribute(std::string_view name) const;
+    // An attribute's value, or every text and CDATA node under an element, in
+    // document order (entity references add nothing).
+    std::string stringValue() const;
+
+    bool operator==(const Node& other) const { return node_ == other.node_; }
+
+private:
+    friend class Document;
+    friend class XPath;
+    Node(std::shared_ptr<const void> owner, _xmlNode* node) : owner_(std::move(owner)), node_(node) {}
+
+    std::shared_ptr<const void> owner_;   // keeps the document's tree alive
+    _xmlNode* node_;
+};
+
+} // namespace xml

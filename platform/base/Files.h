@@ -1,0 +1,91 @@
+#pragma once
+// Files and folders: the roots the framework reads and writes, whole-file
+// reads, atomic writes, path text helpers and the safe resolution of file
+// names that come from publications.
+//
+// Roots:
+//   resources  (read-only)  Files::setResourcesRoot / "--resources DIR", else
+//                           $BOOKLOOM_RESOURCES, else <exe>/../share/bookloom/resources
+//   config                  $XDG_CONFIG_HOME/bookloom        (defaults.json)
+//   documents               $XDG_DATA_HOME/bookloom/documents
+//   support, album, print   $XDG_DATA_HOME/bookloom/<name>   ("--album DIR" moves the album)
+// $BOOKLOOM_HOME=DIR moves every writable root to DIR/<name>. Writable roots
+// are created with mode 0700 on first use. The user's own ~/Documents is
+// never used.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Files {
+public:
+    // ---- roots ----
+    static std::string resources();
+    static std::string config();
+    static std::string documents();
+    static std::string support();
+    static std::string album();
+    static std::string print();
+    static void setResourcesRoot(const std::string& dir);
+    static void setAlbumRoot(const std::string& dir);
+    // Takes "--resources DIR" and "--album DIR" from a command line.
+    static void configureFromArguments(int argc, const char* const* argv);
+    // True when the path lies inside one of the writable roots (not the
+    // root itself), after resolving "..", "." and symbolic links.
+    static bool isInsideWritableRoot(const std::string& path);
+
+    // ---- files ----
+    static bool exists(const std::string& path);          // file or folder
+    static bool isDirectory(const std::string& path);
+    static constexpr std::size_t kDefaultMaxRead = 512u * 1024u * 1024u;
+    // The whole file, or none when missing, unreadable, a folder or larger
+    // than maxBytes.
+    static std::optional<Bytes> readBytes(const std::string& path,
+                                          std::size_t maxBytes = kDefaultMaxRead);
+    // The whole file as text (bytes as they are; see isValidUtf8).
+    static std::optional<std::string> readText(const std::string& path,
+                                               std::size_t maxBytes = kDefaultMaxRead);
+    static bool isValidUtf8(std::string_view text);
+    // Temporary file in the same folder, fsync, rename over the target,
+    // fsync of the folder. False (and nothing changed) on any failure.
+    static bool writeAtomic(const std::string& path, const void* data, std::size_t size);
+    static bool writeAtomic(const std::string& path, std::string_view bytes);
+    static bool writeAtomic(const std::string& path, const Bytes& bytes);
+    static bool createDirectories(const std::string& path);
+    // Entry names (not paths) of a folder, sorted; empty when not a folder.
+    static std::vector<std::string> list(const std::string& dir);
+    // Removes a file or an empty folder.
+    static bool remove(const std::string& path);
+    // Removes a folder and everything in it, only inside a writable root.
+    static bool removeTree(const std::string& path);
+
+    // ---- path text ----
+    // Exactly a + "/" + b.
+    static std::string join(std::string_view a, std::string_view b);
+    // Exactly one "/" between a and b (either may be empty).
+    static std::string appendComponent(std::string_view a, std::string_view b);
+    static std::string lastComponent(std::string_view path);
+    // Text after the last "." of the last component; "" when there is none.
+    static std::string extension(std::string_view path);
+    static std::string deletingLastComponent(std::string_view path);
+    static std::string deletingExtension(std::string_view path);
+
+    // ---- names from publications ----
+    // None for an empty or absolute name, a ".." component or a NUL;
+    // otherwise appendComponent(root, name). Sub-folders stay valid.
+    static std::optional<std::string> mediaPath(std::string_view root, std::string_view name);
+    // One file-name component: not empty, no "/", not "." or "..", no NUL.
+    static bool isSafeComponent(std::string_view name);
+    // resources/[bundle/]name.type when it exists (type "" means no extension).
+    static std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
+                                                      std::string_view bundle = {});
+
+    static void resetForTests();
+};
+
+} // namespace base

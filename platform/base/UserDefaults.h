@@ -1,0 +1,45 @@
+#pragma once
+// User defaults: typed values in one JSON file, "defaults.json" in the config
+// root (or a folder a test sets), loaded at first access. Thread-safe.
+//
+// synchronize() writes the whole store atomically (temporary file, fsync,
+// rename, fsync of the folder), so a crash mid-save leaves the old file. A
+// missing file is an empty store; so is an unreadable or invalid one, which
+// the first synchronize() sets aside as "defaults.json.bad" (with a trace).
+//
+// JSON mapping: bool, int (integer), real (always with "." or an exponent),
+// string, array, dict (object in insertion order; a key beginning with "$" is
+// written with one more "$"), date {"$date": seconds}, data {"$data": base64}.
+#include "platform/base/Value.h"
+
+#include <memory>
+#include <string>
+
+namespace base {
+
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    // Null when absent.
+    Value get(const std::string& key);
+    // A null value removes the key; an empty key is ignored and traced;
+    // object-kind values are not stored (traced).
+    void set(const std::string& key, const Value& value);
+    void remove(const std::string& key);
+    bool synchronize();
+    // The whole store as a dict value, in insertion order.
+    Value snapshot();
+    std::string filePath();
+
+    // Clears the memory and points the store at folder (the next access
+    // loads folder/defaults.json).
+    static void resetForTests(const std::string& folder);
+
+private:
+    UserDefaults();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace base

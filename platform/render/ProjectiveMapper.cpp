@@ -1,0 +1,213 @@
+#include "platform/render/ProjectiveMapper.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+Homography Homography::affine(double a, double b, double c, double d, double tx, double ty) {
+    Homography h;
+    h.m[0][0] = a;  h.m[0][1] = b;  h.m[0][2] = 0;
+    h.m[1][0] = c;  h.m[1][1] = d;  h.m[1][2] = 0;
+    h.m[2][0] = tx; h.m[2][1] = ty; h.m[2][2] = 1;
+    return h;
+}
+
+Homography Homography::then(const Homography& next) const {
+    Homography r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += m[i][k] * next.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+std::optional<Homography> Homography::inverted() const {
+    const auto& a = m;
+    double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    double scale = 0;
+    for (const auto& row : a)
+        for (double v : row) scale = std::max(scale, std::fabs(v));
+    if (!std::isfinite(det) || scale == 0 || std::fabs(det) <= 1e-14 * scale * scale * scale) return std::nullopt;
+    Homography r;
+    r.m[0][0] = c00 / det;
+    r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    r.m[1][0] = c01 / det;
+    r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    r.m[2][0] = c02 / det;
+    r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    return r;
+}
+
+std::array<double, 3> Homography::applyHomogeneous(double x, double y) const {
+    return {x * m[0][0] + y * m[1][0] + m[2][0], x * m[0][1] + y * m[1][1] + m[2][1],
+            x * m[0][2] + y * m[1][2] + m[2][2]};
+}
+
+std::optional<std::array<double, 2>> Homography::apply(double x, double y) const {
+    auto p = applyHomogeneous(x, y);
+    if (!(p[2] > 0)) return std::nullopt;
+    return std::array<double, 2>{p[0] / p[2], p[1] / p[2]};
+}
+
+bool Homography::isAffine(double eps) const {
+    return std::fabs(m[0][2]) <= eps && std::fabs(m[1][2]) <= eps && std::fabs(m[2][2] - 1) <= eps;
+}
+
+std::vector<PolygonPoint> ProjectiveMapper::visiblePolygon(double w, double h, const Homography& map) {
+    using H3 = std::array<double, 3>;
+    std::vector<H3> in = {map.applyHomogeneous(0, 0), map.applyHomogeneous(w, 0), map.applyHomogeneous(w, h),
+                          map.applyHomogeneous(0, h)};
+    std::vector<H3> out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const H3& a = in[i];
+        const H3& b = in[(i + 1) % in.size()];
+        bool aIn = a[2] >= kMinW, bIn = b[2] >= kMinW;
+        if (aIn) out.push_back(a);
+        if (aIn != bIn) {
+            double t = (kMinW - a[2]) / (b[2] - a[2]);
+            out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), kMinW});
+        }
+    }
+    std::vector<PolygonPoint> polygon;
+    polygon.reserve(out.size());
+    for (const H3& p : out) {
+        PolygonPoint q{p[0] / p[2], p[1] / p[2]};
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return {};
+        polygon.push_back(q);
+    }
+    if (polygon.size() < 3) polygon.clear();
+    return polygon;
+}
+
+double ProjectiveMapper::signedArea(const std::vector<PolygonPoint>& polygon) {
+    double a = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const PolygonPoint& p = polygon[i];
+        const PolygonPoint& q = polygon[(i + 1) % polygon.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+namespace {
+
+// The largest picture the mapper allocates for one layer, per side.
+constexpr double kMaxSide = 16384;
+// pixman evaluates the homogeneous source point in 16.16 fixed point, so the
+// map is scaled (a homography is defined up to a factor) until its values
+// over the destination span stay below this bound, keeping the most
+// significant bits.
+constexpr double kFixedRange = 16384;
+
+} // namespace
+
+bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
+                            bool cullBackFacing) {
+    if (!cr || !source || !(opacity > 0)) return false;
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+        return false;
+    int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    if (sw <= 0 || sh <= 0) return false;
+
+    cairo_matrix_t cm;
+    cairo_get_matrix(cr, &cm);
+    Homography device = Homography::affine(cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0);
+    Homography map = toUser.then(device);
+
+    std::vector<PolygonPoint> polygon = visiblePolygon(sw, sh, map);
+    if (polygon.empty()) return false;
+    double area = signedArea(polygon);
+    if (std::fabs(area) < 1e-6) return false;  // seen edge-on
+    if (cullBackFacing) {
+        double deviceSense = cm.xx * cm.yy - cm.xy * cm.yx;
+        if ((area > 0) != (deviceSense > 0)) return false;
+    }
+
+    // Device-space box: the polygon's bounds within the current clip.
+    double cx1, cy1, cx2, cy2;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    cairo_restore(cr);
+    double px1 = polygon[0].x, py1 = polygon[0].y, px2 = px1, py2 = py1;
+    for (const auto& p : polygon) {
+        px1 = std::min(px1, p.x); px2 = std::max(px2, p.x);
+        py1 = std::min(py1, p.y); py2 = std::max(py2, p.y);
+    }
+    double x1 = std::floor(std::max(px1, cx1)), y1 = std::floor(std::max(py1, cy1));
+    double x2 = std::ceil(std::min(px2, cx2)), y2 = std::ceil(std::min(py2, cy2));
+    if (!(x2 > x1) || !(y2 > y1)) return false;
+    if (x2 - x1 > kMaxSide || y2 - y1 > kMaxSide) return false;
+    int rw = static_cast<int>(x2 - x1), rh = static_cast<int>(y2 - y1);
+
+    auto inverse = map.inverted();
+    if (!inverse) return false;
+    // Temporary pixel (i, j) → device (x1 + i, y1 + j) → source.
+    Homography back = Homography::translation(x1, y1).then(*inverse);
+    double largest = 0;
+    for (double cx : {0.0, double(rw)})
+        for (double cy : {0.0, double(rh)})
+            for (double v : back.applyHomogeneous(cx, cy)) largest = std::max(largest, std::fabs(v));
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, std::fabs(back.m[i][2]));
+    if (!(largest > 0) || !std::isfinite(largest)) return false;
+    double k = kFixedRange / largest;
+
+    pixman_transform_t transform;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) transform.matrix[i][j] = pixman_double_to_fixed(k * back.m[j][i]);
+
+    cairo_surface_t* warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+    if (cairo_surface_status(warped) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(warped);
+        return false;
+    }
+    cairo_surface_flush(source);
+    pixman_image_t* src = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, sw, sh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source)),
+        cairo_image_surface_get_stride(source));
+    pixman_image_t* dst = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped)),
+        cairo_image_surface_get_stride(warped));
+    bool ok = src && dst && pixman_image_set_transform(src, &transform);
+    if (ok) {
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, rw, rh);
+    }
+    if (src) pixman_image_unref(src);
+    if (dst) pixman_image_unref(dst);
+    cairo_surface_mark_dirty(warped);
+
+    if (ok) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            if (i == 0) cairo_move_to(cr, polygon[i].x, polygon[i].y);
+            else cairo_line_to(cr, polygon[i].x, polygon[i].y);
+        }
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, warped, x1, y1);
+        if (opacity >= 1) cairo_paint(cr);
+        else cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(warped);
+    return ok;
+}
+
+} // namespace render

@@ -1,0 +1,66 @@
+#pragma once
+// Drawing a picture through a plane-to-plane projective map.
+//
+// Layers whose accumulated 4×4 transform has a perspective part cannot be
+// drawn by Cairo, whose transforms are affine. Their flattened picture is
+// mapped instead through the homography of the plane z = 0, with pixman's
+// projective transforms (bilinear), masked by the visible part of the
+// projected quad.
+#include <array>
+#include <optional>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace render {
+
+// A 3×3 projective map on row vectors: [x y 1]·H = [X Y W], the image point
+// being (X/W, Y/W). Composition follows the 4×4 transforms: a.then(b) applies
+// a first.
+struct Homography {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+    static Homography identity() { return {}; }
+    // The affine map x' = a·x + c·y + tx, y' = b·x + d·y + ty.
+    static Homography affine(double a, double b, double c, double d, double tx, double ty);
+    static Homography translation(double tx, double ty) { return affine(1, 0, 0, 1, tx, ty); }
+    static Homography scale(double sx, double sy) { return affine(sx, 0, 0, sy, 0, 0); }
+
+    Homography then(const Homography& next) const;
+    std::optional<Homography> inverted() const;
+    std::array<double, 3> applyHomogeneous(double x, double y) const;
+    // The image of (x, y); none where W is not positive.
+    std::optional<std::array<double, 2>> apply(double x, double y) const;
+    bool isAffine(double eps = 1e-9) const;
+};
+
+struct PolygonPoint {
+    double x = 0, y = 0;
+};
+
+class ProjectiveMapper {
+public:
+    // Points closer to the eye plane than this, in homogeneous W, are cut off.
+    static constexpr double kMinW = 1e-5;
+
+    // The quad (0,0)-(w,h) mapped through h, clipped to W >= kMinW
+    // (Sutherland-Hodgman in homogeneous coordinates) and projected. Empty when
+    // the whole quad lies behind the eye.
+    static std::vector<PolygonPoint> visiblePolygon(double w, double h, const Homography& map);
+
+    // Signed area of a polygon; positive for a clockwise turn on a y-down
+    // screen, the sense of an untransformed rectangle.
+    static double signedArea(const std::vector<PolygonPoint>& polygon);
+
+    // Draws `source` (a Cairo ARGB32 image surface) so that its pixel
+    // coordinates map through `toUser` into the current user space of `cr`,
+    // at the given opacity, within the current clip. When cullBackFacing is
+    // set, a picture whose projected quad turns the other way than an
+    // unmapped one in the same user space is not drawn. Returns whether
+    // anything was drawn.
+    static bool draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
+                     bool cullBackFacing = false);
+};
+
+} // namespace render

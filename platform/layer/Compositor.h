@@ -1,0 +1,69 @@
+#pragma once
+// The compositor joins the layer tree to the main run loop:
+//   - as an event source it delivers animation starts and stops at their
+//     event times, before queue items due at the same time (starts before
+//     stops, then in the order the animations were added);
+//   - in the display phase it asks the display delegates of marked layers;
+//   - in the commit phase it keeps each changed layer's model as "last
+//     committed" and marks the layers under window roots as having a
+//     presentation.
+// It registers itself with base::RunLoop::main() on first use and again
+// after a test reset.
+#include "platform/base/RunLoop.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace layer {
+
+class Layer;
+struct AnimationRecord;
+
+class Compositor : public base::EventSource {
+public:
+    static Compositor& shared();
+
+    std::optional<double> nextEventTime() override;
+    void deliverEvents(double t) override;
+
+    // The phases of a turn (also callable by tests without a turn).
+    void display();
+    void commit();
+
+    // ---- used by Layer ----
+    void ensureRegistered();
+    void trackAnimations(const std::shared_ptr<Layer>& layer);
+    void markChanged(const std::shared_ptr<Layer>& layer);
+    void markNeedsDisplay(const std::shared_ptr<Layer>& layer);
+    void treeChanged() { ++treeGeneration_; }
+    void addWindowRoot(const std::shared_ptr<Layer>& layer);
+    void removeWindowRoot(const Layer* layer);
+    // Queues the stop(NO) of an animation removed before its finished stop.
+    void queueCancelledStop(const std::shared_ptr<AnimationRecord>& record);
+    std::uint64_t nextOrder() { return ++order_; }
+
+    void resetForTests();
+
+private:
+    Compositor() = default;
+
+    bool registered_ = false;
+    base::RunLoop::HookToken displayHook_ = 0;
+    base::RunLoop::HookToken commitHook_ = 0;
+    std::uint64_t order_ = 0;
+    std::uint64_t treeGeneration_ = 1;
+    std::uint64_t markedGeneration_ = 0;
+    std::vector<std::weak_ptr<Layer>> animated_;
+    std::vector<std::weak_ptr<Layer>> changed_;
+    std::vector<std::weak_ptr<Layer>> needDisplay_;
+    std::vector<std::weak_ptr<Layer>> windowRoots_;
+    struct CancelledStop {
+        std::shared_ptr<AnimationRecord> record;
+        double time;
+    };
+    std::vector<CancelledStop> cancelled_;
+};
+
+} // namespace layer

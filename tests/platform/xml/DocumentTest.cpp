@@ -1,0 +1,208 @@
+#include "platform/xml/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string rootText(const std::string& xml) {
+    auto doc = xml::Document::parse(xml);
+    EXPECT_TRUE(doc) << xml;
+    return doc ? doc->root().text() : "<no document>";
+}
+
+TEST(XmlText, DirectTextDecodedJoinedAndUntrimmed) {
+    struct Case { std::string xml, text; } cases[] = {
+        {"<a>x &amp; y &lt;&gt;&quot;&apos;</a>", "x & y <>\"'"},
+        {"<a>&#65;&#x263A;&#20013;</a>", "A\xE2\x98\xBA\xE4\xB8\xAD"},
+        {"<a>one<![CDATA[<two> & &amp;]]>three</a>", "one<two> & &amp;three"},
+        {"<a>x<b>inner</b>y<c/>z</a>", "xyz"},               // nested elements add nothing
+        {"<a>x<!--comment-->y<?pi data?>z</a>", "xyz"},
+        {"<a>  spaced\n\t </a>", "  spaced\n\t "},             // no trimming
+        {"<a>line\r\nbreak</a>", "line\nbreak"},               // XML line-end normalisation
+        {"<a/>", ""},
+        {"<a></a>", ""},
+        {"<a><b>only nested</b></a>", ""},
+        {"<!DOCTYPE a [<!ENTITY e \"EXPANDED\">]><a>x&e;y</a>", "xy"},   // not substituted
+        {"\xEF\xBB\xBF<a>after BOM</a>", "after BOM"},
+        // The declared encoding is ignored: the input is UTF-8.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>", "caf\xC3\xA9"},
+        {"<a>PAGE_TYPE_HOR</a>", "PAGE_TYPE_HOR"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rootText(c.xml), c.text) << c.xml;
+}
+
+TEST(XmlText, RefusedInputs) {
+    const std::string cases[] = {
+        "",
+        "not xml at all",
+        "<a>",                                   // not closed
+        "<a></b>",
+        "<a/><b/>",                              // two roots
+        "<?xml version=\"1.0\"?>",               // no root element
+        "<!-- only a comment -->",
+        "   \n",
+        "<a>\xFF</a>",                           // invalid byte
+        "<a>\xC0\xAF</a>",                       // overlong "/"
+        "<a>\xED\xA0\x80</a>",                   // UTF-16 surrogate
+        "<a>\xF4\x90\x80\x80</a>",               // past U+10FFFF
+        "<a>\xE4\xB8</a>",                       // truncated sequence
+        "<a>\xE4\xB8",                           // truncated at the end
+        std::string("<a>x\0y</a>", 10),          // NUL is not an XML character
+        "\xFF\xFE<\0a\0/\0>\0",                  // UTF-16 is not accepted
+    };
+    for (const auto& c : cases) EXPECT_FALSE(xml::Document::parse(c)) << c;
+}
+
+TEST(XmlText, OversizedInputIsRefusedBeforeParsing) {
+    std::string big = "<a>" + std::string(xml::kMaxInputBytes, 'x') + "</a>";
+    EXPECT_FALSE(xml::Document::parse(big));
+    std::string fits = "<a>" + std::string(1 << 20, 'x') + "</a>";
+    auto doc = xml::Document::parse(fits);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->root().text().size(), std::size_t(1) << 20);
+}
+
+TEST(XmlElements, ChildrenByExactNameAsWritten) {
+    auto doc = xml::Document::parse(
+        "<root xmlns:k=\"urn:k\" xmlns=\"urn:default\">"
+        "<k:Item>1</k:Item><Item>2</Item>text<item>3</item><Other/><Item>4</Item>"
+        "</root>");
+    ASSERT_TRUE(doc);
+    auto root = doc->root();
+    EXPECT_EQ(root.name(), "root");
+
+    std::vector<std::string> names;
+    for (const auto& c : root.children()) names.push_back(c.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"k:Item", "Item", "item", "Other", "Item"}));
+
+    auto item = root.firstChild("Item");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "2");                         // prefix is part of the name
+    ASSERT_TRUE(root.firstChild("k:Item"));
+    EXPECT_EQ(root.firstChild("k:Item")->text(), "1");
+    EXPECT_EQ(root.firstChild("item")->text(), "3");      // case-sensitive
+    EXPECT_FALSE(root.firstChild("ITEM"));
+    EXPECT_FALSE(root.firstChild("urn:k:Item"));
+    EXPECT_FALSE(root.firstChild(""));
+
+    auto next = item->nextSibling("Item");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->text(), "4");
+    EXPECT_FALSE(next->nextSibling("Item"));
+    EXPECT_FALSE(item->nextSibling("k:Item"));            // only later siblings count
+    EXPECT_EQ(root.firstChild("k:Item")->nextSibling("item")->text(), "3");
+}
+
+TEST(XmlElements, UndeclaredPrefixKeepsTheNameAsWritten) {
+    auto doc = xml::Document::parse("<root><x:Item>5</x:Item></root>");
+    ASSERT_TRUE(doc);
+    auto item = doc->root().firstChild("x:Item");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name(), "x:Item");
+    EXPECT_EQ(item->text(), "5");
+}
+
+TEST(XmlElements, Attributes) {
+    auto doc = xml::Document::parse(
+        "<!DOCTYPE a [<!ENTITY e \"EXPANDED\">]>"
+        "<a xmlns:l=\"urn:l\" src=\"a &amp; b&#33; &lt;c&gt;\" empty=\"\" l:href=\"x.html\" ent=\"1&e;2\"/>");
+    ASSERT_TRUE(doc);
+    auto a = doc->root();
+    EXPECT_EQ(a.attribute("src"), "a & b! <c>");
+    EXPECT_EQ(a.attribute("empty"), "");
+    EXPECT_EQ(a.attribute("l:href"), "x.html");
+    EXPECT_FALSE(a.attribute("href"));
+    EXPECT_FALSE(a.attribute("missing"));
+    EXPECT_FALSE(a.attribute("SRC"));
+    EXPECT_EQ(a.attribute("ent"), "12");
+}
+
+TEST(XmlElements, HandlesKeepTheirDocumentAlive) {
+    std::optional<xml::Node> kept;
+    {
+        auto doc = xml::Document::parse("<a><b>kept text</b></a>");
+        ASSERT_TRUE(doc);
+        kept = doc->root().firstChild("b");
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), "kept text");
+    EXPECT_EQ(kept->name(), "b");
+}
+
+// A hostile document must resolve nothing from outside its own text.
+class XmlExternal : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv("BOOKLOOM_HOME");
+        dir_ = std::filesystem::path(home ? home : std::filesystem::temp_directory_path().c_str()) / "xxe";
+        std::filesystem::create_directories(dir_);
+        secret_ = (dir_ / "secret.txt").string();
+        std::ofstream(secret_) << "SECRET";
+        dtd_ = (dir_ / "secret.dtd").string();
+        std::ofstream(dtd_) << "<!ENTITY leak \"SECRET\"><!ATTLIST r extra CDATA \"SECRET\">";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+    std::string secret_, dtd_;
+};
+
+TEST_F(XmlExternal, NothingOutsideTheTextIsResolved) {
+    const std::string cases[] = {
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret_ + "\">]><r a=\"\">[&x;]</r>",
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret_ + "\">]><r a=\"\">[&x;]</r>",
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:9/secret\">]><r a=\"\">[&x;]</r>",
+        "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dtd_ + "\"> %p;]><r a=\"\">[&leak;]</r>",
+        "<!DOCTYPE r SYSTEM \"file://" + dtd_ + "\"><r a=\"\">[&leak;]</r>",
+        "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/secret.dtd\"><r a=\"\">[&leak;]</r>",
+        "<r a=\"\" xmlns:xi=\"http://www.w3.org/2001/XInclude\">[<xi:include href=\"file://" + secret_ +
+            "\" parse=\"text\"/>]</r>",
+    };
+    for (const auto& xml : cases) {
+        auto doc = xml::Document::parse(xml);
+        if (!doc) continue;   // refusing the document also resolves nothing
+        auto r = doc->root();
+        EXPECT_EQ(r.text(), "[]") << xml;
+        EXPECT_EQ(r.stringValue(), "[]") << xml;
+        EXPECT_FALSE(r.attribute("extra")) << xml;   // no default attributes from a DTD
+    }
+    // The same through a file on disk.
+    auto path = (dir_ / "hostile.xml").string();
+    std::ofstream(path) << cases[0];
+    auto doc = xml::Document::parseFile(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->root().text(), "[]");
+}
+
+TEST_F(XmlExternal, EntityExpansionBombDoesNotExpand) {
+    std::string xml = "<!DOCTYPE r [<!ENTITY a0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        xml += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) xml += "&a" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    xml += "]><r x=\"&a9;\">[&a9;]</r>";
+    auto doc = xml::Document::parse(xml);
+    if (doc) {
+        EXPECT_EQ(doc->root().text(), "[]");
+        EXPECT_EQ(doc->root().attribute("x").value_or(""), "");
+    }
+}
+
+TEST_F(XmlExternal, ParseFile) {
+    auto path = (dir_ / "book.xml").string();
+    std::ofstream(path) << "<BookInfo><Name>Sample</Name></BookInfo>";
+    auto doc = xml::Document::parseFile(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->root().firstChild("Name")->text(), "Sample");
+    EXPECT_FALSE(xml::Document::parseFile((dir_ / "missing.xml").string()));
+    EXPECT_FALSE(xml::Document::parseFile(dir_.string()));   // a folder
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "tools/bookpack/Packer.h"
+
+#include "platform/xml/Document.h"
+#include "tools/bookpack/PagePack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using bookpack::Packer;
+using bookpack::PagePack;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> ids(const fs::path& pack) {
+    std::vector<std::string> out;
+    auto index = PagePack::readIndex(readAll(pack));
+    if (index)
+        for (const auto& e : index->entries) out.push_back(e.id);
+    return out;
+}
+
+std::string page(const std::string& id) { return "<Page><ID>" + id + "</ID></Page>"; }
+
+class Packing : public testing::Test {
+public:
+    void SetUp() override {
+        const char* home = std::getenv("BOOKLOOM_HOME");
+        root_ = fs::path(home ? home : fs::temp_directory_path().string()) / "bookpack";
+        fs::remove_all(root_);
+        src_ = root_ / "src";
+        out_ = root_ / "out";
+        writeFile(src_ / "book.xml",
+                  "<Book><Pages><Page><ID>b</ID></Page><Page><ID>missing</ID></Page>"
+                  "<Page><ID>a</ID></Page><Page><ID>b</ID></Page><Page><ID>../outside</ID></Page>"
+                  "</Pages></Book>");
+        writeFile(src_ / "pages" / "a.xml", page("a"));
+        writeFile(src_ / "pages" / "b.xml", page("b"));
+        writeFile(src_ / "pages" / "c.xml", page("c"));
+        writeFile(src_ / "pages" / ".hidden.xml", page("hidden"));
+        writeFile(src_ / "pages" / "notes.txt", "not a page");
+        writeFile(src_ / "outside.xml", page("outside"));
+        writeFile(src_ / "cover.png", "PNG bytes");
+        writeFile(src_ / "media" / "sub" / "clip.mp4", "film bytes");
+        writeFile(src_ / "book.dat", "stale pack in the sources");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    bool pack(std::string* errorOut = nullptr) {
+        error_.clear();
+        warnings_.clear();
+        bool ok = Packer::pack(src_.string(), out_.string(), error_, warnings_);
+        if (errorOut) *errorOut = error_;
+        return ok;
+    }
+
+    fs::path root_, src_, out_;
+
+protected:
+    std::string error_;
+    std::vector<std::string> warnings_;
+};
+
+TEST_F(Packing, OrderCopiesAndWarnings) {
+    ASSERT_TRUE(pack()) << error_;
+    // book.xml's order first (each id once, only pages that exist), then the
+    // rest by id; ids from book.xml never name a file.
+    EXPECT_EQ(ids(out_ / "book.dat"), (std::vector<std::string>{"b", "a", "c"}));
+    auto index = PagePack::readIndex(readAll(out_ / "book.dat"));
+    ASSERT_TRUE(index);
+    EXPECT_EQ(PagePack::pageText(readAll(out_ / "book.dat"), *index, index->entries[0]), page("b"));
+
+    EXPECT_EQ(readAll(out_ / "book.xml"), readAll(src_ / "book.xml"));
+    EXPECT_EQ(readAll(out_ / "cover.png"), "PNG bytes");
+    EXPECT_EQ(readAll(out_ / "media" / "sub" / "clip.mp4"), "film bytes");
+    EXPECT_EQ(readAll(out_ / "outside.xml"), page("outside"));   // copied as media, not packed
+    EXPECT_FALSE(fs::exists(out_ / "pages"));
+    EXPECT_NE(readAll(out_ / "book.dat"), "stale pack in the sources");
+
+    std::string all;
+    for (const auto& w : warnings_) all += w + "\n";
+    EXPECT_NE(all.find("\"missing\""), std::string::npos) << all;
+    EXPECT_NE(all.find("notes.txt"), std::string::npos) << all;
+    EXPECT_EQ(all.find("hidden"), std::string::npos) << all;
+
+    std::ostringstream listing;
+    ASSERT_TRUE(Packer::list((out_ / "book.dat").string(), listing, error_));
+    const auto a = page("a").size(), b = page("b").size(), c = page("c").size();
+    EXPECT_EQ(listing.str(), "b\t0\t" + std::to_string(b) + "\n" + "a\t" + std::to_string(b) + "\t" +
+                                 std::to_string(a + b) + "\n" + "c\t" + std::to_string(a + b) + "\t" +
+                                 std::to_string(a + b + c) + "\n");
+}
+
+TEST_F(Packing, AnEarlierPackIsReplacedAndAnythingElseIsLeftAlone) {
+    ASSERT_TRUE(pack()) << error_;
+    writeFile(out_ / "stale.png", "left from an earlier pack");
+    fs::remove(src_ / "pages" / "c.xml");
+    ASSERT_TRUE(pack()) << error_;
+    EXPECT_FALSE(fs::exists(out_ / "stale.png"));
+    EXPECT_EQ(ids(out_ / "book.dat"), (std::vector<std::string>{"b", "a"}));
+
+    fs::remove_all(out_);
+    writeFile(out_ / "precious.txt", "someone's file");
+    EXPECT_FALSE(pack());
+    EXPECT_EQ(readAll(out_ / "precious.txt"), "someone's file");
+    EXPECT_FALSE(fs::exists(out_ / "book.dat"));
+}
+
+TEST_F(Packing, Refusals) {
+    struct Case {
+        const char* what;
+        std::function<void(Packing&)> make;
+    };
+    const Case cases[] = {
+        {"no book.xml", [](Packing& t) { fs::remove(t.src_ / "book.xml"); }},
+        {"broken book.xml", [](Packing& t) { writeFile(t.src_ / "book.xml", "<Book>"); }},
+        {"page not XML", [](Packing& t) { writeFile(t.src_ / "pages" / "a.xml", "<Page>"); }},
+        {"page not UTF-8", [](Packing& t) { writeFile(t.src_ / "pages" / "a.xml", "<Page>\xFF</Page>"); }},
+        {"control character in a page name",
+         [](Packing& t) { writeFile(t.src_ / "pages" / "bad\x01name.xml", page("x")); }},
+        {"page name not UTF-8", [](Packing& t) { writeFile(t.src_ / "pages" / "bad\xFF.xml", page("x")); }},
+        {"media name not UTF-8", [](Packing& t) { writeFile(t.src_ / "media" / "bad\xFF.png", "x"); }},
+        {"symbolic link in the sources",
+         [](Packing& t) { fs::create_symlink("/etc/hostname", t.src_ / "media" / "link.png"); }},
+        {"symbolic link as a page",
+         [](Packing& t) { fs::create_symlink(t.src_ / "outside.xml", t.src_ / "pages" / "d.xml"); }},
+        {"output inside the sources", [](Packing& t) { t.out_ = t.src_ / "media" / "out"; }},
+        {"output is the sources", [](Packing& t) { t.out_ = t.src_; }},
+        {"output holds the sources", [](Packing& t) { t.out_ = t.root_; }},
+        {"no source folder", [](Packing& t) { t.src_ = t.root_ / "nowhere"; }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.make(*this);
+        std::string error;
+        EXPECT_FALSE(pack(&error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(out_ / "book.dat") && out_ != src_) << c.what;
+    }
+}
+
+TEST(PackingNames, SafeNames) {
+    for (const char* good : {"page1", "a b", "\xE9\xA1\xB5", "x.png", "..a", "a..b"})
+        EXPECT_TRUE(Packer::isSafeName(good)) << good;
+    for (const char* bad : {"", ".", "..", "a/b", "/abs", "../x", "tab\there", "nl\n", "\xFF"})
+        EXPECT_FALSE(Packer::isSafeName(bad)) << bad;
+}
+
+TEST(PackingList, NotAPack) {
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(Packer::list("/nonexistent/book.dat", out, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// The sample publication packs without warnings, its pages are XML, and every
+// file its pages and book.xml name is in the publication folder.
+TEST(SamplePublication, PacksCleanlyAndNamesOnlyFilesItHas) {
+    const char* home = std::getenv("BOOKLOOM_HOME");
+    fs::path out = fs::path(home ? home : fs::temp_directory_path().string()) / "sample-book";
+    fs::remove_all(out);
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(Packer::pack(std::string(BOOKLOOM_SOURCE_DIR) + "/samples/book", out.string(), error, warnings))
+        << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    auto book = xml::Document::parseFile((out / "book.xml").string());
+    ASSERT_TRUE(book);
+    std::vector<std::string> listed;
+    for (auto p = book->root().firstChild("Pages")->firstChild("Page"); p; p = p->nextSibling("Page"))
+        listed.push_back(p->firstChild("ID")->text());
+    auto packed = ids(out / "book.dat");
+    ASSERT_GE(packed.size(), listed.size());
+    EXPECT_EQ(std::vector<std::string>(packed.begin(), packed.begin() + listed.size()), listed);
+
+    std::vector<std::string> files;
+    auto snapshots = book->root().firstChild("Snapshots");
+    ASSERT_TRUE(snapshots);
+    for (auto s = snapshots->firstChild("Snapshot"); s; s = s->nextSibling("Snapshot"))
+        files.push_back(s->firstChild("SnapshotId")->text());
+
+    const std::string bytes = readAll(out / "book.dat");
+    auto index = PagePack::readIndex(bytes);
+    ASSERT_TRUE(index);
+    for (const auto& e : index->entries) {
+        auto text = PagePack::pageText(bytes, *index, e);
+        ASSERT_TRUE(text) << e.id;
+        auto doc = xml::Document::parse(*text);
+        ASSERT_TRUE(doc) << e.id;
+        ASSERT_TRUE(doc->root().firstChild("ID"));
+        EXPECT_EQ(doc->root().firstChild("ID")->text(), e.id);
+        std::vector<xml::Node> objects;
+        if (auto bg = doc->root().firstChild("Background"))
+            if (auto c = bg->firstChild("Container")) objects.push_back(*c);
+        if (auto cs = doc->root().firstChild("Containers"))
+            for (auto c = cs->firstChild("Container"); c; c = c->nextSibling("Container")) objects.push_back(*c);
+        for (const auto& c : objects) {
+            auto data = c.firstChild("Component")->firstChild("Data");
+            ASSERT_TRUE(data) << e.id;
+            if (auto id = data->firstChild("LocalSourceID")) files.push_back(id->text());
+        }
+        if (auto snap = doc->root().firstChild("SnapID")) files.push_back(snap->text());
+    }
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        EXPECT_TRUE(Packer::isSafeName(f)) << f;
+        EXPECT_TRUE(fs::is_regular_file(out / f)) << f;
+    }
+    fs::remove_all(out);
+}
+
+} // namespace

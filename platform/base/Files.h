@@ -13,6 +13,7 @@
 // are created with mode 0700 on first use. The user's own ~/Documents is
 // never used.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,11 @@ public:
     // resources/[bundle/]name.type when it exists (type "" means no extension).
     static std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
                                                       std::string_view bundle = {});
+
+    // Test seam: called by writeAtomic after the temporary file is written
+    // and synced, before the rename; answering false stops the write there
+    // (as a crash would), the target untouched. Cleared by resetForTests.
+    static void setBeforeRenameHookForTests(std::function<bool(const std::string& path)> hook);
 
     static void resetForTests();
 };

@@ -55,6 +55,7 @@ public:
 
     void post(const std::string& name, const Value& object = {}, const Value& userInfo = {});
 
+    bool isActive(const ObserverToken& token) const;
     // Live observations (gone observers are not counted).
     std::size_t observerCount() const;
     void resetForTests();

@@ -50,6 +50,8 @@ private:
 // the main thread.
 struct ReleaseDeleter {
     void operator()(Object* object) const;
+    // Marks the object released and runs its teardown (main thread).
+    static void runReleaseSteps(Object* object);
 };
 
 template <class T, class... Args>

@@ -60,7 +60,11 @@ public:
     // inside a firing call: a cancelled call never runs.
     void cancel(const Object* target);
     void cancel(const Object* target, const std::string& tag);
+    // Pending one-shot calls aimed at the target (timers not counted).
     std::size_t pendingCount(const Object* target) const;
+    // Drops everything aimed at a released object: its delayed calls, its
+    // timers (invalidated) and its frame observers. Called by the release.
+    void dropTarget(const Object* target);
 
     using FrameToken = std::uint64_t;
     FrameToken addFrameObserver(const Weak<Object>& target, std::function<void(double)> fn);
@@ -93,12 +97,21 @@ public:
     void quit();
     // Replaces the idle wait of run() (an SDL event wait under the presenter).
     void setIdleWait(std::function<void(double maxSeconds)> wait);
+    // The same, with the call that interrupts that wait from any thread
+    // (wake() calls it after waking the default wait).
+    void setIdleWait(std::function<void(double maxSeconds)> wait, std::function<void()> wakeup);
     void wake();
 
     // Worker tasks in flight (counted by Worker/SerialQueue).
     void taskStarted();
     void taskFinished();
 
+    std::size_t tasksInFlight() const;
+    std::uint64_t turnCount() const;
+
+    // A virtual clock at 0, an empty queue, no cross-thread posts, no frame
+    // observers, no tracking, the default idle wait. Event sources and phase
+    // hooks stay: they belong to long-lived services with their own resets.
     void resetForTests();
 
 private:
@@ -124,6 +137,8 @@ public:
     explicit Timer(std::shared_ptr<State> state);
 
 private:
+    friend class RunLoop;
+    friend struct RunLoop::Impl;
     std::shared_ptr<State> state_;
 };
 

@@ -1,0 +1,403 @@
+#include "platform/base/Files.h"
+
+#include "platform/base/Trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace base {
+
+namespace {
+
+struct Roots {
+    std::mutex mutex;
+    std::string resources;   // set by the host
+    std::string album;       // set by the host
+    std::function<bool(const std::string&)> beforeRename;
+};
+Roots& roots() {
+    static auto* r = new Roots;
+    return *r;
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+// Base of the writable roots other than config: $BOOKLOOM_HOME, else
+// $XDG_DATA_HOME/bookloom, else ~/.local/share/bookloom.
+std::string dataBase() {
+    std::string home = env("BOOKLOOM_HOME");
+    if (!home.empty()) return home;
+    std::string xdg = env("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/bookloom";
+    std::string user = env("HOME");
+    if (user.empty()) user = fs::temp_directory_path().string();
+    return user + "/.local/share/bookloom";
+}
+
+std::string configPath() {
+    std::string home = env("BOOKLOOM_HOME");
+    if (!home.empty()) return home + "/config";
+    std::string xdg = env("XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/bookloom";
+    std::string user = env("HOME");
+    if (user.empty()) user = fs::temp_directory_path().string();
+    return user + "/.config/bookloom";
+}
+
+std::string albumPath() {
+    {
+        std::lock_guard lock(roots().mutex);
+        if (!roots().album.empty()) return roots().album;
+    }
+    return dataBase() + "/album";
+}
+
+// Writable roots are created on first use, private to the user.
+std::string ensureRoot(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        fs::create_directories(path, ec);
+        if (!ec) ::chmod(path.c_str(), 0700);
+    }
+    return path;
+}
+
+std::vector<std::string> writableRoots() {
+    std::string base = dataBase();
+    return {configPath(), base + "/documents", base + "/support", albumPath(), base + "/print"};
+}
+
+bool fsyncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// ---- roots ----
+
+std::string Files::resources() {
+    {
+        std::lock_guard lock(roots().mutex);
+        if (!roots().resources.empty()) return roots().resources;
+    }
+    std::string fromEnv = env("BOOKLOOM_RESOURCES");
+    if (!fromEnv.empty()) return fromEnv;
+    return fs::path(executableDir() + "/../share/bookloom/resources").lexically_normal().string();
+}
+
+std::string Files::config() { return ensureRoot(configPath()); }
+std::string Files::documents() { return ensureRoot(dataBase() + "/documents"); }
+std::string Files::support() { return ensureRoot(dataBase() + "/support"); }
+std::string Files::album() { return ensureRoot(albumPath()); }
+std::string Files::print() { return ensureRoot(dataBase() + "/print"); }
+
+void Files::setResourcesRoot(const std::string& dir) {
+    std::lock_guard lock(roots().mutex);
+    roots().resources = dir;
+}
+
+void Files::setAlbumRoot(const std::string& dir) {
+    std::lock_guard lock(roots().mutex);
+    roots().album = dir;
+}
+
+void Files::configureFromArguments(int argc, const char* const* argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg == "--resources") setResourcesRoot(argv[++i]);
+        else if (arg == "--album") setAlbumRoot(argv[++i]);
+    }
+}
+
+bool Files::isInsideWritableRoot(const std::string& path) {
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    for (const std::string& root : writableRoots()) {
+        fs::path r = fs::weakly_canonical(fs::absolute(root, ec), ec);
+        if (ec) continue;
+        auto rel = target.lexically_relative(r);
+        if (rel.empty() || rel == ".") continue;   // the root itself
+        if (*rel.begin() == "..") continue;
+        return true;
+    }
+    return false;
+}
+
+// ---- files ----
+
+bool Files::exists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool Files::isDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::optional<Bytes> Files::readBytes(const std::string& path, std::size_t maxBytes) {
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {   // grew while reading
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> Files::readText(const std::string& path, std::size_t maxBytes) {
+    auto bytes = readBytes(path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool Files::isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    while (i < text.size()) {
+        unsigned char c = b(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        char32_t cp = c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((b(i + k) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b(i + k) & 0x3F);
+        }
+        static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool Files::writeAtomic(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    std::string dir = deletingLastComponent(path);
+    if (dir.empty()) dir = ".";
+    std::string tmpl = appendComponent(dir, "." + lastComponent(path) + ".tmp-XXXXXX");
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, 0600) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        std::function<bool(const std::string&)> hook;
+        {
+            std::lock_guard lock(roots().mutex);
+            hook = roots().beforeRename;
+        }
+        if (hook && !hook(path)) ok = false;
+    }
+    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(name.data());
+        return false;
+    }
+    fsyncPath(dir, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool Files::writeAtomic(const std::string& path, std::string_view bytes) {
+    return writeAtomic(path, bytes.data(), bytes.size());
+}
+
+bool Files::writeAtomic(const std::string& path, const Bytes& bytes) {
+    return writeAtomic(path, bytes.data(), bytes.size());
+}
+
+bool Files::createDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return !ec && fs::is_directory(path, ec);
+}
+
+std::vector<std::string> Files::list(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec)) return names;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Files::remove(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool Files::removeTree(const std::string& path) {
+    if (path.empty() || !isInsideWritableRoot(path)) {
+        TRACE("removeTree refused: %s", path.c_str());
+        return false;
+    }
+    std::error_code ec;
+    auto n = fs::remove_all(path, ec);
+    return !ec && n > 0;
+}
+
+// ---- path text ----
+
+std::string Files::join(std::string_view a, std::string_view b) {
+    std::string out(a);
+    out += '/';
+    out += b;
+    return out;
+}
+
+std::string Files::appendComponent(std::string_view a, std::string_view b) {
+    while (a.size() > 1 && a.back() == '/') a.remove_suffix(1);
+    while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    std::string out(a);
+    if (out.back() != '/') out += '/';
+    out += b;
+    return out;
+}
+
+std::string Files::lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string Files::extension(std::string_view path) {
+    std::string last = lastComponent(path);
+    if (last == "/") return {};
+    auto dot = last.rfind('.');
+    return dot == std::string::npos ? std::string() : last.substr(dot + 1);
+}
+
+std::string Files::deletingLastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    std::string_view head = path.substr(0, slash);
+    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
+    return std::string(head);
+}
+
+std::string Files::deletingExtension(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path);
+    return std::string(path.substr(0, dot));
+}
+
+// ---- names from publications ----
+
+std::optional<std::string> Files::mediaPath(std::string_view root, std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return std::nullopt;
+        start = end + 1;
+    }
+    return appendComponent(root, name);
+}
+
+bool Files::isSafeComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> Files::pathForResource(std::string_view name, std::string_view type,
+                                                  std::string_view bundle) {
+    std::string file(name);
+    if (!type.empty()) file += "." + std::string(type);
+    std::string base = resources();
+    if (!bundle.empty()) {
+        auto b = mediaPath(base, bundle);
+        if (!b) return std::nullopt;
+        base = *b;
+    }
+    auto path = mediaPath(base, file);
+    if (!path || !exists(*path)) return std::nullopt;
+    return path;
+}
+
+void Files::setBeforeRenameHookForTests(std::function<bool(const std::string&)> hook) {
+    std::lock_guard lock(roots().mutex);
+    roots().beforeRename = std::move(hook);
+}
+
+void Files::resetForTests() {
+    std::lock_guard lock(roots().mutex);
+    roots().resources.clear();
+    roots().album.clear();
+    roots().beforeRename = nullptr;
+}
+
+} // namespace base

@@ -1,0 +1,244 @@
+#include "platform/base/UserDefaults.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Trace.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace base {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char kFileName[] = "defaults.json";
+
+std::string base64Encode(const Bytes& in) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        std::uint32_t n = std::uint32_t(in[i]) << 16;
+        if (i + 1 < in.size()) n |= std::uint32_t(in[i + 1]) << 8;
+        if (i + 2 < in.size()) n |= in[i + 2];
+        out += table[(n >> 18) & 63];
+        out += table[(n >> 12) & 63];
+        out += i + 1 < in.size() ? table[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? table[n & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<Bytes> base64Decode(const std::string& in) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    Bytes out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : in) {
+        if (c == '=') break;
+        int v = value(c);
+        if (v < 0) return std::nullopt;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// A key beginning with "$" gets one more "$", so that it cannot be taken
+// for the "$date" and "$data" markers.
+std::string escapeKey(const std::string& key) { return key.starts_with('$') ? "$" + key : key; }
+std::string unescapeKey(const std::string& key) { return key.starts_with("$$") ? key.substr(1) : key; }
+
+Json toJson(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Null: return nullptr;
+    case Value::Kind::Bool: return v.asBool();
+    case Value::Kind::Int: return v.asInt64();
+    case Value::Kind::Real: {
+        double d = v.asDouble();
+        if (!std::isfinite(d)) return nullptr;   // JSON has no inf or nan
+        return d;   // written with "." or an exponent
+    }
+    case Value::Kind::String: return *v.asString();
+    case Value::Kind::Data: return Json{{"$data", base64Encode(v.dataBytes())}};
+    case Value::Kind::Date: return Json{{"$date", v.dateSeconds()}};
+    case Value::Kind::Array: {
+        Json a = Json::array();
+        for (auto& item : v.arrayItems()) a.push_back(toJson(item));
+        return a;
+    }
+    case Value::Kind::Dict: {
+        Json o = Json::object();
+        for (auto& [k, item] : v.dictItems()) o[escapeKey(k)] = toJson(item);
+        return o;
+    }
+    case Value::Kind::Object: return nullptr;   // never persisted
+    }
+    return nullptr;
+}
+
+Value fromJson(const Json& j) {
+    switch (j.type()) {
+    case Json::value_t::boolean: return Value(j.get<bool>());
+    case Json::value_t::number_integer: return Value(j.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+        auto u = j.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(u));
+        return Value(static_cast<double>(u));
+    }
+    case Json::value_t::number_float: return Value(j.get<double>());
+    case Json::value_t::string: return Value(j.get<std::string>());
+    case Json::value_t::array: {
+        Value::Array a;
+        for (auto& item : j) a.push_back(fromJson(item));
+        return Value(std::move(a));
+    }
+    case Json::value_t::object: {
+        if (j.size() == 1) {
+            auto it = j.begin();
+            if (it.key() == "$date" && it.value().is_number()) return Value::date(it.value().get<double>());
+            if (it.key() == "$data" && it.value().is_string())
+                if (auto bytes = base64Decode(it.value().get<std::string>())) return Value::data(std::move(*bytes));
+        }
+        Value::Dict d;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            Value item = fromJson(it.value());
+            if (!item.isNull()) d.emplace_back(unescapeKey(it.key()), std::move(item));
+        }
+        return Value(std::move(d));
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+struct UserDefaults::Impl {
+    std::mutex mutex;
+    std::string folder;       // empty: the config root
+    bool loaded = false;
+    bool damaged = false;     // the file on disk could not be read
+    Value store = Value(Value::Dict{});
+
+    std::string folderPath() { return folder.empty() ? Files::config() : folder; }
+    std::string path() { return Files::appendComponent(folderPath(), kFileName); }
+
+    void load() {
+        if (loaded) return;
+        loaded = true;
+        damaged = false;
+        store = Value(Value::Dict{});
+        std::string file = path();
+        if (!Files::exists(file)) return;   // a missing file is an empty store
+        auto text = Files::readText(file);
+        Json root;
+        bool ok = false;
+        if (text) {
+            root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+            ok = !root.is_discarded() && root.is_object();
+        }
+        if (!ok) {
+            damaged = true;
+            TRACE("user defaults: %s is unreadable; starting empty, it will be set aside", file.c_str());
+            return;
+        }
+        Value v = fromJson(root);
+        if (v.kind() == Value::Kind::Dict) store = v;
+    }
+};
+
+UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {}
+
+UserDefaults& UserDefaults::standard() {
+    static auto* defaults = new UserDefaults();
+    return *defaults;
+}
+
+Value UserDefaults::get(const std::string& key) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    return impl_->store.get(key);
+}
+
+void UserDefaults::set(const std::string& key, const Value& value) {
+    if (key.empty()) {
+        TRACE("user defaults: a value under an empty key is ignored");
+        return;
+    }
+    if (value.kind() == Value::Kind::Object) {
+        TRACE("user defaults: an object reference cannot be stored (%s)", key.c_str());
+        return;
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    impl_->store.set(key, value);   // null removes
+}
+
+void UserDefaults::remove(const std::string& key) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    impl_->store.remove(key);
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    std::string folder = impl_->folderPath();
+    if (!Files::isDirectory(folder)) {
+        if (!Files::createDirectories(folder)) return false;
+        ::chmod(folder.c_str(), 0700);
+    }
+    std::string file = impl_->path();
+    if (impl_->damaged) {
+        // Keep the damaged file for inspection instead of overwriting it.
+        std::string bad = file + ".bad";
+        if (std::rename(file.c_str(), bad.c_str()) == 0)
+            TRACE("user defaults: damaged file set aside as %s", bad.c_str());
+        impl_->damaged = false;
+    }
+    std::string text;
+    try {
+        text = toJson(impl_->store).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    } catch (...) {
+        return false;
+    }
+    return Files::writeAtomic(file, text);
+}
+
+Value UserDefaults::snapshot() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    return impl_->store;
+}
+
+std::string UserDefaults::filePath() {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->path();
+}
+
+void UserDefaults::resetForTests(const std::string& folder) {
+    UserDefaults& d = standard();
+    std::lock_guard lock(d.impl_->mutex);
+    d.impl_->folder = folder;
+    d.impl_->loaded = false;
+    d.impl_->damaged = false;
+    d.impl_->store = Value(Value::Dict{});
+}
+
+} // namespace base

@@ -1,0 +1,71 @@
+#include "platform/media/AudioPlayer.h"
+
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/Playback.h"
+
+namespace media {
+
+base::Strong<AudioPlayer> AudioPlayer::create(const std::string& pathOrFileUrl) {
+    auto where = AudioDecoder::locate(pathOrFileUrl);
+    if (!where || where->online) return nullptr;
+    auto decoder = AudioDecoder::open(pathOrFileUrl);
+    if (!decoder) return nullptr;
+    auto player = base::make<AudioPlayer>(pathOrFileUrl);
+    AudioPlayer* raw = player.get();
+    player->playback_ = std::make_unique<Playback>(base::Weak<base::Object>(player), pathOrFileUrl,
+                                                   std::move(decoder), [raw] { raw->finished(true); });
+    return player;
+}
+
+AudioPlayer::AudioPlayer(std::string url) : url_(std::move(url)) {}
+AudioPlayer::~AudioPlayer() = default;
+
+void AudioPlayer::teardown() {
+    if (playback_) playback_->stop();
+    base::Object::teardown();
+}
+
+bool AudioPlayer::prepareToPlay() { return !isReleased() && playback_ && playback_->prepare(); }
+
+bool AudioPlayer::play() {
+    if (isReleased() || !playback_) return false;
+    return playback_->play();
+}
+
+void AudioPlayer::pause() {
+    if (playback_) playback_->pause();
+}
+
+void AudioPlayer::stop() {
+    if (playback_) playback_->stop();
+}
+
+bool AudioPlayer::isPlaying() const { return playback_ && playback_->isPlaying(); }
+double AudioPlayer::duration() const { return playback_ ? playback_->duration() : 0.0; }
+double AudioPlayer::currentTime() const { return playback_ ? playback_->currentTime() : 0.0; }
+
+void AudioPlayer::setCurrentTime(double seconds) {
+    if (playback_) playback_->setCurrentTime(seconds);
+}
+
+int AudioPlayer::numberOfLoops() const { return playback_ ? playback_->numberOfLoops() : 0; }
+
+void AudioPlayer::setNumberOfLoops(int loops) {
+    if (playback_) playback_->setNumberOfLoops(loops);
+}
+
+float AudioPlayer::volume() const { return playback_ ? playback_->volume() : 1.0f; }
+
+void AudioPlayer::setVolume(float volume) {
+    if (playback_) playback_->setVolume(volume);
+}
+
+void AudioPlayer::finished(bool successfully) {
+    if (auto d = delegate.lock()) d->didFinishPlaying(*this, successfully);
+}
+
+std::optional<double> probeDuration(const std::string& url, double timeoutSeconds) {
+    return AudioDecoder::probeDuration(url, timeoutSeconds);
+}
+
+} // namespace media

@@ -1,0 +1,4 @@
+#include "book/KXBaseEntity.h"
+
+KXBaseEntity::KXBaseEntity() = default;
+KXBaseEntity::~KXBaseEntity() = default;

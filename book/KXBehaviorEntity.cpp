@@ -1,0 +1,4 @@
+#include "book/KXBehaviorEntity.h"
+
+KXBehaviorEntity::KXBehaviorEntity() = default;
+KXBehaviorEntity::~KXBehaviorEntity() = default;

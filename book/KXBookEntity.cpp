@@ -1,0 +1,97 @@
+#include "book/KXBookEntity.h"
+
+#include "book/KXPageDecoder.h"
+
+KXBookEntity::KXBookEntity() = default;
+KXBookEntity::~KXBookEntity() = default;
+
+const KXSectionEntity* KXBookEntity::section(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= sections.size()) return nullptr;
+    return &sections[static_cast<std::size_t>(index)];
+}
+
+int KXBookEntity::getPageIndex(const std::string& pageId) const {
+    if (pageId.empty()) return -1;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (pages[i] == pageId) return static_cast<int>(i);
+    return -1;
+}
+
+int KXBookEntity::getPageSection(const std::string& pageId) const {
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].isPageExist(pageId)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string KXBookEntity::getPageByID(const std::string& pageId) const {
+    for (const auto& s : sections)
+        if (s.isPageExist(pageId)) return s.getPageByID(pageId);
+    return {};
+}
+
+std::string KXBookEntity::getSnapshot(const std::string& pageId) const {
+    if (pageId.empty()) return {};
+    for (const auto& snap : snapshots)
+        if (snap.pageid == pageId) return snap.fileid;
+    return {};
+}
+
+std::string KXBookEntity::getSnapshotTitle(const std::string& pageId) const {
+    if (pageId.empty()) return {};
+    for (const auto& snap : snapshots)
+        if (snap.pageid == pageId) return snap.pageTitle;
+    return {};
+}
+
+const std::vector<std::string>& KXBookEntity::getSectionPages(int index) const {
+    static const std::vector<std::string> none;
+    const KXSectionEntity* s = section(index);
+    return s ? s->pages : none;
+}
+
+std::vector<std::string> KXBookEntity::getSectionSnapshots(int index) const {
+    std::vector<std::string> result;
+    for (const auto& pageId : getSectionPages(index)) result.push_back(getSnapshot(pageId));
+    return result;
+}
+
+std::vector<std::string> KXBookEntity::getSectionSnapTitles(int index) const {
+    std::vector<std::string> result;
+    for (const auto& pageId : getSectionPages(index)) result.push_back(getSnapshotTitle(pageId));
+    return result;
+}
+
+std::vector<std::vector<std::string>> KXBookEntity::getIndesignSectionSnapshots(int index,
+                                                                                const std::string& folder) const {
+    std::vector<std::vector<std::string>> result;
+    for (const auto& pageId : getSectionPages(index)) {
+        std::vector<std::string> thumbs;
+        std::string own = getSnapshot(pageId);
+        auto header = KXPageDecoder::decode(pageId, folder);
+        if (!own.empty()) thumbs.push_back(own);
+        for (const auto& sub : header->navPages) {
+            std::string thumb = getSnapshot(sub);
+            if (!thumb.empty()) thumbs.push_back(thumb);
+        }
+        result.push_back(std::move(thumbs));
+    }
+    return result;
+}
+
+std::vector<std::vector<std::string>> KXBookEntity::getAllPageId(int index, const std::string& folder) const {
+    std::vector<std::vector<std::string>> result;
+    for (const auto& pageId : getSectionPages(index)) {
+        std::vector<std::string> ids{pageId};
+        auto header = KXPageDecoder::decode(pageId, folder);
+        ids.insert(ids.end(), header->navPages.begin(), header->navPages.end());
+        result.push_back(std::move(ids));
+    }
+    return result;
+}
+
+std::vector<std::vector<std::vector<std::string>>> KXBookEntity::getAllSectionPageId() const {
+    std::vector<std::vector<std::vector<std::string>>> result;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        result.push_back(getAllPageId(static_cast<int>(i), rootPath));
+    return result;
+}

@@ -1,0 +1,4 @@
+#include "book/KXButtonEntity.h"
+
+KXButtonEntity::KXButtonEntity() = default;
+KXButtonEntity::~KXButtonEntity() = default;

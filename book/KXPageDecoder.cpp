@@ -1,0 +1,211 @@
+#include "book/KXPageDecoder.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Object.h"
+#include "platform/base/TextReaders.h"
+#include "platform/xml/Document.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct DecoderState {
+    float psx = 1.0f;
+    float psy = 1.0f;
+    float psx1 = 1.0f;
+    float psy1 = 1.0f;
+    float bookWidth = 1.0f;
+    float bookHeight = 1.0f;
+    std::unique_ptr<KXXMLManager> xmlManager;
+    bool isVerHorMode = false;
+    bool isAndriod = false;
+};
+
+KXPageDecoder::BodyWalk& bodyWalk() {
+    static KXPageDecoder::BodyWalk walk;
+    return walk;
+}
+
+DecoderState& state() {
+    static DecoderState s;
+    static const bool registered = (base::onTestReset("KXPageDecoder", [] { KXPageDecoder::reset(); }), true);
+    (void)registered;
+    return s;
+}
+
+KXXMLManager& ensureIndex(const std::string& path) {
+    DecoderState& s = state();
+    if (!s.xmlManager) KXPageDecoder::initXmlManager(path);
+    return *s.xmlManager;
+}
+
+std::string textOf(const std::optional<xml::Node>& node) { return node ? node->text() : std::string(); }
+
+} // namespace
+
+void KXPageDecoder::setBodyWalk(BodyWalk walk) { bodyWalk() = std::move(walk); }
+bool KXPageDecoder::hasBodyWalk() { return static_cast<bool>(bodyWalk()); }
+
+void KXPageDecoder::initXmlManager(const std::string& path) {
+    auto manager = std::make_unique<KXXMLManager>();
+    auto bytes = base::Files::readBytes(base::Files::appendComponent(path, "book.dat"));
+    if (bytes && bytes->size() >= 4) {
+        const auto& b = *bytes;
+        const std::uint64_t n = (std::uint64_t{b[0]} << 24) | (std::uint64_t{b[1]} << 16) |
+                                (std::uint64_t{b[2]} << 8) | std::uint64_t{b[3]};
+        // The data-area position must fit the 32-bit offset and the file.
+        if (n + 4 <= b.size() && n + 4 <= static_cast<std::uint64_t>(INT32_MAX)) {
+            std::string_view indexText(reinterpret_cast<const char*>(b.data()) + 4, static_cast<std::size_t>(n));
+            manager->offset = static_cast<int>(n + 4);
+            manager->decode(indexText);
+            manager->data = std::move(*bytes);
+        }
+    }
+    state().xmlManager = std::move(manager);
+}
+
+void KXPageDecoder::close() { state().xmlManager.reset(); }
+
+int KXPageDecoder::effectTypeNumber(const std::string& text) {
+    static const char* const names[] = {"transitionFade", "transitionPush", "transitionReveal",
+                                        "transitionMoveIn", "cubeEffect",     "suckEffect",
+                                        "flipEffect",       "rippleEffect",   "pageCurl",
+                                        "pageUnCurl"};
+    for (int i = 0; i < 10; ++i)
+        if (text == names[i]) return i;
+    return 10;
+}
+
+int KXPageDecoder::effectDirNumber(const std::string& text) {
+    static const char* const names[] = {"left", "right", "down", "up"};
+    for (int i = 0; i < 4; ++i)
+        if (text == names[i]) return i;
+    return 4;
+}
+
+std::shared_ptr<KXPageEntity> KXPageDecoder::decode(const std::string& pageId, const std::string& path) {
+    auto page = std::make_shared<KXPageEntity>();
+    const std::string text = ensureIndex(path).getStringByID(pageId);
+    auto doc = xml::Document::parse(text);
+    if (!doc) return page;
+    const xml::Node root = doc->root();
+    KXPageEntity& p = *page;
+
+    p.entityid = textOf(root.firstChild("ID"));
+    p.title = textOf(root.firstChild("Title"));
+    p.description = textOf(root.firstChild("Description"));
+    if (auto snap = root.firstChild("SnapID")) {
+        std::string id = snap->text();
+        if (id.empty()) {
+            p.isCached = false;
+        } else {
+            p.isCached = true;
+            p.cacheImageID = std::move(id);
+        }
+    }
+    if (auto loadSnap = root.firstChild("IsLoadSnap")) {
+        if (loadSnap->text() == "false") {
+            p.isUseSlide = true;
+            p.isCached = false;
+        }
+    }
+    if (auto byHand = root.firstChild("EnablePageTurnByHand")) p.enableGesture = base::platformBool(byHand->text());
+    if (auto type = root.firstChild("Type")) p.isVerticalPageType = type->text() != "PAGE_TYPE_HOR";
+    p.contentWidth = base::readInt(textOf(root.firstChild("Width")));
+    p.contentHeight = base::readInt(textOf(root.firstChild("Height")));
+    if (auto link = root.firstChild("LinkPageID")) p.linkPageID = link->text();
+    p.enbableNavigation = textOf(root.firstChild("EnableNavigation")) != "false";
+    if (auto group = root.firstChild("IsGroupPlay"))
+        p.isGroupPlay = group->text() != "false";
+    else
+        p.isGroupPlay = false;
+    if (auto nav = root.firstChild("NavePageIds"))
+        for (auto id = nav->firstChild("NavePageId"); id; id = id->nextSibling("NavePageId"))
+            p.navPages.push_back(id->text());
+    if (auto type = root.firstChild("PageChangeEffectType"))
+        p.animationType = std::to_string(effectTypeNumber(type->text()));
+    if (auto dir = root.firstChild("PageChangeEffectDir"))
+        p.animationDir = std::to_string(effectDirNumber(dir->text()));
+    if (auto duration = root.firstChild("PageChangeEffectDuration")) {
+        p.animationDuration = duration->text();
+        if (base::readInt(p.animationDuration) < 1) p.animationDuration = "500";
+    }
+    if (auto st = root.firstChild("State")) {
+        const std::string value = st->text();
+        if (value == "PAGE_STATIC_STATE")
+            p.state = KXPageEntity::PAGE_STATIC_STATE;
+        else if (value == "PAGE_NORMAL_STATE")
+            p.state = KXPageEntity::PAGE_NORMAL_STATE;
+    }
+    if (auto covered = root.firstChild("BeCoveredPageID")) p.beCoveredPageID = covered->text();
+    if (auto covers = root.firstChild("CoverPageIds"))
+        for (auto id = covers->firstChild("CoverPageId"); id; id = id->nextSibling("CoverPageId"))
+            p.CoverPageIds.push_back(id->text());
+
+    // Page size from the book size, content size from "Width"/"Height", both
+    // scaled in 32-bit floats; the content sizes are cut toward zero.
+    const DecoderState& s = state();
+    float width, height, contentWidth, contentHeight;
+    if (s.isVerHorMode && p.isVerticalPageType) {
+        width = s.bookHeight * s.psx1;
+        height = s.bookWidth * s.psy1;
+        contentWidth = static_cast<float>(p.contentWidth) * s.psx1;
+        contentHeight = static_cast<float>(p.contentHeight) * s.psy1;
+    } else {
+        width = s.bookWidth * s.psx;
+        height = s.bookHeight * s.psy;
+        contentWidth = static_cast<float>(p.contentWidth) * s.psx;
+        contentHeight = static_cast<float>(p.contentHeight) * s.psy;
+    }
+    p.width = width;
+    p.height = height;
+    p.contentWidth = base::toIntSaturating(contentWidth);
+    p.contentHeight = base::toIntSaturating(contentHeight);
+    return page;
+}
+
+void KXPageDecoder::load(KXPageEntity* page, const std::string& path) {
+    if (!page) return;
+    const std::string text = ensureIndex(path).getStringByID(page->entityid);
+    if (auto doc = xml::Document::parse(text)) {
+        if (auto& walk = bodyWalk()) walk(*page, doc->root());
+    }
+    page->isLoaded = true;
+}
+
+void KXPageDecoder::setSX(float value) { state().psx = value; }
+void KXPageDecoder::setSY(float value) { state().psy = value; }
+void KXPageDecoder::setSX1(float value) { state().psx1 = value; }
+void KXPageDecoder::setSY1(float value) { state().psy1 = value; }
+void KXPageDecoder::setBookWidth(float value) { state().bookWidth = value; }
+void KXPageDecoder::setBookHeight(float value) { state().bookHeight = value; }
+void KXPageDecoder::setHorVerMode(bool value) { state().isVerHorMode = value; }
+void KXPageDecoder::setAndroidType(bool value) { state().isAndriod = value; }
+
+float KXPageDecoder::getSX() { return state().psx; }
+float KXPageDecoder::getSY() { return state().psy; }
+float KXPageDecoder::getSX1() { return state().psx1; }
+float KXPageDecoder::getSY1() { return state().psy1; }
+float KXPageDecoder::getBookWidth() { return state().bookWidth; }
+float KXPageDecoder::getBookHeight() { return state().bookHeight; }
+bool KXPageDecoder::getHorVerMode() { return state().isVerHorMode; }
+bool KXPageDecoder::getAndroidType() { return state().isAndriod; }
+
+std::pair<float, float> KXPageDecoder::objectFactors(const KXPageEntity& page) {
+    const DecoderState& s = state();
+    if (s.isVerHorMode && page.isVerticalPageType) return {s.psx1, s.psy1};
+    return {s.psx, s.psy};
+}
+
+const KXXMLManager* KXPageDecoder::xmlManager() { return state().xmlManager.get(); }
+
+void KXPageDecoder::reset() {
+    DecoderState& s = state();
+    s.psx = s.psy = s.psx1 = s.psy1 = 1.0f;
+    s.bookWidth = s.bookHeight = 1.0f;
+    s.xmlManager.reset();
+    s.isVerHorMode = false;
+    s.isAndriod = false;
+}

@@ -1,0 +1,4 @@
+#include "book/KXPageEntity.h"
+
+KXPageEntity::KXPageEntity() = default;
+KXPageEntity::~KXPageEntity() = default;

@@ -1,0 +1,45 @@
+#include "book/KXXMLManager.h"
+
+#include "platform/base/TextReaders.h"
+#include "platform/xml/Document.h"
+
+#include <cstdint>
+
+KXXMLManager::KXXMLManager() { items.reserve(10); }
+
+void KXXMLManager::decode(std::string_view indexText) {
+    items.clear();
+    auto doc = xml::Document::parse(indexText);
+    if (!doc) return;
+    xml::Node root = doc->root();
+    for (auto entry = root.firstChild("xmlIndex"); entry; entry = entry->nextSibling("xmlIndex")) {
+        KXXMLItem item;
+        auto id = entry->firstChild("id");
+        auto start = entry->firstChild("startnumber");
+        auto end = entry->firstChild("endnumber");
+        item.itemid = id ? id->text() : std::string();
+        item.start = start ? base::readInt(start->text()) : 0;
+        item.end = end ? base::readInt(end->text()) : 0;
+        items.push_back(std::move(item));
+    }
+}
+
+const KXXMLItem* KXXMLManager::getXMLItem(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    for (const auto& item : items)
+        if (item.itemid == id) return &item;
+    return nullptr;
+}
+
+std::string KXXMLManager::getStringByID(const std::string& id) const {
+    const KXXMLItem* item = getXMLItem(id);
+    if (!item) return {};
+    // The range must lie inside the data area: [offset, data.size()).
+    const std::int64_t size = static_cast<std::int64_t>(data.size());
+    const std::int64_t first = std::int64_t{offset} + item->start;
+    const std::int64_t last = std::int64_t{offset} + item->end;
+    if (offset < 0 || item->start < 0 || item->end < item->start || first > size || last > size) return {};
+    std::string text(reinterpret_cast<const char*>(data.data()) + first, static_cast<std::size_t>(last - first));
+    if (!base::Files::isValidUtf8(text)) return {};
+    return text;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The index of one page pack (book.dat):
+//
+//   bytes 0..3      N, big-endian unsigned 32-bit: length of the index
+//   bytes 4..4+N-1  the index, UTF-8 XML: a root of any name whose
+//                   "xmlIndex" children each hold "id", "startnumber" and
+//                   "endnumber"
+//   bytes 4+N..     the data area: the page XML texts one after another
+//
+// A page's text is the data-area bytes [startnumber, endnumber).
+#include "book/KXXMLItem.h"
+
+#include "platform/base/Files.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KXXMLManager {
+public:
+    KXXMLManager();
+
+    // Empties the entry list and appends one entry per "xmlIndex" child of
+    // the root, in order. A text without a root element leaves it empty.
+    void decode(std::string_view indexText);
+    // The first entry whose id equals `id`, or none (the empty id matches
+    // nothing). The pointer is valid until `items` changes.
+    const KXXMLItem* getXMLItem(const std::string& id) const;
+    // The page text of the entry; "" for an id the index lacks, for a range
+    // outside the data area and for bytes that are not valid UTF-8.
+    std::string getStringByID(const std::string& id) const;
+
+    std::vector<KXXMLItem> items;
+    base::Bytes data;   // the whole content of book.dat
+    int offset = 0;     // N + 4: file position of the data area
+};

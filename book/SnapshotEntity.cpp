@@ -1,0 +1,4 @@
+#include "book/SnapshotEntity.h"
+
+SnapshotEntity::SnapshotEntity() = default;
+SnapshotEntity::~SnapshotEntity() = default;

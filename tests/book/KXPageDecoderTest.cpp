@@ -1,0 +1,322 @@
+// Page headers: every reading rule of the header table, the page and content
+// sizes in 32-bit floats, the lazily built index and the page-body walk.
+#include "BookFixtures.h"
+
+#include "book/KXPageDecoder.h"
+#include "platform/base/Object.h"
+#include "tools/bookpack/PagePack.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <limits>
+#include <map>
+
+using booktest::TempDir;
+
+namespace {
+
+std::string flag(bool b) { return b ? "YES" : "NO"; }
+std::string join(const std::vector<std::string>& list) {
+    std::string out;
+    for (const auto& s : list) out += (out.empty() ? "" : ",") + s;
+    return out;
+}
+
+// Each header field as text, so that one table covers every rule.
+const std::map<std::string, std::function<std::string(const KXPageEntity&)>>& fields() {
+    static const std::map<std::string, std::function<std::string(const KXPageEntity&)>> f = {
+        {"entityid", [](const KXPageEntity& p) { return p.entityid; }},
+        {"title", [](const KXPageEntity& p) { return p.title; }},
+        {"description", [](const KXPageEntity& p) { return p.description; }},
+        {"animationType", [](const KXPageEntity& p) { return p.animationType; }},
+        {"animationDir", [](const KXPageEntity& p) { return p.animationDir; }},
+        {"animationDuration", [](const KXPageEntity& p) { return p.animationDuration; }},
+        {"state", [](const KXPageEntity& p) { return std::to_string(p.state); }},
+        {"isCached", [](const KXPageEntity& p) { return flag(p.isCached); }},
+        {"cacheImageID", [](const KXPageEntity& p) { return p.cacheImageID; }},
+        {"isUseSlide", [](const KXPageEntity& p) { return flag(p.isUseSlide); }},
+        {"isVerticalPageType", [](const KXPageEntity& p) { return flag(p.isVerticalPageType); }},
+        {"enbableNavigation", [](const KXPageEntity& p) { return flag(p.enbableNavigation); }},
+        {"isGroupPlay", [](const KXPageEntity& p) { return flag(p.isGroupPlay); }},
+        {"enableGesture", [](const KXPageEntity& p) { return flag(p.enableGesture); }},
+        {"linkPageID", [](const KXPageEntity& p) { return p.linkPageID; }},
+        {"beCoveredPageID", [](const KXPageEntity& p) { return p.beCoveredPageID; }},
+        {"navPages", [](const KXPageEntity& p) { return join(p.navPages); }},
+        {"CoverPageIds", [](const KXPageEntity& p) { return join(p.CoverPageIds); }},
+        {"contentWidth", [](const KXPageEntity& p) { return std::to_string(p.contentWidth); }},
+        {"contentHeight", [](const KXPageEntity& p) { return std::to_string(p.contentHeight); }},
+        {"isLoaded", [](const KXPageEntity& p) { return flag(p.isLoaded); }},
+    };
+    return f;
+}
+
+struct HeaderCase {
+    const char* page;
+    const char* field;
+    const char* expected;
+};
+
+const HeaderCase kHeaderCases[] = {
+    // A page with none of the optional elements keeps the start values.
+    {"plain", "entityid", "plain"},
+    {"plain", "title", "Plain page"},
+    {"plain", "description", "No optional element at all"},
+    {"plain", "isVerticalPageType", "NO"},
+    {"plain", "enbableNavigation", "YES"},
+    {"plain", "isGroupPlay", "NO"},
+    {"plain", "isCached", "YES"},
+    {"plain", "enableGesture", "YES"},
+    {"plain", "isUseSlide", "NO"},
+    {"plain", "state", "0"},
+    {"plain", "animationType", ""},
+    {"plain", "animationDir", ""},
+    {"plain", "animationDuration", ""},
+    {"plain", "isLoaded", "NO"},
+    // Effect numbers, directions ("down" 2 before "up" 3) and durations.
+    {"fx-fade", "animationType", "0"},
+    {"fx-fade", "animationDir", "2"},
+    {"fx-fade", "animationDuration", "250"},
+    {"fx-uncurl", "animationType", "9"},
+    {"fx-uncurl", "animationDir", "3"},
+    {"fx-uncurl", "animationDuration", "500"},
+    {"fx-unknown", "animationType", "10"},
+    {"fx-unknown", "animationDir", "4"},
+    {"fx-unknown", "animationDuration", "500"},
+    {"fx-cube", "animationType", "4"},
+    {"fx-cube", "animationDir", "1"},
+    {"fx-cube", "animationDuration", "500"},
+    {"fx-empty", "animationType", "10"},
+    {"fx-empty", "animationDir", "4"},
+    {"fx-empty", "animationDuration", "500"},
+    // State: only the two exact texts change it.
+    {"state-static", "state", "100"},
+    {"state-normal", "state", "101"},
+    {"state-other", "state", "0"},
+    // SnapID and IsLoadSnap.
+    {"snap-id", "isCached", "YES"},
+    {"snap-id", "cacheImageID", "snap.jpg"},
+    {"snap-empty", "isCached", "NO"},
+    {"snap-empty", "cacheImageID", ""},
+    {"snap-noload", "isCached", "NO"},
+    {"snap-noload", "isUseSlide", "YES"},
+    {"snap-noload", "cacheImageID", "snap.jpg"},
+    {"snap-load-cap", "isCached", "YES"},
+    {"snap-load-cap", "isUseSlide", "NO"},
+    // Type: anything but "PAGE_TYPE_HOR", the empty text included, is portrait.
+    {"type-hor", "isVerticalPageType", "NO"},
+    {"type-empty", "isVerticalPageType", "YES"},
+    {"type-ver", "isVerticalPageType", "YES"},
+    // EnableNavigation: only exactly "false" turns it off.
+    {"nav-false", "enbableNavigation", "NO"},
+    {"nav-empty", "enbableNavigation", "YES"},
+    {"nav-caps", "enbableNavigation", "YES"},
+    // IsGroupPlay: present and not exactly "false".
+    {"group-true", "isGroupPlay", "YES"},
+    {"group-false", "isGroupPlay", "NO"},
+    {"group-empty", "isGroupPlay", "YES"},
+    // EnablePageTurnByHand: the platform's boolean reading.
+    {"gesture-zero", "enableGesture", "NO"},
+    {"gesture-yes", "enableGesture", "YES"},
+    {"gesture-no", "enableGesture", "NO"},
+    // Relations between pages.
+    {"relations", "linkPageID", "relations-portrait"},
+    {"relations", "beCoveredPageID", "cover"},
+    {"relations", "navPages", "sub-1,sub-2"},
+    {"relations", "CoverPageIds", "cover,cover-2"},
+    // Sizes that do not fit an integer saturate.
+    {"size-big", "contentWidth", "2147483647"},
+};
+
+class PageDecoderTest : public testing::Test {
+protected:
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(PageDecoderTest, HeaderTable) {
+    const std::string folder = booktest::packFixture("headers", dir);
+    for (const auto& c : kHeaderCases) {
+        auto page = KXPageDecoder::decode(c.page, folder);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(fields().at(c.field)(*page), c.expected) << c.page << " " << c.field;
+    }
+}
+
+TEST_F(PageDecoderTest, SizesSaturateBothWays) {
+    const std::string folder = booktest::packFixture("headers", dir);
+    auto page = KXPageDecoder::decode("size-big", folder);
+    EXPECT_EQ(page->contentWidth, INT_MAX);
+    EXPECT_EQ(page->contentHeight, INT_MIN);
+    // Factors that are not finite never turn into undefined integers.
+    KXPageDecoder::setSX(std::numeric_limits<float>::infinity());
+    KXPageDecoder::setSY(std::numeric_limits<float>::quiet_NaN());
+    page = KXPageDecoder::decode("plain", folder);
+    EXPECT_EQ(page->contentWidth, INT_MAX);
+    EXPECT_EQ(page->contentHeight, 0);
+}
+
+TEST_F(PageDecoderTest, UnknownPageKeepsStartValues) {
+    const std::string folder = booktest::packFixture("headers", dir);
+    for (const char* id : {"no-such-page", ""}) {
+        auto page = KXPageDecoder::decode(id, folder);
+        EXPECT_EQ(page->entityid, "");
+        EXPECT_TRUE(page->isCached);
+        EXPECT_TRUE(page->enbableNavigation);
+        EXPECT_EQ(page->width, 0.0f) << "no size is computed for a page without text";
+    }
+}
+
+TEST_F(PageDecoderTest, EveryCallMakesANewRecord) {
+    const std::string folder = booktest::packFixture("headers", dir);
+    auto a = KXPageDecoder::decode("plain", folder);
+    auto b = KXPageDecoder::decode("plain", folder);
+    EXPECT_NE(a.get(), b.get());
+    a->title = "changed";
+    EXPECT_EQ(b->title, "Plain page");
+}
+
+TEST_F(PageDecoderTest, ScalesInThirtyTwoBitFloats) {
+    const std::string folder = booktest::packFixture("verhor", dir);
+    KXPageDecoder::setBookWidth(1024);
+    KXPageDecoder::setBookHeight(768);
+    KXPageDecoder::setSX(0.5f);
+    KXPageDecoder::setSY(0.75f);
+    // Single-orientation book: every page uses (psx, psy).
+    auto land = KXPageDecoder::decode("land", folder);
+    EXPECT_EQ(land->contentWidth, 500) << "1001 x 0.5 is cut toward zero";
+    EXPECT_EQ(land->contentHeight, 1152);
+    EXPECT_FLOAT_EQ(land->width, 512.0f);
+    EXPECT_FLOAT_EQ(land->height, 576.0f);
+    auto port = KXPageDecoder::decode("port", folder);
+    EXPECT_EQ(port->contentWidth, 384);
+    EXPECT_EQ(port->contentHeight, 750) << "1001 x 0.75 = 750.75";
+    EXPECT_FLOAT_EQ(port->width, 512.0f);
+
+    // Portrait-and-landscape book: portrait pages use (psx1, psy1) with the
+    // book's sides swapped; landscape pages keep (psx, psy).
+    KXPageDecoder::setHorVerMode(true);
+    KXPageDecoder::setSX1(0.75f);
+    KXPageDecoder::setSY1(0.5f);
+    port = KXPageDecoder::decode("port", folder);
+    EXPECT_FLOAT_EQ(port->width, 768 * 0.75f);
+    EXPECT_FLOAT_EQ(port->height, 1024 * 0.5f);
+    EXPECT_EQ(port->contentWidth, 576);
+    EXPECT_EQ(port->contentHeight, 500) << "1001 x 0.5";
+    land = KXPageDecoder::decode("land", folder);
+    EXPECT_FLOAT_EQ(land->width, 512.0f);
+    EXPECT_EQ(land->contentWidth, 500);
+    EXPECT_EQ(KXPageDecoder::objectFactors(*port), std::make_pair(0.75f, 0.5f));
+    EXPECT_EQ(KXPageDecoder::objectFactors(*land), std::make_pair(0.5f, 0.75f));
+}
+
+TEST_F(PageDecoderTest, ProductIsAFloatNotADouble) {
+    // 16777217 is not a float: the 32-bit product of the rounded width gives
+    // 16777216, where a double product would give 16777217.
+    const std::string page = "<Page><ID>big</ID><Width>16777217</Width><Height>1024</Height></Page>";
+    bookpack::PageSource src{"big", page};
+    auto pack = bookpack::PagePack::build({src});
+    ASSERT_TRUE(pack);
+    booktest::writeFile(dir.sub("book.dat"), *pack);
+    KXPageDecoder::setSY(0.75f);
+    auto p = KXPageDecoder::decode("big", dir.path());
+    EXPECT_EQ(p->contentWidth, 16777216);
+    EXPECT_EQ(p->contentHeight, 768) << "1024 x 0.75";
+}
+
+TEST_F(PageDecoderTest, IndexIsBuiltOnceUntilClose) {
+    const std::string headers = booktest::packFixture("headers", dir);
+    const std::string verhor = booktest::packFixture("verhor", dir);
+    EXPECT_EQ(KXPageDecoder::xmlManager(), nullptr);
+    EXPECT_EQ(KXPageDecoder::decode("plain", headers)->entityid, "plain");
+    // Later reads use the first folder's index whatever path they pass.
+    EXPECT_EQ(KXPageDecoder::decode("land", verhor)->entityid, "");
+    EXPECT_EQ(KXPageDecoder::decode("plain", verhor)->entityid, "plain");
+    KXPageDecoder::close();
+    EXPECT_EQ(KXPageDecoder::xmlManager(), nullptr);
+    EXPECT_EQ(KXPageDecoder::decode("land", verhor)->entityid, "land");
+}
+
+TEST_F(PageDecoderTest, ResetRestoresStartValues) {
+    const std::string folder = booktest::packFixture("headers", dir);
+    KXPageDecoder::setSX(2);
+    KXPageDecoder::setSY(3);
+    KXPageDecoder::setSX1(4);
+    KXPageDecoder::setSY1(5);
+    KXPageDecoder::setBookWidth(6);
+    KXPageDecoder::setBookHeight(7);
+    KXPageDecoder::setHorVerMode(true);
+    KXPageDecoder::setAndroidType(true);
+    KXPageDecoder::decode("plain", folder);
+    base::resetForTests();
+    EXPECT_EQ(KXPageDecoder::getSX(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getSY(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getSX1(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getSY1(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getBookWidth(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getBookHeight(), 1.0f);
+    EXPECT_FALSE(KXPageDecoder::getHorVerMode());
+    EXPECT_FALSE(KXPageDecoder::getAndroidType());
+    EXPECT_EQ(KXPageDecoder::xmlManager(), nullptr);
+}
+
+namespace {
+// Installs a body walk for one test and takes it out again.
+struct WalkGuard {
+    explicit WalkGuard(KXPageDecoder::BodyWalk walk) { KXPageDecoder::setBodyWalk(std::move(walk)); }
+    ~WalkGuard() { KXPageDecoder::setBodyWalk(nullptr); }
+};
+} // namespace
+
+TEST_F(PageDecoderTest, LoadWithoutWalkMarksThePageLoaded) {
+    const std::string folder = booktest::packFixture("basic", dir);
+    ASSERT_FALSE(KXPageDecoder::hasBodyWalk());
+    KXPageEntity page;
+    page.entityid = "p1";
+    KXPageDecoder::load(&page, folder);
+    EXPECT_TRUE(page.isLoaded);
+    EXPECT_TRUE(page.containers.empty());
+    KXPageDecoder::load(nullptr, folder);   // nothing happens
+}
+
+TEST_F(PageDecoderTest, LoadHandsThePageRootToTheWalk) {
+    const std::string folder = booktest::packFixture("basic", dir);
+    std::vector<std::string> seen;
+    std::vector<bool> loadedBeforeWalk;
+    WalkGuard guard([&](KXPageEntity& page, const xml::Node& root) {
+        loadedBeforeWalk.push_back(page.isLoaded);
+        auto containers = root.firstChild("Containers");
+        ASSERT_TRUE(containers);
+        auto first = containers->firstChild("Container");
+        ASSERT_TRUE(first);
+        seen.push_back(page.entityid + ":" + first->firstChild("ID")->text());
+        page.containers.push_back(std::make_shared<KXContainerEntity>());
+    });
+    KXPageEntity page;
+    page.entityid = "p1";
+    KXPageDecoder::load(&page, folder);
+    EXPECT_TRUE(page.isLoaded);
+    EXPECT_EQ(seen, std::vector<std::string>{"p1:title"});
+    // The decoder does not look at isLoaded: a second read appends again.
+    KXPageDecoder::load(&page, folder);
+    EXPECT_EQ(page.containers.size(), 2u);
+    EXPECT_EQ(loadedBeforeWalk, (std::vector<bool>{false, true})) << "the page is marked loaded after the walk";
+
+    // A page the pack lacks is marked loaded without a walk.
+    KXPageEntity missing;
+    missing.entityid = "p4";
+    KXPageDecoder::load(&missing, folder);
+    EXPECT_TRUE(missing.isLoaded);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(PageDecoderTest, LoadBuildsTheIndexFromItsPath) {
+    const std::string folder = booktest::packFixture("basic", dir);
+    KXPageEntity page;
+    page.entityid = "p2";
+    KXPageDecoder::load(&page, folder);
+    ASSERT_NE(KXPageDecoder::xmlManager(), nullptr);
+    EXPECT_NE(KXPageDecoder::xmlManager()->getXMLItem("p2"), nullptr);
+}

@@ -1,0 +1,167 @@
+// The page pack: index length, data-area offsets, first-wins lookup and the
+// ranges, truncations and encodings that give the empty page text.
+#include "BookFixtures.h"
+
+#include "book/KXPageDecoder.h"
+#include "book/KXXMLManager.h"
+#include "tools/bookpack/PagePack.h"
+
+#include <gtest/gtest.h>
+
+using booktest::TempDir;
+using bookpack::IndexEntry;
+using bookpack::PagePack;
+
+namespace {
+
+std::string indexXml(const std::vector<IndexEntry>& entries) {
+    auto xml = PagePack::indexXml(entries);
+    EXPECT_TRUE(xml);
+    return xml.value_or("");
+}
+
+// Builds the index of a pack file written to a fresh folder.
+const KXXMLManager& loadPack(const TempDir& dir, std::string_view bytes) {
+    booktest::writeFile(dir.sub("book.dat"), bytes);
+    KXPageDecoder::close();
+    KXPageDecoder::initXmlManager(dir.path());
+    return *KXPageDecoder::xmlManager();
+}
+
+} // namespace
+
+TEST(KXXMLManager, FortyTwoByteIndexPutsTheDataAreaAtFortySix) {
+    TempDir dir;
+    std::string index = "<i/>";
+    index.resize(42, ' ');
+    std::string file = PagePack::assemble(index, "0123456789abcdef");
+    ASSERT_EQ(file.substr(0, 4), std::string("\x00\x00\x00\x2A", 4));
+    const KXXMLManager& m = loadPack(dir, file);
+    EXPECT_EQ(m.offset, 46);
+    EXPECT_TRUE(m.items.empty());
+    EXPECT_EQ(m.data.size(), file.size());
+
+    // An entry 0..10 of that pack is file bytes 46 to 55.
+    KXXMLManager manager;
+    manager.data.assign(file.begin(), file.end());
+    manager.offset = 46;
+    manager.decode(indexXml({{"a", 0, 10}}));
+    EXPECT_EQ(manager.getStringByID("a"), "0123456789");
+}
+
+TEST(KXXMLManager, ReadsEntriesInIndexOrderAndFirstIdWins) {
+    TempDir dir;
+    const std::string data = "<P>one</P><P>two</P><P>three</P>";
+    std::string index = indexXml({{"one", 0, 10}, {"dup", 10, 20}, {"dup", 20, 32}});
+    // Children other than "xmlIndex" are ignored.
+    index.insert(index.find("<xmlIndex>"), "<note>not an entry</note>");
+    const KXXMLManager& m = loadPack(dir, PagePack::assemble(index, data));
+    ASSERT_EQ(m.items.size(), 3u);
+    EXPECT_EQ(m.items[1].itemid, "dup");
+    EXPECT_EQ(m.items[1].start, 10);
+    EXPECT_EQ(m.items[1].end, 20);
+    EXPECT_EQ(m.getStringByID("one"), "<P>one</P>");
+    EXPECT_EQ(m.getXMLItem("dup"), &m.items[1]);
+    EXPECT_EQ(m.getStringByID("dup"), "<P>two</P>");
+    EXPECT_EQ(m.getStringByID("none"), "");
+}
+
+TEST(KXXMLManager, RangesOutsideTheDataAreaGiveEmptyText) {
+    const std::string data = "0123456789";
+    KXXMLManager m;
+    const std::string file = PagePack::assemble("<i/>", data);
+    m.data.assign(file.begin(), file.end());
+    m.offset = 8;
+    m.decode(indexXml({{"all", 0, 10},
+                       {"tail", 9, 10},
+                       {"empty", 4, 4},
+                       {"past-end", 5, 11},
+                       {"start-past-end", 11, 12},
+                       {"negative", -1, 3},
+                       {"reversed", 6, 2},
+                       {"huge", 0, 99999999999}}));
+    EXPECT_EQ(m.getStringByID("all"), data);
+    EXPECT_EQ(m.getStringByID("tail"), "9");
+    EXPECT_EQ(m.getStringByID("empty"), "");
+    for (const char* id : {"past-end", "start-past-end", "negative", "reversed", "huge"})
+        EXPECT_EQ(m.getStringByID(id), "") << id;
+    EXPECT_EQ(m.getXMLItem("huge")->end, 2147483647) << "numbers that do not fit saturate";
+}
+
+TEST(KXXMLManager, InvalidUtf8PageTextIsEmpty) {
+    TempDir dir;
+    const std::string good = "<P>caf\xC3\xA9</P>";
+    const std::string bad = "<P>caf\xC3</P>";
+    const std::string data = good + bad;
+    const KXXMLManager& m =
+        loadPack(dir, PagePack::assemble(indexXml({{"good", 0, static_cast<long>(good.size())},
+                                                  {"bad", static_cast<long>(good.size()),
+                                                   static_cast<long>(data.size())}}),
+                                      data));
+    EXPECT_EQ(m.getStringByID("good"), good);
+    EXPECT_EQ(m.getStringByID("bad"), "");
+}
+
+TEST(KXXMLManager, BrokenFilesGiveAnEmptyIndex) {
+    const std::string index = indexXml({{"a", 0, 4}});
+    const std::string whole = PagePack::assemble(index, "<a/>");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"three bytes", std::string("\x00\x00\x00", 3)},
+        {"index length only", std::string("\x00\x00\x00\x00", 4)},
+        {"index cut short", whole.substr(0, 4 + index.size() - 1)},
+        {"index length past the end", std::string("\xFF\xFF\xFF\xFF", 4) + index + "<a/>"},
+        {"index not XML", PagePack::assemble("not xml", "<a/>")},
+        {"index not UTF-8", PagePack::assemble("<i><xmlIndex><id>\xFF</id></xmlIndex></i>", "<a/>")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const KXXMLManager& m = loadPack(dir, c.bytes);
+        EXPECT_TRUE(m.items.empty()) << c.name;
+        EXPECT_EQ(m.getStringByID("a"), "") << c.name;
+        // A header read then gives start values only.
+        EXPECT_EQ(KXPageDecoder::decode("a", dir.path())->entityid, "") << c.name;
+    }
+    // The whole file, for contrast, holds the page.
+    TempDir dir;
+    EXPECT_EQ(loadPack(dir, whole).getStringByID("a"), "<a/>");
+}
+
+TEST(KXXMLManager, MissingPackGivesAnEmptyIndexThatStays) {
+    TempDir empty;
+    TempDir packed;
+    const std::string folder = booktest::packFixture("basic", packed);
+    EXPECT_EQ(KXPageDecoder::decode("p1", empty.path())->entityid, "");
+    ASSERT_NE(KXPageDecoder::xmlManager(), nullptr);
+    EXPECT_TRUE(KXPageDecoder::xmlManager()->items.empty());
+    // The empty index is the open book's index until close.
+    EXPECT_EQ(KXPageDecoder::decode("p1", folder)->entityid, "");
+    KXPageDecoder::close();
+    EXPECT_EQ(KXPageDecoder::decode("p1", folder)->entityid, "p1");
+}
+
+TEST(KXXMLManager, EmptyIdMatchesNothing) {
+    KXXMLManager m;
+    const std::string file = PagePack::assemble("<i/>", "<P/>");
+    m.data.assign(file.begin(), file.end());
+    m.offset = 8;
+    m.decode("<i><xmlIndex><id></id><startnumber>0</startnumber><endnumber>4</endnumber></xmlIndex></i>");
+    ASSERT_EQ(m.items.size(), 1u);
+    EXPECT_EQ(m.getXMLItem(""), nullptr);
+    EXPECT_EQ(m.getStringByID(""), "");
+}
+
+TEST(KXXMLManager, DecodeReplacesTheEntries) {
+    KXXMLManager m;
+    m.decode(indexXml({{"a", 0, 1}, {"b", 1, 2}}));
+    EXPECT_EQ(m.items.size(), 2u);
+    m.decode(indexXml({{"c", 0, 1}}));
+    ASSERT_EQ(m.items.size(), 1u);
+    EXPECT_EQ(m.items[0].itemid, "c");
+    m.decode("no root here");
+    EXPECT_TRUE(m.items.empty());
+}

@@ -1,0 +1,285 @@
+#include "platform/render/LayerPainter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace render {
+
+using layer::ContentsGravity;
+using layer::LayerState;
+
+namespace {
+
+void setColor(cairo_t* cr, gfx::Color c, double opacity) {
+    gfx::Color k = c.clamped();
+    cairo_set_source_rgba(cr, k.r, k.g, k.b, k.a * opacity);
+}
+
+bool finiteRect(const gfx::Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+// Device pixels per user unit (the larger axis), for off-screen work.
+double deviceScale(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+    double s = std::max(sx, sy);
+    return std::isfinite(s) && s > 0 ? std::clamp(s, 0.05, 16.0) : 1.0;
+}
+
+// Raw pixel space → oriented pixel space of a picture of w × h pixels.
+cairo_matrix_t orientationMatrix(gfx::ImageOrientation orientation, double w, double h) {
+    int o = static_cast<int>(orientation);
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    if (o >= 4) cairo_matrix_init(&m, -1, 0, 0, 1, w, 0);   // mirrored horizontally first
+    cairo_matrix_t r;
+    switch (o % 4) {
+    case 1: cairo_matrix_init(&r, -1, 0, 0, -1, w, h); break;   // down: 180°
+    case 2: cairo_matrix_init(&r, 0, -1, 1, 0, 0, w); break;    // left: 90° anticlockwise
+    case 3: cairo_matrix_init(&r, 0, 1, -1, 0, h, 0); break;    // right: 90° clockwise
+    default: cairo_matrix_init_identity(&r); break;
+    }
+    cairo_matrix_t out;
+    cairo_matrix_multiply(&out, &m, &r);
+    return out;
+}
+
+// Three passes of a box blur approximate a Gaussian.
+void boxBlur(unsigned char* data, int w, int h, int stride, int radius) {
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    std::vector<unsigned char> line(std::max(w, h));
+    int window = 2 * radius + 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = data + y * stride;
+            int sum = 0;
+            for (int x = -radius; x <= radius; ++x) sum += (x >= 0 && x < w) ? row[x] : 0;
+            for (int x = 0; x < w; ++x) {
+                line[x] = static_cast<unsigned char>(sum / window);
+                int out = x - radius, in = x + radius + 1;
+                sum += (in < w ? row[in] : 0) - (out >= 0 ? row[out] : 0);
+            }
+            std::copy(line.begin(), line.begin() + w, row);
+        }
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int y = -radius; y <= radius; ++y) sum += (y >= 0 && y < h) ? data[y * stride + x] : 0;
+            for (int y = 0; y < h; ++y) {
+                line[y] = static_cast<unsigned char>(sum / window);
+                int out = y - radius, in = y + radius + 1;
+                sum += (in < h ? data[in * stride + x] : 0) - (out >= 0 ? data[out * stride + x] : 0);
+            }
+            for (int y = 0; y < h; ++y) data[y * stride + x] = line[y];
+        }
+    }
+}
+
+} // namespace
+
+void LayerPainter::roundedRectPath(cairo_t* cr, const gfx::Rect& rect, double radius) {
+    gfx::Rect r = rect.standardized();
+    radius = std::min({radius, r.size.width / 2.0, r.size.height / 2.0});
+    if (!(radius > 0)) {
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        return;
+    }
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void LayerPainter::boundsPath(cairo_t* cr, const LayerState& state) {
+    roundedRectPath(cr, state.bounds, state.cornerRadius);
+}
+
+void LayerPainter::paint(cairo_t* cr, const LayerState& state, double opacity, const gfx::Image* bitmapPicture) {
+    if (!(opacity > 0) || !finiteRect(state.bounds)) return;
+    paintShadow(cr, state, opacity, bitmapPicture);
+    paintBackground(cr, state, opacity);
+    if (state.masksToBounds) {
+        cairo_save(cr);
+        boundsPath(cr, state);
+        cairo_clip(cr);
+    }
+    paintContents(cr, state, opacity, bitmapPicture);
+    paintDrawnContents(cr, state, opacity);
+    if (state.masksToBounds) cairo_restore(cr);
+    paintBorder(cr, state, opacity);
+}
+
+void LayerPainter::paintBackground(cairo_t* cr, const LayerState& state, double opacity) {
+    if (state.backgroundColor.isClear() || state.bounds.isEmpty()) return;
+    setColor(cr, state.backgroundColor, opacity);
+    cairo_new_path(cr);
+    boundsPath(cr, state);
+    cairo_fill(cr);
+}
+
+void LayerPainter::paintBorder(cairo_t* cr, const LayerState& state, double opacity) {
+    double width = state.borderWidth;
+    if (!(width > 0) || state.borderColor.isClear() || state.bounds.isEmpty()) return;
+    // The border lies inside the bounds.
+    width = std::min({width, state.bounds.width() / 2.0, state.bounds.height() / 2.0});
+    setColor(cr, state.borderColor, opacity);
+    cairo_new_path(cr);
+    roundedRectPath(cr, state.bounds.inset(float(width / 2), float(width / 2)),
+                    std::max(0.0, state.cornerRadius - width / 2));
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+gfx::Rect LayerPainter::gravityRect(ContentsGravity gravity, const gfx::Rect& bounds, gfx::Size c) {
+    gfx::Rect b = bounds.standardized();
+    float w = c.width, h = c.height;
+    switch (gravity) {
+    case ContentsGravity::Resize:
+        return b;
+    case ContentsGravity::ResizeAspect:
+    case ContentsGravity::ResizeAspectFill: {
+        if (!(w > 0) || !(h > 0)) return b;
+        float sx = b.size.width / w, sy = b.size.height / h;
+        float s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        w *= s;
+        h *= s;
+        return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    }
+    default:
+        break;
+    }
+    float x = b.midX() - w / 2, y = b.midY() - h / 2;
+    switch (gravity) {
+    case ContentsGravity::Top: y = b.minY(); break;
+    case ContentsGravity::Bottom: y = b.maxY() - h; break;
+    case ContentsGravity::Left: x = b.minX(); break;
+    case ContentsGravity::Right: x = b.maxX() - w; break;
+    case ContentsGravity::TopLeft: x = b.minX(); y = b.minY(); break;
+    case ContentsGravity::TopRight: x = b.maxX() - w; y = b.minY(); break;
+    case ContentsGravity::BottomLeft: x = b.minX(); y = b.maxY() - h; break;
+    case ContentsGravity::BottomRight: x = b.maxX() - w; y = b.maxY() - h; break;
+    default: break;
+    }
+    return {x, y, w, h};
+}
+
+void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::PixelSize pixels,
+                                gfx::ImageOrientation orientation, double pointsPerPixel,
+                                const gfx::Rect& source, const gfx::Rect& target, double opacity) {
+    if (!surface || pixels.isEmpty() || !(opacity > 0) || !(pointsPerPixel > 0)) return;
+    if (!(source.size.width > 0) || !(source.size.height > 0) || target.isEmpty()) return;
+    if (!finiteRect(source) || !finiteRect(target)) return;
+    bool swapped = static_cast<int>(orientation) % 4 >= 2;
+    double ow = (swapped ? pixels.height : pixels.width) * pointsPerPixel;
+    double oh = (swapped ? pixels.width : pixels.height) * pointsPerPixel;
+
+    // raw pixels → oriented pixels → oriented points → user space.
+    cairo_matrix_t toUser = orientationMatrix(orientation, pixels.width, pixels.height);
+    double sx = target.size.width / source.size.width, sy = target.size.height / source.size.height;
+    cairo_matrix_t place;
+    cairo_matrix_init(&place, pointsPerPixel * sx, 0, 0, pointsPerPixel * sy, target.origin.x - source.origin.x * sx,
+                      target.origin.y - source.origin.y * sy);
+    cairo_matrix_multiply(&toUser, &toUser, &place);
+    cairo_matrix_t toPattern = toUser;
+    if (cairo_matrix_invert(&toPattern) != CAIRO_STATUS_SUCCESS) return;
+
+    // Only the picture's own extent shows: a contents rectangle reaching
+    // outside the unit square leaves that part transparent.
+    double x0 = target.origin.x - source.origin.x * sx, y0 = target.origin.y - source.origin.y * sy;
+    gfx::Rect extent(float(x0), float(y0), float(ow * sx), float(oh * sy));
+    gfx::Rect shown = extent.intersection(target);
+    if (shown.isEmpty()) return;
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+    cairo_clip(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_matrix(pattern, &toPattern);
+    // Padding keeps the edges crisp; the clip above bounds the picture.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_set_source(cr, pattern);
+    if (opacity >= 1) cairo_paint(cr);
+    else cairo_paint_with_alpha(cr, opacity);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}
+
+void LayerPainter::paintContents(cairo_t* cr, const LayerState& state, double opacity,
+                                 const gfx::Image* bitmapPicture) {
+    const gfx::Image* image = state.contents ? state.contents.get() : bitmapPicture;
+    if (!image || state.bounds.isEmpty()) return;
+    gfx::PixelSize px = image->pixelSize();
+    if (px.isEmpty()) return;
+    double scale = state.contentsScale > 0 && std::isfinite(state.contentsScale) ? state.contentsScale : 1.0;
+    bool swapped = static_cast<int>(image->orientation()) % 4 >= 2;
+    double cw = (swapped ? px.height : px.width) / scale, ch = (swapped ? px.width : px.height) / scale;
+    const gfx::Rect& unit = state.contentsRect;
+    gfx::Rect source(float(unit.origin.x * cw), float(unit.origin.y * ch), float(unit.size.width * cw),
+                     float(unit.size.height * ch));
+    if (!(source.size.width > 0) || !(source.size.height > 0)) return;
+    gfx::Rect target = gravityRect(state.contentsGravity, state.bounds, source.size);
+    paintPicture(cr, image->cairoSurface(), px, image->orientation(), 1.0 / scale, source, target, opacity);
+}
+
+void LayerPainter::paintDrawnContents(cairo_t* cr, const LayerState& state, double opacity) {
+    const gfx::Image* image = state.drawnContents.get();
+    if (!image || state.bounds.isEmpty()) return;
+    gfx::PixelSize px = image->pixelSize();
+    if (px.isEmpty()) return;
+    // The drawn picture covers the bounds whatever its pixel size.
+    paintPicture(cr, image->cairoSurface(), px, gfx::ImageOrientation::Up, 1.0,
+                 gfx::Rect(0, 0, float(px.width), float(px.height)), state.bounds.standardized(), opacity);
+}
+
+void LayerPainter::paintShadow(cairo_t* cr, const LayerState& state, double opacity,
+                               const gfx::Image* bitmapPicture) {
+    if (!(state.shadowOpacity > 0) || state.shadowColor.isClear() || state.bounds.isEmpty()) return;
+    double k = deviceScale(cr);
+    double radius = std::isfinite(state.shadowRadius) ? std::max(0.0f, state.shadowRadius) : 0.0;
+    int blur = int(std::lround(radius * k / 2));
+    int margin = 3 * blur + 2;
+    const gfx::Rect b = state.bounds.standardized();
+    double pw = b.size.width * k + 2 * margin, ph = b.size.height * k + 2 * margin;
+    if (!(pw < 8192) || !(ph < 8192)) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(std::ceil(pw)), int(std::ceil(ph)));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    // The shadow takes the shape of what the layer itself shows.
+    cairo_t* m = cairo_create(mask);
+    cairo_translate(m, margin, margin);
+    cairo_scale(m, k, k);
+    cairo_translate(m, -b.origin.x, -b.origin.y);
+    LayerState shape = state;
+    shape.shadowOpacity = 0;
+    paintBackground(m, shape, 1);
+    paintContents(m, shape, 1, bitmapPicture);
+    paintDrawnContents(m, shape, 1);
+    paintBorder(m, shape, 1);
+    cairo_destroy(m);
+    cairo_surface_flush(mask);
+    boxBlur(cairo_image_surface_get_data(mask), cairo_image_surface_get_width(mask),
+            cairo_image_surface_get_height(mask), cairo_image_surface_get_stride(mask), blur);
+    cairo_surface_mark_dirty(mask);
+
+    cairo_save(cr);
+    setColor(cr, state.shadowColor, opacity * std::min(1.0f, state.shadowOpacity));
+    cairo_translate(cr, b.origin.x + state.shadowOffset.width, b.origin.y + state.shadowOffset.height);
+    cairo_scale(cr, 1 / k, 1 / k);
+    cairo_mask_surface(cr, mask, -margin, -margin);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+}
+
+} // namespace render

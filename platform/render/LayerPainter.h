@@ -1,0 +1,50 @@
+#pragma once
+// Paints what one layer shows of its own, in its bounds space: shadow,
+// background, contents, drawn content and border (painter's order). The
+// sublayers are the Renderer's business.
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/layer/LayerState.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace render {
+
+class LayerPainter {
+public:
+    // Paints the layer's own visuals at the given opacity. The user space of
+    // `cr` is the layer's bounds space. `bitmapPicture` is the current
+    // picture of the state's contents bitmap, shown when there are no
+    // contents images.
+    static void paint(cairo_t* cr, const layer::LayerState& state, double opacity,
+                      const gfx::Image* bitmapPicture = nullptr);
+
+    static void paintShadow(cairo_t* cr, const layer::LayerState& state, double opacity,
+                            const gfx::Image* bitmapPicture = nullptr);
+    static void paintBackground(cairo_t* cr, const layer::LayerState& state, double opacity);
+    // The contents picture (or bitmap) with gravity, contents rectangle,
+    // contents scale and orientation. Parts of the contents rectangle
+    // outside the unit square show nothing.
+    static void paintContents(cairo_t* cr, const layer::LayerState& state, double opacity,
+                              const gfx::Image* bitmapPicture = nullptr);
+    static void paintDrawnContents(cairo_t* cr, const layer::LayerState& state, double opacity);
+    static void paintBorder(cairo_t* cr, const layer::LayerState& state, double opacity);
+
+    // The bounds as a path, rounded by the corner radius.
+    static void boundsPath(cairo_t* cr, const layer::LayerState& state);
+    static void roundedRectPath(cairo_t* cr, const gfx::Rect& rect, double radius);
+
+    // Where contents of `contentSize` points go in the bounds under a gravity
+    // (before the contents rectangle picks its part).
+    static gfx::Rect gravityRect(layer::ContentsGravity gravity, const gfx::Rect& bounds, gfx::Size contentSize);
+
+    // Draws the part `sourcePoints` of a picture, measured in its oriented
+    // point space (one pixel is `pointsPerPixel` points), stretched onto
+    // `target` in user space and clipped to where the picture itself lands.
+    static void paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::PixelSize pixels,
+                             gfx::ImageOrientation orientation, double pointsPerPixel, const gfx::Rect& sourcePoints,
+                             const gfx::Rect& target, double opacity);
+};
+
+} // namespace render

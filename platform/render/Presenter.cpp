@@ -1,0 +1,296 @@
+#include "platform/render/Presenter.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+
+namespace render {
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+
+// The SDL event type that interrupts an idle wait.
+std::atomic<Uint32> wakeEventType{0};
+
+Uint32 ensureWakeEvent() {
+    Uint32 type = wakeEventType.load();
+    if (type == 0) {
+        type = SDL_RegisterEvents(1);
+        if (type == Uint32(-1)) type = SDL_USEREVENT;
+        wakeEventType.store(type);
+    }
+    return type;
+}
+
+} // namespace
+
+std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction draw, PresenterInput* input) {
+    if (!(options.uprightSize.width > 0) || !(options.uprightSize.height > 0) || !(options.scale > 0) ||
+        !(options.zoom > 0))
+        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    std::unique_ptr<Presenter> p(new Presenter(options, std::move(draw), input));
+    float ps = p->pixelScale();
+    p->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  int(std::lround(options.uprightSize.width * ps)),
+                                  int(std::lround(options.uprightSize.height * ps)), 0);
+    if (!p->window_) return nullptr;   // the destructor shuts the subsystem down
+    ensureWakeEvent();
+    SDL_StopTextInput();
+    return p;
+}
+
+Presenter::Presenter(const Options& options, DrawFunction draw, PresenterInput* input)
+    : options_(options), draw_(std::move(draw)), input_(input) {}
+
+Presenter::~Presenter() {
+    detach();
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Presenter::attach(base::RunLoop& loop) {
+    detach();
+    loop_ = &loop;
+    loop.setIdleWait([this](double seconds) { waitForEvent(seconds); }, [] { wakeUp(); });
+    inputHook_ = loop.addPhaseHook(base::TurnPhase::Input, [this] { pumpEvents(); });
+    presentHook_ = loop.addPhaseHook(base::TurnPhase::Present, [this] { presentIfDue(); });
+    frameTarget_ = base::make<base::Object>();
+    setAnimating(animating_);
+}
+
+void Presenter::detach() {
+    if (!loop_) return;
+    if (frameToken_) loop_->removeFrameObserver(frameToken_);
+    frameToken_ = 0;
+    loop_->removePhaseHook(inputHook_);
+    loop_->removePhaseHook(presentHook_);
+    loop_->setIdleWait(nullptr, nullptr);
+    frameTarget_.reset();
+    loop_ = nullptr;
+}
+
+void Presenter::setAnimating(bool animating) {
+    animating_ = animating;
+    if (!loop_) return;
+    // The frame observer only makes the loop tick at frame times; the
+    // present phase of that turn does the drawing.
+    if (animating_ && !frameToken_)
+        frameToken_ = loop_->addFrameObserver(frameTarget_, [](double) {});
+    else if (!animating_ && frameToken_) {
+        loop_->removeFrameObserver(frameToken_);
+        frameToken_ = 0;
+    }
+}
+
+void Presenter::setTextInput(bool on) {
+    textInput_ = on;
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+void Presenter::setUprightSize(gfx::Size size) {
+    if (!(size.width > 0) || !(size.height > 0)) return;
+    options_.uprightSize = size;
+    float ps = pixelScale();
+    SDL_SetWindowSize(window_, int(std::lround(size.width * ps)), int(std::lround(size.height * ps)));
+    needsDisplay_ = true;
+}
+
+bool Presenter::present() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const SDL_PixelFormat* f = surface->format;
+    // Cairo draws straight into a 32-bit xRGB window surface; any other
+    // format gets a converted copy.
+    bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
+    cairo_surface_t* target =
+        direct ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels), CAIRO_FORMAT_RGB24,
+                                                     surface->w, surface->h, surface->pitch)
+               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface->w, surface->h);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_scale(cr, pixelScale(), pixelScale());
+    if (draw_) draw_(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    bool ok = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+    if (ok && !direct)
+        ok = SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(target),
+                               cairo_image_surface_get_stride(target), f->format, surface->pixels,
+                               surface->pitch) == 0;
+    cairo_surface_destroy(target);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    ok = ok && SDL_UpdateWindowSurface(window_) == 0;
+    if (ok) ++frames_;
+    return ok;
+}
+
+void Presenter::presentIfDue() {
+    if (terminated_ || (!needsDisplay_ && !animating_)) return;
+    double now = loop_ ? loop_->now() : 0;
+    if (lastPresent_ >= 0 && now - lastPresent_ < kFrameInterval - 1e-9 && now >= lastPresent_) {
+        // Too soon after the last frame: come back at the next frame tick.
+        if (loop_ && !frameToken_)
+            frameToken_ = loop_->addFrameObserver(frameTarget_, [](double) {});
+        return;
+    }
+    needsDisplay_ = false;
+    lastPresent_ = now;
+    present();
+    if (!animating_ && frameToken_ && loop_) {
+        loop_->removeFrameObserver(frameToken_);
+        frameToken_ = 0;
+    }
+}
+
+void Presenter::waitForEvent(double seconds) {
+    if (!(seconds > 0)) return;
+    double ms = std::ceil(seconds * 1000.0);
+    SDL_WaitEventTimeout(nullptr, ms > INT_MAX ? INT_MAX : int(ms));
+}
+
+void Presenter::wakeUp() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event event{};
+    event.type = ensureWakeEvent();
+    SDL_PushEvent(&event);
+}
+
+void Presenter::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+}
+
+gfx::Point Presenter::toPoints(int x, int y) const {
+    float ps = pixelScale();
+    return {x / ps, y / ps};
+}
+
+void Presenter::deliverTouches(TouchPhase phase, gfx::Point p) {
+    if (!input_) return;
+    if (pinching_) {
+        gfx::Point mirror{2 * pressPoint_.x - p.x, 2 * pressPoint_.y - p.y};
+        input_->touches(phase, {p, mirror});
+    } else {
+        input_->touches(phase, {p});
+    }
+}
+
+void Presenter::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    if (pressed_) {
+        pressed_ = false;
+        deliverTouches(TouchPhase::Cancelled, pressPoint_);
+    }
+    if (input_) input_->lifecycle(LifecycleEvent::WillTerminate);
+    if (loop_) loop_->quit();
+}
+
+void Presenter::handle(const SDL_Event& event) {
+    if (terminated_) return;
+    switch (event.type) {
+    case SDL_QUIT:
+        terminate();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            terminate();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!resignedActive_ && !inBackground_) {
+                resignedActive_ = true;
+                if (input_) input_->lifecycle(LifecycleEvent::WillResignActive);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // Focus back without a minimise in between: active again.
+            if (resignedActive_ && !inBackground_) {
+                resignedActive_ = false;
+                if (input_) input_->lifecycle(LifecycleEvent::DidBecomeActive);
+            }
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!inBackground_) {
+                if (!resignedActive_ && input_) input_->lifecycle(LifecycleEvent::WillResignActive);
+                resignedActive_ = true;
+                inBackground_ = true;
+                if (input_) input_->lifecycle(LifecycleEvent::DidEnterBackground);
+            }
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (inBackground_) {
+                inBackground_ = false;
+                resignedActive_ = false;
+                if (input_) {
+                    input_->lifecycle(LifecycleEvent::WillEnterForeground);
+                    input_->lifecycle(LifecycleEvent::DidBecomeActive);
+                }
+            }
+            needsDisplay_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            needsDisplay_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !pressed_) {
+            pressed_ = true;
+            pressPoint_ = toPoints(event.button.x, event.button.y);
+            pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+            deliverTouches(TouchPhase::Began, pressPoint_);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (pressed_ && event.motion.which != SDL_TOUCH_MOUSEID)
+            deliverTouches(TouchPhase::Moved, toPoints(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (pressed_ && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            deliverTouches(TouchPhase::Ended, toPoints(event.button.x, event.button.y));
+            pressed_ = false;
+            pinching_ = false;
+        }
+        break;
+    case SDL_TEXTINPUT:
+        if (textInput_ && input_) input_->textTyped(event.text.text);
+        break;
+    case SDL_KEYDOWN: {
+        SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE) {
+            terminate();
+        } else if (textInput_) {
+            if (!input_) break;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) input_->textTyped("\n");
+            else if (key == SDLK_BACKSPACE) input_->textTyped("\b");
+        } else if (key >= SDLK_1 && key <= SDLK_4) {
+            if (input_) input_->rotateDevice(int(key - SDLK_0));
+        } else if (input_) {
+            switch (key) {
+            case SDLK_LEFT: input_->tilt(-kTiltStep, 0); break;
+            case SDLK_RIGHT: input_->tilt(kTiltStep, 0); break;
+            case SDLK_UP: input_->tilt(0, -kTiltStep); break;
+            case SDLK_DOWN: input_->tilt(0, kTiltStep); break;
+            default: break;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace render

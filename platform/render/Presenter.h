@@ -1,0 +1,142 @@
+#pragma once
+// The desktop presenter: one SDL2 window showing the screen upright, input
+// turned into touches, rotations, tilts, typed text and lifecycle events.
+//
+// The presenter knows nothing of views: it draws through a callback and
+// hands its input to a PresenterInput, which the host wires into the view
+// toolkit. Attached to the run loop, the loop sleeps in an SDL event wait,
+// input is dispatched at the start of a turn and the window is redrawn at
+// the end of a turn when something changed, at most once per frame.
+//
+// Windowless runs use SDL_VIDEODRIVER=offscreen.
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+struct SDL_Window;
+union SDL_Event;
+
+namespace render {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+enum class LifecycleEvent {
+    WillResignActive,
+    DidEnterBackground,
+    WillEnterForeground,
+    DidBecomeActive,
+    WillTerminate,
+};
+
+// Receives the window's input, in upright screen points. Every callback
+// defaults to doing nothing.
+class PresenterInput {
+public:
+    virtual ~PresenterInput() = default;
+    // One finger (the left button), or two for a Ctrl + drag pinch: the
+    // second finger mirrors the first about the press point.
+    virtual void touches(TouchPhase, const std::vector<gfx::Point>&) {}
+    // Typed text, while text input is on; Return arrives as "\n" and
+    // Backspace as "\b".
+    virtual void textTyped(const std::string&) {}
+    // Keys 1 to 4 (while text input is off).
+    virtual void rotateDevice(int) {}
+    // Arrow keys: a tilt step in g (left/right along x, up/down along y).
+    virtual void tilt(float, float) {}
+    virtual void lifecycle(LifecycleEvent) {}
+};
+
+class Presenter {
+public:
+    // Draws the screen: the target is cleared to black and its user space is
+    // in upright screen points.
+    using DrawFunction = std::function<void(cairo_t*)>;
+
+    struct Options {
+        gfx::Size uprightSize{768, 1024};   // points
+        float scale = 1;                    // screen scale
+        float zoom = 1;                     // window zoom on top of it
+        std::string title = "bookloom";
+    };
+
+    // The tilt of one arrow key press.
+    static constexpr float kTiltStep = 0.1f;
+
+    // None when SDL cannot open a window (no display and no offscreen driver).
+    static std::unique_ptr<Presenter> open(const Options& options, DrawFunction draw, PresenterInput* input);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Hooks the presenter into the loop: the idle wait becomes an SDL event
+    // wait (woken by postFromAnyThread), input is dispatched in the input
+    // phase and the window redrawn in the present phase. Close or Esc sends
+    // will-terminate and quits the loop.
+    void attach(base::RunLoop& loop);
+    void detach();
+
+    // Something on screen changed: the next present phase redraws.
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    // While animations run the loop ticks at 60 Hz and every frame redraws.
+    void setAnimating(bool animating);
+    bool isAnimating() const { return animating_; }
+    // Text input on: typed text goes to textTyped and digits do not rotate.
+    void setTextInput(bool on);
+
+    // A rotation changes the upright size: the window follows.
+    void setUprightSize(gfx::Size size);
+    gfx::Size uprightSize() const { return options_.uprightSize; }
+    // Window pixels per screen point (scale × zoom).
+    float pixelScale() const { return options_.scale * options_.zoom; }
+
+    // Draws now and shows the frame. Returns false when SDL failed.
+    bool present();
+    // Redraws if something changed and a frame has passed since the last one.
+    void presentIfDue();
+    // Reads pending SDL events and delivers them to the input.
+    void pumpEvents();
+    // Waits at most `seconds` for an SDL event (or a wake-up).
+    void waitForEvent(double seconds);
+    // Interrupts waitForEvent from any thread.
+    static void wakeUp();
+
+    bool terminated() const { return terminated_; }
+    SDL_Window* window() const { return window_; }
+    std::uint64_t framesPresented() const { return frames_; }
+
+private:
+    Presenter(const Options& options, DrawFunction draw, PresenterInput* input);
+    void handle(const SDL_Event& event);
+    void terminate();
+    gfx::Point toPoints(int x, int y) const;
+    void deliverTouches(TouchPhase phase, gfx::Point p);
+
+    Options options_;
+    DrawFunction draw_;
+    PresenterInput* input_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    base::RunLoop* loop_ = nullptr;
+    base::RunLoop::HookToken inputHook_ = 0, presentHook_ = 0;
+    base::RunLoop::FrameToken frameToken_ = 0;
+    std::shared_ptr<base::Object> frameTarget_;
+    bool needsDisplay_ = true;
+    bool animating_ = false;
+    bool textInput_ = false;
+    bool terminated_ = false;
+    bool resignedActive_ = false;
+    bool inBackground_ = false;
+    // The finger (or pinch) in progress.
+    bool pressed_ = false;
+    bool pinching_ = false;
+    gfx::Point pressPoint_;
+    double lastPresent_ = -1;
+    std::uint64_t frames_ = 0;
+};
+
+} // namespace render

@@ -1,0 +1,619 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/base/Object.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/render/LayerPainter.h"
+#include "platform/render/ProjectiveMapper.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace render {
+
+using layer::Layer;
+using layer::LayerSnapshot;
+using layer::LayerState;
+
+namespace {
+
+// Deeper trees than this are not drawn further (a guard, not a limit any
+// real screen reaches).
+constexpr int kMaxDepth = 256;
+
+// A layer as the renderer walks it: a live layer or a committed snapshot.
+struct Node {
+    const Layer* live = nullptr;
+    const LayerSnapshot* snapshot = nullptr;
+};
+
+Homography homographyOf(const gfx::Transform3D& m) {
+    Homography h;
+    h.m[0][0] = m.m11; h.m[0][1] = m.m12; h.m[0][2] = m.m14;
+    h.m[1][0] = m.m21; h.m[1][1] = m.m22; h.m[1][2] = m.m24;
+    h.m[2][0] = m.m41; h.m[2][1] = m.m42; h.m[2][2] = m.m44;
+    return h;
+}
+
+// Bounds space → superlayer space.
+gfx::Transform3D localToParent(const LayerState& s) {
+    double ax = s.bounds.origin.x + s.anchorPoint.x * s.bounds.size.width;
+    double ay = s.bounds.origin.y + s.anchorPoint.y * s.bounds.size.height;
+    gfx::Transform3D m = gfx::Transform3D::concat(gfx::Transform3D::translation(-ax, -ay), s.transform);
+    return gfx::Transform3D::concat(m, gfx::Transform3D::translation(s.position.x, s.position.y));
+}
+
+bool finite(const gfx::Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+double largestCoordinate(const gfx::Rect& r) {
+    return std::max({std::fabs(r.minX()), std::fabs(r.maxX()), std::fabs(r.minY()), std::fabs(r.maxY()), 1.0f});
+}
+
+// Treats a plane map as affine when its perspective part moves w by less
+// than a millionth over the rectangle.
+bool effectivelyAffine(const Homography& h, const gfx::Rect& extent) {
+    double span = largestCoordinate(extent);
+    return (std::fabs(h.m[0][2]) + std::fabs(h.m[1][2])) * span <= 1e-6 * std::fabs(h.m[2][2]) && h.m[2][2] != 0;
+}
+
+double ctmScale(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double s = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    return std::isfinite(s) && s > 0 ? s : 1.0;
+}
+
+struct Surface {
+    cairo_surface_t* surface = nullptr;
+    Surface() = default;
+    explicit Surface(cairo_surface_t* s) : surface(s) {}
+    Surface(Surface&& o) noexcept : surface(o.surface) { o.surface = nullptr; }
+    Surface& operator=(Surface&& o) noexcept {
+        std::swap(surface, o.surface);
+        return *this;
+    }
+    ~Surface() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    explicit operator bool() const { return surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+};
+
+Surface makeSurface(int w, int h) {
+    if (w <= 0 || h <= 0 || w > Renderer::kMaxOffscreenSide || h > Renderer::kMaxOffscreenSide) return {};
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (!s) return {};
+    return s;
+}
+
+} // namespace
+
+struct Renderer::Impl {
+    // One drawing pass.
+    struct Pass {
+        double t = 0;
+        RenderMode mode = RenderMode::Presentation;
+        double maxScale = kMaxAffineScale;   // device pixels per point, at most
+        int depth = 0;
+    };
+
+    // From-pictures of running transitions, by snapshot.
+    struct CachedPicture {
+        std::weak_ptr<const LayerSnapshot> snapshot;
+        double lastUsed = 0;   // media time of the last pass that drew it
+        double scale = 0;
+        int width = 0, height = 0;
+        Surface surface;
+    };
+    std::map<const LayerSnapshot*, CachedPicture> pictures;
+    // A picture not drawn for this long (media time, either way) is dropped.
+    static constexpr double kPictureLifetime = 1.0;
+
+    // Copies of contents bitmaps, taken again when the bitmap was marked
+    // changed since.
+    struct BitmapCopy {
+        std::weak_ptr<gfx::Bitmap> bitmap;
+        std::uint64_t changeCount = 0;
+        gfx::ImagePtr image;
+    };
+    std::map<const gfx::Bitmap*, BitmapCopy> bitmaps;
+
+    const gfx::Image* bitmapPicture(const LayerState& s) {
+        const std::shared_ptr<gfx::Bitmap>& bitmap = s.contentsBitmap;
+        if (s.contents || !bitmap || bitmap->isEmpty()) return nullptr;
+        BitmapCopy& copy = bitmaps[bitmap.get()];
+        if (copy.bitmap.lock() != bitmap || !copy.image || copy.changeCount != bitmap->changeCount()) {
+            copy.bitmap = bitmap;
+            copy.changeCount = bitmap->changeCount();
+            copy.image = bitmap->snapshot();
+        }
+        return copy.image.get();
+    }
+
+    LayerState stateOf(const Node& n, const Pass& p) const {
+        if (n.snapshot) return n.snapshot->state;
+        return p.mode == RenderMode::Model ? n.live->model() : n.live->evaluate(p.t);
+    }
+
+    std::vector<Node> childrenOf(const Node& n) const {
+        std::vector<Node> out;
+        if (n.live) {
+            for (const Layer* l : n.live->sublayersInDrawOrder())
+                if (l) out.push_back({l, nullptr});
+        } else {
+            for (const auto& s : n.snapshot->sublayers)
+                if (s) out.push_back({nullptr, s.get()});
+            std::stable_sort(out.begin(), out.end(), [](const Node& a, const Node& b) {
+                return a.snapshot->state.zPosition < b.snapshot->state.zPosition;
+            });
+        }
+        return out;
+    }
+
+    // Draws a layer placed in its superlayer's space. `parent3D` is the
+    // placement of that space in the plane being drawn (a transform layer
+    // chain), or null when the superlayer is that plane.
+    void drawNode(cairo_t* cr, const Node& n, const gfx::Transform3D* parent3D, double alpha, Pass& p) {
+        if (p.depth >= kMaxDepth) return;
+        LayerState s = stateOf(n, p);
+        if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
+        double opacity = alpha * std::min(1.0f, s.opacity);
+        gfx::Transform3D local = localToParent(s);
+        gfx::Transform3D acc = parent3D ? gfx::Transform3D::concat(local, *parent3D) : local;
+        ++p.depth;
+        if (s.kind == layer::LayerKind::Transform) {
+            for (const Node& child : childrenOf(n)) drawNode(cr, child, &acc, opacity, p);
+        } else {
+            Homography h = homographyOf(acc);
+            if (effectivelyAffine(h, s.bounds)) {
+                double w = h.m[2][2];
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, h.m[0][0] / w, h.m[0][1] / w, h.m[1][0] / w, h.m[1][1] / w, h.m[2][0] / w,
+                                  h.m[2][1] / w);
+                double det = m.xx * m.yy - m.xy * m.yx;
+                // Edge-on (or collapsed) layers show nothing; single-sided
+                // ones seen from behind neither.
+                if (std::fabs(det) > 1e-12 && std::isfinite(det) && (s.doubleSided || det > 0)) {
+                    cairo_save(cr);
+                    cairo_transform(cr, &m);
+                    drawContent(cr, n, s, opacity, p);
+                    cairo_restore(cr);
+                }
+            } else {
+                drawProjective(cr, n, s, h, opacity, p);
+            }
+        }
+        --p.depth;
+    }
+
+    // The layer's own visuals and subtree, or its transition, in its bounds
+    // space.
+    void drawContent(cairo_t* cr, const Node& n, const LayerState& s, double opacity, Pass& p) {
+        if (n.live && p.mode == RenderMode::Presentation) {
+            if (auto frame = n.live->transitionAt(p.t)) {
+                drawTransition(cr, n, s, *frame, opacity, p);
+                return;
+            }
+        }
+        drawSubtree(cr, n, s, opacity, p);
+    }
+
+    void drawSubtree(cairo_t* cr, const Node& n, const LayerState& s, double opacity, Pass& p) {
+        std::vector<Node> children = childrenOf(n);
+        bool group = opacity < 1 && !children.empty();
+        if (group) cairo_push_group(cr);
+        LayerPainter::paint(cr, s, group ? 1.0 : opacity, bitmapPicture(s));
+        if (!children.empty()) {
+            if (s.masksToBounds) {
+                cairo_save(cr);
+                cairo_new_path(cr);
+                LayerPainter::boundsPath(cr, s);
+                cairo_clip(cr);
+            }
+            for (const Node& child : children) drawNode(cr, child, nullptr, 1.0, p);
+            if (s.masksToBounds) cairo_restore(cr);
+        }
+        if (group) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+    }
+
+    // Where a layer and its flattened subtree reach, in its bounds space.
+    gfx::Rect extentOf(const Node& n, const LayerState& s, Pass& p, int depth) {
+        gfx::Rect e = s.bounds.standardized();
+        if (s.masksToBounds || depth > 32) return e;
+        for (const Node& child : childrenOf(n)) {
+            LayerState cs = stateOf(child, p);
+            if (cs.hidden || !finite(cs.bounds)) continue;
+            gfx::Rect ce = extentOf(child, cs, p, depth + 1);
+            Homography h = homographyOf(localToParent(cs));
+            bool ok = true;
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            int i = 0;
+            for (float cx : {ce.minX(), ce.maxX()})
+                for (float cy : {ce.minY(), ce.maxY()}) {
+                    auto q = h.apply(cx, cy);
+                    if (!q || !std::isfinite((*q)[0]) || !std::isfinite((*q)[1])) {
+                        ok = false;
+                        continue;
+                    }
+                    float qx = float((*q)[0]), qy = float((*q)[1]);
+                    if (i++ == 0) { x0 = x1 = qx; y0 = y1 = qy; }
+                    x0 = std::min(x0, qx); x1 = std::max(x1, qx);
+                    y0 = std::min(y0, qy); y1 = std::max(y1, qy);
+                }
+            if (!ok) continue;
+            gfx::Rect r(x0, y0, x1 - x0, y1 - y0);
+            e = e.isEmpty() ? r : (r.isEmpty() ? e : e.unionWith(r));
+        }
+        // Keep runaway sublayers from asking for huge pictures.
+        gfx::Rect limit = s.bounds.standardized().inset(-2048, -2048);
+        return e.intersection(limit);
+    }
+
+    // Scale for an off-screen picture: as fine as the screen shows it, at
+    // most maxScale and within the size limit.
+    static double pictureScale(double wanted, const gfx::Rect& extent, double maxScale) {
+        double k = std::clamp(std::isfinite(wanted) ? wanted : 1.0, 0.05, maxScale);
+        double side = std::max(extent.width(), extent.height());
+        if (side * k > kMaxOffscreenSide) k = kMaxOffscreenSide / side;
+        return k;
+    }
+
+    void drawProjective(cairo_t* cr, const Node& n, const LayerState& s, const Homography& h, double opacity,
+                        Pass& p) {
+        gfx::Rect ext = extentOf(n, s, p, 0);
+        if (ext.isEmpty()) return;
+        // Sample as finely as the screen shows the picture's edges.
+        cairo_matrix_t cm;
+        cairo_get_matrix(cr, &cm);
+        Homography toDevice = h.then(Homography::affine(cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0));
+        double wanted = ctmScale(cr);
+        std::optional<std::array<double, 2>> corner[4] = {
+            toDevice.apply(ext.minX(), ext.minY()), toDevice.apply(ext.maxX(), ext.minY()),
+            toDevice.apply(ext.maxX(), ext.maxY()), toDevice.apply(ext.minX(), ext.maxY())};
+        if (corner[0] && corner[1] && corner[2] && corner[3]) {
+            wanted = 0;
+            for (int i = 0; i < 4; ++i) {
+                const auto& a = *corner[i];
+                const auto& b = *corner[(i + 1) % 4];
+                double edge = (i % 2 == 0) ? ext.width() : ext.height();
+                if (edge > 0) wanted = std::max(wanted, std::hypot(b[0] - a[0], b[1] - a[1]) / edge);
+            }
+        }
+        double k = pictureScale(wanted, ext, p.maxScale);
+        Surface picture = makeSurface(int(std::ceil(ext.width() * k)), int(std::ceil(ext.height() * k)));
+        if (!picture) return;
+        cairo_t* off = cairo_create(picture.surface);
+        cairo_scale(off, k, k);
+        cairo_translate(off, -ext.origin.x, -ext.origin.y);
+        drawContent(off, n, s, 1.0, p);
+        cairo_destroy(off);
+        Homography map = Homography::scale(1 / k, 1 / k).then(Homography::translation(ext.origin.x, ext.origin.y)).then(h);
+        ProjectiveMapper::draw(cr, picture.surface, map, opacity, !s.doubleSided);
+    }
+
+    cairo_surface_t* fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot, double k, int w, int h,
+                                 Pass& p) {
+        if (!snapshot) return nullptr;
+        auto it = pictures.find(snapshot.get());
+        if (it != pictures.end() && it->second.snapshot.lock() == snapshot && it->second.scale == k &&
+            it->second.width == w && it->second.height == h) {
+            it->second.lastUsed = p.t;
+            return it->second.surface.surface;
+        }
+        Surface picture = makeSurface(w, h);
+        if (!picture) return nullptr;
+        cairo_t* off = cairo_create(picture.surface);
+        cairo_scale(off, k, k);
+        gfx::Rect b = snapshot->state.bounds.standardized();
+        cairo_translate(off, -b.origin.x, -b.origin.y);
+        Node node{nullptr, snapshot.get()};
+        drawSubtree(off, node, snapshot->state, 1.0, p);
+        cairo_destroy(off);
+        CachedPicture& entry = pictures[snapshot.get()];
+        entry.snapshot = snapshot;
+        entry.lastUsed = p.t;
+        entry.scale = k;
+        entry.width = w;
+        entry.height = h;
+        entry.surface = std::move(picture);
+        return entry.surface.surface;
+    }
+
+    void drawTransition(cairo_t* cr, const Node& n, const LayerState& s, const layer::TransitionFrame& frame,
+                        double opacity, Pass& p) {
+        gfx::Rect b = s.bounds.standardized();
+        if (b.isEmpty()) return;
+        double k = pictureScale(ctmScale(cr), b, p.maxScale);
+        int w = int(std::ceil(b.width() * k)), h = int(std::ceil(b.height() * k));
+        std::vector<layer::TransitionPart> parts = frame.parts(b.size);
+
+        Surface to;
+        cairo_surface_t* from = nullptr;
+        bool needTo = false, needFrom = false;
+        for (const auto& part : parts) (part.picture == layer::TransitionPart::Picture::To ? needTo : needFrom) = true;
+        if (needTo) {
+            to = makeSurface(w, h);
+            if (to) {
+                cairo_t* off = cairo_create(to.surface);
+                cairo_scale(off, k, k);
+                cairo_translate(off, -b.origin.x, -b.origin.y);
+                drawSubtree(off, n, s, 1.0, p);
+                cairo_destroy(off);
+            }
+        }
+        if (needFrom) from = fromPicture(frame.from, k, w, h, p);
+
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+        cairo_clip(cr);
+        bool group = opacity < 1;
+        if (group) cairo_push_group(cr);
+        for (const auto& part : parts) {
+            cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to.surface : from;
+            if (!picture || !(part.opacity > 0)) continue;
+            drawPart(cr, picture, part, k, b);
+        }
+        if (group) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+        cairo_restore(cr);
+    }
+
+    void drawPart(cairo_t* cr, cairo_surface_t* picture, const layer::TransitionPart& part, double k,
+                  const gfx::Rect& b) {
+        Surface shaped;
+        if (!part.clip.empty() || part.backFace) {
+            // Cut the picture to the part's polygon (and tint a page's back)
+            // before it is placed.
+            shaped = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+            if (!shaped) return;
+            cairo_t* c = cairo_create(shaped.surface);
+            if (!part.clip.empty()) {
+                cairo_new_path(c);
+                for (std::size_t i = 0; i < part.clip.size(); ++i) {
+                    double x = part.clip[i].x * k, y = part.clip[i].y * k;
+                    if (i == 0) cairo_move_to(c, x, y);
+                    else cairo_line_to(c, x, y);
+                }
+                cairo_close_path(c);
+                cairo_clip(c);
+            }
+            cairo_set_source_surface(c, picture, 0, 0);
+            cairo_paint(c);
+            if (part.backFace) {
+                cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+                cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+                cairo_paint(c);
+            }
+            cairo_destroy(c);
+            picture = shaped.surface;
+        }
+        Homography map = Homography::scale(1 / k, 1 / k)
+                             .then(homographyOf(part.transform))
+                             .then(Homography::translation(b.origin.x, b.origin.y));
+        double opacity = std::min(1.0f, part.opacity);
+        if (effectivelyAffine(map, b.inset(-b.width(), -b.height()))) {
+            double w = map.m[2][2];
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, map.m[0][0] / w, map.m[0][1] / w, map.m[1][0] / w, map.m[1][1] / w,
+                              map.m[2][0] / w, map.m[2][1] / w);
+            if (std::fabs(m.xx * m.yy - m.xy * m.yx) < 1e-12) return;
+            cairo_save(cr);
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, picture, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            if (opacity >= 1) cairo_paint(cr);
+            else cairo_paint_with_alpha(cr, opacity);
+            cairo_restore(cr);
+        } else {
+            ProjectiveMapper::draw(cr, picture, map, opacity, false);
+        }
+    }
+
+    // Starts a pass: drops pictures of transitions that have gone.
+    Pass begin(double t, RenderMode mode, cairo_t* cr) {
+        Pass p;
+        p.t = t;
+        p.mode = mode;
+        p.maxScale = kMaxAffineScale * ctmScale(cr);
+        for (auto it = pictures.begin(); it != pictures.end();) {
+            if (it->second.snapshot.expired() || std::fabs(it->second.lastUsed - t) > kPictureLifetime)
+                it = pictures.erase(it);
+            else ++it;
+        }
+        std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        return p;
+    }
+
+    gfx::ImagePtr renderBounds(const Layer& layer, double t, float scale, RenderMode mode);
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+namespace {
+std::mutex sharedMutex;
+Renderer::ScreenProvider& provider() {
+    static Renderer::ScreenProvider p;
+    return p;
+}
+} // namespace
+
+Renderer& Renderer::shared() {
+    // Never destroyed: captureScreen may run during static teardown.
+    static Renderer* renderer = new Renderer();
+    static bool registered = [] {
+        base::onTestReset("render.Renderer", [] {
+            Renderer::shared().clearCaches();
+            setScreenProvider(nullptr);
+        });
+        return true;
+    }();
+    (void)registered;
+    return *renderer;
+}
+
+void Renderer::drawLayer(cairo_t* cr, const Layer& root, double t, RenderMode mode) {
+    if (!cr) return;
+    Impl::Pass p = impl_->begin(t, mode, cr);
+    Node n{&root, nullptr};
+    LayerState s = impl_->stateOf(n, p);
+    if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
+    impl_->drawContent(cr, n, s, std::min(1.0f, s.opacity), p);
+}
+
+void Renderer::drawPlaced(cairo_t* cr, const Layer& layer, double t, RenderMode mode) {
+    if (!cr) return;
+    Impl::Pass p = impl_->begin(t, mode, cr);
+    impl_->drawNode(cr, Node{&layer, nullptr}, nullptr, 1.0, p);
+}
+
+void Renderer::drawSnapshot(cairo_t* cr, const LayerSnapshot& snapshot) {
+    if (!cr) return;
+    Impl::Pass p = impl_->begin(0, RenderMode::Model, cr);
+    const LayerState& s = snapshot.state;
+    if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
+    impl_->drawSubtree(cr, Node{nullptr, &snapshot}, s, std::min(1.0f, s.opacity), p);
+}
+
+gfx::Size Renderer::uprightSize(const Screen& screen) {
+    bool landscape = screen.interfaceOrientation == 3 || screen.interfaceOrientation == 4;
+    return landscape ? gfx::Size{screen.size.height, screen.size.width} : screen.size;
+}
+
+void Renderer::drawScreen(cairo_t* cr, const Screen& screen, double t) {
+    if (!cr) return;
+    double w = screen.size.width, h = screen.size.height;
+    cairo_save(cr);
+    // Portrait screen space → upright space.
+    switch (screen.interfaceOrientation) {
+    case 2: {   // upside down: half a turn
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, -1, 0, 0, -1, w, h);
+        cairo_transform(cr, &m);
+        break;
+    }
+    case 3: {   // the interface turned a quarter clockwise: X = y, Y = w − x
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 0, -1, 1, 0, 0, w);
+        cairo_transform(cr, &m);
+        break;
+    }
+    case 4: {   // a quarter anticlockwise: X = h − y, Y = x
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 0, 1, -1, 0, h, 0);
+        cairo_transform(cr, &m);
+        break;
+    }
+    default:
+        break;
+    }
+    for (const Layer* window : screen.windows)
+        if (window) drawPlaced(cr, *window, t, RenderMode::Presentation);
+    cairo_restore(cr);
+}
+
+gfx::ImagePtr Renderer::Impl::renderBounds(const Layer& layer, double t, float scale, RenderMode mode) {
+    LayerState s = mode == RenderMode::Model ? layer.model() : layer.evaluate(t);
+    gfx::Rect b = s.bounds.standardized();
+    if (b.isEmpty() || !finite(b) || !(scale > 0) || !std::isfinite(scale)) return nullptr;
+    double pw = std::ceil(b.width() * scale), ph = std::ceil(b.height() * scale);
+    if (!gfx::Image::sizeAllowed(std::int64_t(pw), std::int64_t(ph))) return nullptr;
+    gfx::PixelSize size{int(pw), int(ph)};
+    std::vector<std::uint32_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, size.width, size.height,
+        size.width * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -b.origin.x, -b.origin.y);
+    Pass p = begin(t, mode, cr);
+    Node n{&layer, nullptr};
+    if (!s.hidden && s.opacity > 0) drawContent(cr, n, s, std::min(1.0f, s.opacity), p);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return gfx::Image::fromPixels(size, std::move(pixels), scale);
+}
+
+gfx::ImagePtr Renderer::renderAt(const Layer& root, double t, float scale) {
+    return impl_->renderBounds(root, t, scale, RenderMode::Presentation);
+}
+
+gfx::ImagePtr Renderer::renderLayer(const Layer& layer, float scale, RenderMode mode) {
+    double t = base::RunLoop::main().now();
+    return impl_->renderBounds(layer, t, scale, mode);
+}
+
+gfx::ImagePtr Renderer::renderScreen(const Screen& screen, double t) {
+    gfx::Size upright = uprightSize(screen);
+    float scale = screen.scale > 0 && std::isfinite(screen.scale) ? screen.scale : 1;
+    double pw = std::ceil(upright.width * scale), ph = std::ceil(upright.height * scale);
+    if (!(pw > 0) || !(ph > 0) || !gfx::Image::sizeAllowed(std::int64_t(pw), std::int64_t(ph))) return nullptr;
+    gfx::PixelSize size{int(pw), int(ph)};
+    std::vector<std::uint32_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, size.width, size.height,
+        size.width * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    drawScreen(cr, screen, t);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return gfx::Image::fromPixels(size, std::move(pixels), scale);
+}
+
+void Renderer::setScreenProvider(ScreenProvider p) {
+    std::lock_guard lock(sharedMutex);
+    provider() = std::move(p);
+}
+
+bool Renderer::captureScreen(const std::string& path) {
+    ScreenProvider p;
+    {
+        std::lock_guard lock(sharedMutex);
+        p = provider();
+    }
+    if (!p) return false;
+    std::optional<Screen> screen = p();
+    if (!screen) return false;
+    gfx::ImagePtr image = shared().renderScreen(*screen, base::RunLoop::main().now());
+    return image && writePng(*image, path);
+}
+
+bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
+    std::vector<std::uint8_t> bytes = image.encodePng();
+    if (bytes.empty() || path.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
+
+std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
+
+void Renderer::clearCaches() {
+    impl_->pictures.clear();
+    impl_->bitmaps.clear();
+}
+
+} // namespace render

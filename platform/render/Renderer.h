@@ -1,0 +1,117 @@
+#pragma once
+// Draws layer trees into pixels.
+//
+// Each layer is drawn in painter's order: skipped when hidden or fully
+// transparent; its shadow, background, contents, drawn content and border
+// (LayerPainter); then its sublayers back to front (insertion order, stable
+// by zPosition), clipped when it masks to its bounds. A layer with opacity
+// below 1 and sublayers is drawn as a group and composited at that opacity.
+//
+// Geometry. A layer maps its bounds space into its superlayer's space by
+// moving its anchor point to the origin, applying its 4×4 transform and
+// moving to its position. A plain layer flattens its subtree into its own
+// plane; a transform layer draws nothing itself and keeps its sublayers in
+// its parent's 3D space (no depth test). A layer whose accumulated
+// transform is affine is drawn straight through Cairo; any other layer is
+// drawn off screen with its flattened subtree and mapped through the
+// homography of its plane (ProjectiveMapper). A single-sided layer seen
+// from behind is not drawn.
+//
+// Transitions. While a transition runs on a layer, its subtree is drawn as
+// the transition's parts: the "from" picture (the subtree as last
+// committed) and the "to" picture (the live subtree), placed by the parts'
+// transforms and clipped to the layer's bounds.
+//
+// Pictures come from the layers as they are: contents images are used
+// where they are, and drawn content is what the layer's display delegate
+// painted once into its store when it was marked as needing display. Only
+// the from-pictures of running transitions are kept between frames here.
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/layer/Layer.h"
+#include "platform/layer/LayerState.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace render {
+
+enum class RenderMode {
+    Presentation,   // what the layers show at the given time, transitions included
+    Model,          // model values, no animation or transition
+};
+
+// What the screen shows: the windows' root layers back to front (by level),
+// each placed by its own geometry in the portrait screen space.
+struct Screen {
+    std::vector<const layer::Layer*> windows;
+    gfx::Size size{768, 1024};   // portrait, points
+    float scale = 1;
+    int interfaceOrientation = 1;   // 1 portrait, 2 upside down, 3 and 4 landscape
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer that captureScreen uses.
+    static Renderer& shared();
+
+    // Draws `root` and its subtree with the root's bounds space as the user
+    // space of `cr`: the root's own position and transform are left out, its
+    // opacity and everything else apply.
+    void drawLayer(cairo_t* cr, const layer::Layer& root, double t, RenderMode mode = RenderMode::Presentation);
+    // Draws `layer` placed by its own geometry in the user space of `cr`
+    // (its superlayer's space).
+    void drawPlaced(cairo_t* cr, const layer::Layer& layer, double t, RenderMode mode = RenderMode::Presentation);
+    // Draws a committed subtree in its root's bounds space.
+    void drawSnapshot(cairo_t* cr, const layer::LayerSnapshot& snapshot);
+    // Draws the screen upright for its interface orientation; the user space
+    // of `cr` is the upright screen in points.
+    void drawScreen(cairo_t* cr, const Screen& screen, double t);
+
+    // The layer's bounds at media time t, `scale` pixels per point: a pure
+    // evaluation, for golden images. None for empty bounds.
+    gfx::ImagePtr renderAt(const layer::Layer& root, double t, float scale = 1);
+    // "Render a view into an image": model values, the layer's own transform
+    // left out, its sublayers' kept. None for empty bounds.
+    gfx::ImagePtr renderLayer(const layer::Layer& layer, float scale, RenderMode mode = RenderMode::Model);
+    // The whole screen, upright, at the screen's scale.
+    gfx::ImagePtr renderScreen(const Screen& screen, double t);
+    static gfx::Size uprightSize(const Screen& screen);
+
+    // The source of captureScreen (the window system sets it).
+    using ScreenProvider = std::function<std::optional<Screen>()>;
+    static void setScreenProvider(ScreenProvider provider);
+    // Renders every window at the run loop's current time and writes a PNG.
+    // NO when there is no screen or the file cannot be written.
+    static bool captureScreen(const std::string& path);
+
+    // PNG files: unpremultiplied RGBA. NO when the file cannot be written.
+    static bool writePng(const gfx::Image& image, const std::string& path);
+
+    // The largest side, in pixels, of any picture drawn off screen.
+    static constexpr int kMaxOffscreenSide = 4096;
+    // Off-screen pictures of perspective layers are at most this many times
+    // the screen's own resolution.
+    static constexpr double kMaxAffineScale = 4;
+
+    // Transition from-pictures kept for running transitions (for tests).
+    std::size_t cachedPictureCount() const;
+    void clearCaches();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace render

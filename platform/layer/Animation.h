@@ -81,6 +81,7 @@ public:
 
     struct Sample {
         double progress = 0;   // after the timing function, 0…1 for one pass
+        double time = 0;       // progress × the pass length: a group's child time
         bool ended = false;    // τ ≥ A: showing the end value by fill
     };
     // Where the animation stands `elapsed` seconds after its begin (in the
@@ -88,10 +89,9 @@ public:
     // finished animation show its end value whatever its fill mode.
     std::optional<Sample> sample(double elapsed, bool topLevel, bool holdEnd = false) const;
 
-    // Applies the animation at a pass progress onto `state`, which holds the
-    // value built so far (the model, then the earlier animations).
-    // `ended` tells that the animation is frozen at its end.
-    virtual void apply(LayerState& state, double progress, bool ended) const = 0;
+    // Applies the animation at a sample onto `state`, which holds the value
+    // built so far (the model, then the earlier animations).
+    virtual void apply(LayerState& state, const Sample& sample) const = 0;
 
     // Applies the animation at `elapsed` seconds after its begin; returns
     // whether it added anything.

@@ -21,7 +21,7 @@ public:
 
     // Copies the children too.
     std::shared_ptr<Animation> copy() const override;
-    void apply(LayerState& state, double progress, bool ended) const override;
+    void apply(LayerState& state, const Sample& sample) const override;
 };
 
 } // namespace layer

@@ -21,7 +21,7 @@ public:
     std::shared_ptr<Animation> copy() const override {
         return std::make_shared<BasicAnimation>(*this);
     }
-    void apply(LayerState& state, double progress, bool ended) const override;
+    void apply(LayerState& state, const Sample& sample) const override;
 };
 
 } // namespace layer

@@ -77,7 +77,7 @@ public:
     std::shared_ptr<Animation> copy() const override {
         return std::make_shared<KeyframeAnimation>(*this);
     }
-    void apply(LayerState& state, double progress, bool ended) const override;
+    void apply(LayerState& state, const Sample& sample) const override;
 
     // The value at a pass progress (none without values or path);
     // `tangentAngle` receives the path's direction when a path is used.

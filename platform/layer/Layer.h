@@ -234,6 +234,7 @@ protected:
 
 private:
     friend class Compositor;
+    friend struct CompositorAccess;
 
     struct Committed {
         LayerState state;

@@ -45,7 +45,7 @@ public:
         return std::make_shared<Transition>(*this);
     }
     // Transitions change no property.
-    void apply(LayerState&, double, bool) const override {}
+    void apply(LayerState&, const Sample&) const override {}
 };
 
 // One picture placed for a transition frame. Coordinates are the layer's

@@ -1,6 +1,7 @@
 #include "platform/media/AudioPlayer.h"
 
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/FakeAudio.h"
 #include "platform/media/Playback.h"
 
 namespace media {
@@ -8,12 +9,22 @@ namespace media {
 base::Strong<AudioPlayer> AudioPlayer::create(const std::string& pathOrFileUrl) {
     auto where = AudioDecoder::locate(pathOrFileUrl);
     if (!where || where->online) return nullptr;
-    auto decoder = AudioDecoder::open(pathOrFileUrl);
-    if (!decoder) return nullptr;
+    Playback::Source source;
+    source.url = pathOrFileUrl;
+    if (FakeAudio::isInstalled()) {
+        auto seconds = FakeAudio::open(pathOrFileUrl);
+        if (!seconds) return nullptr;
+        source.duration = *seconds;
+        source.fake = true;
+    } else {
+        source.decoder = AudioDecoder::open(pathOrFileUrl);
+        if (!source.decoder) return nullptr;
+        source.duration = source.decoder->duration();
+    }
     auto player = base::make<AudioPlayer>(pathOrFileUrl);
     AudioPlayer* raw = player.get();
-    player->playback_ = std::make_unique<Playback>(base::Weak<base::Object>(player), pathOrFileUrl,
-                                                   std::move(decoder), [raw] { raw->finished(true); });
+    player->playback_ = std::make_unique<Playback>(base::Weak<base::Object>(player), std::move(source),
+                                                   [raw] { raw->finished(true); });
     return player;
 }
 
@@ -21,7 +32,7 @@ AudioPlayer::AudioPlayer(std::string url) : url_(std::move(url)) {}
 AudioPlayer::~AudioPlayer() = default;
 
 void AudioPlayer::teardown() {
-    if (playback_) playback_->stop();
+    if (playback_) playback_->shutdown();
     base::Object::teardown();
 }
 

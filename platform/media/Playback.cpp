@@ -2,6 +2,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/media/AudioOutput.h"
+#include "platform/media/FakeAudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,13 @@ namespace {
 constexpr char kEndTag[] = "media.playback.end";
 }
 
-Playback::Playback(const base::Weak<base::Object>& owner, std::string url,
-                   std::unique_ptr<AudioDecoder> decoder, std::function<void()> finished)
-    : owner_(owner), url_(std::move(url)), finished_(std::move(finished)), spare_(std::move(decoder)),
-      alive_(std::make_shared<bool>(true)) {
+Playback::Playback(const base::Weak<base::Object>& owner, Source source, std::function<void()> finished)
+    : owner_(owner), url_(std::move(source.url)), finished_(std::move(finished)),
+      spare_(std::move(source.decoder)), alive_(std::make_shared<bool>(true)) {
     if (auto o = owner_.lock()) ownerId_ = o.get();
-    duration_ = spare_ ? spare_->duration() : 0;
-    silent_ = AudioOutput::shared().isSilent();
+    duration_ = std::isfinite(source.duration) ? std::max(0.0, source.duration) : 0.0;
+    fake_ = source.fake;
+    silent_ = fake_ || AudioOutput::shared().isSilent();
     // Nothing is decoded on the silent sink.
     if (silent_) spare_.reset();
 }
@@ -54,6 +55,7 @@ bool Playback::prepare() {
 }
 
 bool Playback::play() {
+    if (fake_) FakeAudio::record("play", url_, currentTime());
     if (playing_) return true;
     if (!prepare()) return false;
     playing_ = true;
@@ -71,6 +73,11 @@ bool Playback::play() {
 }
 
 void Playback::pause() {
+    if (fake_) FakeAudio::record("pause", url_, currentTime());
+    halt();
+}
+
+void Playback::halt() {
     if (!playing_) return;
     position_ = currentTime();
     playing_ = false;
@@ -83,7 +90,12 @@ void Playback::pause() {
 }
 
 void Playback::stop() {
-    pause();
+    if (fake_) FakeAudio::record("stop", url_, currentTime());
+    shutdown();
+}
+
+void Playback::shutdown() {
+    halt();
     passesDone_ = 0;
     prepared_ = false;
     dropVoice();
@@ -102,6 +114,7 @@ double Playback::currentTime() const {
 void Playback::setCurrentTime(double seconds) {
     if (std::isnan(seconds)) return;
     seconds = std::clamp(seconds, 0.0, duration_);
+    if (fake_) FakeAudio::record("seek", url_, seconds);
     position_ = seconds;
     if (silent_) {
         if (!playing_) return;

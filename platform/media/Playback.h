@@ -22,10 +22,17 @@ struct Voice;
 
 class Playback {
 public:
-    // `decoder` is the opened source (kept for the first voice); `finished`
-    // runs on the main thread after the last pass.
-    Playback(const base::Weak<base::Object>& owner, std::string url,
-             std::unique_ptr<AudioDecoder> decoder, std::function<void()> finished);
+    struct Source {
+        std::string url;
+        double duration = 0;
+        // The opened source, kept for the first voice (none: opened again
+        // by url when needed).
+        std::unique_ptr<AudioDecoder> decoder;
+        // A stand-in sound (FakeAudio): silent, and every call is recorded.
+        bool fake = false;
+    };
+    // `finished` runs on the main thread after the last pass.
+    Playback(const base::Weak<base::Object>& owner, Source source, std::function<void()> finished);
     ~Playback();
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
@@ -37,6 +44,8 @@ public:
     void pause();
     // Pauses and lets the source go; the position stays.
     void stop();
+    // The same, for the owner's release (not recorded as a call).
+    void shutdown();
     bool isPlaying() const { return playing_; }
 
     double duration() const { return duration_; }
@@ -54,6 +63,7 @@ public:
 
 private:
     bool silent() const { return silent_; }
+    void halt();   // pause without a record
     void scheduleEnd();
     void passEnded();
     void voiceDrained(std::uint64_t generation);
@@ -66,6 +76,7 @@ private:
     std::function<void()> finished_;
     std::unique_ptr<AudioDecoder> spare_;
     bool silent_ = true;
+    bool fake_ = false;
     double duration_ = 0;
     bool playing_ = false;
     bool prepared_ = false;

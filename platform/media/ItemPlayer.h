@@ -1,0 +1,50 @@
+#pragma once
+// Plays one PlayerItem. rate() is 0 while paused and 1 while playing (also
+// while the item is still loading, or failed). At the end of the item the
+// rate becomes 0, the position stays at the end, and PlayerItemDidPlayToEnd
+// is posted on the main thread with the item as its object. Main thread only.
+#include "platform/base/Object.h"
+
+#include <memory>
+#include <optional>
+
+namespace media {
+
+class Playback;
+class PlayerItem;
+
+class ItemPlayer : public base::Object {
+public:
+    // A null item gives a player that never plays.
+    static base::Strong<ItemPlayer> create(const base::Strong<PlayerItem>& item);
+    ~ItemPlayer() override;
+
+    const base::Strong<PlayerItem>& currentItem() const { return item_; }
+
+    void play();
+    void pause();
+    float rate() const { return rate_; }
+    // 0 pauses; any other rate plays at normal speed.
+    void setRate(float rate);
+    // Clamped to the item's duration once it is known.
+    void seek(double seconds);
+    double currentTime() const;
+    std::optional<double> duration() const;
+
+    explicit ItemPlayer(base::Strong<PlayerItem> item);
+
+protected:
+    void teardown() override;
+
+private:
+    friend class PlayerItem;
+    void itemReady();
+    void finished();
+
+    base::Strong<PlayerItem> item_;
+    std::unique_ptr<Playback> playback_;
+    float rate_ = 0;
+    double pendingSeek_ = 0;
+};
+
+} // namespace media

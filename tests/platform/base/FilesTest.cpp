@@ -1,0 +1,188 @@
+#include "platform/base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace base;
+
+namespace {
+std::string home() { return std::getenv("BOOKLOOM_HOME"); }
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+} // namespace
+
+TEST(Files, MediaPathRefusesNamesThatLeaveTheFolder) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a.png", "/book/a.png"},
+        {"img/a.png", "/book/img/a.png"},         // sub-folders stay valid
+        {"..a/b..c", "/book/..a/b..c"},           // dots inside a name are fine
+        {"./x.png", "/book/./x.png"},
+        {"", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"..", std::nullopt},
+        {"../../x", std::nullopt},
+        {"img/../../x", std::nullopt},
+        {"img/..", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Files::mediaPath("/book", c.name), c.expected);
+    }
+    EXPECT_EQ(Files::mediaPath("/book/", "a.png"), "/book/a.png");
+}
+
+TEST(Files, IsSafeComponentTable) {
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"photo-12", true}, {"..x", true},  {"a.b", true},           {"", false},
+        {".", false},       {"..", false},  {"a/b", false},          {"/", false},
+        {std::string("a\0", 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Files::isSafeComponent(c.name), c.safe);
+    }
+}
+
+TEST(Files, PathTextHelpers) {
+    EXPECT_EQ(Files::join("a/", "b"), "a//b");   // exactly "%@/%@"
+    EXPECT_EQ(Files::join("", "b"), "/b");
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* appended;
+    };
+    const Case appendCases[] = {
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a//", "/b", "a/b"}, {"/", "b", "/b"},
+        {"", "b", "b"},    {"a", "", "a"},     {"/x/y", "z.png", "/x/y/z.png"},
+    };
+    for (const Case& c : appendCases) EXPECT_EQ(Files::appendComponent(c.a, c.b), c.appended) << c.a << " + " << c.b;
+
+    struct PathCase {
+        const char* path;
+        const char* last;
+        const char* ext;
+        const char* parent;
+        const char* noExt;
+    };
+    const PathCase cases[] = {
+        {"/a/b/c.tar.gz", "c.tar.gz", "gz", "/a/b", "/a/b/c.tar"},
+        {"/a/b/", "b", "", "/a", "/a/b"},
+        {"/a.d/b", "b", "", "/a.d", "/a.d/b"},
+        {"file", "file", "", "", "file"},
+        {"/file.mp3", "file.mp3", "mp3", "/", "/file"},
+        {"/", "/", "", "/", "/"},
+        {"name.", "name.", "", "", "name"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Files::lastComponent(c.path), c.last);
+        EXPECT_EQ(Files::extension(c.path), c.ext);
+        EXPECT_EQ(Files::deletingLastComponent(c.path), c.parent);
+        EXPECT_EQ(Files::deletingExtension(c.path), c.noExt);
+    }
+}
+
+TEST(Files, WritableRootsLiveUnderTheHomeAndArePrivate) {
+    const std::pair<std::string, std::string> roots[] = {
+        {Files::config(), "config"},   {Files::documents(), "documents"}, {Files::support(), "support"},
+        {Files::album(), "album"},     {Files::print(), "print"},
+    };
+    for (auto& [path, name] : roots) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(path, home() + "/" + name);
+        EXPECT_TRUE(Files::isDirectory(path));
+        EXPECT_EQ(modeOf(path), 0700u);
+        EXPECT_EQ(path.find("Documents"), std::string::npos);
+    }
+    // XDG locations apply when no home is forced.
+    std::string saved = home();
+    ::unsetenv("BOOKLOOM_HOME");
+    ::setenv("XDG_CONFIG_HOME", (saved + "/xdg-config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (saved + "/xdg-data").c_str(), 1);
+    std::string config = Files::config(), documents = Files::documents();
+    ::setenv("BOOKLOOM_HOME", saved.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(config, saved + "/xdg-config/bookloom");
+    EXPECT_EQ(documents, saved + "/xdg-data/bookloom/documents");
+}
+
+TEST(Files, ResourcesRootAndPathForResource) {
+    std::string res = home() + "/res";
+    ASSERT_TRUE(Files::createDirectories(res + "/bookLoomResources.bundle"));
+    ASSERT_TRUE(Files::writeAtomic(res + "/bookLoomResources.bundle/flip.mp3", std::string("x")));
+    ::setenv("BOOKLOOM_RESOURCES", "/from/env", 1);
+    EXPECT_EQ(Files::resources(), "/from/env");
+    const char* argv[] = {"host", "--album", "/tmp/album-x", "--resources", res.c_str()};
+    Files::configureFromArguments(5, argv);
+    ::unsetenv("BOOKLOOM_RESOURCES");
+    EXPECT_EQ(Files::resources(), res);
+    EXPECT_EQ(Files::pathForResource("flip", "mp3", "bookLoomResources.bundle"),
+              res + "/bookLoomResources.bundle/flip.mp3");
+    EXPECT_EQ(Files::pathForResource("flop", "mp3", "bookLoomResources.bundle"), std::nullopt);
+    EXPECT_EQ(Files::pathForResource("../res/bookLoomResources.bundle/flip", "mp3"), std::nullopt);
+    Files::setAlbumRoot({});
+    Files::resetForTests();
+    EXPECT_NE(Files::resources(), res);
+    EXPECT_TRUE(Files::resources().ends_with("/share/bookloom/resources"));
+}
+
+TEST(Files, ReadWriteListRemove) {
+    std::string dir = Files::documents() + "/UnzippedEpub1";
+    ASSERT_TRUE(Files::createDirectories(dir + "/sub"));
+    ASSERT_TRUE(Files::writeAtomic(dir + "/b.txt", std::string("hello")));
+    ASSERT_TRUE(Files::writeAtomic(dir + "/a.bin", Bytes{0, 1, 2}));
+    ASSERT_TRUE(Files::writeAtomic(dir + "/a.bin", Bytes{9}));   // replaces
+    EXPECT_EQ(Files::list(dir), (std::vector<std::string>{"a.bin", "b.txt", "sub"}));
+    EXPECT_EQ(Files::readBytes(dir + "/a.bin"), Bytes{9});
+    EXPECT_EQ(Files::readText(dir + "/b.txt"), "hello");
+    EXPECT_EQ(Files::readBytes(dir + "/b.txt", 4), std::nullopt) << "over the size limit";
+    EXPECT_EQ(Files::readBytes(dir), std::nullopt) << "a folder";
+    EXPECT_EQ(Files::readBytes(dir + "/none"), std::nullopt);
+    EXPECT_TRUE(Files::exists(dir + "/sub"));
+    EXPECT_FALSE(Files::writeAtomic(dir + "/missing-folder/x", std::string("x")));
+    EXPECT_TRUE(Files::list(dir + "/b.txt").empty());
+
+    EXPECT_TRUE(Files::remove(dir + "/b.txt"));
+    EXPECT_FALSE(Files::exists(dir + "/b.txt"));
+    EXPECT_FALSE(Files::remove(dir)) << "not empty";
+
+    // removeTree stays inside the writable roots.
+    std::string outside = home() + "/outside";
+    ASSERT_TRUE(Files::createDirectories(outside + "/x"));
+    EXPECT_FALSE(Files::removeTree(outside));
+    EXPECT_FALSE(Files::removeTree(Files::documents() + "/../outside"));
+    EXPECT_FALSE(Files::removeTree(Files::documents()));
+    EXPECT_FALSE(Files::removeTree("/"));
+    EXPECT_TRUE(Files::exists(outside + "/x"));
+    // A symbolic link inside a root that points outside is not followed out.
+    std::filesystem::create_directory_symlink(outside, Files::documents() + "/link");
+    EXPECT_FALSE(Files::removeTree(Files::documents() + "/link/x"));
+    EXPECT_TRUE(Files::exists(outside + "/x"));
+    EXPECT_TRUE(Files::removeTree(dir));
+    EXPECT_FALSE(Files::exists(dir));
+}
+
+TEST(Files, Utf8Validation) {
+    EXPECT_TRUE(Files::isValidUtf8("plain caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(Files::isValidUtf8("\xC3"));
+    EXPECT_FALSE(Files::isValidUtf8("\xC0\xAF"));           // overlong
+    EXPECT_FALSE(Files::isValidUtf8("\xED\xA0\x80"));       // surrogate
+    EXPECT_FALSE(Files::isValidUtf8("\xF4\x90\x80\x80"));   // beyond U+10FFFF
+    EXPECT_FALSE(Files::isValidUtf8("\xFF"));
+}

@@ -1,0 +1,165 @@
+#include "platform/base/Files.h"
+#include "platform/base/Trace.h"
+#include "platform/base/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+using namespace base;
+
+namespace {
+
+// The shared test main gives each test program a fresh BOOKLOOM_HOME.
+std::string freshFolder(const std::string& name) {
+    return Files::appendComponent(std::getenv("BOOKLOOM_HOME"), "defaults-test-" + name);
+}
+
+// Drops the memory and loads the file again, as a new process would.
+void reload(const std::string& folder) { UserDefaults::resetForTests(folder); }
+
+} // namespace
+
+TEST(UserDefaults, RoundTripKeepsTypesAndOrder) {
+    std::string folder = freshFolder("roundtrip");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    d.set("curBookIndex", "0");
+    d.set("SStaticFontSize", 18);
+    d.set("flag", true);
+    d.set("ratio", 2.0);
+    d.set("tiny", 1e-7);
+    d.set("page-7", Value(Value::Array{12.5, 40}));
+    d.set("StaticTimerInfo", Value(Value::Dict{{"date", Value::date(1388534400.25)}, {"count", 3}}));
+    d.set("blob", Value::data({0, 255, 10, 13, 'a'}));
+    d.set("$date", "a key that looks like a marker");
+    d.set("nested", Value(Value::Dict{{"$data", 1}, {"$$x", 2}, {"plain", Value(Value::Dict{})}}));
+    d.set("text", "caf\xC3\xA9 \"quoted\"\n");
+    Value before = d.snapshot();
+    ASSERT_TRUE(d.synchronize());
+
+    reload(folder);
+    Value after = d.snapshot();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const std::string& key : before.keys()) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(after.get(key).kind(), before.get(key).kind());
+        EXPECT_EQ(after.get(key), before.get(key));
+    }
+    EXPECT_EQ(d.get("curBookIndex").kind(), Value::Kind::String);
+    EXPECT_EQ(d.get("ratio").kind(), Value::Kind::Real);
+    EXPECT_EQ(d.get("StaticTimerInfo").get("date").kind(), Value::Kind::Date);
+    EXPECT_EQ(d.get("nested").keys(), (std::vector<std::string>{"$data", "$$x", "plain"}));
+
+    // The same key changes type later: text first, an int afterwards.
+    d.set("curBookIndex", 2);
+    ASSERT_TRUE(d.synchronize());
+    reload(folder);
+    EXPECT_EQ(d.get("curBookIndex").kind(), Value::Kind::Int);
+    EXPECT_EQ(d.get("curBookIndex").asInt(), 2);
+
+    // Reals are written with "." or an exponent so they read back as reals.
+    auto text = Files::readText(Files::appendComponent(folder, "defaults.json"));
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"ratio\": 2.0"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\"$$date\""), std::string::npos) << *text;
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(UserDefaults, EmptyKeysObjectsAndRemoval) {
+    std::string folder = freshFolder("keys");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    std::vector<std::string> traces;
+    setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+    struct Thing : Object {};
+    auto thing = make<Thing>();
+    d.set("", 5);
+    d.set("sender", Value::object(thing));
+    d.set("a", 1);
+    d.set("b", 2);
+    d.remove("a");
+    d.set("b", nullptr);
+    EXPECT_EQ(d.snapshot().size(), 0u);
+    EXPECT_TRUE(d.get("").isNull());
+    EXPECT_EQ(traces.size(), 2u);
+}
+
+TEST(UserDefaults, AnInterruptedSaveLeavesTheOldFile) {
+    std::string folder = freshFolder("interrupted");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    d.set("offset", Value(Value::Array{1, 2}));
+    ASSERT_TRUE(d.synchronize());
+    std::string file = d.filePath();
+    auto old = Files::readBytes(file);
+    ASSERT_TRUE(old);
+
+    d.set("offset", Value(Value::Array{3, 4}));
+    d.set("more", "data");
+    bool reachedRename = false;
+    Files::setBeforeRenameHookForTests([&](const std::string& path) {
+        reachedRename = true;
+        EXPECT_EQ(path, file);
+        // The new content is fully written beside the old file by now.
+        EXPECT_GE(Files::list(folder).size(), 2u);
+        return false;   // the process "stops" here
+    });
+    EXPECT_FALSE(d.synchronize());
+    Files::setBeforeRenameHookForTests(nullptr);
+    EXPECT_TRUE(reachedRename);
+    EXPECT_EQ(Files::readBytes(file), old);
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"})) << "no temporary left";
+
+    reload(folder);
+    EXPECT_EQ(d.get("offset"), Value(Value::Array{1, 2}));
+    EXPECT_TRUE(d.get("more").isNull());
+}
+
+TEST(UserDefaults, ADamagedFileIsSetAsideNotOverwritten) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"garbage", "{\"SStaticFontSize\": 18,,, oops"},
+        {"not an object", "[1, 2, 3]"},
+        {"binary", std::string("\x00\xFF\xFE", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = freshFolder(std::string("damaged-") + c.name);
+        ASSERT_TRUE(Files::createDirectories(folder));
+        std::string file = Files::appendComponent(folder, "defaults.json");
+        ASSERT_TRUE(Files::writeAtomic(file, c.content));
+        UserDefaults::resetForTests(folder);
+        std::vector<std::string> traces;
+        setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+        auto& d = UserDefaults::standard();
+        EXPECT_TRUE(d.get("SStaticFontSize").isNull());
+        EXPECT_EQ(traces.size(), 1u);
+        // Nothing is touched until the first save.
+        EXPECT_EQ(Files::readText(file), c.content);
+        d.set("SStaticFontSize", 20);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(Files::readText(file + ".bad"), c.content);
+        reload(folder);
+        EXPECT_EQ(d.get("SStaticFontSize").asInt(), 20);
+        setTraceSink({});
+    }
+}
+
+TEST(UserDefaults, MissingFileIsAnEmptyStoreAndResetRepointsTheFolder) {
+    std::string folder = freshFolder("missing");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    EXPECT_EQ(d.snapshot().size(), 0u);
+    EXPECT_EQ(d.filePath(), Files::appendComponent(folder, "defaults.json"));
+    d.set("k", 1);
+    UserDefaults::resetForTests(freshFolder("other"));
+    EXPECT_TRUE(d.get("k").isNull()) << "memory cleared, never saved";
+}

@@ -62,6 +62,9 @@ public:
     void commit();
 
     const Options& options() const { return options_; }
+    // Replaces the options for the changes still to come (the legacy
+    // form sets duration, delay and curve after opening the block).
+    void setOptions(const Options& options) { options_ = options; }
     bool isOpen() const { return open_; }
     bool isComplete() const { return completed_; }
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -205,6 +207,7 @@ TEST_F(AudioPlayerTest, UnreadableOrNonAudioGivesNone) {
     std::vector<unsigned char> truncated(wav.begin(), wav.begin() + 30);
     std::vector<unsigned char> headerOnly(wav.begin(), wav.begin() + 44);
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    auto crowd = media::testing::sineWav(0.01, 8000, 440, 0.5, 65);
     std::string playlist = "#EXTM3U\n#EXTINF:1,\n" + writeSineWav("listed.wav", 0.5) + "\n";
     const std::string dir = media::testing::scratchDir();
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -214,6 +217,7 @@ TEST_F(AudioPlayerTest, UnreadableOrNonAudioGivesNone) {
         {"picture", writeFile("picture.wav", png)},
         {"truncated header", writeFile("truncated.wav", truncated)},
         {"no samples", writeFile("nosamples.wav", headerOnly)},
+        {"65 channels", writeFile("crowd.wav", crowd)},
         {"playlist", writeFile("list.m3u", std::vector<unsigned char>(playlist.begin(), playlist.end()))},
         {"folder", dir},
         {"empty path", ""},
@@ -225,6 +229,29 @@ TEST_F(AudioPlayerTest, UnreadableOrNonAudioGivesNone) {
         EXPECT_FALSE(AudioPlayer::create(path)) << what;
         EXPECT_FALSE(media::AudioDecoder::open(path)) << what;
     }
+    // A WAV header claiming 4 GB of samples is read for what the file holds.
+    auto lying = wav;
+    for (int i : {4, 5, 6, 7, 40, 41, 42, 43}) lying[std::size_t(i)] = 0xff;
+    auto liar = AudioPlayer::create(writeFile("lying.wav", lying));
+    ASSERT_TRUE(liar);
+    EXPECT_DOUBLE_EQ(liar->duration(), 0.5);
+
+    // An MP3 whose header frame states 16.7 million frames (121 hours).
+    std::string mp3 = media::testing::encodeSine("long.mp3", "mp3", "libmp3lame", 0.2);
+    ASSERT_FALSE(mp3.empty());
+    EXPECT_TRUE(AudioPlayer::create(mp3));   // as encoded: 0.2 s
+    std::ifstream in(mp3, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t tag = text.find("Xing");
+    if (tag == std::string::npos) tag = text.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    ASSERT_TRUE(bytes[tag + 7] & 1);   // the frame count is present
+    bytes[tag + 8] = 0x00, bytes[tag + 9] = 0xff, bytes[tag + 10] = 0xff, bytes[tag + 11] = 0xff;
+    std::string longPath = writeFile("long.mp3", bytes);
+    EXPECT_FALSE(AudioPlayer::create(longPath));
+    EXPECT_FALSE(media::probeDuration(longPath));
+
     // A file address names the same file as its path.
     EXPECT_TRUE(AudioPlayer::create(base::Url::fileUrl(writeSineWav("by url.wav", 0.5)).toString()));
 }

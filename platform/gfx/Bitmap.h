@@ -33,7 +33,8 @@ public:
     const std::uint32_t* pixels() const { return data_.data(); }
     int stride() const { return size_.width * 4; }
 
-    void markChanged() { ++changes_; }
+    // Also tells Cairo that the pixels were written behind its back.
+    void markChanged();
     std::uint64_t changeCount() const { return changes_; }
 
     // A context drawing into the buffer in points (scale applied). Call

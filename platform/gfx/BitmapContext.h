@@ -19,7 +19,8 @@ public:
     ImagePtr image() const;
 
 private:
-    BitmapContext(cairo_surface_t* surface, PixelSize pixels, float scale, bool opaque);
+    struct Parts;
+    BitmapContext(const Parts& parts, bool opaque);
     cairo_surface_t* surface_;
     PixelSize pixels_;
     float scale_;

@@ -264,6 +264,19 @@ int Image::stride() const { return pixelSize_.width * 4; }
 std::size_t Image::byteSize() const { return buffer_->data.size() * 4; }
 cairo_surface_t* Image::cairoSurface() const { return buffer_->surface; }
 
+cairo_surface_t* Image::newCairoSurface() const {
+    static cairo_user_data_key_t kKeepAlive;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(buffer_->data.data()), CAIRO_FORMAT_ARGB32, pixelSize_.width,
+        pixelSize_.height, pixelSize_.width * 4);
+    auto* hold = new std::shared_ptr<Buffer>(buffer_);
+    if (cairo_surface_set_user_data(surface, &kKeepAlive, hold,
+                                    [](void* p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }) !=
+        CAIRO_STATUS_SUCCESS)
+        delete hold;
+    return surface;
+}
+
 std::uint32_t Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelSize_.width || y >= pixelSize_.height) return 0;
     return buffer_->data[std::size_t(y) * pixelSize_.width + x];

@@ -79,8 +79,11 @@ public:
     std::uint32_t pixelAt(int x, int y) const;   // 0 outside
     std::size_t byteSize() const;
     // A Cairo image surface over the pixels, owned by the image; use it only
-    // as a source.
+    // as a source, on the main thread.
     cairo_surface_t* cairoSurface() const;
+    // A new Cairo surface over the pixels that keeps them alive as long as
+    // it lives; the caller destroys it. Safe on any thread.
+    cairo_surface_t* newCairoSurface() const;
     // True when both images share the same pixel buffer.
     bool sharesPixelsWith(const Image& other) const { return buffer_ == other.buffer_; }
 

@@ -1,0 +1,127 @@
+#include "platform/gfx/TextLayout.h"
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/FontSystem.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+
+namespace {
+
+bool bounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+
+// Rounds up, ignoring float noise just above a whole number.
+float roundUp(double v) { return float(std::ceil(v - 1e-3)); }
+
+struct Laid {
+    PangoLayout* layout = nullptr;
+    int lines = 0;        // whole lines that fit
+    double width = 0;     // widest of them, points
+    double height = 0;    // bottom of the last of them, points
+};
+
+// Whole lines of the layout that fit maxHeight (unbounded when ≤ 0), and
+// their extent.
+void countLines(Laid& laid, float maxHeight) {
+    laid.lines = 0;
+    laid.width = laid.height = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(laid.layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        double bottom = double(logical.y + logical.height) / PANGO_SCALE;
+        if (bounded(maxHeight) && bottom > double(maxHeight) + 1e-3) break;
+        ++laid.lines;
+        laid.height = bottom;
+        laid.width = std::max(laid.width, double(logical.width) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+}
+
+Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
+            TextAlignment alignment) {
+    Laid laid;
+    laid.layout = FontSystem::newLayout(text, font);
+    if (bounded(constraint.width)) {
+        pango_layout_set_width(laid.layout, int(std::lround(double(constraint.width) * PANGO_SCALE)));
+        pango_layout_set_wrap(laid.layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    }
+    switch (alignment) {
+    case TextAlignment::Center: pango_layout_set_alignment(laid.layout, PANGO_ALIGN_CENTER); break;
+    case TextAlignment::Right: pango_layout_set_alignment(laid.layout, PANGO_ALIGN_RIGHT); break;
+    case TextAlignment::Justified:
+        pango_layout_set_alignment(laid.layout, PANGO_ALIGN_LEFT);
+        pango_layout_set_justify(laid.layout, TRUE);
+        break;
+    default: pango_layout_set_alignment(laid.layout, PANGO_ALIGN_LEFT); break;
+    }
+    countLines(laid, constraint.height);
+    const int total = pango_layout_get_line_count(laid.layout);
+    const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
+                            mode == LineBreakMode::TruncateTail;
+    if (truncating && laid.lines > 0 && laid.lines < total && bounded(constraint.width)) {
+        // Text is left over: the last line that fits is truncated.
+        pango_layout_set_ellipsize(laid.layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                                : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                        : PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(laid.layout, int(std::lround(laid.height * PANGO_SCALE)));
+        countLines(laid, constraint.height);
+    }
+    return laid;
+}
+
+} // namespace
+
+Size TextLayout::measure(const std::string& text, const Font& font, Size constraint, LineBreakMode mode) {
+    if (text.empty()) return {};
+    Laid laid = layOut(text, font, constraint, mode, TextAlignment::Left);
+    g_object_unref(laid.layout);
+    if (laid.lines == 0) return {};
+    return {roundUp(laid.width), roundUp(laid.height)};
+}
+
+Size TextLayout::measure(const std::string& text, const Font& font) {
+    return measure(text, font, Size{0, 0}, LineBreakMode::WordWrap);
+}
+
+void TextLayout::draw(Context& ctx, const std::string& text, const Font& font, const Rect& rect0,
+                      LineBreakMode mode, TextAlignment alignment) {
+    if (text.empty()) return;
+    Rect rect = rect0.standardized();
+    if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y)) return;
+    Laid laid = layOut(text, font, rect.size, mode, alignment);
+    cairo_t* cr = ctx.cairo();
+    const Color color = ctx.fillColor().clamped();
+    const float alpha = ctx.alpha();
+    ctx.paintStep([&] {
+        cairo_save(cr);
+        if (mode == LineBreakMode::Clip && bounded(rect.size.width)) {
+            cairo_new_path(cr);
+            cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width,
+                            bounded(rect.size.height) ? rect.size.height : 1e7);
+            cairo_clip(cr);
+        }
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * alpha);
+        PangoLayoutIter* it = pango_layout_get_iter(laid.layout);
+        int n = 0;
+        do {
+            if (n++ >= laid.lines) break;
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            int baseline = pango_layout_iter_get_baseline(it);
+            cairo_move_to(cr, rect.origin.x + double(logical.x) / PANGO_SCALE,
+                          rect.origin.y + double(baseline) / PANGO_SCALE);
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        cairo_restore(cr);
+    });
+    g_object_unref(laid.layout);
+}
+
+} // namespace gfx

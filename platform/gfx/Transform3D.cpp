@@ -1,5 +1,6 @@
 #include "platform/gfx/Transform3D.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -350,12 +351,16 @@ Transform3D Transform3D::recompose(const DecomposedTransform& d) {
 }
 
 void canonicalQuaternion(double q[4]) {
+    // Float storage leaves noise around a half turn (w ≈ ±1e-8); such a w
+    // counts as 0 so that the tie rule, not the noise, picks the direction.
+    constexpr double kZero = 1e-6;
+    if (std::fabs(q[3]) < kZero) q[3] = 0;
     bool negate = false;
     if (q[3] < 0) {
         negate = true;
     } else if (q[3] == 0) {
         for (int i = 0; i < 3; ++i) {
-            if (q[i] != 0) {
+            if (std::fabs(q[i]) >= kZero) {
                 negate = q[i] < 0;
                 break;
             }
@@ -368,7 +373,9 @@ void canonicalQuaternion(double q[4]) {
 void slerpQuaternion(const double a[4], const double b[4], double t, double out[4]) {
     double bb[4] = {b[0], b[1], b[2], b[3]};
     double cosom = a[0] * bb[0] + a[1] * bb[1] + a[2] * bb[2] + a[3] * bb[3];
-    if (cosom < 0) {
+    // The shorter arc; near a tie (|dot| tiny, a half turn apart) the path
+    // stays from a towards b as given, whatever the float noise.
+    if (cosom < -1e-6) {
         cosom = -cosom;
         for (double& v : bb) v = -v;
     }
@@ -377,7 +384,7 @@ void slerpQuaternion(const double a[4], const double b[4], double t, double out[
         ka = 1 - t;
         kb = t;
     } else {
-        double omega = std::acos(std::min(cosom, 1.0));
+        double omega = std::acos(std::clamp(cosom, -1.0, 1.0));
         double sinom = std::sin(omega);
         ka = std::sin((1 - t) * omega) / sinom;
         kb = std::sin(t * omega) / sinom;

@@ -108,7 +108,8 @@ struct Transform3D {
 };
 
 // Quaternion helpers used by the interpolation (exposed for tests).
-// Canonical form: w ≥ 0, and when w = 0 the first non-zero of x, y, z > 0.
+// Canonical form: w ≥ 0, and when w = 0 the first non-zero of x, y, z > 0
+// (magnitudes below 1e-6 count as zero).
 void canonicalQuaternion(double q[4]);
 // Spherical interpolation between two unit quaternions (x, y, z, w),
 // taking the shorter arc; at an exact tie (dot = 0) the path runs from a

@@ -230,8 +230,11 @@ void AudioOutput::feederLoop() {
         {
             std::unique_lock<std::mutex> l(feederLock_);
             // The device buffer lasts 23 ms and each voice holds 500 ms, so
-            // polling every 10 ms keeps every voice well ahead.
-            feederWake_.wait_for(l, std::chrono::milliseconds(10), [this] { return feederStop_ || feederNeeded_; });
+            // polling every 10 ms keeps every voice well ahead. With no
+            // voice the feeder sleeps until one joins.
+            auto woken = [this] { return feederStop_ || feederNeeded_; };
+            if (voiceCount() == 0) feederWake_.wait(l, woken);
+            else feederWake_.wait_for(l, std::chrono::milliseconds(10), woken);
             if (feederStop_) return;
             feederNeeded_ = false;
         }

@@ -91,3 +91,15 @@ TEST(Bookdump, FailsWithoutABookDescription) {
     EXPECT_EQ(runBookdump("'" + dir.path() + "'").status, 1);
     EXPECT_EQ(runBookdump("").status, 2);
 }
+
+#ifdef SAMPLE_BOOK_DIR
+TEST(Bookdump, ReadsTheSamplePublication) {
+    ToolRun run = runBookdump("'" SAMPLE_BOOK_DIR "'");
+    ASSERT_EQ(run.status, 0);
+    auto dump = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded());
+    ASSERT_FALSE(dump["book"]["pages"].empty());
+    // Every page the book lists has a readable header in the pack.
+    for (const auto& id : dump["book"]["pages"]) EXPECT_NE(pageById(dump, id), nullptr) << id;
+}
+#endif

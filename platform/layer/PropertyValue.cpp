@@ -7,7 +7,7 @@ namespace layer {
 namespace {
 
 template <class T, class V>
-std::optional<T> get(const V& v) {
+std::optional<T> valueAs(const V& v) {
     if (auto p = std::get_if<T>(&v)) return *p;
     return std::nullopt;
 }
@@ -16,14 +16,14 @@ bool finite(float v) { return std::isfinite(v); }
 
 } // namespace
 
-std::optional<double> PropertyValue::number() const { return get<double>(v_); }
-std::optional<gfx::Point> PropertyValue::point() const { return get<gfx::Point>(v_); }
-std::optional<gfx::Size> PropertyValue::size() const { return get<gfx::Size>(v_); }
-std::optional<gfx::Rect> PropertyValue::rect() const { return get<gfx::Rect>(v_); }
-std::optional<gfx::Color> PropertyValue::color() const { return get<gfx::Color>(v_); }
-std::optional<gfx::Transform3D> PropertyValue::transform() const { return get<gfx::Transform3D>(v_); }
-std::optional<gfx::ImagePtr> PropertyValue::image() const { return get<gfx::ImagePtr>(v_); }
-std::optional<bool> PropertyValue::flag() const { return get<bool>(v_); }
+std::optional<double> PropertyValue::number() const { return valueAs<double>(v_); }
+std::optional<gfx::Point> PropertyValue::point() const { return valueAs<gfx::Point>(v_); }
+std::optional<gfx::Size> PropertyValue::size() const { return valueAs<gfx::Size>(v_); }
+std::optional<gfx::Rect> PropertyValue::rect() const { return valueAs<gfx::Rect>(v_); }
+std::optional<gfx::Color> PropertyValue::color() const { return valueAs<gfx::Color>(v_); }
+std::optional<gfx::Transform3D> PropertyValue::transform() const { return valueAs<gfx::Transform3D>(v_); }
+std::optional<gfx::ImagePtr> PropertyValue::image() const { return valueAs<gfx::ImagePtr>(v_); }
+std::optional<bool> PropertyValue::flag() const { return valueAs<bool>(v_); }
 
 bool PropertyValue::isFinite() const {
     if (auto t = std::get_if<gfx::Transform3D>(&v_)) {

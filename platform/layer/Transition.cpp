@@ -78,13 +78,13 @@ Transform3D turned(gfx::Size size, double angle, double depth, bool horizontal) 
 // leaves towards) away from the viewer.
 double turnSign(TransitionSubtype s) {
     switch (s) {
-    case TransitionSubtype::FromRight: return 1;
-    case TransitionSubtype::FromTop: return 1;
-    case TransitionSubtype::FromBottom: return -1;
+    case TransitionSubtype::FromRight: return -1;
+    case TransitionSubtype::FromTop: return -1;
+    case TransitionSubtype::FromBottom: return 1;
     case TransitionSubtype::FromLeft:
     case TransitionSubtype::None: break;
     }
-    return -1;
+    return 1;
 }
 
 bool isHorizontal(TransitionSubtype s) {
@@ -142,14 +142,17 @@ void foldParts(std::vector<TransitionPart>& parts, TransitionPart::Picture page,
     TransitionPart flat;
     flat.picture = page;
     flat.clip = clipHalfPlane(rect, nx, ny, c);
-    if (flat.clip.empty()) flat.opacity = 0;
+    if (flat.clip.size() < 3) {
+        flat.clip.clear();
+        flat.opacity = 0;
+    }
     parts.push_back(flat);
     // The folded part, mirrored across the fold line (its back shows).
     TransitionPart flap;
     flap.picture = page;
     flap.backFace = true;
     flap.clip = clipHalfPlane(rect, -nx, -ny, -c);
-    if (flap.clip.empty()) return;
+    if (flap.clip.size() < 3) return;
     // Reflection p' = p − 2 (n·p − c) n.
     Transform3D m;
     m.m11 = float(1 - 2 * nx * nx);

@@ -253,7 +253,6 @@ TEST(KXBookDecoder, ExternalEntitiesAreNotLoaded) {
                         "<?xml version=\"1.0\"?><!DOCTYPE Book [<!ENTITY x SYSTEM \"secret.txt\">]>"
                         "<Book><BookInfo><Name>&x;</Name></BookInfo></Book>");
     auto book = KXBookDecoder::decode(dir.path());
-    if (book) {
-        EXPECT_EQ(book->name, "");
-    }
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->name, "") << "the entity adds nothing and no other file is read";
 }

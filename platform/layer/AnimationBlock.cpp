@@ -56,6 +56,21 @@ void AnimationBlock::change(Layer& layer, const std::string& keyPath, const std:
     if (before) block->addChange(layer, keyPath, *before);
 }
 
+void AnimationBlock::change(Layer& layer, const std::vector<std::string>& keyPaths,
+                            const std::function<void()>& setModel) {
+    auto block = current();
+    if (!block || !(block->options_.duration > 0)) {
+        if (setModel) setModel();
+        return;
+    }
+    const double t = base::RunLoop::main().now();
+    std::vector<std::optional<PropertyValue>> before;
+    for (const auto& k : keyPaths) before.push_back(layer.presentationValue(k, t));
+    if (setModel) setModel();
+    for (std::size_t i = 0; i < keyPaths.size(); ++i)
+        if (before[i]) block->addChange(layer, keyPaths[i], *before[i]);
+}
+
 void AnimationBlock::addChange(Layer& layer, const std::string& keyPath, const PropertyValue& shownBefore) {
     if (!open_ || !(options_.duration > 0)) return;
     auto to = layer.valueForKeyPath(keyPath);

@@ -48,6 +48,10 @@ public:
     // animated from the value shown before it; outside it just happens.
     static void change(Layer& layer, const std::string& keyPath,
                        const std::function<void()>& setModel);
+    // The same for a setter that changes several key paths at once (a
+    // frame: "position" and "bounds").
+    static void change(Layer& layer, const std::vector<std::string>& keyPaths,
+                       const std::function<void()>& setModel);
 
     // Animates layer's keyPath from `shownBefore` to its model value now.
     void addChange(Layer& layer, const std::string& keyPath, const PropertyValue& shownBefore);

@@ -112,3 +112,20 @@ TEST(AnimationBlocks, DelayAndNesting) {
     loop().advance(2);
     EXPECT_EQ(log, (Log{"outer starts @0.2", "outer YES @0.6", "inner YES @1"}));
 }
+
+// A frame written in a block animates both of the layer's key paths it
+// changes, each from the value shown.
+TEST(AnimationBlocks, FrameChangeAnimatesPositionAndBounds) {
+    auto l = Layer::create();
+    l->setFrame({0, 0, 100, 100});
+    auto block = AnimationBlock::begin(timed(1));
+    AnimationBlock::change(*l, std::vector<std::string>{"position", "bounds"},
+                           [&] { l->setFrame({100, 0, 200, 50}); });
+    block->commit();
+    EXPECT_EQ(l->frame(), gfx::Rect(100, 0, 200, 50));
+    EXPECT_EQ(l->animationKeys(), (std::vector<std::string>{"view.position", "view.bounds"}));
+    const LayerState half = l->evaluate(0.5);
+    EXPECT_NEAR(half.position.x, 125, 1e-3);
+    EXPECT_NEAR(half.bounds.size.width, 150, 1e-3);
+    EXPECT_NEAR(half.bounds.size.height, 75, 1e-3);
+}

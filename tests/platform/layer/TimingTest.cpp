@@ -5,6 +5,7 @@
 #include "platform/layer/BasicAnimation.h"
 #include "platform/layer/KeyPath.h"
 #include "platform/layer/KeyframeAnimation.h"
+#include "platform/layer/Wiggle.h"
 #include "platform/layer/Layer.h"
 
 #include <gtest/gtest.h>
@@ -375,4 +376,16 @@ TEST(Timing, PresentationNeedsACommitInAWindow) {
     EXPECT_FALSE(late->presentation().has_value());
     loop().runUntilIdle();
     EXPECT_TRUE(late->presentation().has_value());
+}
+
+TEST(Timing, WiggleRepeatsForEver) {
+    auto l = makeLayer();
+    l->setValueForKeyPath("transform.rotation", 0.2);
+    wiggle(*l);
+    EXPECT_EQ(l->animationKeys(), (std::vector<std::string>{"wiggle"}));
+    auto z = [&](double t) { return l->evaluate(t).transform.component(gfx::TransformComponent::RotationZ); };
+    EXPECT_NEAR(z(0.0625), 0.05, 1e-5);
+    EXPECT_NEAR(z(100.1875), -0.05, 1e-5);
+    l->removeAnimation(kWiggleKey);
+    EXPECT_NEAR(z(100.1875), 0.2, 1e-5);
 }

@@ -1,0 +1,186 @@
+#include "platform/ui/Application.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UrlOpener.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+Application& Application::shared() {
+    static Application* instance = [] {
+        auto* a = new Application();
+        base::onTestReset("ui.Application", [] { Application::shared().resetForTests(); });
+        return a;
+    }();
+    return *instance;
+}
+
+void Application::resetForTests() {
+    delegate_.reset();
+    windows_.clear();
+    key_.reset();
+    statusBarHidden_ = false;
+    orientation_ = 1;
+    active_ = false;
+}
+
+void Application::launch() {
+    if (delegate_) delegate_->applicationWillFinishLaunching();
+    if (delegate_) delegate_->applicationDidFinishLaunching();
+    active_ = true;
+    if (delegate_) delegate_->applicationDidBecomeActive();
+    base::NotificationCenter::defaultCenter().post(base::AppDidBecomeActive);
+}
+
+// ---- windows ----
+
+void Application::addWindow(const base::Strong<Window>& window) {
+    if (!window) return;
+    std::erase_if(windows_, [](auto& w) { return w.expired(); });
+    for (auto& w : windows_)
+        if (w.lock() == window) return;
+    windows_.push_back(window);
+}
+
+void Application::removeWindow(const Window* window) {
+    std::erase_if(windows_, [&](auto& w) {
+        auto p = w.lock();
+        return !p || p.get() == window;
+    });
+}
+
+std::vector<base::Strong<Window>> Application::windowsBackToFront() const {
+    std::vector<base::Strong<Window>> out;
+    for (auto& w : windows_)
+        if (auto p = w.lock())
+            if (p->isVisible() && !p->isReleased()) out.push_back(p);
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) {
+        if (a->windowLevel() != b->windowLevel()) return a->windowLevel() < b->windowLevel();
+        return a->order() < b->order();
+    });
+    return out;
+}
+
+std::vector<base::Strong<Window>> Application::windowsFrontToBack() const {
+    auto out = windowsBackToFront();
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// ---- orientation ----
+
+gfx::AffineTransform Application::transformFor(int o) {
+    switch (o) {
+    case 2: return gfx::AffineTransform::rotation(M_PI);
+    case 3: return gfx::AffineTransform::rotation(M_PI / 2);
+    case 4: return gfx::AffineTransform::rotation(-M_PI / 2);
+    default: return gfx::AffineTransform::identity();
+    }
+}
+
+void Application::setStatusBarOrientation(int o) {
+    if (!isValidInterfaceOrientation(o)) return;
+    orientation_ = o;
+    for (auto& w : windowsBackToFront()) w->layoutForInterfaceOrientation();
+    // Layout of windows not yet shown follows too.
+    for (auto& w : windows_)
+        if (auto p = w.lock())
+            if (!p->isVisible()) p->layoutForInterfaceOrientation();
+}
+
+base::Strong<ViewController> Application::topFullScreenController() const {
+    base::Strong<Window> w = keyWindow();
+    if (!w || !w->rootViewController()) {
+        w = nullptr;
+        for (auto& c : windowsFrontToBack())
+            if (c->rootViewController() && c->windowLevel() == Window::LevelNormal) {
+                w = c;
+                break;
+            }
+    }
+    if (!w || !w->rootViewController()) return nullptr;
+    auto vc = w->rootViewController();
+    while (auto p = vc->presentedViewController()) vc = p;
+    return vc;
+}
+
+void Application::deviceDidRotate(int o) {
+    if (!isValidInterfaceOrientation(o)) return;
+    auto vc = topFullScreenController();
+    if (!vc) return;
+    if (!(vc->supportedInterfaceOrientations() & (1 << o))) return;
+    if (!vc->shouldAutorotateToInterfaceOrientation(o)) return;
+    if (o == orientation_) return;
+    int from = orientation_;
+    vc->willRotateToInterfaceOrientation(o, 0.4);
+    setStatusBarOrientation(o);
+    for (auto& w : windowsBackToFront()) w->layoutIfNeeded();
+    vc->didRotateFromInterfaceOrientation(from);
+}
+
+// ---- upright screen ----
+
+gfx::Size Application::uprightSize() const {
+    gfx::Size s = Screen::main().bounds().size;
+    if (orientation_ == 3 || orientation_ == 4) return {s.height, s.width};
+    return s;
+}
+
+gfx::Point Application::windowPointFromUpright(gfx::Point u) const {
+    gfx::Size screen = Screen::main().bounds().size;
+    gfx::Size up = uprightSize();
+    gfx::AffineTransform t = transformFor(orientation_);
+    gfx::Point d = t.apply(gfx::Point{u.x - up.width / 2, u.y - up.height / 2});
+    return {screen.width / 2 + d.x, screen.height / 2 + d.y};
+}
+
+gfx::Point Application::uprightPointFromWindow(gfx::Point w) const {
+    gfx::Size screen = Screen::main().bounds().size;
+    gfx::Size up = uprightSize();
+    gfx::AffineTransform t = transformFor(orientation_).inverted();
+    gfx::Point d = t.apply(gfx::Point{w.x - screen.width / 2, w.y - screen.height / 2});
+    return {up.width / 2 + d.x, up.height / 2 + d.y};
+}
+
+// ---- addresses ----
+
+bool Application::openURL(const std::string& url) { return UrlOpener::shared().open(url); }
+
+// ---- lifecycle ----
+
+void Application::simulateResignActive() {
+    if (!active_) return;
+    active_ = false;
+    if (delegate_) delegate_->applicationWillResignActive();
+    base::NotificationCenter::defaultCenter().post(base::AppWillResignActive);
+}
+
+void Application::simulateBackground() {
+    simulateResignActive();
+    if (delegate_) delegate_->applicationDidEnterBackground();
+    base::NotificationCenter::defaultCenter().post(base::AppDidEnterBackground);
+    base::UserDefaults::standard().synchronize();
+}
+
+void Application::simulateForeground() {
+    if (delegate_) delegate_->applicationWillEnterForeground();
+    base::NotificationCenter::defaultCenter().post(base::AppWillEnterForeground);
+    active_ = true;
+    if (delegate_) delegate_->applicationDidBecomeActive();
+    base::NotificationCenter::defaultCenter().post(base::AppDidBecomeActive);
+}
+
+void Application::simulateTerminate() {
+    if (delegate_) delegate_->applicationWillTerminate();
+    base::NotificationCenter::defaultCenter().post(base::AppWillTerminate);
+    base::UserDefaults::standard().synchronize();
+}
+
+} // namespace ui

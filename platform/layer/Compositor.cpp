@@ -74,8 +74,16 @@ void pruneExpired(std::vector<std::weak_ptr<T>>& list) {
 } // namespace
 
 Compositor& Compositor::shared() {
-    static Compositor instance;
-    return instance;
+    // Never destroyed: layers released during exit may still reach it.
+    static Compositor* instance = new Compositor();
+    return *instance;
+}
+
+bool Compositor::isAnimating() {
+    pruneExpired(animated_);
+    for (const auto& w : animated_)
+        if (auto l = w.lock(); l && !CompositorAccess::records(*l).empty()) return true;
+    return false;
 }
 
 void Compositor::ensureRegistered() {
@@ -243,6 +251,7 @@ void Compositor::display() {
 void Compositor::commit() {
     auto list = std::move(changed_);
     changed_.clear();
+    if (!list.empty() || markedGeneration_ != treeGeneration_) ++changeCount_;
     for (const auto& w : list) {
         auto layer = w.lock();
         if (layer && !layer->isReleased()) CompositorAccess::commitModel(*layer);

@@ -32,6 +32,13 @@ public:
     void display();
     void commit();
 
+    // For a presenter deciding whether to draw: true while any layer has an
+    // animation attached (running, waiting to begin or held by its fill),
+    // and a count that grows at every commit that changed a model or the
+    // tree.
+    bool isAnimating();
+    std::uint64_t changeCount() const { return changeCount_; }
+
     // ---- used by Layer ----
     void ensureRegistered();
     void trackAnimations(const std::shared_ptr<Layer>& layer);
@@ -55,6 +62,7 @@ private:
     std::uint64_t order_ = 0;
     std::uint64_t treeGeneration_ = 1;
     std::uint64_t markedGeneration_ = 0;
+    std::uint64_t changeCount_ = 0;
     std::vector<std::weak_ptr<Layer>> animated_;
     std::vector<std::weak_ptr<Layer>> changed_;
     std::vector<std::weak_ptr<Layer>> needDisplay_;

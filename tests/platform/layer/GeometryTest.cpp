@@ -3,6 +3,7 @@
 #include "LayerTestSupport.h"
 
 #include "platform/base/Trace.h"
+#include "platform/layer/Compositor.h"
 #include "platform/layer/KeyPath.h"
 #include "platform/layer/Layer.h"
 
@@ -210,4 +211,38 @@ TEST(Geometry, KeyPathsOnTheModel) {
     EXPECT_FALSE(l->setValueForKeyPath("opacity", std::nan("")));
     EXPECT_FALSE(l->setValueForKeyPath("transform.rotation", std::nan("")));
     EXPECT_EQ(l->opacity(), 1.0f);
+}
+
+namespace {
+
+class Painter : public LayerDisplayDelegate {
+public:
+    void displayLayer(Layer& layer) override {
+        ++calls;
+        layer.setDrawnContents(picture);
+    }
+    int calls = 0;
+    gfx::ImagePtr picture = gfx::Image::fromPixels({2, 2}, std::vector<std::uint32_t>(4, 0xff00ff00u));
+};
+
+} // namespace
+
+// setNeedsDisplay asks the delegate once, in the display phase of the next
+// turn, and what it drew is committed with the model.
+TEST(Geometry, DisplayPassAndCommit) {
+    auto painter = std::make_shared<Painter>();
+    auto l = Layer::create();
+    l->setDisplayDelegate(painter);
+    l->setNeedsDisplay();
+    l->setNeedsDisplay();
+    EXPECT_EQ(painter->calls, 0);
+    const auto before = Compositor::shared().changeCount();
+    layertest::loop().runUntilIdle();
+    EXPECT_EQ(painter->calls, 1);
+    EXPECT_FALSE(l->needsDisplay());
+    ASSERT_NE(l->committedSnapshot(), nullptr);
+    EXPECT_EQ(l->committedSnapshot()->state.drawnContents, painter->picture);
+    EXPECT_GT(Compositor::shared().changeCount(), before);
+    layertest::loop().runUntilIdle();
+    EXPECT_EQ(painter->calls, 1);
 }

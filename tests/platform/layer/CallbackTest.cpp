@@ -192,3 +192,28 @@ TEST(Callbacks, AddedWhilePaused) {
     loop().advance(2);
     EXPECT_EQ(log, (Log{"start A @2", "stop A YES @3"}));
 }
+
+// The last owner lets go of a layer inside one of its animation callbacks:
+// the events already detected are still delivered, the layer's other
+// animations stop with NO, and nothing touches freed memory.
+TEST(Callbacks, LayerReleasedInsideACallback) {
+    Log log;
+    auto a = recorder(log, "A"), b = recorder(log, "B"), c = recorder(log, "C");
+    auto root = Layer::create();
+    auto l = Layer::create();
+    root->addSublayer(l);
+    l->addAnimation(fade(1, a), "a");
+    l->addAnimation(fade(1, b), "b");
+    auto forever = fade(1, c);
+    forever.repeatCount = std::numeric_limits<float>::infinity();
+    l->addAnimation(forever, "c");
+    base::Weak<Layer> weak = l;
+    a->onStart = [&] {
+        l->removeFromSuperlayer();
+        l.reset();
+        log.push_back(weak.expired() ? "released" : "alive");
+    };
+    loop().advance(2);
+    EXPECT_EQ(log, (Log{"start A @0", "released", "start B @0", "start C @0", "stop A NO @0", "stop B NO @0",
+                        "stop C NO @0"}));
+}

@@ -18,6 +18,16 @@ struct Fonts {
     FcConfig* config = nullptr;
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
+
+    // Released at exit so that Pango's and fontconfig's caches go with them.
+    ~Fonts() {
+        if (context) g_object_unref(context);
+        if (map) {
+            pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
+            g_object_unref(map);
+        }
+        if (config) FcConfigDestroy(config);
+    }
 };
 
 Fonts& fonts() {
@@ -30,6 +40,9 @@ Fonts& fonts() {
             // A broken configuration still gives an empty one rather than the
             // machine's fonts.
         }
+        // Ours becomes the process's current configuration too, so nothing
+        // (Pango's own start-up included) loads and scans the machine's fonts.
+        FcConfigSetCurrent(f.config);
         f.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(f.map), f.config);
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(f.map), 72.0);

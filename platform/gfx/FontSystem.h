@@ -1,7 +1,8 @@
 #pragma once
 // The process's one Pango font map, built on the project's fontconfig
 // configuration (fonts.conf, embedded at build time), and the Pango context
-// every layout uses: 72 units per inch (1 unit = 1 point), no hinting, no
+// every layout uses (the configuration is also made the process's current
+// fontconfig configuration): 72 units per inch (1 unit = 1 point), no hinting, no
 // rounding of glyph positions, greyscale antialiasing. Main thread only.
 #include "platform/gfx/Font.h"
 

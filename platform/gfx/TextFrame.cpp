@@ -124,6 +124,9 @@ TextFrame::Layout& TextFrame::layoutFor(float width) {
             L.lines.push_back(li);
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
+        // A paragraph's last line owns its separator, as a line's range
+        // covers the text up to the next line.
+        if (next <= s.size()) L.lines.back().byteLength += next - end;
         int ph = 0;
         pango_layout_get_size(p, nullptr, &ph);
         y += double(ph) / PANGO_SCALE;

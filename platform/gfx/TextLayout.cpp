@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace gfx {
 
@@ -43,10 +44,78 @@ void countLines(Laid& laid, float maxHeight) {
     pango_layout_iter_free(it);
 }
 
+// Character wrap: Pango still prefers word boundaries, so the breaks are
+// placed here, greedily after the last grapheme that fits, and written into
+// the text as line breaks.
+std::string charWrapped(const std::string& text, const Font& font, float width) {
+    const double limit = double(width) * PANGO_SCALE + 0.5;
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        bool last = end == std::string::npos;
+        if (last) end = text.size();
+        const std::string para = text.substr(start, end - start);
+        PangoLayout* layout = FontSystem::newLayout(para, font);
+        int n = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n);
+        // Byte offset and x of every character position (n = characters + 1).
+        std::vector<std::size_t> bytes(std::size_t(n), para.size());
+        std::vector<double> xs(std::size_t(n), 0);
+        std::vector<bool> cursor(std::size_t(n), false);
+        for (int i = 0; i < n; ++i) cursor[std::size_t(i)] = attrs[i].is_cursor_position;
+        const char* p = para.c_str();
+        for (int i = 0; i + 1 < n; ++i) {
+            bytes[std::size_t(i)] = std::size_t(p - para.c_str());
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, int(bytes[std::size_t(i)]), &pos);
+            xs[std::size_t(i)] = pos.x;
+            p = g_utf8_next_char(p);
+        }
+        int lw = 0;
+        pango_layout_get_size(layout, &lw, nullptr);
+        if (n > 0) xs[std::size_t(n - 1)] = lw;
+        g_object_unref(layout);
+
+        int lineStart = 0, fit = 0;
+        for (int i = 1; i < n; ++i) {
+            if (!cursor[std::size_t(i)] && i != n - 1) continue;
+            if (xs[std::size_t(i)] - xs[std::size_t(lineStart)] <= limit) {
+                fit = i;
+                continue;
+            }
+            // Break after the last grapheme that fits (at least one a line).
+            int brk = fit > lineStart ? fit : i;
+            out.append(para, bytes[std::size_t(lineStart)], bytes[std::size_t(brk)] - bytes[std::size_t(lineStart)]);
+            out += '\n';
+            lineStart = fit = brk;
+            if (brk != i) {
+                if (xs[std::size_t(i)] - xs[std::size_t(lineStart)] <= limit) {
+                    fit = i;
+                } else {
+                    out.append(para, bytes[std::size_t(lineStart)], bytes[std::size_t(i)] - bytes[std::size_t(lineStart)]);
+                    out += '\n';
+                    lineStart = fit = i;
+                }
+            }
+        }
+        if (n > 0) out.append(para, bytes[std::size_t(lineStart)], std::string::npos);
+        if (last) break;
+        // Keep the original separator ("\r\n" counts as one).
+        std::size_t sepEnd = end + 1;
+        if (text[end] == '\r' && sepEnd < text.size() && text[sepEnd] == '\n') ++sepEnd;
+        out.append(text, end, sepEnd - end);
+        start = sepEnd;
+    }
+    return out;
+}
+
 Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
             TextAlignment alignment) {
     Laid laid;
-    laid.layout = FontSystem::newLayout(text, font);
+    laid.layout = FontSystem::newLayout(
+        mode == LineBreakMode::CharWrap && bounded(constraint.width) ? charWrapped(text, font, constraint.width) : text,
+        font);
     if (bounded(constraint.width)) {
         pango_layout_set_width(laid.layout, int(std::lround(double(constraint.width) * PANGO_SCALE)));
         pango_layout_set_wrap(laid.layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);

@@ -175,4 +175,7 @@ private:
     bool isSliderTurner() const;
 
     base::ObserverToken coverObserver_;
+    // Counts the cleans, so that a walk that started objects can tell the
+    // page went while it ran.
+    std::uint64_t cleanCount_ = 0;
 };

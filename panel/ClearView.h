@@ -1,0 +1,33 @@
+#pragma once
+// A transparent view that lets touches through wherever none of its
+// subviews lies: pointInside answers YES only where one of its subviews
+// contains the point (converted into that subview's coordinates); elsewhere
+// it tells its delegate, when one is set, and answers NO, so that the touch
+// goes to what lies below. The root view of see-through page views and of
+// the control panels.
+#include "platform/ui/View.h"
+
+#include <memory>
+
+// Told about touches that fall on the see-through part of a ClearView.
+class ClearViewDelegate {
+public:
+    virtual ~ClearViewDelegate() = default;
+    virtual void onTouchInside(gfx::Point /*point*/, const ui::Event* /*event*/) {}
+};
+
+class ClearView : public ui::View {
+public:
+    ClearView() = default;
+    explicit ClearView(const gfx::Rect& frame) : ui::View(frame) {}
+
+    // Not owned; none for page views.
+    std::weak_ptr<ClearViewDelegate> delegate;
+
+    bool pointInside(gfx::Point p, const ui::Event* event) override {
+        for (const auto& sub : subviews())
+            if (sub && sub->pointInside(convertPointTo(p, sub.get()), event)) return true;
+        if (auto d = delegate.lock()) d->onTouchInside(p, event);
+        return false;
+    }
+};

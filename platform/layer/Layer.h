@@ -35,7 +35,13 @@
 // For the renderer, per layer at media time t:
 //   evaluate(t)            the properties to draw (LayerState)
 //   transitionAt(t)        when a transition runs: draw its parts instead of
-//                          the layer's subtree (Transition.h)
+//                          the layer's subtree (Transition.h). Each picture
+//                          is the subtree flattened into the layer's bounds
+//                          (the layer's own background, contents and
+//                          sublayers, without its own transform, position
+//                          and opacity): "from" is the frame's snapshot,
+//                          "to" the live subtree at t. The blend is then
+//                          placed with the layer's evaluated geometry.
 //   sublayersInDrawOrder() insertion order, stable-sorted by zPosition
 //   kind()                 Plain flattens its subtree; Transform keeps 3D
 #include "platform/base/Object.h"

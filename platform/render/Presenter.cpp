@@ -1,5 +1,7 @@
 #include "platform/render/Presenter.h"
 
+#include "platform/layer/Compositor.h"
+
 #include <SDL.h>
 #include <cairo.h>
 
@@ -32,6 +34,9 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction 
     if (!(options.uprightSize.width > 0) || !(options.uprightSize.height > 0) || !(options.scale > 0) ||
         !(options.zoom > 0))
         return nullptr;
+    // Frames are drawn by Cairo into the window's own pixels: no GL
+    // renderer behind the window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     std::unique_ptr<Presenter> p(new Presenter(options, std::move(draw), input));
     float ps = p->pixelScale();
@@ -60,7 +65,7 @@ void Presenter::attach(base::RunLoop& loop) {
     inputHook_ = loop.addPhaseHook(base::TurnPhase::Input, [this] { pumpEvents(); });
     presentHook_ = loop.addPhaseHook(base::TurnPhase::Present, [this] { presentIfDue(); });
     frameTarget_ = base::make<base::Object>();
-    setAnimating(animating_);
+    wantFrames(isAnimating());
 }
 
 void Presenter::detach() {
@@ -76,12 +81,16 @@ void Presenter::detach() {
 
 void Presenter::setAnimating(bool animating) {
     animating_ = animating;
+    wantFrames(isAnimating());
+}
+
+void Presenter::wantFrames(bool want) {
     if (!loop_) return;
     // The frame observer only makes the loop tick at frame times; the
     // present phase of that turn does the drawing.
-    if (animating_ && !frameToken_)
+    if (want && !frameToken_)
         frameToken_ = loop_->addFrameObserver(frameTarget_, [](double) {});
-    else if (!animating_ && frameToken_) {
+    else if (!want && frameToken_) {
         loop_->removeFrameObserver(frameToken_);
         frameToken_ = 0;
     }
@@ -133,21 +142,30 @@ bool Presenter::present() {
 }
 
 void Presenter::presentIfDue() {
-    if (terminated_ || (!needsDisplay_ && !animating_)) return;
+    if (terminated_) return;
+    if (options_.followCompositor) {
+        auto& compositor = layer::Compositor::shared();
+        if (compositor.changeCount() != seenChanges_) {
+            seenChanges_ = compositor.changeCount();
+            needsDisplay_ = true;
+        }
+        compositorAnimating_ = compositor.isAnimating();
+    }
+    bool animating = isAnimating();
+    if (!needsDisplay_ && !animating) {
+        wantFrames(false);
+        return;
+    }
     double now = loop_ ? loop_->now() : 0;
-    if (lastPresent_ >= 0 && now - lastPresent_ < kFrameInterval - 1e-9 && now >= lastPresent_) {
+    if (lastPresent_ >= 0 && now >= lastPresent_ && now - lastPresent_ < kFrameInterval - 1e-9) {
         // Too soon after the last frame: come back at the next frame tick.
-        if (loop_ && !frameToken_)
-            frameToken_ = loop_->addFrameObserver(frameTarget_, [](double) {});
+        wantFrames(true);
         return;
     }
     needsDisplay_ = false;
     lastPresent_ = now;
     present();
-    if (!animating_ && frameToken_ && loop_) {
-        loop_->removeFrameObserver(frameToken_);
-        frameToken_ = 0;
-    }
+    wantFrames(animating);
 }
 
 void Presenter::waitForEvent(double seconds) {

@@ -62,6 +62,9 @@ public:
         float scale = 1;                    // screen scale
         float zoom = 1;                     // window zoom on top of it
         std::string title = "bookloom";
+        // Redraw after every commit that changed a layer, and tick at 60 Hz
+        // while the compositor has animations.
+        bool followCompositor = true;
     };
 
     // The tilt of one arrow key press.
@@ -83,9 +86,10 @@ public:
     // Something on screen changed: the next present phase redraws.
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
-    // While animations run the loop ticks at 60 Hz and every frame redraws.
+    // While animations run the loop ticks at 60 Hz and every frame redraws
+    // (on top of the compositor's own animations when followed).
     void setAnimating(bool animating);
-    bool isAnimating() const { return animating_; }
+    bool isAnimating() const { return animating_ || compositorAnimating_; }
     // Text input on: typed text goes to textTyped and digits do not rotate.
     void setTextInput(bool on);
 
@@ -116,6 +120,8 @@ private:
     void terminate();
     gfx::Point toPoints(int x, int y) const;
     void deliverTouches(TouchPhase phase, gfx::Point p);
+    // Keeps a frame observer registered while frames are wanted.
+    void wantFrames(bool want);
 
     Options options_;
     DrawFunction draw_;
@@ -127,6 +133,8 @@ private:
     std::shared_ptr<base::Object> frameTarget_;
     bool needsDisplay_ = true;
     bool animating_ = false;
+    bool compositorAnimating_ = false;
+    std::uint64_t seenChanges_ = 0;
     bool textInput_ = false;
     bool terminated_ = false;
     bool resignedActive_ = false;

@@ -103,19 +103,19 @@ struct Renderer::Impl {
         RenderMode mode = RenderMode::Presentation;
         double maxScale = kMaxAffineScale;   // device pixels per point, at most
         int depth = 0;
+        std::uint64_t serial = 0;
     };
 
     // From-pictures of running transitions, by snapshot.
     struct CachedPicture {
         std::weak_ptr<const LayerSnapshot> snapshot;
-        double lastUsed = 0;   // media time of the last pass that drew it
+        std::uint64_t lastPass = 0;   // the last pass that drew it
         double scale = 0;
         int width = 0, height = 0;
         Surface surface;
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
-    // A picture not drawn for this long (media time, either way) is dropped.
-    static constexpr double kPictureLifetime = 1.0;
+    std::uint64_t passes = 0;
 
     // Copies of contents bitmaps, taken again when the bitmap was marked
     // changed since.
@@ -308,7 +308,7 @@ struct Renderer::Impl {
         auto it = pictures.find(snapshot.get());
         if (it != pictures.end() && it->second.snapshot.lock() == snapshot && it->second.scale == k &&
             it->second.width == w && it->second.height == h) {
-            it->second.lastUsed = p.t;
+            it->second.lastPass = p.serial;
             return it->second.surface.surface;
         }
         Surface picture = makeSurface(w, h);
@@ -322,7 +322,7 @@ struct Renderer::Impl {
         cairo_destroy(off);
         CachedPicture& entry = pictures[snapshot.get()];
         entry.snapshot = snapshot;
-        entry.lastUsed = p.t;
+        entry.lastPass = p.serial;
         entry.scale = k;
         entry.width = w;
         entry.height = h;
@@ -423,19 +423,22 @@ struct Renderer::Impl {
         }
     }
 
-    // Starts a pass: drops pictures of transitions that have gone.
     Pass begin(double t, RenderMode mode, cairo_t* cr) {
         Pass p;
         p.t = t;
         p.mode = mode;
         p.maxScale = kMaxAffineScale * ctmScale(cr);
-        for (auto it = pictures.begin(); it != pictures.end();) {
-            if (it->second.snapshot.expired() || std::fabs(it->second.lastUsed - t) > kPictureLifetime)
-                it = pictures.erase(it);
-            else ++it;
-        }
-        std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        p.serial = ++passes;
         return p;
+    }
+
+    // Ends a pass: keeps only the pictures it drew (transitions still
+    // running) and the bitmaps still alive.
+    void end(const Pass& p) {
+        std::erase_if(pictures, [&](const auto& entry) {
+            return entry.second.lastPass != p.serial || entry.second.snapshot.expired();
+        });
+        std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
     }
 
     gfx::ImagePtr renderBounds(const Layer& layer, double t, float scale, RenderMode mode);
@@ -471,22 +474,24 @@ void Renderer::drawLayer(cairo_t* cr, const Layer& root, double t, RenderMode mo
     Impl::Pass p = impl_->begin(t, mode, cr);
     Node n{&root, nullptr};
     LayerState s = impl_->stateOf(n, p);
-    if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
-    impl_->drawContent(cr, n, s, std::min(1.0f, s.opacity), p);
+    if (!s.hidden && s.opacity > 0 && finite(s.bounds)) impl_->drawContent(cr, n, s, std::min(1.0f, s.opacity), p);
+    impl_->end(p);
 }
 
 void Renderer::drawPlaced(cairo_t* cr, const Layer& layer, double t, RenderMode mode) {
     if (!cr) return;
     Impl::Pass p = impl_->begin(t, mode, cr);
     impl_->drawNode(cr, Node{&layer, nullptr}, nullptr, 1.0, p);
+    impl_->end(p);
 }
 
 void Renderer::drawSnapshot(cairo_t* cr, const LayerSnapshot& snapshot) {
     if (!cr) return;
     Impl::Pass p = impl_->begin(0, RenderMode::Model, cr);
     const LayerState& s = snapshot.state;
-    if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
-    impl_->drawSubtree(cr, Node{nullptr, &snapshot}, s, std::min(1.0f, s.opacity), p);
+    if (!s.hidden && s.opacity > 0 && finite(s.bounds))
+        impl_->drawSubtree(cr, Node{nullptr, &snapshot}, s, std::min(1.0f, s.opacity), p);
+    impl_->end(p);
 }
 
 gfx::Size Renderer::uprightSize(const Screen& screen) {
@@ -521,8 +526,12 @@ void Renderer::drawScreen(cairo_t* cr, const Screen& screen, double t) {
     default:
         break;
     }
+    // One pass for all windows, so that every running transition keeps its
+    // picture.
+    Impl::Pass p = impl_->begin(t, RenderMode::Presentation, cr);
     for (const Layer* window : screen.windows)
-        if (window) drawPlaced(cr, *window, t, RenderMode::Presentation);
+        if (window) impl_->drawNode(cr, Node{window, nullptr}, nullptr, 1.0, p);
+    impl_->end(p);
     cairo_restore(cr);
 }
 
@@ -547,6 +556,7 @@ gfx::ImagePtr Renderer::Impl::renderBounds(const Layer& layer, double t, float s
     Pass p = begin(t, mode, cr);
     Node n{&layer, nullptr};
     if (!s.hidden && s.opacity > 0) drawContent(cr, n, s, std::min(1.0f, s.opacity), p);
+    end(p);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);

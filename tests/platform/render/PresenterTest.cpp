@@ -1,0 +1,252 @@
+// The desktop presenter on SDL's offscreen video driver (set by the test
+// main): frames reach the window surface, input becomes touches, rotations,
+// tilts, text and lifecycle events, and the run loop drives it.
+#include "platform/render/Presenter.h"
+
+#include "platform/layer/BasicAnimation.h"
+#include "platform/layer/Layer.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using render::LifecycleEvent;
+using render::Presenter;
+using render::TouchPhase;
+
+class Log : public render::PresenterInput {
+public:
+    std::vector<std::string> lines;
+    void touches(TouchPhase phase, const std::vector<gfx::Point>& points) override {
+        static const char* names[] = {"began", "moved", "ended", "cancelled"};
+        std::ostringstream s;
+        s << names[int(phase)];
+        for (const auto& p : points) s << " " << p.x << "," << p.y;
+        lines.push_back(s.str());
+    }
+    void textTyped(const std::string& text) override { lines.push_back("text " + text); }
+    void rotateDevice(int o) override { lines.push_back("rotate " + std::to_string(o)); }
+    void tilt(float dx, float dy) override {
+        std::ostringstream s;
+        s << "tilt " << dx << "," << dy;
+        lines.push_back(s.str());
+    }
+    void lifecycle(LifecycleEvent e) override {
+        static const char* names[] = {"resign", "background", "foreground", "active", "terminate"};
+        lines.push_back(names[int(e)]);
+    }
+};
+
+struct Fixture {
+    Log log;
+    int draws = 0;
+    std::unique_ptr<Presenter> presenter;
+
+    explicit Fixture(float zoom = 2) {
+        Presenter::Options o;
+        o.uprightSize = {100, 80};
+        o.zoom = zoom;
+        presenter = Presenter::open(
+            o,
+            [this](cairo_t* cr) {
+                ++draws;
+                cairo_set_source_rgb(cr, 1, 0, 0);
+                cairo_rectangle(cr, 10, 10, 20, 20);
+                cairo_fill(cr);
+            },
+            &log);
+        // Drop the window's own start-up events.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+};
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+void pushKey(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+void pushWindow(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+}
+
+Uint32 windowPixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    Uint32 p = 0;
+    SDL_LockSurface(s);
+    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
+    SDL_UnlockSurface(s);
+    Uint8 r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return Uint32(r) << 16 | Uint32(g) << 8 | b;
+}
+
+TEST(Presenter, ShowsTheScreenZoomedAndFollowsRotation) {
+    Fixture f;
+    ASSERT_TRUE(f.presenter) << SDL_GetError();
+    int w, h;
+    SDL_GetWindowSize(f.presenter->window(), &w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 160);
+    ASSERT_TRUE(f.presenter->present());
+    EXPECT_EQ(windowPixel(f.presenter->window(), 30, 30), 0xff0000u);   // (15, 15) in points
+    EXPECT_EQ(windowPixel(f.presenter->window(), 70, 30), 0x000000u);
+    f.presenter->setUprightSize({80, 100});
+    SDL_GetWindowSize(f.presenter->window(), &w, &h);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 200);
+    EXPECT_TRUE(f.presenter->needsDisplay());
+}
+
+TEST(Presenter, MouseAndKeysBecomeTouchesRotationsTiltsAndText) {
+    Fixture f;
+    ASSERT_TRUE(f.presenter);
+    // One finger, in points (window pixels / zoom 2).
+    pushMouse(SDL_MOUSEBUTTONDOWN, 40, 60);
+    pushMouse(SDL_MOUSEMOTION, 50, 60);
+    pushMouse(SDL_MOUSEBUTTONUP, 60, 60);
+    // Ctrl + drag: a pinch mirrored about the press point.
+    f.presenter->pumpEvents();
+    SDL_SetModState(KMOD_LCTRL);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 40, 40);
+    f.presenter->pumpEvents();
+    SDL_SetModState(KMOD_NONE);
+    pushMouse(SDL_MOUSEMOTION, 60, 40);
+    pushMouse(SDL_MOUSEBUTTONUP, 60, 40);
+    pushKey(SDLK_3);
+    pushKey(SDLK_LEFT);
+    pushKey(SDLK_DOWN);
+    f.presenter->pumpEvents();
+    // With text input on, digits are text and do not rotate.
+    f.presenter->setTextInput(true);
+    pushKey(SDLK_3);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "3");
+    SDL_PushEvent(&text);
+    pushKey(SDLK_BACKSPACE);
+    f.presenter->pumpEvents();
+    f.presenter->setTextInput(false);
+    EXPECT_EQ(f.log.lines, (std::vector<std::string>{
+                               "began 20,30", "moved 25,30", "ended 30,30",
+                               "began 20,20 20,20", "moved 30,20 10,20", "ended 30,20 10,20",
+                               "rotate 3", "tilt -0.1,0", "tilt 0,0.1",
+                               "text 3", "text \b"}));
+}
+
+TEST(Presenter, WindowEventsBecomeLifecycleEvents) {
+    Fixture f;
+    ASSERT_TRUE(f.presenter);
+    pushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindow(SDL_WINDOWEVENT_RESTORED);
+    // A press in progress is cancelled when the window closes.
+    pushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    pushKey(SDLK_ESCAPE);
+    pushWindow(SDL_WINDOWEVENT_CLOSE);   // once only
+    f.presenter->pumpEvents();
+    EXPECT_EQ(f.log.lines,
+              (std::vector<std::string>{"resign", "active", "resign", "background", "foreground", "active",
+                                        "began 5,5", "cancelled 5,5", "terminate"}));
+    EXPECT_TRUE(f.presenter->terminated());
+}
+
+TEST(Presenter, RunLoopDispatchesInputAndRedrawsAtMostOncePerFrame) {
+    auto& loop = base::RunLoop::main();
+    Fixture f(1);
+    ASSERT_TRUE(f.presenter);
+    f.presenter->attach(loop);
+    loop.runOneTurn();
+    EXPECT_EQ(f.draws, 1);   // the first frame
+    loop.runOneTurn();
+    EXPECT_EQ(f.draws, 1);   // nothing changed
+    f.presenter->setNeedsDisplay();
+    loop.runOneTurn();
+    EXPECT_EQ(f.draws, 1);   // same frame: waits for the next tick
+    loop.advance(1.0 / 60);
+    EXPECT_EQ(f.draws, 2);
+    loop.advance(1.0);
+    EXPECT_EQ(f.draws, 2);
+
+    // While animating, every frame tick redraws.
+    f.presenter->setAnimating(true);
+    loop.advance(0.1);
+    EXPECT_GE(f.draws, 7);
+    f.presenter->setAnimating(false);
+    int settled = f.draws;
+    loop.advance(0.5);
+    EXPECT_EQ(f.draws, settled);
+
+    // Input is dispatched at the start of a turn.
+    pushKey(SDLK_2);
+    loop.runOneTurn();
+    EXPECT_EQ(f.log.lines, (std::vector<std::string>{"rotate 2"}));
+
+    // A wake-up ends the idle wait at once (a long wait would stall here).
+    Presenter::wakeUp();
+    f.presenter->waitForEvent(30.0);
+    f.presenter->detach();
+}
+
+TEST(Presenter, RedrawsAfterLayerChangesAndTicksWhileTheCompositorAnimates) {
+    auto& loop = base::RunLoop::main();
+    Fixture f(1);
+    ASSERT_TRUE(f.presenter);
+    f.presenter->attach(loop);
+    auto root = layer::Layer::create();
+    root->setWindowRoot(true);
+    root->setFrame({0, 0, 100, 80});
+    loop.advance(0.5);
+    int drawn = f.draws;
+    EXPECT_GE(drawn, 1);
+    loop.advance(0.5);
+    EXPECT_EQ(f.draws, drawn);   // idle: nothing changed
+    root->setOpacity(0.5f);     // a model change, committed at the end of the turn
+    loop.runOneTurn();
+    EXPECT_EQ(f.draws, drawn + 1);
+
+    auto fade = layer::BasicAnimation::make("opacity");
+    fade->fromValue = 0.0;
+    fade->toValue = 1.0;
+    fade->duration = 0.5;
+    root->addAnimation(*fade, "fade");
+    drawn = f.draws;
+    loop.advance(0.5);
+    EXPECT_GE(f.draws, drawn + 25);   // about one frame per 1/60 s
+    loop.advance(0.1);
+    drawn = f.draws;
+    loop.advance(1.0);
+    EXPECT_EQ(f.draws, drawn);   // the animation has gone: no more frames
+    f.presenter->detach();
+}
+
+} // namespace

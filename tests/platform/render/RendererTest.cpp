@@ -1,0 +1,400 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/layer/BasicAnimation.h"
+#include "platform/layer/Compositor.h"
+#include "platform/layer/Transition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::Strong;
+using layer::Layer;
+using render::Renderer;
+
+constexpr std::uint32_t kRed = 0xffff0000u, kBlue = 0xff0000ffu, kWhite = 0xffffffffu, kBlack = 0xff000000u;
+
+gfx::ImagePtr solid(int w, int h, std::uint32_t argb) {
+    return gfx::Image::fromPixels({w, h}, std::vector<std::uint32_t>(std::size_t(w) * h, argb));
+}
+
+// Left half red, right half blue.
+gfx::ImagePtr split(int w, int h) {
+    std::vector<std::uint32_t> px(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? kRed : kBlue;
+    return gfx::Image::fromPixels({w, h}, std::move(px));
+}
+
+Strong<Layer> layerWith(gfx::Rect frame, gfx::Color background = gfx::Color::clear()) {
+    auto l = Layer::create();
+    l->setFrame(frame);
+    l->setBackgroundColor(background);
+    return l;
+}
+
+std::uint32_t px(const gfx::ImagePtr& image, float x, float y) {
+    return image ? image->pixelAt(int(x), int(y)) : 0xdeadbeefu;
+}
+
+unsigned alphaOf(std::uint32_t p) { return p >> 24; }
+
+// Premultiplied channels of a pixel expected to be `colour` at alpha a.
+void expectNear(std::uint32_t actual, std::uint32_t expected, int tolerance, const std::string& where) {
+    for (int shift : {24, 16, 8, 0}) {
+        int a = int((actual >> shift) & 0xff), e = int((expected >> shift) & 0xff);
+        EXPECT_NEAR(a, e, tolerance) << where << std::hex << " actual " << actual << " expected " << expected;
+    }
+}
+
+TEST(Renderer, PaintersOrderZPositionHiddenAndTransparentLayers) {
+    auto root = layerWith({0, 0, 100, 100}, gfx::Color::white());
+    auto front = layerWith({10, 10, 50, 50}, gfx::Color::red());
+    front->setZPosition(1);
+    auto back = layerWith({30, 30, 50, 50}, gfx::Color::blue());
+    auto hidden = layerWith({0, 0, 100, 100}, gfx::Color::green());
+    hidden->setHidden(true);
+    auto invisible = layerWith({0, 0, 100, 100}, gfx::Color::green());
+    invisible->setOpacity(0);
+    root->addSublayer(front);
+    root->addSublayer(back);
+    root->addSublayer(hidden);
+    root->addSublayer(invisible);
+    Renderer r;
+    auto image = r.renderAt(*root, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), (gfx::PixelSize{100, 100}));
+    EXPECT_EQ(px(image, 45, 45), kRed);    // overlap: the higher zPosition wins over insertion order
+    EXPECT_EQ(px(image, 70, 70), kBlue);
+    EXPECT_EQ(px(image, 5, 5), kWhite);
+    // Scale 2 doubles the pixels.
+    auto twice = r.renderAt(*root, 0, 2);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->pixelSize(), (gfx::PixelSize{200, 200}));
+    EXPECT_EQ(px(twice, 90, 90), kRed);
+    // Empty bounds give no picture.
+    EXPECT_FALSE(r.renderAt(*layerWith({0, 0, 0, 10}), 0));
+}
+
+TEST(Renderer, OpacityWithSublayersIsAGroupAndMasksToBoundsClips) {
+    auto root = layerWith({0, 0, 100, 100});
+    auto group = layerWith({0, 0, 100, 100});
+    group->setOpacity(0.5f);
+    group->addSublayer(layerWith({0, 0, 60, 60}, gfx::Color::red()));
+    group->addSublayer(layerWith({40, 40, 60, 60}, gfx::Color::blue()));
+    root->addSublayer(group);
+    Renderer r;
+    auto image = r.renderAt(*root, 0);
+    // The overlap is the blue child at half opacity, not red under blue at 0.75.
+    expectNear(px(image, 50, 50), 0x80000080u, 1, "group overlap");
+    expectNear(px(image, 10, 10), 0x80800000u, 1, "group red");
+
+    struct Case { bool masks; std::uint32_t outside; } cases[] = {{true, 0u}, {false, kRed}};
+    for (const auto& c : cases) {
+        auto canvas = layerWith({0, 0, 100, 100});
+        auto clip = layerWith({20, 20, 40, 40});
+        clip->setMasksToBounds(c.masks);
+        clip->addSublayer(layerWith({-20, -20, 80, 80}, gfx::Color::red()));
+        canvas->addSublayer(clip);
+        auto shot = r.renderAt(*canvas, 0);
+        EXPECT_EQ(px(shot, 10, 10), c.outside) << "masks " << c.masks;
+        EXPECT_EQ(px(shot, 30, 30), kRed) << "masks " << c.masks;
+    }
+}
+
+TEST(Renderer, ContentsGravityRectangleScaleAndOrientation) {
+    using G = layer::ContentsGravity;
+    using O = gfx::ImageOrientation;
+    struct Probe { float x, y; std::uint32_t colour; };
+    struct Case {
+        const char* name;
+        gfx::Rect contentsRect;
+        G gravity;
+        float contentsScale;
+        O orientation;
+        gfx::Size layerSize;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"whole", {0, 0, 1, 1}, G::Resize, 1, O::Up, {40, 20}, {{5, 10, kRed}, {35, 10, kBlue}}},
+        {"right half", {0.5f, 0, 0.5f, 1}, G::Resize, 1, O::Up, {40, 20}, {{5, 10, kBlue}, {35, 10, kBlue}}},
+        // The part of the rectangle outside the unit square shows nothing.
+        {"outside", {-0.5f, 0, 1, 1}, G::Resize, 1, O::Up, {40, 20}, {{5, 10, 0u}, {15, 10, 0u}, {25, 10, kRed}, {35, 10, kRed}}},
+        {"center", {0, 0, 1, 1}, G::Center, 1, O::Up, {40, 20}, {{5, 10, 0u}, {12, 10, kRed}, {28, 10, kBlue}, {20, 2, 0u}}},
+        {"center at scale 2", {0, 0, 1, 1}, G::Center, 2, O::Up, {40, 20}, {{16, 10, kRed}, {24, 10, kBlue}, {12, 10, 0u}, {20, 6, 0u}}},
+        {"left", {0, 0, 1, 1}, G::Left, 1, O::Up, {40, 20}, {{5, 10, kRed}, {15, 10, kBlue}, {25, 10, 0u}}},
+        {"aspect", {0, 0, 1, 1}, G::ResizeAspect, 1, O::Up, {40, 40}, {{5, 5, 0u}, {5, 20, kRed}, {35, 20, kBlue}, {35, 35, 0u}}},
+        {"aspect fill", {0, 0, 1, 1}, G::ResizeAspectFill, 1, O::Up, {20, 20}, {{2, 10, kRed}, {18, 10, kBlue}}},
+        {"down", {0, 0, 1, 1}, G::Resize, 1, O::Down, {40, 20}, {{5, 10, kBlue}, {35, 10, kRed}}},
+        {"up mirrored", {0, 0, 1, 1}, G::Resize, 1, O::UpMirrored, {40, 20}, {{5, 10, kBlue}, {35, 10, kRed}}},
+        // A quarter turn clockwise puts the left (red) half on top.
+        {"right", {0, 0, 1, 1}, G::Resize, 1, O::Right, {20, 40}, {{10, 5, kRed}, {10, 35, kBlue}}},
+        {"left turn", {0, 0, 1, 1}, G::Resize, 1, O::Left, {20, 40}, {{10, 5, kBlue}, {10, 35, kRed}}},
+    };
+    Renderer r;
+    for (const auto& c : cases) {
+        auto root = layerWith({0, 0, c.layerSize.width, c.layerSize.height});
+        auto l = layerWith({0, 0, c.layerSize.width, c.layerSize.height});
+        l->setContents(split(20, 10)->withOrientation(c.orientation));
+        l->setContentsRect(c.contentsRect);
+        l->setContentsGravity(c.gravity);
+        l->setContentsScale(c.contentsScale);
+        root->addSublayer(l);
+        auto image = r.renderAt(*root, 0);
+        ASSERT_TRUE(image) << c.name;
+        for (const auto& p : c.probes)
+            EXPECT_EQ(px(image, p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST(Renderer, BackgroundBorderCornersShadowAndDrawnContents) {
+    Renderer r;
+    auto root = layerWith({0, 0, 60, 60});
+    auto box = layerWith({10, 10, 30, 30}, gfx::Color::white());
+    box->setBorderWidth(2);
+    box->setBorderColor(gfx::Color::black());
+    box->setCornerRadius(8);
+    box->setShadowOpacity(1);
+    box->setShadowOffset({10, 10});
+    box->setShadowRadius(0);
+    box->setShadowColor(gfx::Color::blue());
+    // Drawn content covers the bounds above the background.
+    auto drawn = solid(2, 2, 0xff00ff00u);
+    auto dot = layerWith({20, 20, 10, 10});
+    dot->setDrawnContents(drawn);
+    box->addSublayer(dot);
+    root->addSublayer(box);
+    auto image = r.renderAt(*root, 0);
+    EXPECT_EQ(px(image, 10.5f, 25), kBlack);                 // border, inside the bounds
+    EXPECT_EQ(px(image, 15, 25), kWhite);
+    EXPECT_EQ(alphaOf(px(image, 10.5f, 10.5f)), 0u);          // rounded corner
+    EXPECT_EQ(px(image, 45, 45), kBlue);                      // the shadow, offset
+    EXPECT_EQ(px(image, 5, 5), 0u);
+    EXPECT_EQ(px(image, 35, 35), 0xff00ff00u);                // drawn content of the sublayer
+}
+
+TEST(Renderer, AffineTransformsTurnAboutTheAnchor) {
+    Renderer r;
+    struct Case { gfx::Point anchor; std::vector<std::pair<gfx::Point, std::uint32_t>> probes; } cases[] = {
+        // About the centre: the left (red) half ends up on top.
+        {{0.5f, 0.5f}, {{{50, 42}, kRed}, {{50, 58}, kBlue}, {{35, 50}, 0u}}},
+        // About the top-left corner at (50, 50): x runs down, y runs left.
+        {{0, 0}, {{{40, 55}, kRed}, {{40, 85}, kBlue}, {{60, 60}, 0u}}},
+    };
+    for (const auto& c : cases) {
+        auto root = layerWith({0, 0, 100, 100});
+        auto l = Layer::create();
+        l->setBounds({0, 0, 40, 20});
+        l->setAnchorPoint(c.anchor);
+        l->setPosition({50, 50});
+        l->setContents(split(20, 10));
+        l->setTransform(gfx::Transform3D::rotation(M_PI / 2, 0, 0, 1));
+        root->addSublayer(l);
+        auto image = r.renderAt(*root, 0);
+        for (const auto& [p, colour] : c.probes)
+            EXPECT_EQ(px(image, p.x, p.y), colour) << "anchor " << c.anchor.x << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST(Renderer, SingleSidedLayersSeenFromBehindAreNotDrawn) {
+    Renderer r;
+    struct Case { gfx::Transform3D transform; bool doubleSided; std::uint32_t left; } cases[] = {
+        {gfx::Transform3D::rotation(M_PI, 0, 1, 0), true, kBlue},   // mirrored
+        {gfx::Transform3D::rotation(M_PI, 0, 1, 0), false, 0u},
+        {gfx::Transform3D::concat(gfx::Transform3D::rotation(2.5, 0, 1, 0), gfx::Transform3D::perspective(-0.002)),
+         false, 0u},
+        {gfx::Transform3D::concat(gfx::Transform3D::rotation(0.3, 0, 1, 0), gfx::Transform3D::perspective(-0.002)),
+         false, kRed},
+    };
+    for (const auto& c : cases) {
+        auto root = layerWith({0, 0, 100, 60});
+        auto l = layerWith({10, 10, 80, 40});
+        l->setContents(split(20, 10));
+        l->setDoubleSided(c.doubleSided);
+        l->setTransform(c.transform);
+        root->addSublayer(l);
+        auto image = r.renderAt(*root, 0);
+        EXPECT_EQ(px(image, 30, 30), c.left) << "double-sided " << c.doubleSided;
+    }
+}
+
+// The homography of a layer placed in its superlayer, for checking where a
+// point lands.
+gfx::Point project(const Layer& l, gfx::Point p) {
+    const auto& b = l.bounds();
+    double ax = b.origin.x + l.anchorPoint().x * b.size.width, ay = b.origin.y + l.anchorPoint().y * b.size.height;
+    auto m = gfx::Transform3D::concat(gfx::Transform3D::translation(-ax, -ay), l.transform());
+    m = gfx::Transform3D::concat(m, gfx::Transform3D::translation(l.position().x, l.position().y));
+    return *m.apply(p);
+}
+
+TEST(Renderer, PerspectiveLayerFlattensItsSubtreeAndKeepsItsOpacity) {
+    Renderer r;
+    auto root = layerWith({0, 0, 200, 200});
+    auto card = layerWith({50, 50, 100, 100}, gfx::Color::white());
+    card->setOpacity(0.5f);
+    card->setTransform(gfx::Transform3D::concat(gfx::Transform3D::rotation(0.7, 0, 1, 0),
+                                                gfx::Transform3D::perspective(-0.004)));
+    card->addSublayer(layerWith({40, 40, 20, 20}, gfx::Color::red()));
+    root->addSublayer(card);
+    auto image = r.renderAt(*root, 0);
+    gfx::Point centre = project(*card, {50, 50}), corner = project(*card, {15, 15});
+    expectNear(px(image, centre.x, centre.y), 0x80800000u, 2, "child in the plane");
+    expectNear(px(image, corner.x, corner.y), 0x80808080u, 2, "card");
+    // The quad follows the projection: one edge nearer (longer) than the
+    // other, each corner drawn, nothing beyond the edges.
+    gfx::Point top0 = project(*card, {0, 0}), bottom0 = project(*card, {0, 100});
+    gfx::Point top1 = project(*card, {100, 0}), bottom1 = project(*card, {100, 100});
+    EXPECT_GT(std::fabs(std::fabs(bottom0.y - top0.y) - std::fabs(bottom1.y - top1.y)), 10);
+    for (gfx::Point corner : {gfx::Point{6, 6}, gfx::Point{94, 6}, gfx::Point{6, 94}, gfx::Point{94, 94}}) {
+        gfx::Point q = project(*card, corner);
+        EXPECT_NEAR(double(alphaOf(px(image, q.x, q.y))), 128, 2) << corner.x << "," << corner.y;
+    }
+    for (gfx::Point outside : {gfx::Point{50, -6}, gfx::Point{50, 106}, gfx::Point{-6, 50}, gfx::Point{106, 50}}) {
+        gfx::Point q = project(*card, outside);
+        EXPECT_EQ(alphaOf(px(image, q.x, q.y)), 0u) << outside.x << "," << outside.y;
+    }
+}
+
+TEST(Renderer, TransformLayerKeepsItsSublayersIn3D) {
+    Renderer r;
+    // Height of the drawn column at x, in pixels with alpha.
+    auto columnHeight = [](const gfx::ImagePtr& image, int x) {
+        int n = 0;
+        for (int y = 0; y < image->pixelSize().height; ++y) n += alphaOf(image->pixelAt(x, y)) > 128;
+        return n;
+    };
+    int skew[2];
+    for (int i = 0; i < 2; ++i) {
+        auto root = layerWith({0, 0, 200, 200});
+        auto container = Layer::create(i == 0 ? layer::LayerKind::Transform : layer::LayerKind::Plain);
+        container->setFrame({0, 0, 200, 200});
+        container->setTransform(gfx::Transform3D::perspective(-0.004));
+        auto child = layerWith({50, 50, 100, 100}, gfx::Color::red());
+        child->setTransform(gfx::Transform3D::rotation(0.8, 0, 1, 0));
+        container->addSublayer(child);
+        root->addSublayer(container);
+        auto image = r.renderAt(*root, 0);
+        // The child's turned edges: about 50·cos 0.8 ≈ 35 from the centre.
+        skew[i] = std::abs(columnHeight(image, 100 - 25) - columnHeight(image, 100 + 25));
+        EXPECT_GT(columnHeight(image, 100), 90);
+    }
+    EXPECT_GT(skew[0], 10);   // in perspective: one edge nearer than the other
+    EXPECT_LE(skew[1], 1);    // flattened first: a plain squeeze
+}
+
+TEST(Renderer, PresentationAtATimeAgainstModelRendering) {
+    auto root = layerWith({0, 0, 100, 100});
+    auto mover = layerWith({0, 0, 20, 20}, gfx::Color::red());
+    root->addSublayer(mover);
+    auto slide = layer::BasicAnimation::make("position.x");
+    slide->fromValue = 10.0;
+    slide->toValue = 90.0;
+    slide->duration = 1;
+    mover->addAnimation(*slide, "slide");
+    Renderer r;
+    auto mid = r.renderAt(*root, 0.5);
+    EXPECT_EQ(px(mid, 50, 10), kRed);
+    EXPECT_EQ(px(mid, 10, 10), 0u);
+    // The model keeps the layer at x 0..20; the root's own transform is left out.
+    root->setTransform(gfx::Transform3D::rotation(0.3, 0, 0, 1));
+    auto model = r.renderLayer(*root, 1, render::RenderMode::Model);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(px(model, 10, 10), kRed);
+    EXPECT_EQ(px(model, 50, 10), 0u);
+    EXPECT_EQ(px(model, 1, 19), kRed);
+}
+
+TEST(Renderer, TransitionBlendsTheCommittedPictureIntoTheLiveOne) {
+    auto root = layerWith({0, 0, 100, 50});
+    auto page = layerWith({0, 0, 100, 50});
+    page->setContents(solid(4, 4, kRed));
+    root->addSublayer(page);
+    root->setWindowRoot(true);
+    layer::Compositor::shared().commit();
+    page->addAnimation(*layer::Transition::make(layer::TransitionType::Push, layer::TransitionSubtype::FromRight),
+                       "animationPageChange");
+    // Changes after the add are the "to" picture, even before any commit.
+    page->setContents(solid(4, 4, kBlue));
+    Renderer r;
+    auto start = r.renderAt(*root, 0);
+    EXPECT_EQ(px(start, 10, 25), kRed);
+    EXPECT_EQ(px(start, 90, 25), kRed);
+    auto mid = r.renderAt(*root, 0.125);   // halfway through the default 0.25 s
+    EXPECT_EQ(px(mid, 10, 25), kRed);
+    EXPECT_EQ(px(mid, 90, 25), kBlue);
+    EXPECT_EQ(r.cachedPictureCount(), 1u);
+    auto end = r.renderAt(*root, 0.25);
+    EXPECT_EQ(px(end, 10, 25), kBlue);
+    // Once the transition has gone, its picture goes too.
+    page->removeAllAnimations();
+    r.renderAt(*root, 0.25);
+    EXPECT_EQ(r.cachedPictureCount(), 0u);
+
+    // A layer never committed starts from an empty picture.
+    auto fresh = layerWith({0, 0, 100, 50});
+    fresh->setContents(solid(4, 4, kBlue));
+    fresh->addAnimation(*layer::Transition::make(layer::TransitionType::Fade), "imageFade");
+    auto faded = r.renderAt(*fresh, 0.125);
+    expectNear(px(faded, 50, 25), 0x80000080u, 2, "fade from nothing");
+}
+
+TEST(Renderer, BitmapContentsShowWhatWasLastMarkedChanged) {
+    auto bitmap = std::make_shared<gfx::Bitmap>(gfx::PixelSize{4, 4});
+    auto fill = [&](std::uint32_t v) { std::fill(bitmap->pixels(), bitmap->pixels() + 16, v); };
+    auto l = layerWith({0, 0, 8, 8});
+    l->setContentsBitmap(bitmap);
+    Renderer r;
+    fill(kRed);
+    bitmap->markChanged();
+    EXPECT_EQ(px(r.renderAt(*l, 0), 4, 4), kRed);
+    fill(kBlue);   // written but not yet marked
+    EXPECT_EQ(px(r.renderAt(*l, 0), 4, 4), kRed);
+    bitmap->markChanged();
+    EXPECT_EQ(px(r.renderAt(*l, 0), 4, 4), kBlue);
+    // A contents picture wins over the bitmap.
+    l->setContents(solid(2, 2, kWhite));
+    EXPECT_EQ(px(r.renderAt(*l, 0), 4, 4), kWhite);
+}
+
+TEST(Renderer, CaptureScreenWritesTheUprightScreen) {
+    std::string dir = std::getenv("BOOKLOOM_HOME");
+    std::string path = dir + "/screen.png";
+    EXPECT_FALSE(Renderer::captureScreen(path));   // no screen yet
+
+    // A portrait window 40 × 60 with a red strip along its portrait top.
+    auto window = layerWith({0, 0, 40, 60}, gfx::Color::white());
+    window->addSublayer(layerWith({0, 0, 40, 10}, gfx::Color::red()));
+    struct Case { int orientation; gfx::PixelSize size; gfx::Point red, white; } cases[] = {
+        {1, {40, 60}, {20, 5}, {20, 30}},
+        {2, {40, 60}, {20, 55}, {20, 5}},
+        {3, {60, 40}, {5, 20}, {55, 20}},
+        {4, {60, 40}, {55, 20}, {5, 20}},
+    };
+    for (const auto& c : cases) {
+        Renderer::setScreenProvider([&] {
+            render::Screen s;
+            s.windows = {window.get()};
+            s.size = {40, 60};
+            s.interfaceOrientation = c.orientation;
+            return std::optional<render::Screen>(s);
+        });
+        ASSERT_TRUE(Renderer::captureScreen(path)) << c.orientation;
+        auto shot = gfx::Image::fromFile(path);
+        gfx::Image::clearCaches();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->pixelSize(), c.size) << c.orientation;
+        EXPECT_EQ(px(shot, c.red.x, c.red.y), kRed) << c.orientation;
+        EXPECT_EQ(px(shot, c.white.x, c.white.y), kWhite) << c.orientation;
+        std::filesystem::remove(path);
+    }
+    EXPECT_FALSE(Renderer::captureScreen(dir + "/no/such/folder/screen.png"));
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Performs the functions of authored behaviours: on the target container or
+// its component, on the page turner (go to a page, go back, auto-play,
+// print, share, web page, background music) or on the page controller (play
+// or stop a play group). Answers YES only when the function changed the page.
+//
+// Every page turner and cover controller owns one and sets both links; page
+// controllers and containers hold it without owning it. Both links are weak.
+#include "platform/base/Object.h"
+
+#include <string>
+
+class KXBehaviorEntity;
+class KXFlipBaseController;
+class KXPageController;
+
+class KXBehaviorController : public base::Object {
+public:
+    KXBehaviorController();
+    ~KXBehaviorController() override;
+
+    base::Weak<KXFlipBaseController> flipController;   // not owned
+    base::Weak<KXPageController> pageController;       // not owned
+
+    base::Strong<KXFlipBaseController> getFlipController() const { return flipController.lock(); }
+    base::Strong<KXPageController> getPageController() const { return pageController.lock(); }
+    void setFlipController(const base::Strong<KXFlipBaseController>& value) { flipController = value; }
+    void setPageController(const base::Strong<KXPageController>& value) { pageController = value; }
+
+    // Performs the behaviour's function for the object `callerId` that raised
+    // the event. YES only when the page changed.
+    bool runBehavior(const std::string& callerId, const KXBehaviorEntity& behavior);
+    // The turner's next and previous page, when there is a turner.
+    void nextPage();
+    void prePage();
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Turns one "Container" element into a component record with its common
+// fields, behaviours, animations, linkages and story-telling points, and
+// wraps a record in its run-time container with the matching component.
+//
+// It also provides the page-body walk of KXPageDecoder::load: the objects of
+// "Containers", the "Background" object and the play groups. The walk is
+// installed in the page decoder when this part of the runtime is linked in
+// (and again by installBodyWalk(), which is idempotent).
+#include "platform/base/Object.h"
+#include "platform/xml/Node.h"
+
+#include <memory>
+#include <optional>
+
+class KXContainer;
+class KXContainerEntity;
+class KXPageController;
+class KXPageEntity;
+
+class KXContainerDecoder {
+public:
+    KXContainerDecoder() = delete;
+
+    // A new record for the element, read with the factors (sx, sy), or none
+    // (no element, or an object the tables leave out of the page). The
+    // animation decoder gets the factors first, also when there is no element.
+    static std::shared_ptr<KXContainerEntity> decode(const std::optional<xml::Node>& container,
+                                                    float sx, float sy);
+    // A new container holding the record and its component (none for a
+    // record class without one), linked to the page controller.
+    static base::Strong<KXContainer> createContainer(const std::shared_ptr<KXContainerEntity>& entity,
+                                                     const base::Strong<KXPageController>& pageController);
+
+    // The page-body walk (see KXPageDecoder).
+    static void walkPageBody(KXPageEntity& page, const xml::Node& root);
+    static void installBodyWalk();
+};

@@ -563,9 +563,8 @@ void Context::drawText(const std::string& text, const Font& font, const Rect& re
 }
 
 void Context::drawText(const std::string& text, const Font& font, Point p) {
-    Size s = TextLayout::measure(text, font);
-    TextLayout::draw(*this, text, font, Rect(p, {s.width + 1, s.height + 1}), LineBreakMode::Clip,
-                     TextAlignment::Left);
+    // A zero size is unbounded: one line per paragraph, nothing clipped.
+    TextLayout::draw(*this, text, font, Rect(p, Size{0, 0}), LineBreakMode::WordWrap, TextAlignment::Left);
 }
 
 } // namespace gfx

@@ -177,6 +177,13 @@ void Application::simulateForeground() {
     base::NotificationCenter::defaultCenter().post(base::AppDidBecomeActive);
 }
 
+void Application::simulateBecomeActive() {
+    if (active_) return;
+    active_ = true;
+    if (delegate_) delegate_->applicationDidBecomeActive();
+    base::NotificationCenter::defaultCenter().post(base::AppDidBecomeActive);
+}
+
 void Application::simulateTerminate() {
     if (delegate_) delegate_->applicationWillTerminate();
     base::NotificationCenter::defaultCenter().post(base::AppWillTerminate);

@@ -87,6 +87,9 @@ public:
     void simulateResignActive();
     void simulateBackground();
     void simulateForeground();
+    // Active again after a resign without a trip to the background (a
+    // desktop window regaining the focus); nothing when already active.
+    void simulateBecomeActive();
     void simulateTerminate();
     bool isActive() const { return active_; }
 

@@ -1,0 +1,205 @@
+#include "animation/AdvanceAnimation.h"
+
+#include "animation/KeyframeBuilder.h"
+
+#include "platform/base/TextReaders.h"
+#include "platform/layer/AnimationGroup.h"
+#include "platform/layer/KeyframeAnimation.h"
+#include "platform/layer/Layer.h"
+#include "platform/ui/View.h"
+
+#include <cmath>
+#include <numbers>
+
+AdvanceAnimation::AdvanceAnimation() = default;
+
+void AdvanceAnimation::decode(const std::optional<xml::Node>& data) {
+    Animation::decode(data);
+    std::optional<xml::Node> animationData = data ? data->firstChild("AnimationData") : std::nullopt;
+    if (!animationData) return;
+    models.push_back({});   // the first state, taken at the first play
+    auto list = animationData->firstChild("AnimationModels");
+    if (!list) return;
+    for (const xml::Node& node : list->children()) {
+        if (node.name() != "AnimationModel") continue;
+        auto number = [&](std::string_view name) {
+            auto child = node.firstChild(name);
+            return child ? base::readFloat(child->text()) : 0.0f;
+        };
+        AdvanceAnimationModel m;
+        m.pointx = number("PointX");
+        m.pointy = number("PointY");
+        m.duration = number("Duration");
+        m.delay = number("Delay");
+        m.objx = number("ObjX");
+        m.objy = number("ObjY");
+        m.objwidth = number("ObjWidth");
+        m.objheight = number("ObjHeight");
+        m.objrotation = number("ObjRotation");
+        m.objalpha = number("ObjAlpha");
+        auto ease = node.firstChild("EaseType");
+        m.easeType = ease ? ease->text() : std::string();
+        models.push_back(std::move(m));
+    }
+}
+
+void AdvanceAnimation::playHandler() {
+    if (models.size() < 2) return;
+    if (isPaused) {
+        Animation::playHandler();
+        return;
+    }
+    Animation::playHandler();
+    auto v = view();
+    if (!v) return;
+    auto& layer = *v->layer();
+
+    if (isFirstTime != 0) {
+        containerRotation = rotationOf(layer);
+        setRotation(layer, 0);
+        containerRect = v->frame();
+        containerOriginRect = containerRect;
+        setRotation(layer, containerRotation);
+        center = v->center();
+        AdvanceAnimationModel& first = models[0];
+        first.pointx = containerRect.midX();
+        first.pointy = containerRect.midY();
+        first.objx = containerRect.origin.x;
+        first.objy = containerRect.origin.y;
+        first.objwidth = containerRect.size.width;
+        first.objheight = containerRect.size.height;
+        first.objrotation = containerRotation;
+        first.objalpha = layer.opacity();
+        first.duration = 0;
+    }
+
+    // Key times are reckoned against the run's length; a run without a
+    // duration lasts the layer's default length, so its key times stay
+    // finite.
+    const double runLength = duration > 0 ? static_cast<double>(duration) : kDefaultRunLength;
+    auto radians = [](float degrees) {
+        return static_cast<float>(static_cast<double>(degrees) * std::numbers::pi / 180);
+    };
+
+    auto group = layer::AnimationGroup::make();
+    std::vector<layer::PropertyValue> positions;
+    std::vector<double> keyTimes;
+    const std::size_t n = models.size();
+    double elapsed = 0;   // T_i: when state i is reached, seconds after the start
+    for (std::size_t i = 0; i < n; ++i) {
+        const AdvanceAnimationModel& state = models[i];
+        if (i > 0) elapsed += static_cast<double>(state.duration) / 1000;
+        positions.emplace_back(gfx::Point(state.pointx, state.pointy));
+        keyTimes.push_back(elapsed / runLength);
+        if (i + 1 >= n) continue;
+
+        const AdvanceAnimationModel& next = models[i + 1];
+        const double passage = static_cast<double>(next.duration) / 1000;
+        auto track = [&](const char* keyPath, float from, float to) {
+            auto t = KeyframeBuilder::animation(keyPath, duration, from, to, easeFunction);
+            t->duration = passage;
+            t->beginTime = elapsed;
+            return t;
+        };
+        const float fromRotation = i == 0 ? containerRotation : radians(state.objrotation);
+        group->animations.push_back(track("opacity", state.objalpha, next.objalpha));
+        group->animations.push_back(
+            track("transform.rotation", fromRotation, radians(next.objrotation)));
+        group->animations.push_back(track("bounds.size.width", state.objwidth, next.objwidth));
+        group->animations.push_back(track("bounds.size.height", state.objheight, next.objheight));
+    }
+
+    auto path = layer::KeyframeAnimation::make("position");
+    path->values = std::move(positions);
+    path->keyTimes = std::move(keyTimes);
+    path->duration = duration;
+    path->fillMode = layer::FillMode::Forwards;
+    path->removedOnCompletion = true;
+    path->calculationMode = layer::CalculationMode::Cubic;
+    group->animations.push_back(path);
+
+    configureRun(*group);
+    layer.addAnimation(*group, kLayerKey);
+
+    auto timer = _timer.lock();
+    if (!timer || !timer->isValid()) {
+        base::Weak<AdvanceAnimation> self = weakSelf<AdvanceAnimation>();
+        _timer = base::Timer::schedule(kSamplingInterval, true, weakSelf<base::Object>(),
+                                       [self](base::Timer&) {
+                                           if (auto a = self.lock()) a->timerUpdate();
+                                       });
+    }
+    isFirstTime = 0;
+}
+
+void AdvanceAnimation::timerUpdate() {
+    auto layer = boundLayer();
+    if (!layer) return;
+    auto shown = layer->presentation();
+    if (!shown) return;
+    layer->setTransform(shown->transform);
+    layer->setBounds(shown->bounds);
+    if (!std::isnan(shown->position.x) && !std::isnan(shown->position.y))
+        layer->setPosition(shown->position);
+    layer->setOpacity(shown->opacity);
+}
+
+void AdvanceAnimation::keep() {
+    auto v = view();
+    if (v && !v->isHidden()) {
+        if (auto c = container())
+            if (auto root = c->animationComponentView())
+                root->layer()->setOpacity(c->animationEntityAlpha());
+    }
+    timerUpdate();
+}
+
+void AdvanceAnimation::putBackFirstState() {
+    auto v = view();
+    if (!v) return;
+    auto& layer = *v->layer();
+    const AdvanceAnimationModel& first = models[0];
+    setRotation(layer, first.objrotation);
+    layer.setBounds(gfx::Rect(0, 0, first.objwidth, first.objheight));
+    layer.setOpacity(first.objalpha);
+    if (auto c = container())
+        if (auto root = c->animationComponentView()) root->layer()->setOpacity(first.objalpha);
+    v->setCenter(center);
+}
+
+void AdvanceAnimation::reset() {
+    // Until the first state has been taken it is blank; putting it back
+    // would shrink the object to nothing, so only the timing is reset then.
+    if (firstStateTaken()) putBackFirstState();
+    if (auto layer = boundLayer()) resetTiming(*layer);
+    isPaused = false;
+    isPlaying = false;
+}
+
+void AdvanceAnimation::stop() {
+    if (!isPlaying && !isPaused) return;
+    stopTimer();
+    if (firstStateTaken()) putBackFirstState();
+    if (auto layer = boundLayer()) clearLayer(*layer);
+    isPaused = false;
+    isPlaying = false;
+    reset();
+}
+
+void AdvanceAnimation::animationDidStop(const layer::Animation& animation, bool finished) {
+    Animation::animationDidStop(animation, finished);
+    // A run started again from the container's end call, or one that
+    // replaced the reporting run, keeps its timer.
+    auto layer = boundLayer();
+    if (!layer || !layer->animationForKey(kLayerKey)) stopTimer();
+}
+
+void AdvanceAnimation::stopTimer() {
+    if (auto timer = _timer.lock(); timer && timer->isValid()) timer->invalidate();
+    _timer.reset();
+}
+
+void AdvanceAnimation::teardown() {
+    stopTimer();
+    Animation::teardown();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The key-frame sequence ("ANIMATION_SENIOR"): the object passes through a
+// series of authored states (centre, size, rotation, opacity), each passage
+// taking its own time. The first state is taken from the object when the
+// animation plays for the first time. While a run is on the layer (key
+// "adAnimation"), a timer copies what is shown into the layer's own
+// properties ten times a second, so the object's real geometry follows.
+#include "animation/Animation.h"
+
+#include "platform/base/RunLoop.h"
+
+#include <vector>
+
+// One authored state. Positions and sizes are in points once the container
+// decoder has scaled them; durations in milliseconds; the rotation in
+// degrees (radians in the first state, which is taken from the object).
+struct AdvanceAnimationModel {
+    float pointx = 0;        // "PointX": x of the centre
+    float pointy = 0;        // "PointY": y of the centre
+    float duration = 0;      // "Duration": time to reach this state, ms
+    float delay = 0;         // "Delay": kept only
+    float objx = 0;          // "ObjX": kept only
+    float objy = 0;          // "ObjY": kept only
+    float objwidth = 0;      // "ObjWidth"
+    float objheight = 0;     // "ObjHeight"
+    float objrotation = 0;   // "ObjRotation"
+    float objalpha = 0;      // "ObjAlpha"
+    std::string easeType;    // "EaseType": kept only
+};
+
+class AdvanceAnimation : public Animation {
+public:
+    static constexpr const char* kLayerKey = "adAnimation";
+    // Period of the sampling timer, seconds.
+    static constexpr double kSamplingInterval = 0.1;
+    // The length the layer gives a run of no duration; the key times of such
+    // a run are reckoned against it.
+    static constexpr double kDefaultRunLength = 0.25;
+
+    AdvanceAnimation();
+
+    // Non-zero until the first state has been taken from the view.
+    float isFirstTime = 1.0f;
+    // Entry 0 is the first state; the authored states follow in order.
+    std::vector<AdvanceAnimationModel> models;
+    // The view's centre at the first play; reset and stop put it back.
+    gfx::Point center;
+
+    void playHandler() override;
+    void decode(const std::optional<xml::Node>& data) override;
+    void stop() override;
+    void animationDidStop(const layer::Animation& animation, bool finished) override;
+    void keep() override;
+    void reset() override;
+    // The sampling step: copies the shown state into the layer.
+    void timerUpdate();
+
+protected:
+    void teardown() override;
+
+private:
+    bool firstStateTaken() const { return isFirstTime == 0 && !models.empty(); }
+    // Rotation, bounds size, opacities and centre of the first state.
+    void putBackFirstState();
+    void stopTimer();
+
+    // The repeating sampling timer while a run is shown (the run loop keeps
+    // it alive).
+    base::Weak<base::Timer> _timer;
+};

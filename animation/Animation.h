@@ -1,0 +1,122 @@
+#pragma once
+// Base class of the page-object animations.
+//
+// An animation belongs to its object's record and is bound to a view and a
+// container only while the container plays, pauses or stops it. A run is
+// built on the view's layer (the subclasses add their layer animations under
+// their own keys, with this animation as their delegate); the layer calls
+// back when the run starts and stops, and the animation tells its container
+// `onAnimationStart`, and `onAnimationEnd` only when the run ran to its end.
+//
+// This class runs a plain run: it marks itself playing but adds nothing to
+// the layer, so it never reports a start or an end. That is what an
+// "AnimationType" without a class gives.
+//
+// Time: a delayed start goes through the main run loop with this animation
+// as a weak target; it is dropped when the animation has gone.
+#include "animation/AnimationContainer.h"
+#include "animation/EaseFunctionCreator.h"
+
+#include "platform/base/Object.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/layer/Animation.h"
+#include "platform/xml/Node.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace layer { class Layer; class PropertyAnimation; class AnimationGroup; }
+namespace ui { class View; }
+
+class Animation : public base::Object, public layer::AnimationDelegate {
+public:
+    Animation();
+    ~Animation() override;
+
+    // ---- bound while playing (not owned) ----
+    base::Strong<ui::View> view() const { return _view.lock(); }
+    virtual void setView(const base::Strong<ui::View>& view);
+    base::Strong<AnimationContainer> container() const { return _container.lock(); }
+    void setContainer(const base::Strong<AnimationContainer>& container);
+
+    // ---- timing, from the "Data" element ----
+    float duration = 1.0f;   // seconds; "Duration" is in milliseconds
+    float times = -1.0f;     // repeat count; "Repeat" (1.0 when absent)
+    float delay = 0;         // seconds between play and the start of the run
+    bool isLoop = false;     // repeats without end
+    bool isRevser = false;   // the reversed variant of a type pair
+    bool isReversPlay = false;   // "IsReverse", kept only
+    bool isPlaying = false;
+    bool isFirstPlay = true;
+    bool isHidden = false;   // kept only
+    bool isKeep = false;     // a completed run keeps its end state
+    bool isKeepEndStatus = false;   // a new run starts from the kept state
+    bool isPaused = false;
+    EaseFunction easeFunction = nullptr;   // none: linear
+    float containerRotation = 0;   // radians; put back by reset
+    float animationRotation = 0;   // radians; kept only
+    std::string easeType;          // "EaseType" as read ("none" when absent)
+    double startTime = 0;          // layer time when the last run was built
+    gfx::Rect containerRect;       // the frame that reset puts back
+    gfx::Rect animationRect;       // the view's frame when the last run was built
+    gfx::Rect containerOriginRect; // kept only
+
+    // ---- run control ----
+    // Starts a run at once or after `delay`, or resumes a paused run at once.
+    virtual void play();
+    // The start step: resumes a paused run, or does the bookkeeping of a new
+    // one. Subclasses run it first, then build their run.
+    virtual void playHandler();
+    // Removes the run from the layer and puts the start state back.
+    virtual void reset();
+    // Writes the end state the layer shows into the layer itself.
+    virtual void keep();
+    // Ends a playing or paused run and puts the start state back.
+    virtual void stop();
+    // Freezes the run where it stands.
+    virtual void pause();
+
+    // ---- layer callbacks ----
+    void animationDidStart(const layer::Animation& animation) override;
+    void animationDidStop(const layer::Animation& animation, bool finished) override;
+
+    // Reads the common keys of the "Data" element (none: every key absent).
+    virtual void decode(const std::optional<xml::Node>& data);
+
+protected:
+    void teardown() override;
+
+    // ---- helpers for the subclasses ----
+    // The bound view's layer, or none.
+    base::Strong<layer::Layer> boundLayer() const;
+    // The container's authored opacity; 0 when no container is bound.
+    float entityAlpha() const;
+    // The layer's rotation about z ("transform.rotation"), radians.
+    static float rotationOf(const layer::Layer& layer);
+    static void setRotation(layer::Layer& layer, double radians);
+    // The view's frame read with the layer's rotation set to 0.
+    static gfx::Rect unrotatedFrame(ui::View& view);
+    // Speed 1, time offset 0, begin time 0.
+    static void resetTiming(layer::Layer& layer);
+    // Removes every animation and resets the timing.
+    static void clearLayer(layer::Layer& layer);
+    // Delegate this animation, fill forwards, kept on completion, duration,
+    // the repeat count from `times` and `isLoop`, begin time now.
+    void configureRun(layer::Animation& run);
+    // The repeat count from `times` and `isLoop` only.
+    void applyRepeat(layer::Animation& run) const;
+    // A plain two-value animation from `from` to `to` over `duration`, fill
+    // forwards, kept on completion.
+    std::shared_ptr<layer::Animation> holdAnimation(const std::string& keyPath, float from,
+                                                    float to) const;
+    // The text of a child element of "Data", none when it is absent.
+    static std::optional<std::string> childText(const std::optional<xml::Node>& data,
+                                                std::string_view name);
+    // "AnimationType" compared exactly with a forward name.
+    static bool isReversedType(const std::optional<xml::Node>& data, std::string_view forwardName);
+
+private:
+    base::Weak<ui::View> _view;
+    base::Weak<AnimationContainer> _container;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Spins the object in its plane by an authored angle ("ANIMATION_SPIN"),
+// at constant opacity. Layer key "scaleAnimation", shared with the zoom:
+// one replaces the other on a layer.
+#include "animation/Animation.h"
+
+class ClockRotateAnimation : public Animation {
+public:
+    static constexpr const char* kLayerKey = "scaleAnimation";
+
+    // Degrees from "CustomProperties"; positive turns clockwise on screen.
+    float angle = 0;
+
+    void playHandler() override;
+    void reset() override;
+    void decode(const std::optional<xml::Node>& data) override;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Turns a start value, an end value and an easing equation into a key-frame
+// animation of one key path, sampled 60 times a second.
+//
+// The animation lasts D seconds with linear calculation and no key times
+// (the values are evenly spaced in time). It holds n = ceil(60 × D) + 2
+// values; value k stands at progress p = k / (n − 1), accumulated step by
+// step. Without an equation the value is s + (e − s) × p; with one it is
+// s + (e − s) × f(D × 1000 × p, 0, 1, D × 1000), the equation's time being
+// in milliseconds. A key whose eased value is not a number takes the linear
+// value, so the builder never fails.
+//
+// The durations come from book data: past five minutes the number of values
+// stays at its five-minute count (18 002), spread over the whole run.
+#include "animation/EaseFunctionCreator.h"
+
+#include "platform/layer/KeyframeAnimation.h"
+
+#include <memory>
+#include <string>
+
+class KeyframeBuilder {
+public:
+    // Most sample steps of one animation (five minutes at 60 a second).
+    static constexpr double kMaxFrames = 60.0 * 300.0;
+
+    static std::shared_ptr<layer::KeyframeAnimation> animation(const std::string& keyPath,
+                                                               double duration, double start,
+                                                               double end, EaseFunction ease);
+};

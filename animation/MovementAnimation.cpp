@@ -1,0 +1,137 @@
+#include "animation/MovementAnimation.h"
+
+#include "animation/AnimationDecoder.h"
+
+#include "platform/base/TextReaders.h"
+#include "platform/layer/AnimationGroup.h"
+#include "platform/layer/KeyframeAnimation.h"
+#include "platform/layer/Layer.h"
+#include "platform/ui/View.h"
+
+#include <cmath>
+
+MovementAnimation::MovementAnimation() = default;
+
+void MovementAnimation::decode(const std::optional<xml::Node>& data) {
+    Animation::decode(data);
+    const float sx = AnimationDecoder::getSX();
+    const float sy = AnimationDecoder::getSY();
+    auto playTimes = childText(data, "PlayTimes");
+    if (!playTimes) {
+        times = 1;
+        return;
+    }
+    if (auto text = childText(data, "Aspect")) aspect = base::platformBool(*text);
+    times = base::readFloat(*playTimes) + 1;
+    if (times > -0.1f && times < 0.1f) isLoop = true;
+    auto list = data->firstChild("Points");
+    if (!list) return;
+    for (const xml::Node& point : list->children()) {
+        if (point.name() != "Point") continue;
+        auto coordinate = [&](std::string_view name) {
+            auto child = point.firstChild(name);
+            return child ? base::readFloat(child->text()) : 0.0f;
+        };
+        points.emplace_back(coordinate("X") * sx, coordinate("Y") * sy);
+    }
+}
+
+std::vector<double> MovementAnimation::keyTimes() const {
+    std::vector<double> times{0.0};
+    const std::size_t n = points.size();
+    if (n < 2) return times;
+    std::vector<float> lengths;
+    float total = 0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const float dx = points[k + 1].x - points[k].x;
+        const float dy = points[k + 1].y - points[k].y;
+        const float s = std::sqrt(dx * dx + dy * dy);
+        lengths.push_back(s);
+        total += s;
+    }
+    if (!(total > 0) || !std::isfinite(total)) {
+        // Points that all coincide have no length to share out.
+        for (std::size_t k = 1; k < n; ++k)
+            times.push_back(static_cast<double>(k) / static_cast<double>(n - 1));
+        return times;
+    }
+    float running = 0;
+    for (float s : lengths) {
+        running += s / total;
+        times.push_back(running);
+    }
+    return times;
+}
+
+void MovementAnimation::playHandler() {
+    if (isPaused) {
+        Animation::playHandler();
+        return;
+    }
+    Animation::playHandler();
+    auto v = view();
+    if (!v) return;
+    auto& layer = *v->layer();
+
+    containerRect = v->frame();
+    containerRotation = rotationOf(layer);
+
+    auto move = layer::KeyframeAnimation::make("position");
+    move->keyTimes = keyTimes();
+    configureRun(*move);
+    if (!aspect) {
+        for (const gfx::Point& p : points) move->values.emplace_back(p);
+        move->calculationMode = layer::CalculationMode::Cubic;
+        layer.addAnimation(*move, kMoveKey);
+    } else {
+        // Through the even points, bending towards the odd ones, ending at
+        // the last point.
+        layer::BezierPath path;
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n; i += 2) {
+            path.moveTo(points[i]);
+            if (i + 1 >= n) break;
+            if (i + 2 >= n) {
+                path.curveTo(points[i], points[i + 1], points[i + 1]);
+                break;
+            }
+            path.curveTo(points[i], points[i + 1], points[i + 2]);
+        }
+        move->path = std::move(path);
+        move->rotationMode = layer::RotationMode::Auto;
+    }
+
+    const float a = entityAlpha();
+    auto group = layer::AnimationGroup::make();
+    configureRun(*group);
+    group->animations = {move, holdAnimation("opacity", a, a)};
+    layer.addAnimation(*group, kGroupKey);
+}
+
+void MovementAnimation::animationDidStop(const layer::Animation& animation, bool finished) {
+    const bool isMove = dynamic_cast<const layer::KeyframeAnimation*>(&animation) != nullptr;
+    // In the spline shape the move by itself and the group both report;
+    // only the group's report ends the run, so the container hears of each
+    // run once.
+    if (!isMove) Animation::animationDidStop(animation, finished);
+    if (!finished || !isMove || points.empty()) return;
+    auto v = view();
+    if (!v) return;
+    v->setCenter(points.back());
+    v->layer()->removeAnimation(kGroupKey);
+    if (!aspect) v->layer()->removeAnimation(kMoveKey);
+}
+
+void MovementAnimation::reset() {
+    if (auto v = view()) {
+        auto& layer = *v->layer();
+        setRotation(layer, 0);
+        v->setFrame(containerRect);
+        setRotation(layer, containerRotation);
+        layer.removeAllAnimations();
+        layer.setOpacity(entityAlpha());
+        resetTiming(layer);
+    }
+    isPaused = false;
+    isPlaying = false;
+}

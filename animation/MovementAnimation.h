@@ -1,0 +1,34 @@
+#pragma once
+// Moves the object along a path through authored points. Chosen by the
+// animation's "ClassName", not by its type. Without "Aspect" the object's
+// centre follows a smooth spline through every point, the time between two
+// points in proportion to the straight distance between them; with it the
+// object follows a chain of Bézier curves over the points and turns to face
+// its direction of travel. The object is held at its authored opacity.
+// Layer keys "movementAnimation" (the spline move by itself) and
+// "scaleAnimation" (the group).
+#include "animation/Animation.h"
+
+#include <vector>
+
+class MovementAnimation : public Animation {
+public:
+    static constexpr const char* kMoveKey = "movementAnimation";
+    static constexpr const char* kGroupKey = "scaleAnimation";
+
+    MovementAnimation();
+
+    // The path's points in the page, in points.
+    std::vector<gfx::Point> points;
+    // NO: spline through the points; YES: Bézier chain with turning.
+    bool aspect = false;
+
+    void playHandler() override;
+    void animationDidStop(const layer::Animation& animation, bool finished) override;
+    void decode(const std::optional<xml::Node>& data) override;
+    void reset() override;
+
+    // The key time of each point: 0, then the running share of the path's
+    // length. When the points all coincide they are evenly spaced.
+    std::vector<double> keyTimes() const;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Turns the object a quarter turn in its plane into its place while it
+// grows from a point and fades in ("ANIMATION_TURNIN"), or out of its place
+// while it shrinks to a point and fades out ("ANIMATION_TURNOUT"). Layer key
+// "rotateMoveAnimation".
+#include "animation/Animation.h"
+
+class RotateMoveInAnimation : public Animation {
+public:
+    static constexpr const char* kForwardName = "ANIMATION_TURNIN";
+    static constexpr const char* kReversedName = "ANIMATION_TURNOUT";
+    static constexpr const char* kLayerKey = "rotateMoveAnimation";
+
+    void playHandler() override;
+    void reset() override;
+    // Writes only the end opacity.
+    void keep() override;
+    void decode(const std::optional<xml::Node>& data) override;
+};

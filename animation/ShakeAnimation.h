@@ -1,0 +1,14 @@
+#pragma once
+// Swings the object five degrees to each side of its rotation
+// ("ANIMATION_SEESAW"): two full swings per run, in quarter-run legs, then
+// the object shows its own rotation again. The run also sets the layer's
+// opacity to 1. Layer key "shakeAnimation".
+#include "animation/Animation.h"
+
+class ShakeAnimation : public Animation {
+public:
+    static constexpr const char* kLayerKey = "shakeAnimation";
+
+    void playHandler() override;
+    void reset() override;
+};

@@ -1,0 +1,150 @@
+#include "host/Host.h"
+
+#include "host/HostInput.h"
+#include "host/HostScreen.h"
+#include "host/HostScript.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/render/Presenter.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/Screen.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+std::string executableDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+// Runs the application on the virtual clock: the script, then the extra
+// seconds asked for.
+int runHeadless(const HostOptions& options, const std::optional<HostScript>& script, std::ostream& out,
+                std::ostream& err) {
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.runUntilIdle();
+    if (script) {
+        HostScriptError error;
+        std::vector<std::string> written;
+        bool ok = script->run(options.shots, &error, &written);
+        for (const std::string& path : written) out << "bookloom-host: wrote " << path << "\n";
+        if (!ok) {
+            err << "bookloom-host: " << options.script << ": " << error.message << "\n";
+            return 1;
+        }
+    }
+    if (options.seconds) loop.advance(*options.seconds);
+    loop.runUntilIdle();
+    return 0;
+}
+
+// Runs the application in the desktop window until it is closed (or the
+// seconds asked for have passed).
+void runWindowed(const HostOptions& options, render::Presenter& presenter, HostInput& input) {
+    base::RunLoop& loop = base::RunLoop::main();
+    input.onRotate = [&presenter] { presenter.setUprightSize(ui::Application::shared().uprightSize()); };
+    // Typed text goes to the first responder: text input is on while there
+    // is one, and the digit keys rotate the device only while it is off.
+    bool textInput = false;
+    base::RunLoop::HookToken textHook = loop.addPhaseHook(base::TurnPhase::Commit, [&] {
+        bool want = ui::Responder::firstResponder() != nullptr;
+        if (want != textInput) presenter.setTextInput(textInput = want);
+    });
+    presenter.attach(loop);
+    if (options.seconds) loop.performOwning(*options.seconds, [&loop] { loop.quit(); });
+    loop.run();
+    loop.removePhaseHook(textHook);
+    // Closing the window (or Esc) has already sent will-terminate.
+    if (!presenter.terminated()) ui::Application::shared().simulateTerminate();
+    presenter.detach();
+}
+
+} // namespace
+
+std::string Host::resourcesRoot(const HostOptions& options) {
+    if (!options.resources.empty()) return options.resources;
+    if (const char* env = std::getenv("BOOKLOOM_RESOURCES"); env && *env) return env;
+    std::string exeDir = executableDir();
+    if (!exeDir.empty()) {
+        std::string build = (std::filesystem::path(exeDir) / ".." / "resources").lexically_normal().string();
+        if (base::Files::isDirectory(build)) return build;
+    }
+    return base::Files::resources();
+}
+
+int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, AppDelegate::RootFactory makeRoot) {
+    std::string resources = resourcesRoot(options);
+    if (!options.resources.empty() && !base::Files::isDirectory(resources)) {
+        err << "bookloom-host: no resources folder " << resources << "\n";
+        return 2;
+    }
+    base::Files::setResourcesRoot(resources);
+    if (!options.album.empty()) base::Files::setAlbumRoot(options.album);
+    if (!ui::Device::current().useProfile(options.device)) {
+        err << "bookloom-host: unknown device " << options.device << "\n";
+        return 2;
+    }
+    std::optional<HostScript> script;
+    if (!options.script.empty()) {
+        HostScriptError error;
+        script = HostScript::load(options.script, &error);
+        if (!script) {
+            err << "bookloom-host: " << options.script << ": " << error.message << "\n";
+            return 2;
+        }
+    }
+
+    HostScreen::install();
+    base::RunLoop& loop = base::RunLoop::main();
+
+    // A window when there is a display and no headless run was asked for.
+    HostInput input;
+    std::unique_ptr<render::Presenter> presenter;
+    if (!options.headless) {
+        render::Presenter::Options po;
+        po.uprightSize = ui::Application::shared().uprightSize();
+        po.scale = ui::Screen::main().scale();
+        po.zoom = options.zoom;
+        po.title = "bookloom";
+        presenter = render::Presenter::open(
+            po,
+            [](cairo_t* cr) {
+                render::Renderer::shared().drawScreen(cr, HostScreen::current(), base::RunLoop::main().now());
+            },
+            &input);
+        if (!presenter) err << "bookloom-host: no display could be opened; running headless\n";
+    }
+    if (presenter) loop.setClock(std::make_shared<base::RealClock>());
+    else if (!loop.usesVirtualClock()) loop.setClock(std::make_shared<base::VirtualClock>());
+
+    ui::Application& app = ui::Application::shared();
+    auto delegate = std::make_shared<AppDelegate>(std::move(makeRoot));
+    app.setDelegate(delegate);
+    app.launch();
+
+    int status = 0;
+    if (presenter) {
+        runWindowed(options, *presenter, input);
+        presenter.reset();
+    } else {
+        status = runHeadless(options, script, out, err);
+        app.simulateTerminate();
+    }
+
+    // Take the application down: the window and its controllers go, and
+    // their releases run before the process ends.
+    app.setDelegate(nullptr);
+    delegate->window.reset();
+    delegate.reset();
+    if (loop.usesVirtualClock()) loop.runUntilIdle();
+    else loop.runOneTurn();
+    return status;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Turns the desktop window's input into the toolkit's: fingers into
+// injected touches, keys into device rotations and accelerometer tilts,
+// typed text into the first responder, window events into the
+// application's lifecycle.
+#include "platform/render/Presenter.h"
+
+#include <functional>
+#include <vector>
+
+class HostInput : public render::PresenterInput {
+public:
+    // Touch ids of the fingers: the first is kFirstFinger, the pinch's
+    // mirrored finger the next one.
+    static constexpr int kFirstFinger = 1;
+
+    void touches(render::TouchPhase phase, const std::vector<gfx::Point>& points) override;
+    void textTyped(const std::string& text) override;
+    void rotateDevice(int orientation) override;
+    void tilt(float dx, float dy) override;
+    void lifecycle(render::LifecycleEvent event) override;
+
+    // Called after a rotation, when the upright screen may have turned.
+    std::function<void()> onRotate;
+
+    // The tilt given so far, in g, each axis within [-1, 1].
+    float tiltX() const { return tiltX_; }
+    float tiltY() const { return tiltY_; }
+
+private:
+    std::vector<gfx::Point> down_;   // where each finger now is
+    float tiltX_ = 0, tiltY_ = 0;
+};

@@ -1,0 +1,97 @@
+#include "host/HostOptions.h"
+
+#include "platform/ui/Device.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+std::optional<double> number(std::string_view s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+} // namespace
+
+std::string HostOptions::usage() {
+    return "usage: bookloom-host [--resources DIR] [--headless] [--script FILE] [--shots DIR]\n"
+           "                     [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]\n"
+           "                     [--zoom F] [--album DIR]\n"
+           "  --resources DIR  the resources folder (default: the build's resources folder)\n"
+           "  --headless       no window: the run loop runs on the virtual clock\n"
+           "  --script FILE    run the script's lines headless (wait S, tap X Y, swipe DIR,\n"
+           "                   drag X1 Y1 X2 Y2 [S], rotate O, shot NAME), then quit\n"
+           "  --shots DIR      where 'shot NAME' writes NAME.png (default: .)\n"
+           "  --device NAME    the device profile (default: tablet)\n"
+           "  --seconds N      quit after N seconds (of the virtual clock when headless)\n"
+           "  --zoom F         window zoom (default: 1)\n"
+           "  --album DIR      the photo album folder\n"
+           "Window keys: 1-4 rotate the device, arrows tilt it, Esc quits; Ctrl + drag pinches.\n";
+}
+
+std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {
+    HostOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i] ? argv[i] : "";
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc || !argv[i + 1]) return fail(error, std::string(arg) + " needs a value");
+            out = argv[++i];
+            if (out.empty()) return fail(error, std::string(arg) + " needs a value");
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--resources") {
+            if (!value(o.resources)) return std::nullopt;
+        } else if (arg == "--album") {
+            if (!value(o.album)) return std::nullopt;
+        } else if (arg == "--script") {
+            if (!value(o.script)) return std::nullopt;
+            o.headless = true;
+        } else if (arg == "--shots") {
+            if (!value(o.shots)) return std::nullopt;
+        } else if (arg == "--device") {
+            if (!value(o.device)) return std::nullopt;
+            bool known = false;
+            for (const auto& p : ui::Device::profiles()) known = known || p.name == o.device;
+            if (!known) {
+                std::string names;
+                for (const auto& p : ui::Device::profiles()) names += (names.empty() ? "" : ", ") + p.name;
+                fail(error, "unknown device \"" + o.device + "\" (" + names + ")");
+                return std::nullopt;
+            }
+        } else if (arg == "--seconds") {
+            if (!value(v)) return std::nullopt;
+            auto n = number(v);
+            if (!n || *n < 0 || *n > 1e7) {
+                fail(error, "--seconds needs a number of seconds from 0 to 10000000: " + v);
+                return std::nullopt;
+            }
+            o.seconds = *n;
+        } else if (arg == "--zoom") {
+            if (!value(v)) return std::nullopt;
+            auto n = number(v);
+            if (!n || *n < 0.1 || *n > 8) {
+                fail(error, "--zoom needs a number from 0.1 to 8: " + v);
+                return std::nullopt;
+            }
+            o.zoom = float(*n);
+        } else {
+            fail(error, "unknown option " + std::string(arg));
+            return std::nullopt;
+        }
+    }
+    return o;
+}

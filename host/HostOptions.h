@@ -1,0 +1,24 @@
+#pragma once
+// The host's command line:
+//   bookloom-host [--resources DIR] [--headless] [--script FILE] [--shots DIR]
+//                 [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]
+//                 [--zoom F] [--album DIR] [--help]
+#include <optional>
+#include <string>
+
+struct HostOptions {
+    std::string resources;       // empty: $BOOKLOOM_RESOURCES, else the build's resources
+    std::string album;           // empty: the default album folder
+    bool headless = false;       // also implied by --script
+    std::string script;          // a script file to run headless
+    std::string shots;           // where shots go ("." when empty)
+    std::string device = "tablet";
+    std::optional<double> seconds;   // run this long, then quit
+    float zoom = 1;              // window pixels per screen pixel
+    bool help = false;
+
+    // None (and a message) for an unknown option, a missing value, an
+    // unknown device profile or a number out of range.
+    static std::optional<HostOptions> parse(int argc, const char* const* argv, std::string* error = nullptr);
+    static std::string usage();
+};

@@ -1,0 +1,277 @@
+#include "host/HostScript.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Touches.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+
+namespace {
+
+// Screen points further out than this are refused: they cannot be on any
+// screen and would only feed huge numbers to the float geometry.
+constexpr double kMaxCoordinate = 100000;
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+// The whole word as a finite number.
+std::optional<double> number(std::string_view word) {
+    double v = 0;
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;   // from_chars takes no plus sign
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) out += '?';
+        else out += c;
+    }
+    return out + "\"";
+}
+
+struct LineReader {
+    int line;
+    std::vector<std::string_view> w;
+    std::string problem;
+
+    bool fail(std::string message) {
+        if (problem.empty()) problem = std::move(message);
+        return false;
+    }
+    bool arity(std::size_t min, std::size_t max, const char* usage) {
+        std::size_t n = w.size() - 1;
+        if (n < min || n > max) return fail(std::string("expected \"") + usage + "\"");
+        return true;
+    }
+    std::optional<double> value(std::size_t i, const char* what, double min, double max) {
+        auto v = number(w[i]);
+        if (!v) {
+            fail(std::string(what) + " is not a number: " + quoted(w[i]));
+            return std::nullopt;
+        }
+        if (*v < min || *v > max) {
+            char range[96];
+            std::snprintf(range, sizeof range, " must lie between %g and %g: ", min, max);
+            fail(std::string(what) + range + quoted(w[i]));
+            return std::nullopt;
+        }
+        return v;
+    }
+    std::optional<gfx::Point> point(std::size_t i) {
+        auto x = value(i, "x", -kMaxCoordinate, kMaxCoordinate);
+        if (!x) return std::nullopt;
+        auto y = value(i + 1, "y", -kMaxCoordinate, kMaxCoordinate);
+        if (!y) return std::nullopt;
+        return gfx::Point{float(*x), float(*y)};
+    }
+};
+
+std::optional<HostScriptCommand> readLine(LineReader& r) {
+    using Kind = HostScriptCommand::Kind;
+    using Dir = HostScriptCommand::Direction;
+    HostScriptCommand c;
+    c.line = r.line;
+    std::string_view verb = r.w[0];
+    if (verb == "wait") {
+        c.kind = Kind::Wait;
+        if (!r.arity(1, 1, "wait SECONDS")) return std::nullopt;
+        auto s = r.value(1, "the wait", 0, HostScript::kMaxWait);
+        if (!s) return std::nullopt;
+        c.seconds = *s;
+    } else if (verb == "tap") {
+        c.kind = Kind::Tap;
+        if (!r.arity(2, 2, "tap X Y")) return std::nullopt;
+        auto p = r.point(1);
+        if (!p) return std::nullopt;
+        c.from = *p;
+    } else if (verb == "swipe") {
+        c.kind = Kind::Swipe;
+        if (!r.arity(1, 1, "swipe left|right|up|down")) return std::nullopt;
+        std::string_view d = r.w[1];
+        if (d == "left") c.direction = Dir::Left;
+        else if (d == "right") c.direction = Dir::Right;
+        else if (d == "up") c.direction = Dir::Up;
+        else if (d == "down") c.direction = Dir::Down;
+        else {
+            r.fail("unknown swipe direction " + quoted(d) + " (left, right, up or down)");
+            return std::nullopt;
+        }
+    } else if (verb == "drag") {
+        c.kind = Kind::Drag;
+        if (!r.arity(4, 5, "drag X1 Y1 X2 Y2 [SECONDS]")) return std::nullopt;
+        auto a = r.point(1);
+        if (!a) return std::nullopt;
+        auto b = r.point(3);
+        if (!b) return std::nullopt;
+        c.from = *a;
+        c.to = *b;
+        c.seconds = HostScript::kDefaultDragSeconds;
+        if (r.w.size() == 6) {
+            auto s = r.value(5, "the drag time", 0, HostScript::kMaxDrag);
+            if (!s) return std::nullopt;
+            c.seconds = *s;
+        }
+    } else if (verb == "rotate") {
+        c.kind = Kind::Rotate;
+        if (!r.arity(1, 1, "rotate ORIENTATION")) return std::nullopt;
+        auto o = r.value(1, "the orientation", 1, 6);
+        if (!o) return std::nullopt;
+        if (*o != std::floor(*o)) {
+            r.fail("the orientation is not a whole number: " + quoted(r.w[1]));
+            return std::nullopt;
+        }
+        c.orientation = int(*o);
+    } else if (verb == "shot") {
+        c.kind = Kind::Shot;
+        if (!r.arity(1, 1, "shot NAME")) return std::nullopt;
+        std::string name(r.w[1]);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+        // The name becomes a file in the shots folder and nothing else.
+        if (!base::Files::isSafeComponent(name) || name.find('\\') != std::string::npos) {
+            r.fail("the shot name must be a plain file name: " + quoted(r.w[1]));
+            return std::nullopt;
+        }
+        c.name = std::move(name);
+    } else {
+        r.fail("unknown command " + quoted(verb));
+        return std::nullopt;
+    }
+    return c;
+}
+
+void setError(HostScriptError* error, int line, const std::string& message) {
+    if (!error) return;
+    error->line = line;
+    error->message = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+}
+
+} // namespace
+
+std::optional<HostScript> HostScript::parse(std::string_view text, HostScriptError* error) {
+    if (text.size() > kMaxBytes) {
+        setError(error, 0, "the script is longer than " + std::to_string(kMaxBytes) + " bytes");
+        return std::nullopt;
+    }
+    HostScript script;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        LineReader r{lineNo, words(line), {}};
+        if (r.w.empty() || r.w[0].front() == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        auto c = readLine(r);
+        if (!c) {
+            setError(error, lineNo, r.problem);
+            return std::nullopt;
+        }
+        script.commands_.push_back(std::move(*c));
+        if (end == text.size()) break;
+    }
+    return script;
+}
+
+std::optional<HostScript> HostScript::load(const std::string& path, HostScriptError* error) {
+    if (!base::Files::exists(path) || base::Files::isDirectory(path)) {
+        setError(error, 0, "cannot read the script " + path);
+        return std::nullopt;
+    }
+    auto text = base::Files::readText(path, kMaxBytes);
+    if (!text) {
+        setError(error, 0, "cannot read the script " + path + " (unreadable, or longer than " +
+                               std::to_string(kMaxBytes) + " bytes)");
+        return std::nullopt;
+    }
+    return parse(*text, error);
+}
+
+bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::vector<std::string>* written) const {
+    using Kind = HostScriptCommand::Kind;
+    using Dir = HostScriptCommand::Direction;
+    base::RunLoop& loop = base::RunLoop::main();
+    if (!loop.usesVirtualClock()) {
+        setError(error, 0, "scripts run on the virtual clock only");
+        return false;
+    }
+    bool madeShotsDir = false;
+    for (const HostScriptCommand& c : commands_) {
+        switch (c.kind) {
+        case Kind::Wait:
+            loop.advance(c.seconds);
+            break;
+        case Kind::Tap:
+            ui::Touches::tap(c.from);
+            break;
+        case Kind::Swipe: {
+            gfx::Size s = ui::Application::shared().uprightSize();
+            gfx::Point mid{s.width / 2, s.height / 2};
+            float h = kSwipeLength / 2;
+            gfx::Point from = mid, to = mid;
+            switch (c.direction) {
+            case Dir::Left: from.x += h; to.x -= h; break;
+            case Dir::Right: from.x -= h; to.x += h; break;
+            case Dir::Up: from.y += h; to.y -= h; break;
+            case Dir::Down: from.y -= h; to.y += h; break;
+            }
+            ui::Touches::drag(from, to, kSwipeSeconds, kSwipeSteps);
+            break;
+        }
+        case Kind::Drag:
+            ui::Touches::drag(c.from, c.to, c.seconds, kDragSteps);
+            break;
+        case Kind::Rotate:
+            ui::Device::current().rotate(c.orientation);
+            loop.advance(0);
+            break;
+        case Kind::Shot: {
+            if (!madeShotsDir) {
+                std::string dir = shotsDir.empty() ? std::string(".") : shotsDir;
+                if (!base::Files::isDirectory(dir) && !base::Files::createDirectories(dir)) {
+                    setError(error, c.line, "cannot make the shots folder " + dir);
+                    return false;
+                }
+                madeShotsDir = true;
+            }
+            // One turn first, so that pending layout and drawing are done.
+            loop.advance(0);
+            std::string path =
+                base::Files::appendComponent(shotsDir.empty() ? std::string(".") : shotsDir, c.name + ".png");
+            if (!render::Renderer::captureScreen(path)) {
+                setError(error, c.line, "cannot write the screenshot " + path);
+                return false;
+            }
+            if (written) written->push_back(path);
+            break;
+        }
+        }
+    }
+    return true;
+}

@@ -23,15 +23,6 @@ bool finiteRect(const gfx::Rect& r) {
            std::isfinite(r.size.height);
 }
 
-// Device pixels per user unit (the larger axis), for off-screen work.
-double deviceScale(cairo_t* cr) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
-    double s = std::max(sx, sy);
-    return std::isfinite(s) && s > 0 ? std::clamp(s, 0.05, 16.0) : 1.0;
-}
-
 // Raw pixel space → oriented pixel space of a picture of w × h pixels.
 cairo_matrix_t orientationMatrix(gfx::ImageOrientation orientation, double w, double h) {
     int o = static_cast<int>(orientation);
@@ -102,9 +93,21 @@ void LayerPainter::boundsPath(cairo_t* cr, const LayerState& state) {
     roundedRectPath(cr, state.bounds, state.cornerRadius);
 }
 
+double LayerPainter::deviceScale(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double s = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    return std::isfinite(s) && s > 0 ? std::clamp(s, 0.05, 16.0) : 1.0;
+}
+
 void LayerPainter::paint(cairo_t* cr, const LayerState& state, double opacity, const gfx::Image* bitmapPicture) {
     if (!(opacity > 0) || !finiteRect(state.bounds)) return;
     paintShadow(cr, state, opacity, bitmapPicture);
+    paintBody(cr, state, opacity, bitmapPicture);
+}
+
+void LayerPainter::paintBody(cairo_t* cr, const LayerState& state, double opacity, const gfx::Image* bitmapPicture) {
+    if (!(opacity > 0) || !finiteRect(state.bounds)) return;
     paintBackground(cr, state, opacity);
     if (state.masksToBounds) {
         cairo_save(cr);
@@ -241,45 +244,58 @@ void LayerPainter::paintDrawnContents(cairo_t* cr, const LayerState& state, doub
                  gfx::Rect(0, 0, float(px.width), float(px.height)), state.bounds.standardized(), opacity);
 }
 
-void LayerPainter::paintShadow(cairo_t* cr, const LayerState& state, double opacity,
-                               const gfx::Image* bitmapPicture) {
-    if (!(state.shadowOpacity > 0) || state.shadowColor.isClear() || state.bounds.isEmpty()) return;
-    double k = deviceScale(cr);
+bool LayerPainter::hasShadow(const LayerState& state) {
+    return state.shadowOpacity > 0 && !state.shadowColor.isClear() && !state.bounds.isEmpty() &&
+           finiteRect(state.bounds);
+}
+
+cairo_surface_t* LayerPainter::makeShadowMask(const LayerState& state, const gfx::Image* bitmapPicture, double k,
+                                              int* margin) {
+    if (!hasShadow(state) || !(k > 0)) return nullptr;
     double radius = std::isfinite(state.shadowRadius) ? std::max(0.0f, state.shadowRadius) : 0.0;
-    int blur = int(std::lround(radius * k / 2));
-    int margin = 3 * blur + 2;
+    int blur = int(std::lround(std::min(radius * k / 2, 256.0)));
+    *margin = 3 * blur + 2;
     const gfx::Rect b = state.bounds.standardized();
-    double pw = b.size.width * k + 2 * margin, ph = b.size.height * k + 2 * margin;
-    if (!(pw < 8192) || !(ph < 8192)) return;
+    double pw = b.size.width * k + 2 * *margin, ph = b.size.height * k + 2 * *margin;
+    if (!(pw < 8192) || !(ph < 8192)) return nullptr;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(std::ceil(pw)), int(std::ceil(ph)));
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
-        return;
+        return nullptr;
     }
-    // The shadow takes the shape of what the layer itself shows.
     cairo_t* m = cairo_create(mask);
-    cairo_translate(m, margin, margin);
+    cairo_translate(m, *margin, *margin);
     cairo_scale(m, k, k);
     cairo_translate(m, -b.origin.x, -b.origin.y);
-    LayerState shape = state;
-    shape.shadowOpacity = 0;
-    paintBackground(m, shape, 1);
-    paintContents(m, shape, 1, bitmapPicture);
-    paintDrawnContents(m, shape, 1);
-    paintBorder(m, shape, 1);
+    paintBody(m, state, 1, bitmapPicture);
     cairo_destroy(m);
     cairo_surface_flush(mask);
     boxBlur(cairo_image_surface_get_data(mask), cairo_image_surface_get_width(mask),
             cairo_image_surface_get_height(mask), cairo_image_surface_get_stride(mask), blur);
     cairo_surface_mark_dirty(mask);
+    return mask;
+}
 
+void LayerPainter::paintShadowMask(cairo_t* cr, const LayerState& state, double opacity, cairo_surface_t* mask,
+                                   double k, int margin) {
+    if (!mask || !(opacity > 0) || !(k > 0)) return;
+    const gfx::Rect b = state.bounds.standardized();
     cairo_save(cr);
     setColor(cr, state.shadowColor, opacity * std::min(1.0f, state.shadowOpacity));
     cairo_translate(cr, b.origin.x + state.shadowOffset.width, b.origin.y + state.shadowOffset.height);
     cairo_scale(cr, 1 / k, 1 / k);
     cairo_mask_surface(cr, mask, -margin, -margin);
     cairo_restore(cr);
-    cairo_surface_destroy(mask);
+}
+
+void LayerPainter::paintShadow(cairo_t* cr, const LayerState& state, double opacity,
+                               const gfx::Image* bitmapPicture) {
+    if (!hasShadow(state) || !(opacity > 0)) return;
+    double k = deviceScale(cr);
+    int margin = 0;
+    cairo_surface_t* mask = makeShadowMask(state, bitmapPicture, k, &margin);
+    paintShadowMask(cr, state, opacity, mask, k, margin);
+    if (mask) cairo_surface_destroy(mask);
 }
 
 } // namespace render

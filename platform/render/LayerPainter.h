@@ -20,8 +20,25 @@ public:
     static void paint(cairo_t* cr, const layer::LayerState& state, double opacity,
                       const gfx::Image* bitmapPicture = nullptr);
 
+    // Everything but the shadow.
+    static void paintBody(cairo_t* cr, const layer::LayerState& state, double opacity,
+                          const gfx::Image* bitmapPicture = nullptr);
+
+    // The shadow takes the shape of what the layer itself shows, blurred by
+    // the shadow radius. paintShadow makes its mask and paints it; a caller
+    // that keeps masks between frames makes and paints them itself.
     static void paintShadow(cairo_t* cr, const layer::LayerState& state, double opacity,
                             const gfx::Image* bitmapPicture = nullptr);
+    static bool hasShadow(const layer::LayerState& state);
+    // Device pixels per point of the current user space.
+    static double deviceScale(cairo_t* cr);
+    // An A8 mask of the layer's shape at `scale` pixels per point, blurred,
+    // with `margin` pixels around the bounds; null when there is none. The
+    // caller destroys it.
+    static cairo_surface_t* makeShadowMask(const layer::LayerState& state, const gfx::Image* bitmapPicture,
+                                           double scale, int* margin);
+    static void paintShadowMask(cairo_t* cr, const layer::LayerState& state, double opacity, cairo_surface_t* mask,
+                                double scale, int margin);
     static void paintBackground(cairo_t* cr, const layer::LayerState& state, double opacity);
     // The contents picture (or bitmap) with gravity, contents rectangle,
     // contents scale and orientation. Parts of the contents rectangle

@@ -126,6 +126,60 @@ struct Renderer::Impl {
     };
     std::map<const gfx::Bitmap*, BitmapCopy> bitmaps;
 
+    // Blurred shadow masks of live layers, made again when what shapes them
+    // changes.
+    struct ShadowKey {
+        float width = 0, height = 0, cornerRadius = 0, backgroundAlpha = 0, borderWidth = 0, borderAlpha = 0;
+        float contentsScale = 0, shadowRadius = 0;
+        gfx::Rect contentsRect;
+        layer::ContentsGravity gravity = layer::ContentsGravity::Resize;
+        bool masksToBounds = false;
+        const void* contents = nullptr;
+        const void* drawn = nullptr;
+        double scale = 0;
+        bool operator==(const ShadowKey&) const = default;
+    };
+    struct ShadowMask {
+        std::weak_ptr<const base::Object> layer;
+        ShadowKey key;
+        Surface mask;
+        int margin = 0;
+        std::uint64_t lastPass = 0;
+    };
+    std::map<const Layer*, ShadowMask> shadows;
+
+    void paintShadow(cairo_t* cr, const Node& n, const LayerState& s, double opacity, const gfx::Image* bitmap,
+                     const Pass& p) {
+        if (!n.live) {
+            LayerPainter::paintShadow(cr, s, opacity, bitmap);
+            return;
+        }
+        ShadowKey key;
+        key.width = s.bounds.width();
+        key.height = s.bounds.height();
+        key.cornerRadius = s.cornerRadius;
+        key.backgroundAlpha = s.backgroundColor.clamped().a;
+        key.borderWidth = s.borderWidth;
+        key.borderAlpha = s.borderColor.clamped().a;
+        key.contentsScale = s.contentsScale;
+        key.shadowRadius = s.shadowRadius;
+        key.contentsRect = s.contentsRect;
+        key.gravity = s.contentsGravity;
+        key.masksToBounds = s.masksToBounds;
+        key.contents = s.contents ? static_cast<const void*>(s.contents.get()) : static_cast<const void*>(bitmap);
+        key.drawn = s.drawnContents.get();
+        key.scale = LayerPainter::deviceScale(cr);
+        ShadowMask& entry = shadows[n.live];
+        if (entry.layer.lock().get() != n.live || !(entry.key == key) || !entry.mask.surface) {
+            entry.layer = n.live->weak_from_this();
+            entry.key = key;
+            entry.margin = 0;
+            entry.mask = Surface(LayerPainter::makeShadowMask(s, bitmap, key.scale, &entry.margin));
+        }
+        entry.lastPass = p.serial;
+        LayerPainter::paintShadowMask(cr, s, opacity, entry.mask.surface, key.scale, entry.margin);
+    }
+
     const gfx::Image* bitmapPicture(const LayerState& s) {
         const std::shared_ptr<gfx::Bitmap>& bitmap = s.contentsBitmap;
         if (s.contents || !bitmap || bitmap->isEmpty()) return nullptr;
@@ -210,7 +264,9 @@ struct Renderer::Impl {
         std::vector<Node> children = childrenOf(n);
         bool group = opacity < 1 && !children.empty();
         if (group) cairo_push_group(cr);
-        LayerPainter::paint(cr, s, group ? 1.0 : opacity, bitmapPicture(s));
+        const gfx::Image* bitmap = bitmapPicture(s);
+        if (LayerPainter::hasShadow(s)) paintShadow(cr, n, s, group ? 1.0 : opacity, bitmap, p);
+        LayerPainter::paintBody(cr, s, group ? 1.0 : opacity, bitmap);
         if (!children.empty()) {
             if (s.masksToBounds) {
                 cairo_save(cr);
@@ -439,6 +495,9 @@ struct Renderer::Impl {
             return entry.second.lastPass != p.serial || entry.second.snapshot.expired();
         });
         std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        std::erase_if(shadows, [&](const auto& entry) {
+            return entry.second.lastPass != p.serial || entry.second.layer.expired();
+        });
     }
 
     gfx::ImagePtr renderBounds(const Layer& layer, double t, float scale, RenderMode mode);
@@ -623,6 +682,7 @@ std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size()
 
 void Renderer::clearCaches() {
     impl_->pictures.clear();
+    impl_->shadows.clear();
     impl_->bitmaps.clear();
 }
 

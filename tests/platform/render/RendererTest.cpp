@@ -177,6 +177,11 @@ TEST(Renderer, BackgroundBorderCornersShadowAndDrawnContents) {
     EXPECT_EQ(px(image, 45, 45), kBlue);                      // the shadow, offset
     EXPECT_EQ(px(image, 5, 5), 0u);
     EXPECT_EQ(px(image, 35, 35), 0xff00ff00u);                // drawn content of the sublayer
+    // The shadow follows a change of the shape it is made from.
+    EXPECT_EQ(px(image, 52, 30), 0u);
+    box->setBounds({0, 0, 40, 40});
+    image = r.renderAt(*root, 0);
+    EXPECT_EQ(px(image, 52, 30), kBlue);
 }
 
 TEST(Renderer, AffineTransformsTurnAboutTheAnchor) {

@@ -8,9 +8,12 @@
 // controllers and containers hold it without owning it. Both links are weak.
 #include "platform/base/Object.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class KXBehaviorEntity;
+class KXContainer;
 class KXFlipBaseController;
 class KXPageController;
 
@@ -33,4 +36,20 @@ public:
     // The turner's next and previous page, when there is a turner.
     void nextPage();
     void prePage();
+
+    // The function table, in the order the names are tested. A row performs
+    // its function for the target container T, the turner F (none when
+    // there is none) and the page controller P with the behaviour's value,
+    // and answers YES only when the page changed.
+    struct FunctionCall {
+        base::Strong<KXContainer> target;
+        base::Strong<KXFlipBaseController> flip;
+        base::Strong<KXPageController> page;
+        std::string value;
+    };
+    struct FunctionRow {
+        std::string name;
+        std::function<bool(const FunctionCall&)> perform;
+    };
+    static const std::vector<FunctionRow>& functionTable();
 };

@@ -1,0 +1,188 @@
+#include "page/KXContainerDecoder.h"
+
+#include "animation/AdvanceAnimation.h"
+#include "animation/Animation.h"
+#include "animation/AnimationDecoder.h"
+#include "book/KXBehaviorEntity.h"
+#include "book/KXContainerEntity.h"
+#include "book/KXLinkageEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "page/Component.h"
+#include "page/ComponentCreator.h"
+#include "page/KXBehaviorDecoder.h"
+#include "page/KXContainer.h"
+#include "page/KXContainerCreator.h"
+#include "page/KXContainerTypeCreator.h"
+#include "page/KXPageController.h"
+#include "page/KXUtility.h"
+
+#include "platform/base/TextReaders.h"
+
+namespace {
+
+std::optional<std::string> optionalText(const std::optional<xml::Node>& node, std::string_view name) {
+    if (!node) return std::nullopt;
+    auto child = node->firstChild(name);
+    if (!child) return std::nullopt;
+    return child->text();
+}
+
+// A missing child reads as the empty text.
+std::string textOf(const std::optional<xml::Node>& node, std::string_view name) {
+    return optionalText(node, name).value_or(std::string());
+}
+
+float floatOf(const std::optional<xml::Node>& node, std::string_view name) {
+    return base::readFloat(textOf(node, name));
+}
+
+std::vector<xml::Node> childrenNamed(const xml::Node& node, std::string_view name) {
+    std::vector<xml::Node> out;
+    for (auto& child : node.children())
+        if (child.name() == name) out.push_back(child);
+    return out;
+}
+
+// The page-body walk is installed as soon as this part of the runtime is
+// linked in.
+const bool kBodyWalkInstalled = (KXContainerDecoder::installBodyWalk(), true);
+
+} // namespace
+
+std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optional<xml::Node>& element,
+                                                              float sx, float sy) {
+    (void)kBodyWalkInstalled;
+    // The object's animations are scaled like the object.
+    AnimationDecoder::setSX(sx);
+    AnimationDecoder::setSY(sy);
+    if (!element) return nullptr;
+    const xml::Node& e = *element;
+
+    const auto component = e.firstChild("Component");
+    const auto data = component ? component->firstChild("Data") : std::nullopt;
+    const std::string type = KXContainerTypeCreator::getContainerType(textOf(component, "ClassName"));
+    auto record = KXContainerCreator::createEntity(type, optionalText(data, "ModuleID"));
+    if (!record) return nullptr;
+
+    if (auto repeat = optionalText(element, "AnimationRepeat")) record->repeatCount = base::readInt(*repeat);
+    auto alpha = optionalText(element, "Alpha");
+    record->alpha = alpha ? base::readFloat(*alpha) : 1.0f;
+    record->x = floatOf(element, "X") * sx;
+    record->y = floatOf(element, "Y") * sy;
+    record->width = floatOf(element, "Width") * sx;
+    record->height = floatOf(element, "Height") * sy;
+    record->rotation = floatOf(element, "Rotation");
+
+    record->isHideAtBegining = KXUtility::stringToBoolean(optionalText(element, "IsHideAtBegining"));
+    const bool media = KXUtility::stringToBoolean(optionalText(element, "IsPlayVideoOrAudioAtBegining"));
+    record->isPlayAudioOrVideoAtBegining = media;
+    record->isPlayCacheAudioOrVideoAtBegining = media;
+    // One element, two rules: the empty text and "0" give NO here and YES in
+    // the lasting copy.
+    const auto animationFlag = optionalText(element, "IsPlayAnimationAtBegining");
+    record->isPlayAnimationAtBegining = base::platformBool(animationFlag.value_or(std::string()));
+    record->isPlayCacheAnimationAtBegining = KXUtility::stringToBoolean(animationFlag);
+
+    record->name = textOf(element, "Name");
+    record->entityid = textOf(element, "ID");
+
+    if (auto links = e.firstChild("BeLinkages")) {
+        for (const auto& l : childrenNamed(*links, "BeLinkage")) {
+            KXLinkageEntity linkage;
+            linkage.linkID = textOf(l, "LinkID");
+            linkage.rate = floatOf(l, "Rate");
+            record->beLinkageArray.push_back(linkage);
+        }
+    }
+    if (auto gyro = optionalText(element, "IsEnableGyroHor")) record->isEnableGyroHor = KXUtility::stringToBoolean(gyro);
+    if (auto pushBack = optionalText(element, "IsPushBack")) record->isPushBack = base::platformBool(*pushBack);
+
+    record->isPlayAtBegining = record->isPlayAudioOrVideoAtBegining || record->isPlayAnimationAtBegining;
+
+    if (auto id = optionalText(data, "LocalSourceID")) record->dataid = *id;
+    if (auto v = optionalText(data, "IsUseSlide")) record->isUseSlide = base::isTrueText(v);
+    if (auto v = optionalText(data, "IsPageInnerSlide")) record->isPageInnerSlide = base::isTrueText(v);
+    if (auto v = optionalText(data, "SlideBindingAlpha")) record->sliderAlpha = base::readFloat(*v);
+    if (auto v = optionalText(data, "SlideBindingX")) record->sliderX = base::readFloat(*v);
+    if (auto v = optionalText(data, "SlideBindingY")) record->sliderY = base::readFloat(*v);
+    if (auto v = optionalText(data, "SlideBindingWidth")) record->sliderWidth = base::readFloat(*v);
+    if (auto v = optionalText(data, "SlideBindingHeight")) record->sliderHeight = base::readFloat(*v);
+    if (auto v = optionalText(data, "SliderHorRate")) record->sliderHorRate = base::readFloat(*v);
+    if (auto v = optionalText(data, "SliderVerRate")) record->sliderVerRate = base::readFloat(*v);
+
+    // The record reads its own keys after the common fields are set.
+    record->decode(e);
+    record->decodeData(data);
+
+    if (auto behaviors = e.firstChild("Behaviors"))
+        for (const auto& b : childrenNamed(*behaviors, "Behavior"))
+            record->behaviors.push_back(KXBehaviorDecoder::decode(b));
+
+    if (auto animations = e.firstChild("Animations")) {
+        for (const auto& a : childrenNamed(*animations, "Animation")) {
+            auto animation = AnimationDecoder::decode(a);
+            if (!animation) continue;
+            if (auto* advance = dynamic_cast<AdvanceAnimation*>(animation.get())) {
+                for (auto& m : advance->models) {
+                    m.pointx *= sx;
+                    m.objwidth *= sx;
+                    m.objx *= sx;
+                    m.pointy *= sy;
+                    m.objheight *= sy;
+                    m.objy *= sy;
+                }
+            }
+            record->animations.push_back(animation);
+        }
+    }
+
+    if (auto points = e.firstChild("StroyTellPt")) {
+        const auto pts = childrenNamed(*points, "Pt");
+        if (!pts.empty()) {
+            // The object's centre first, then the authored points (not scaled).
+            record->stroyTellPt.push_back(
+                {record->x + record->width / 2, record->y + record->height / 2});
+            for (const auto& p : pts) record->stroyTellPt.push_back({floatOf(p, "PtX"), floatOf(p, "PtY")});
+        }
+    }
+    if (auto storyTelling = optionalText(element, "IsStroyTelling"))
+        record->isStroyTelling = base::isTrueText(storyTelling);
+    return record;
+}
+
+base::Strong<KXContainer> KXContainerDecoder::createContainer(
+    const std::shared_ptr<KXContainerEntity>& entity, const base::Strong<KXPageController>& pageController) {
+    auto container = base::make<KXContainer>();
+    container->setEntity(entity);
+    container->pageController = pageController;
+    auto component = ComponentCreator::createComponent(entity);
+    container->setComponent(component);
+    if (component) {
+        component->setContainer(container);
+        component->setContainerEntity(entity);
+    }
+    return container;
+}
+
+void KXContainerDecoder::walkPageBody(KXPageEntity& page, const xml::Node& root) {
+    if (auto containers = root.firstChild("Containers")) {
+        const auto [sx, sy] = KXPageDecoder::objectFactors(page);
+        for (const auto& c : childrenNamed(*containers, "Container"))
+            if (auto record = decode(c, sx, sy)) page.containers.push_back(record);
+    }
+    if (auto background = root.firstChild("Background"))
+        page.background = decode(background->firstChild("Container"), KXPageDecoder::getSX(),
+                                 KXPageDecoder::getSY());
+    if (auto sequence = root.firstChild("PlaySequence")) {
+        for (const auto& g : childrenNamed(*sequence, "Group")) {
+            std::vector<std::string> ids;
+            for (const auto& id : childrenNamed(g, "ID")) ids.push_back(id.text());
+            page.groups.push_back(std::move(ids));
+        }
+    }
+    if (auto delays = root.firstChild("PlaySequenceDelay"))
+        for (const auto& d : childrenNamed(*delays, "Delay")) page.groupDelay.push_back(base::readFloat(d.text()));
+}
+
+void KXContainerDecoder::installBodyWalk() { KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody); }

@@ -111,6 +111,41 @@ constexpr double kMaxSide = 16384;
 // significant bits.
 constexpr double kFixedRange = 16384;
 
+// The part of a convex polygon inside a rectangle (Sutherland-Hodgman), so
+// that points far out towards the horizon stay within what Cairo's fixed
+// point can hold.
+std::vector<PolygonPoint> clipToRect(const std::vector<PolygonPoint>& polygon, double x1, double y1, double x2,
+                                     double y2) {
+    std::vector<PolygonPoint> in = polygon, out;
+    auto pass = [&](auto inside, auto cross) {
+        out.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const PolygonPoint& a = in[i];
+            const PolygonPoint& b = in[(i + 1) % in.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) out.push_back(cross(a, b));
+        }
+        in.swap(out);
+    };
+    auto atX = [](double x) {
+        return [x](const PolygonPoint& a, const PolygonPoint& b) {
+            double t = (x - a.x) / (b.x - a.x);
+            return PolygonPoint{x, a.y + t * (b.y - a.y)};
+        };
+    };
+    auto atY = [](double y) {
+        return [y](const PolygonPoint& a, const PolygonPoint& b) {
+            double t = (y - a.y) / (b.y - a.y);
+            return PolygonPoint{a.x + t * (b.x - a.x), y};
+        };
+    };
+    pass([&](const PolygonPoint& p) { return p.x >= x1; }, atX(x1));
+    pass([&](const PolygonPoint& p) { return p.x <= x2; }, atX(x2));
+    pass([&](const PolygonPoint& p) { return p.y >= y1; }, atY(y1));
+    pass([&](const PolygonPoint& p) { return p.y <= y2; }, atY(y2));
+    return in;
+}
+
 } // namespace
 
 bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
@@ -169,43 +204,55 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) transform.matrix[i][j] = pixman_double_to_fixed(k * back.m[j][i]);
 
+    // The visible polygon, antialiased, as pixman's mask: the source is
+    // sampled only where the mask covers, so nothing behind the eye is read.
+    polygon = clipToRect(polygon, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
+    if (polygon.size() < 3) return false;
+    cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, rw, rh);
     cairo_surface_t* warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
-    if (cairo_surface_status(warped) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(warped);
-        return false;
-    }
-    cairo_surface_flush(source);
-    pixman_image_t* src = pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, sw, sh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source)),
-        cairo_image_surface_get_stride(source));
-    pixman_image_t* dst = pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped)),
-        cairo_image_surface_get_stride(warped));
-    bool ok = src && dst && pixman_image_set_transform(src, &transform);
+    bool ok = cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS &&
+              cairo_surface_status(warped) == CAIRO_STATUS_SUCCESS;
     if (ok) {
-        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, rw, rh);
+        cairo_t* c = cairo_create(coverage);
+        cairo_translate(c, -x1, -y1);
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            if (i == 0) cairo_move_to(c, polygon[i].x, polygon[i].y);
+            else cairo_line_to(c, polygon[i].x, polygon[i].y);
+        }
+        cairo_close_path(c);
+        cairo_fill(c);
+        cairo_destroy(c);
+        cairo_surface_flush(coverage);
+        cairo_surface_flush(source);
+        pixman_image_t* src = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, sw, sh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source)),
+            cairo_image_surface_get_stride(source));
+        pixman_image_t* mask = pixman_image_create_bits(
+            PIXMAN_a8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(coverage)),
+            cairo_image_surface_get_stride(coverage));
+        pixman_image_t* dst = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped)),
+            cairo_image_surface_get_stride(warped));
+        ok = src && mask && dst && pixman_image_set_transform(src, &transform);
+        if (ok) {
+            pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+            pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, 0, 0, 0, 0, 0, 0, rw, rh);
+        }
+        if (src) pixman_image_unref(src);
+        if (mask) pixman_image_unref(mask);
+        if (dst) pixman_image_unref(dst);
+        cairo_surface_mark_dirty(warped);
     }
-    if (src) pixman_image_unref(src);
-    if (dst) pixman_image_unref(dst);
-    cairo_surface_mark_dirty(warped);
-
     if (ok) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_new_path(cr);
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            if (i == 0) cairo_move_to(cr, polygon[i].x, polygon[i].y);
-            else cairo_line_to(cr, polygon[i].x, polygon[i].y);
-        }
-        cairo_close_path(cr);
-        cairo_clip(cr);
         cairo_set_source_surface(cr, warped, x1, y1);
         if (opacity >= 1) cairo_paint(cr);
         else cairo_paint_with_alpha(cr, opacity);
         cairo_restore(cr);
     }
+    cairo_surface_destroy(coverage);
     cairo_surface_destroy(warped);
     return ok;
 }

@@ -345,7 +345,11 @@ void View::insertAt(const base::Strong<View>& view, std::size_t index) {
     } else {
         layer_->addSublayer(view->layer_);
     }
-    if (oldWindow != newWindow || view->superview_ != this) {
+    // A view marked before it had an owner (in its constructor) joins the
+    // next layout pass now.
+    if (view->needsLayout_) {
+        ensureLayoutHook();
+        markedForLayout().push_back(view);
     }
     if (oldWindow != newWindow) notifyWindowChange(view.get(), oldWindow, newWindow, false);
     view->didMoveToSuperview();

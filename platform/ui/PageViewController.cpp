@@ -1,0 +1,145 @@
+#include "platform/ui/PageViewController.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Transition.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/View.h"
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+// A pan that only starts along the horizontal axis.
+class HorizontalPan : public PanGestureRecognizer {
+protected:
+    bool shouldBeginForMovement(float dx, float dy) override { return std::fabs(dx) > std::fabs(dy); }
+};
+} // namespace
+
+PageViewController::PageViewController(PageViewControllerTransitionStyle style,
+                                       PageViewControllerNavigationOrientation orientation)
+    : style_(style), orientation_(orientation) {}
+
+void PageViewController::teardown() {
+    base::RunLoop::main().cancel(this);
+    pending_.reset();
+    shown_.clear();
+    ViewController::teardown();
+}
+
+void PageViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    pan_ = base::make<HorizontalPan>();
+    base::Weak<base::Object> self = weak_from_this();
+    pan_->addTarget(self, [this] { handlePan(); });
+    view()->addGestureRecognizer(pan_);
+}
+
+void PageViewController::show(const base::Strong<ViewController>& vc, PageViewControllerNavigationDirection direction,
+                              bool animated) {
+    auto v = view();
+    for (auto& old : shown_) {
+        if (old == vc) continue;
+        if (old->isViewLoaded()) old->view()->removeFromSuperview();
+        old->removeFromParentViewController();
+    }
+    shown_.clear();
+    if (!vc) return;
+    shown_.push_back(vc);
+    addChildViewController(vc);
+    auto pv = vc->view();
+    pv->setFrame(v->bounds());
+    pv->autoresizingMask = FlexibleWidth | FlexibleHeight;
+    if (pv->superview() != v.get()) v->addSubview(pv);
+    if (animated) {
+        bool forward = direction == PageViewControllerNavigationDirection::Forward;
+        layer::Transition t;
+        if (style_ == PageViewControllerTransitionStyle::PageCurl) {
+            t.type = forward ? layer::TransitionType::PageCurl : layer::TransitionType::PageUnCurl;
+            t.subtype = layer::TransitionSubtype::FromRight;
+        } else {
+            t.type = layer::TransitionType::Push;
+            t.subtype = forward ? layer::TransitionSubtype::FromRight : layer::TransitionSubtype::FromLeft;
+        }
+        t.duration = kTurnDuration;
+        v->layer()->addAnimation(t, "pageTurn");
+    }
+}
+
+void PageViewController::setViewControllers(const ViewControllerList& controllers,
+                                            PageViewControllerNavigationDirection direction, bool animated,
+                                            std::function<void(bool)> completion) {
+    if (controllers.empty() || !controllers.front()) return;
+    show(controllers.front(), direction, animated);
+    if (completion) {
+        base::RunLoop::main().performAfter(animated ? kTurnDuration : 0, weak_from_this(),
+                                           [completion] { completion(true); }, "", true);
+    }
+}
+
+bool PageViewController::beginInteractive(PageViewControllerNavigationDirection direction) {
+    if (pending_ || shown_.empty()) return false;
+    if (isViewLoaded() && !view()->userInteractionEnabled()) return false;
+    auto ds = dataSource_.lock();
+    if (!ds) return false;
+    auto keep = weak_from_this().lock();
+    ViewController* current = shown_.front().get();
+    base::Strong<ViewController> next = direction == PageViewControllerNavigationDirection::Forward
+                                            ? ds->viewControllerAfterViewController(this, current)
+                                            : ds->viewControllerBeforeViewController(this, current);
+    if (!next || isReleased()) return false;
+    pending_ = next;
+    pendingDirection_ = direction;
+    if (auto d = delegate_.lock()) d->willTransitionToViewControllers(this, {next});
+    return true;
+}
+
+void PageViewController::finishInteractive(bool completed) {
+    if (!pending_) return;
+    auto keep = weak_from_this().lock();
+    ViewControllerList previous = shown_;
+    auto next = std::move(pending_);
+    pending_.reset();
+    if (completed) show(next, pendingDirection_, true);
+    base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
+    base::RunLoop::main().performAfter(kTurnDuration, weak, [weak, previous, completed] {
+        auto p = weak.lock();
+        if (!p) return;
+        if (auto d = p->delegate_.lock()) d->didFinishAnimating(p.get(), true, previous, completed);
+    }, "", true);
+}
+
+void PageViewController::handlePan() {
+    if (!pan_) return;
+    auto v = view();
+    switch (pan_->state()) {
+    case GestureState::Began: {
+        gfx::Point t = pan_->translation(v.get());
+        auto dir = t.x < 0 ? PageViewControllerNavigationDirection::Forward
+                           : PageViewControllerNavigationDirection::Reverse;
+        panTurning_ = beginInteractive(dir);
+        break;
+    }
+    case GestureState::Ended: {
+        if (!panTurning_) break;
+        panTurning_ = false;
+        gfx::Point t = pan_->translation(v.get());
+        gfx::Point vel = pan_->velocity(v.get());
+        bool forward = pendingDirection_ == PageViewControllerNavigationDirection::Forward;
+        float along = forward ? -t.x : t.x;
+        float speed = forward ? -vel.x : vel.x;
+        finishInteractive(along > v->bounds().size.width / 2 || speed >= kFling);
+        break;
+    }
+    case GestureState::Cancelled:
+        if (panTurning_) {
+            panTurning_ = false;
+            finishInteractive(false);
+        }
+        break;
+    default: break;
+    }
+}
+
+} // namespace ui

@@ -264,7 +264,7 @@ void Presenter::handle(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !pressed_) {
+        if (event.button.button == SDL_BUTTON_LEFT && !pressed_) {
             pressed_ = true;
             pressPoint_ = toPoints(event.button.x, event.button.y);
             pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
@@ -272,11 +272,11 @@ void Presenter::handle(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEMOTION:
-        if (pressed_ && event.motion.which != SDL_TOUCH_MOUSEID)
+        if (pressed_)
             deliverTouches(TouchPhase::Moved, toPoints(event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEBUTTONUP:
-        if (pressed_ && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+        if (pressed_ && event.button.button == SDL_BUTTON_LEFT) {
             deliverTouches(TouchPhase::Ended, toPoints(event.button.x, event.button.y));
             pressed_ = false;
             pinching_ = false;

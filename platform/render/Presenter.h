@@ -38,8 +38,9 @@ enum class LifecycleEvent {
 class PresenterInput {
 public:
     virtual ~PresenterInput() = default;
-    // One finger (the left button), or two for a Ctrl + drag pinch: the
-    // second finger mirrors the first about the press point.
+    // One finger (the left button, or a touch screen's first finger, which
+    // SDL reports as the mouse), or two for a Ctrl + drag pinch: the second
+    // finger mirrors the first about the press point.
     virtual void touches(TouchPhase, const std::vector<gfx::Point>&) {}
     // Typed text, while text input is on; Return arrives as "\n" and
     // Backspace as "\b".

@@ -2,8 +2,14 @@
 
 #include "animation/AnimationDecoder.h"
 
+#include "platform/layer/AnimationGroup.h"
+#include "platform/layer/BasicAnimation.h"
 #include "platform/layer/KeyPath.h"
+#include "platform/layer/KeyframeAnimation.h"
 #include "platform/xml/Document.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace animtest {
 
@@ -44,6 +50,89 @@ std::optional<xml::Node> dataNode(const std::string& dataBody) {
     auto doc = xml::Document::parse("<Data>" + dataBody + "</Data>");
     if (!doc) return std::nullopt;
     return doc->root();
+}
+
+std::vector<Track> tracksOf(const layer::Layer& layer, const std::string& key) {
+    std::vector<Track> out;
+    auto top = layer.animationForKey(key);
+    if (!top) return out;
+    std::vector<const layer::Animation*> list;
+    if (auto group = dynamic_cast<const layer::AnimationGroup*>(top.get())) {
+        for (const auto& a : group->animations) list.push_back(a.get());
+    } else {
+        list.push_back(top.get());
+    }
+    for (const layer::Animation* a : list) {
+        Track t;
+        t.duration = a->duration;
+        if (auto k = dynamic_cast<const layer::KeyframeAnimation*>(a)) {
+            t.keyPath = k->keyPath;
+            if (!k->values.empty()) {
+                t.from = k->values.front().number().value_or(NAN);
+                t.to = k->values.back().number().value_or(NAN);
+            }
+        } else if (auto b = dynamic_cast<const layer::BasicAnimation*>(a)) {
+            t.keyPath = b->keyPath;
+            t.from = b->fromValue ? b->fromValue->number().value_or(NAN) : NAN;
+            t.to = b->toValue ? b->toValue->number().value_or(NAN) : NAN;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+namespace {
+
+void expectClose(double actual, double expected, const std::string& what) {
+    EXPECT_NEAR(actual, expected, 1e-3 * std::max(1.0, std::fabs(expected))) << what;
+}
+
+} // namespace
+
+base::Strong<Animation> AnimationFixture::runCase(const RunCase& c) {
+    SCOPED_TRACE(c.label);
+    makeObject(c.frame, c.rotation);
+    container->calls.clear();
+    container->alpha = c.alpha;
+    object->setAlpha(c.alpha);
+    const double t0 = now();
+    auto a = decodeData(c.data);
+    start(*a);
+
+    if (*c.key) {
+        EXPECT_EQ(objectLayer().animationKeys(), std::vector<std::string>{c.key});
+        auto built = tracksOf(objectLayer(), c.key);
+        EXPECT_EQ(built.size(), c.tracks.size());
+        for (std::size_t i = 0; i < std::min(built.size(), c.tracks.size()); ++i) {
+            const std::string what = "track " + std::to_string(i) + " " + c.tracks[i].keyPath;
+            EXPECT_EQ(built[i].keyPath, c.tracks[i].keyPath) << what;
+            expectClose(built[i].from, c.tracks[i].from, what + " from");
+            expectClose(built[i].to, c.tracks[i].to, what + " to");
+            if (c.tracks[i].duration >= 0) expectClose(built[i].duration, c.tracks[i].duration, what + " duration");
+        }
+    }
+    for (const Sample& s : c.samples) {
+        runTo(t0 + s.t);
+        const layer::LayerState state = shown();
+        for (const Probe& p : s.shown) {
+            auto v = layer::readKeyPath(state, p.keyPath);
+            EXPECT_TRUE(v && v->number()) << p.keyPath;
+            if (v && v->number()) expectClose(*v->number(), p.value, std::string("shown ") + p.keyPath + " at " + std::to_string(s.t));
+        }
+    }
+    runTo(t0 + c.endTime - 1e-6);
+    EXPECT_EQ(container->count("end"), 0) << "ended early";
+    runTo(t0 + c.endTime);
+    EXPECT_EQ(container->count("start"), 1);
+    EXPECT_EQ(container->times("end"), std::vector<double>{t0 + c.endTime});
+    EXPECT_FALSE(objectLayer().hasAnimations());
+    for (const Probe& p : c.after) {
+        auto v = objectLayer().valueForKeyPath(p.keyPath);
+        EXPECT_TRUE(v && v->number()) << p.keyPath;
+        if (v && v->number()) expectClose(*v->number(), p.value, std::string("after ") + p.keyPath);
+    }
+    EXPECT_EQ(object->isHidden(), c.hiddenAfter);
+    return a;
 }
 
 void AnimationFixture::SetUp() {

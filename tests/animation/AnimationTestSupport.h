@@ -47,6 +47,43 @@ base::Strong<Animation> decodeData(const std::string& dataBody);
 // The "Data" element of a text.
 std::optional<xml::Node> dataNode(const std::string& dataBody);
 
+// One layer animation of a run as built: its key path, first and last
+// value (numbers only), duration and begin time.
+struct Track {
+    std::string keyPath;
+    double from = 0;
+    double to = 0;
+    double duration = -1;   // not checked when negative
+};
+std::vector<Track> tracksOf(const layer::Layer& layer, const std::string& key);
+
+// A value read through a key path: shown during a run, or from the model
+// afterwards.
+struct Probe {
+    const char* keyPath;
+    double value;
+};
+struct Sample {
+    double t;
+    std::vector<Probe> shown;
+};
+
+// One row of a class's table: the object, the "Data" body, the run as
+// built, what it shows at some times, and the model after its end.
+struct RunCase {
+    const char* label;
+    std::string data;
+    gfx::Rect frame{100, 50, 200, 100};
+    double rotation = 0;
+    float alpha = 1;
+    const char* key = "";
+    std::vector<Track> tracks;
+    std::vector<Sample> samples;
+    double endTime = 1;   // when the end call comes
+    std::vector<Probe> after;
+    bool hiddenAfter = false;
+};
+
 class AnimationFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -64,6 +101,9 @@ protected:
     void runTo(double t) { loop().runUntil(t); }
 
     layer::Layer& objectLayer() { return *object->layer(); }
+    // Plays the case from time 0 and checks it; answers the animation.
+    base::Strong<Animation> runCase(const RunCase& c);
+
     // What the object shows now.
     layer::LayerState shown();
     double shownRotation();

@@ -121,6 +121,14 @@ View* fullScreenViewOf(ViewController* vc, Window** windowOut) {
     return nullptr;
 }
 
+// Tells the queue that every controller in a subtree is leaving now (its
+// views leave the window only when an animation ends).
+void announceLeaving(View* root) {
+    if (!root) return;
+    if (auto vc = root->viewController()) AppearanceQueue::disappear(vc.get());
+    for (auto& s : root->subviews()) announceLeaving(s.get());
+}
+
 } // namespace
 
 void ViewController::present(const base::Strong<ViewController>& controller, bool animated,
@@ -143,6 +151,7 @@ void ViewController::present(const base::Strong<ViewController>& controller, boo
         base::Weak<View> coveredWeak;
         if (covered) coveredWeak = std::static_pointer_cast<View>(covered->shared_from_this());
         if (animated) {
+            if (window->isVisible()) announceLeaving(covered);
             base::Weak<View> presentedWeak = v;
             if (controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
                 v->setAlpha(0);
@@ -198,7 +207,6 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     if (window) {
         Window* w2 = nullptr;
         if (!fullScreenViewOf(presenter, &w2) && presenter->isViewLoaded()) {
-            auto pv = presenter->view();
             ViewController* host = presenter;
             while (host->parent_) host = host->parent_;
             auto hv = host->view();
@@ -210,6 +218,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     presented->presenting_.reset();
     presenter->presented_.reset();
     if (animated && gone) {
+        if (window && window->isVisible())
+            for (auto& v : toRemove) announceLeaving(v.get());
         auto goneStrong = std::static_pointer_cast<View>(gone->shared_from_this());
         float h = window ? window->bounds().size.height : goneStrong->bounds().size.height;
         gfx::Point c = goneStrong->center();

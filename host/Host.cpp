@@ -25,6 +25,15 @@ std::string executableDir() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
+// A display to open a window on: an X or Wayland session, or a video driver
+// the user chose (SDL_VIDEODRIVER=offscreen runs the window without one).
+// SDL itself would fall back to an invisible window when there is none.
+bool haveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
 // Runs the application on the virtual clock: the script, then the extra
 // seconds asked for.
 int runHeadless(const HostOptions& options, const std::optional<HostScript>& script, std::ostream& out,
@@ -108,7 +117,9 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     // A window when there is a display and no headless run was asked for.
     HostInput input;
     std::unique_ptr<render::Presenter> presenter;
-    if (!options.headless) {
+    if (!options.headless && !haveDisplay()) {
+        err << "bookloom-host: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n";
+    } else if (!options.headless) {
         render::Presenter::Options po;
         po.uprightSize = ui::Application::shared().uprightSize();
         po.scale = ui::Screen::main().scale();

@@ -400,8 +400,9 @@ void KXPageController::addCounter(KXContainer* container) {
 }
 
 void KXPageController::delCounter(KXContainer* container) {
+    const bool member = container && checkContainerInGroup(container->entityId());
     playCounter = playCounter - 1;
-    if (container && checkContainerInGroup(container->entityId())) groupCounter = groupCounter - 1;
+    if (member) groupCounter = groupCounter - 1;
     const int groups = groupCount();
     if (isAutoPlay) {
         if (!isGroupAutoPlay || groupPlayIndex + 1 == groups) {
@@ -411,7 +412,10 @@ void KXPageController::delCounter(KXContainer* container) {
     } else if (!isGroupAutoPlay) {
         return;
     }
-    if (groupCounter != 0 || !(groupPlayIndex + 1 < groups)) return;
+    // Only the end of a member of the current group moves the sequence on:
+    // an object outside the groups that ends while no member runs (before
+    // the first group, or between two groups) must not start a group early.
+    if (!member || groupCounter != 0 || !(groupPlayIndex + 1 < groups)) return;
     groupPlayIndex = groupPlayIndex + 1;
     schedulePlayGroup(groupPlayIndex, groupDelaySeconds(groupPlayIndex));
 }

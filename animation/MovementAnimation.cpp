@@ -108,6 +108,11 @@ void MovementAnimation::playHandler() {
     layer.addAnimation(*group, kGroupKey);
 }
 
+void MovementAnimation::animationDidStart(const layer::Animation& animation) {
+    if (dynamic_cast<const layer::KeyframeAnimation*>(&animation)) return;
+    Animation::animationDidStart(animation);
+}
+
 void MovementAnimation::animationDidStop(const layer::Animation& animation, bool finished) {
     const bool isMove = dynamic_cast<const layer::KeyframeAnimation*>(&animation) != nullptr;
     // In the spline shape the move by itself and the group both report;

@@ -6,7 +6,9 @@
 // object follows a chain of Bézier curves over the points and turns to face
 // its direction of travel. The object is held at its authored opacity.
 // Layer keys "movementAnimation" (the spline move by itself) and
-// "scaleAnimation" (the group).
+// "scaleAnimation" (the group). In the spline shape both report to this
+// animation; only the group's reports reach the container, so a run starts
+// and ends once.
 #include "animation/Animation.h"
 
 #include <vector>
@@ -24,6 +26,7 @@ public:
     bool aspect = false;
 
     void playHandler() override;
+    void animationDidStart(const layer::Animation& animation) override;
     void animationDidStop(const layer::Animation& animation, bool finished) override;
     void decode(const std::optional<xml::Node>& data) override;
     void reset() override;

@@ -64,22 +64,28 @@ void Window::makeKeyWindow() {
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
+namespace {
+void announce(View* v, bool appear) {
+    if (auto vc = v->viewController()) {
+        if (appear) AppearanceQueue::appear(vc.get());
+        else AppearanceQueue::disappear(vc.get());
+    }
+    for (auto& s : v->subviews()) announce(s.get(), appear);
+}
+} // namespace
+
 void Window::becomeVisible() {
-    if (visible_ && !isHidden()) return;
+    bool wasShown = isVisible();
     auto self = std::static_pointer_cast<Window>(shared_from_this());
     Application::shared().addWindow(self);
-    bool wasShown = isVisible();
     visible_ = true;
     if (isHidden()) View::setHidden(false);
     if (wasShown) return;
-    // First display: the root controller is asked about the orientation,
+    // First display: the root controller is asked about the orientation;
     // then every controller in the window appears (next turn).
-    if (root_) AppearanceQueue::askOrientation(root_.get());
-    std::function<void(View*)> walk = [&](View* v) {
-        if (auto vc = v->viewController()) AppearanceQueue::appear(vc.get());
-        for (auto& s : v->subviews()) walk(s.get());
-    };
-    walk(this);
+    if (!displayedOnce_ && root_) AppearanceQueue::askOrientation(root_.get());
+    displayedOnce_ = true;
+    announce(this, true);
 }
 
 void Window::makeKeyAndVisible() {
@@ -88,29 +94,13 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::setHidden(bool hidden) {
-    if (hidden == isHidden() && (hidden || visible_)) return;
     if (!hidden) {
-        View::setHidden(false);
-        if (!visible_) {
-            visible_ = false;
-            becomeVisible();
-            return;
-        }
-        std::function<void(View*)> walk = [&](View* v) {
-            if (auto vc = v->viewController()) AppearanceQueue::appear(vc.get());
-            for (auto& s : v->subviews()) walk(s.get());
-        };
-        walk(this);
+        becomeVisible();
         return;
     }
     bool wasShown = isVisible();
     View::setHidden(true);
-    if (!wasShown) return;
-    std::function<void(View*)> walk = [&](View* v) {
-        if (auto vc = v->viewController()) AppearanceQueue::disappear(vc.get());
-        for (auto& s : v->subviews()) walk(s.get());
-    };
-    walk(this);
+    if (wasShown) announce(this, false);
 }
 
 } // namespace ui

@@ -55,6 +55,7 @@ private:
     base::Strong<ViewController> root_;
     float level_ = LevelNormal;
     bool visible_ = false;
+    bool displayedOnce_ = false;
     std::uint64_t order_ = 0;
 };
 

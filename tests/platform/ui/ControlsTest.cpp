@@ -1,0 +1,248 @@
+// Controls: button states and tracking, sliders, labels, image views,
+// search bars and activity indicators.
+#include "UiFixture.h"
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/layer/KeyframeAnimation.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Touches.h"
+
+using namespace uitest;
+
+namespace {
+gfx::ImagePtr solid(float w, float h, gfx::Color c) {
+    gfx::BitmapContext ctx({w, h}, false, 1);
+    ctx.setFillColor(c);
+    ctx.fillRect({0, 0, w, h});
+    return ctx.image();
+}
+} // namespace
+
+class Controls : public UiTest {
+protected:
+    base::Strong<base::Object> target = base::make<base::Object>();
+};
+
+TEST_F(Controls, ButtonStateLookupFallsBackToNormal) {
+    auto b = ui::Button::create();
+    auto n = solid(4, 4, gfx::Color::red()), s = solid(4, 4, gfx::Color::green()), sh = solid(4, 4, gfx::Color::blue());
+    b->setImage(n, ui::ControlStateNormal);
+    b->setImage(s, ui::ControlStateSelected);
+    b->setTitle("off", ui::ControlStateNormal);
+    EXPECT_EQ(ui::ControlStateSelected | ui::ControlStateHighlighted, 5u);
+    struct Case {
+        bool selected, highlighted, enabled;
+        gfx::ImagePtr expect;
+    } cases[] = {
+        {false, false, true, n},
+        {true, false, true, s},
+        {false, true, true, n},    // no highlighted picture: the normal one
+        {true, true, true, n},     // 5 not set: the normal pictures
+        {false, false, false, n},  // disabled
+    };
+    for (auto& c : cases) {
+        b->setSelected(c.selected);
+        b->setHighlighted(c.highlighted);
+        b->setEnabled(c.enabled);
+        EXPECT_EQ(b->currentImage(), c.expect);
+        EXPECT_EQ(b->currentTitle(), "off");
+    }
+    b->setImage(sh, ui::ControlStateSelected | ui::ControlStateHighlighted);
+    b->setEnabled(true);
+    b->setSelected(true);
+    b->setHighlighted(true);
+    EXPECT_EQ(b->state(), 5u);
+    EXPECT_EQ(b->currentImage(), sh);
+    // Never sized from its pictures.
+    EXPECT_EQ(b->frame().size, (gfx::Size{0, 0}));
+}
+
+TEST_F(Controls, ButtonTrackingSendsItsEvents) {
+    auto b = ui::Button::create(gfx::Rect{100, 100, 100, 50});
+    content().addSubview(b);
+    Log log;
+    b->addTarget(target, [&] { log.add("down"); }, ui::ControlEventTouchDown);
+    b->addTarget(target, [&] { log.add("upInside"); }, ui::ControlEventTouchUpInside);
+    b->addTarget(target, [&] { log.add("upOutside"); }, ui::ControlEventTouchUpOutside);
+    b->addTarget(target, [&] { log.add("cancel"); }, ui::ControlEventTouchCancel);
+
+    ui::Touches::down(1, {150, 120});
+    loop().advance(0);
+    EXPECT_TRUE(b->isHighlighted());
+    EXPECT_EQ(log.joined(), "down");
+    // 60 points outside the bounds still counts as inside.
+    ui::Touches::move(1, {260, 120});
+    loop().advance(0);
+    EXPECT_TRUE(b->isHighlighted());
+    ui::Touches::move(1, {280, 120});
+    loop().advance(0);
+    EXPECT_FALSE(b->isHighlighted());
+    ui::Touches::up(1);
+    loop().advance(0);
+    EXPECT_EQ(log.joined(), "down upOutside");
+
+    log.clear();
+    ui::Touches::tap({150, 120});
+    EXPECT_EQ(log.joined(), "down upInside");
+    log.clear();
+    ui::Touches::down(1, {150, 120});
+    ui::Touches::cancel(1);
+    loop().advance(0);
+    EXPECT_EQ(log.joined(), "down cancel");
+    EXPECT_FALSE(b->isHighlighted());
+
+    // Disabled: no tracking, and the touch goes no further.
+    struct Under : ui::View {
+        using ui::View::View;
+        int touches = 0;
+        void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
+    };
+    auto under = base::make<Under>(gfx::Rect{0, 0, 400, 400});
+    content().insertSubview(under, 0);
+    b->removeFromSuperview();
+    under->addSubview(b);
+    b->setEnabled(false);
+    log.clear();
+    ui::Touches::tap({150, 120});
+    EXPECT_EQ(log.joined(), "");
+    EXPECT_EQ(under->touches, 0);
+}
+
+TEST_F(Controls, SliderKeepsItsValueInRange) {
+    // The order of 6.204: maximum, then minimum, then value.
+    struct Case {
+        float max, min, value;
+        float expectMin, expectMax, expectValue;
+    } cases[] = {
+        {10, 2, 5, 2, 10, 5},
+        {0, 0, 5, 0, 0, 0},        // an empty maximum gives 0
+        {10, 20, 5, 20, 20, 20},   // a minimum above the maximum raises it
+        {-5, 0, 3, 0, 0, 0},       // a maximum below the minimum lowers it, then the minimum rises
+        {1, 0, -3, 0, 1, 0},
+    };
+    for (auto& c : cases) {
+        auto s = ui::Slider::create(gfx::Rect{0, 0, 200, 30});
+        s->setMaximumValue(c.max);
+        s->setMinimumValue(c.min);
+        s->setValue(c.value);
+        EXPECT_EQ(s->minimumValue(), c.expectMin);
+        EXPECT_EQ(s->maximumValue(), c.expectMax);
+        EXPECT_EQ(s->value(), c.expectValue);
+    }
+    // Not continuous: one value change, on release.
+    auto s = ui::Slider::create(gfx::Rect{100, 100, 300, 30});
+    s->continuous = false;
+    content().addSubview(s);
+    int changes = 0;
+    s->addTarget(target, [&] { ++changes; }, ui::ControlEventValueChanged);
+    gfx::Rect t = s->convertRectTo(s->thumbRect(), nullptr);
+    ui::Touches::drag({t.midX(), t.midY()}, {t.midX() + 100, t.midY()}, 0.2, 10);
+    EXPECT_EQ(changes, 1);
+    EXPECT_GT(s->value(), 0.3f);
+    // Inside a block the thumb moves with it.
+    ui::View::animate(0.2, [&] { s->setValue(1); });
+    EXPECT_EQ(s->value(), 1);
+    EXPECT_FALSE(s->subviews().back()->layer()->animationKeys().empty());
+}
+
+TEST_F(Controls, LabelsImageViewsAndIndicators) {
+    auto l = ui::Label::create();
+    EXPECT_FALSE(l->userInteractionEnabled());
+    EXPECT_EQ(l->font(), gfx::Font::system(17));
+    EXPECT_EQ(l->numberOfLines(), 1);
+    EXPECT_EQ(l->lineBreakMode(), gfx::LineBreakMode::TruncateTail);
+    l->setText("Hello");
+    l->sizeToFit();
+    EXPECT_GT(l->frame().size.width, 20);
+    EXPECT_GT(l->frame().size.height, 10);
+    // Shrinks to fit its width, never below the minimum.
+    l->setFrame({0, 0, 30, 30});
+    l->setAdjustsFontSizeToFitWidth(true);
+    l->setMinimumFontSize(10);
+    EXPECT_LT(l->fittedFont().pointSize(), 17);
+    EXPECT_GE(l->fittedFont().pointSize(), 10);
+
+    auto img = solid(30, 20, gfx::Color::red());
+    auto iv = ui::ImageView::withImage(img);
+    EXPECT_EQ(iv->frame(), (gfx::Rect{0, 0, 30, 20}));
+    EXPECT_FALSE(iv->userInteractionEnabled());
+    EXPECT_EQ(ui::ImageView::create()->frame(), gfx::Rect{});
+    auto hi = solid(30, 20, gfx::Color::blue());
+    iv->setHighlightedImage(hi);
+    iv->setHighlighted(true);
+    EXPECT_EQ(iv->layer()->contents(), hi);
+    iv->setHighlighted(false);
+    EXPECT_EQ(iv->layer()->contents(), img);
+    // Frame animation: a discrete key-frame animation of "contents",
+    // 1/30 s a frame by default, for ever by default.
+    iv->animationImages = {img, hi, img};
+    iv->startAnimating();
+    EXPECT_TRUE(iv->isAnimating());
+    auto anim = std::dynamic_pointer_cast<const layer::KeyframeAnimation>(
+        iv->layer()->animationForKey(ui::ImageView::kAnimationKey));
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(anim->keyPath, "contents");
+    EXPECT_DOUBLE_EQ(anim->duration, 0.1);
+    EXPECT_TRUE(std::isinf(anim->repeatCount));
+    iv->stopAnimating();
+    EXPECT_FALSE(iv->isAnimating());
+
+    struct Size {
+        ui::ActivityIndicatorStyle style;
+        gfx::Size size;
+    } sizes[] = {{ui::ActivityIndicatorStyle::WhiteLarge, {37, 37}},
+                 {ui::ActivityIndicatorStyle::White, {20, 20}},
+                 {ui::ActivityIndicatorStyle::Gray, {20, 20}}};
+    for (auto& c : sizes) {
+        auto a = ui::ActivityIndicator::create(c.style);
+        EXPECT_EQ(a->frame().size, c.size);
+        EXPECT_TRUE(a->isHidden());
+        a->startAnimating();
+        EXPECT_TRUE(a->isAnimating());
+        EXPECT_FALSE(a->isHidden());
+        a->stopAnimating();
+        EXPECT_TRUE(a->isHidden());
+    }
+}
+
+TEST_F(Controls, SearchBarAndTextViewTakeTypedText) {
+    struct D : ui::SearchBarDelegate {
+        Log log;
+        void searchBarTextDidChange(ui::SearchBar*, const std::string& t) override { log.add("change:" + t); }
+        void searchBarSearchButtonClicked(ui::SearchBar* s) override { log.add("search:" + s->text()); }
+        void searchBarCancelButtonClicked(ui::SearchBar*) override { log.add("cancel"); }
+    };
+    auto d = std::make_shared<D>();
+    auto bar = ui::SearchBar::create({0, 0, 320, 44});
+    bar->setDelegate(d);
+    content().addSubview(bar);
+    // Its first subview is its background, and it can go.
+    ASSERT_FALSE(bar->subviews().empty());
+    EXPECT_TRUE(dynamic_cast<ui::ImageView*>(bar->subviews().front().get()));
+    bar->subviews().front()->removeFromSuperview();
+
+    ui::Touches::tap({100, 20});
+    EXPECT_TRUE(bar->isFirstResponder());
+    bar->typeText("ab");
+    bar->deleteBackward();
+    bar->pressSearch();
+    bar->pressCancel();
+    EXPECT_EQ(d->log.joined(), "change:ab change:a search:a cancel");
+    bar->setText("set by code");
+    EXPECT_EQ(d->log.lines.size(), 4u);
+
+    auto tv = ui::TextView::create({0, 100, 300, 200});
+    content().addSubview(tv);
+    ui::Touches::tap({50, 150});
+    EXPECT_TRUE(tv->isFirstResponder());
+    EXPECT_FALSE(bar->isFirstResponder());
+    ui::Responder::firstResponder()->insertText("你好");
+    ui::Responder::firstResponder()->deleteBackward();
+    EXPECT_EQ(tv->text(), "你");
+}

@@ -1,0 +1,129 @@
+// Alerts and popovers.
+#include "UiFixture.h"
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Touches.h"
+
+using namespace uitest;
+
+namespace {
+struct AlertLog : ui::AlertDelegate {
+    Log log;
+    void alertViewClickedButtonAtIndex(ui::Alert*, int i) override { log.add("clicked " + std::to_string(i)); }
+    void alertViewDidDismissWithButtonIndex(ui::Alert*, int i) override { log.add("dismissed " + std::to_string(i)); }
+};
+struct Under : ui::View {
+    using ui::View::View;
+    int touches = 0;
+    void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
+};
+} // namespace
+
+class Overlays : public UiTest {};
+
+TEST_F(Overlays, AnAlertBlocksBelowAndAnswersInOrder) {
+    auto under = base::make<Under>(gfx::Rect{0, 0, 768, 1024});
+    content().addSubview(under);
+    auto d = std::make_shared<AlertLog>();
+    {
+        auto alert = ui::Alert::create("", "Camera not avilable!", d, "Cancel", {"OK"});
+        EXPECT_EQ(alert->numberOfButtons(), 2);
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), "OK");
+        alert->show();
+    }
+    // Kept alive while shown.
+    ASSERT_EQ(ui::Alert::visibleAlerts().size(), 1u);
+    auto alert = ui::Alert::visibleAlerts().front();
+    ui::Touches::tap({10, 10});
+    EXPECT_EQ(under->touches, 0);   // blocked
+
+    alert->answer(1);
+    EXPECT_EQ(d->log.joined(), "clicked 1");
+    EXPECT_FALSE(alert->isVisible());
+    loop().runOneTurn();
+    EXPECT_EQ(d->log.joined(), "clicked 1 dismissed 1");
+    EXPECT_TRUE(ui::Alert::visibleAlerts().empty());
+    ui::Touches::tap({10, 10});
+    EXPECT_EQ(under->touches, 1);
+
+    // Tapping the alert's own button does the same.
+    d->log.clear();
+    auto second = ui::Alert::create("Title", "Text", d, "OK");
+    second->show();
+    alert.reset();
+    ui::Button* ok = nullptr;
+    for (auto& s : second->subviews())
+        if (auto* b = dynamic_cast<ui::Button*>(s.get())) ok = b;
+    ASSERT_TRUE(ok);
+    gfx::Rect r = ok->convertRectTo(ok->bounds(), nullptr);
+    ui::Touches::tap({r.midX(), r.midY()});
+    loop().runUntilIdle();
+    EXPECT_EQ(d->log.joined(), "clicked 0 dismissed 0");
+}
+
+TEST_F(Overlays, APopoverSitsBesideItsAnchorAndAnOutsideTouchDismissesIt) {
+    struct D : ui::PopoverDelegate {
+        int dismissed = 0;
+        void popoverControllerDidDismissPopover(ui::Popover*) override { ++dismissed; }
+    };
+    auto d = std::make_shared<D>();
+    auto under = base::make<Under>(gfx::Rect{0, 0, 768, 1024});
+    content().addSubview(under);
+    auto contentVC = ui::ViewController::create();
+    auto pop = ui::Popover::create(contentVC);
+    pop->setDelegate(d);
+    pop->setPopoverContentSize({400, 280});
+
+    struct Case {
+        gfx::Rect anchor;
+        gfx::Rect expect;
+    } cases[] = {
+        {{300, 100, 40, 40}, {120, 144, 400, 280}},     // below
+        {{300, 900, 40, 40}, {120, 616, 400, 280}},     // above
+        {{700, 100, 40, 40}, {368, 144, 400, 280}},     // below, kept inside the screen
+    };
+    for (auto& c : cases) {
+        pop->presentFromRect(c.anchor, under.get(), ui::PopoverArrowAny, false);
+        EXPECT_TRUE(pop->isPopoverVisible());
+        EXPECT_EQ(pop->panelFrame(), c.expect);
+        EXPECT_EQ(contentVC->view()->frame().size, (gfx::Size{400, 280}));
+        pop->dismiss(false);
+        EXPECT_FALSE(pop->isPopoverVisible());
+    }
+    EXPECT_EQ(d->dismissed, 0);   // dismissing by code tells nobody
+
+    // Tall content that fits neither above nor below goes beside.
+    pop->setPopoverContentSize({300, 600});
+    pop->presentFromRect({100, 400, 40, 200}, under.get(), ui::PopoverArrowAny, false);
+    EXPECT_EQ(pop->panelFrame(), (gfx::Rect{144, 200, 300, 600}));
+    pop->dismiss(false);
+
+    // A touch outside: dismissed and told, and the touch goes no further.
+    pop->setPopoverContentSize({400, 280});
+    pop->presentFromRect({300, 100, 40, 40}, under.get(), ui::PopoverArrowAny, true);
+    loop().runUntilIdle();
+    ui::Touches::tap({20, 900});
+    EXPECT_FALSE(pop->isPopoverVisible());
+    EXPECT_EQ(d->dismissed, 1);
+    EXPECT_EQ(under->touches, 0);
+    loop().advance(1.0);
+    ui::Touches::tap({20, 900});
+    EXPECT_EQ(under->touches, 1);
+
+    // From a toolbar item.
+    auto bar = ui::Toolbar::create({0, 980, 768, 44});
+    content().addSubview(bar);
+    auto token = base::make<base::Object>();
+    int taps = 0;
+    auto item = ui::BarButtonItem::withTitle("Chapters", token, [&] { ++taps; });
+    bar->setItems({ui::BarButtonItem::flexibleSpace(), item});
+    ui::Touches::tap(bar->convertRectTo(item->view()->frame(), nullptr).center());
+    EXPECT_EQ(taps, 1);
+    pop->presentFromItem(item.get(), ui::PopoverArrowAny, false);
+    EXPECT_LE(pop->panelFrame().maxY(), 980 - ui::Popover::kGap);
+    pop->dismiss(false);
+}

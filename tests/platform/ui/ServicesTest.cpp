@@ -1,0 +1,174 @@
+// Printing, opening addresses, the photo album, and the page view
+// controller.
+#include "UiFixture.h"
+
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/ui/PageViewController.h"
+#include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/PrintService.h"
+#include "platform/ui/Touches.h"
+#include "platform/ui/UrlOpener.h"
+
+using namespace uitest;
+
+namespace {
+gfx::ImagePtr picture() {
+    gfx::BitmapContext ctx({40, 20}, false, 1);
+    ctx.setFillColor(gfx::Color::blue());
+    ctx.fillRect({0, 0, 40, 20});
+    return ctx.image();
+}
+} // namespace
+
+TEST(Services, PrintingWritesOnePdfPagePerJob) {
+    auto& p = ui::PrintService::shared();
+    EXPECT_TRUE(ui::PrintService::isPrintingAvailable());
+    Log log;
+    EXPECT_FALSE(p.present(true, {}));   // nothing to print
+    p.printInfo = ui::PrintInfo{"bookLoomPrint", ui::PrintOutputType::General, ui::PrintDuplex::LongEdge};
+    p.showsPageRange = true;
+    p.printingItem = picture();
+    auto done = [&](bool completed, const std::optional<ui::PrintError>& e) {
+        log.add(completed ? "completed" : "failed " + e->domain + " " + std::to_string(e->code));
+    };
+    EXPECT_TRUE(p.present(true, done));
+    EXPECT_EQ(log.joined(), "");   // next turn
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(log.joined(), "completed");
+    EXPECT_TRUE(p.presentFromRect({0, 0, 10, 10}, nullptr, true, done));
+    p.failNextJob("printing", 4);
+    EXPECT_TRUE(p.present(true, done));
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(log.joined(), "completed failed printing 4");
+
+    ASSERT_EQ(p.jobs().size(), 3u);
+    EXPECT_EQ(base::Files::lastComponent(p.jobs()[0].path), "bookLoomPrint-1.pdf");
+    EXPECT_EQ(base::Files::lastComponent(p.jobs()[1].path), "bookLoomPrint-2.pdf");
+    EXPECT_TRUE(p.jobs()[1].fromRect);
+    EXPECT_EQ(p.jobs()[0].info.duplex, ui::PrintDuplex::LongEdge);
+    EXPECT_TRUE(p.jobs()[2].path.empty());
+    auto bytes = base::Files::readBytes(p.jobs()[0].path);
+    ASSERT_TRUE(bytes);
+    std::string head(bytes->begin(), bytes->begin() + 5);
+    EXPECT_EQ(head, "%PDF-");
+    std::string text(bytes->begin(), bytes->end());
+    EXPECT_NE(text.find("595 842"), std::string::npos);   // an A4 page
+}
+
+TEST(Services, OnlyWebAndMailAddressesAreOpened) {
+    auto& app = ui::Application::shared();
+    struct Case {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"http://www.example.org", true},
+        {"HTTPS://example.org/a?b=c", true},
+        {"mailto:someone@example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"www.example.org", false},
+        {"http://", false},
+        {"", false},
+        {"http://a.org/\nrm -rf", false},
+        {"tel:123", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(app.openURL(c.url), c.opens) << c.url;
+    auto& opened = ui::UrlOpener::shared().opened();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], "http://www.example.org");
+}
+
+TEST(Services, ThePhotoAlbumIsAFolder) {
+    Log log;
+    ui::PhotoAlbum::save(picture(), [&](const std::optional<std::string>& e) { log.add(e ? *e : "ok"); });
+    ui::PhotoAlbum::save(picture(), [&](const std::optional<std::string>& e) { log.add(e ? *e : "ok"); });
+    ui::PhotoAlbum::save(nullptr, [&](const std::optional<std::string>& e) { log.add(e ? "error" : "ok"); });
+    EXPECT_EQ(log.joined(), "");
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(log.joined(), "ok error");   // repeated lines are kept once
+    EXPECT_EQ(base::Files::list(base::Files::album()), (std::vector<std::string>{"IMG_0001.png", "IMG_0002.png"}));
+    auto back = gfx::Image::fromFile(ui::PhotoAlbum::lastSavedPath());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelSize(), (gfx::PixelSize{40, 20}));
+}
+
+namespace {
+
+struct Pages : ui::PageViewControllerDataSource, ui::PageViewControllerDelegate {
+    std::vector<base::Strong<ui::ViewController>> pages;
+    Log log;
+    int index(ui::ViewController* vc) {
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].get() == vc) return int(i);
+        return -1;
+    }
+    base::Strong<ui::ViewController> viewControllerBeforeViewController(ui::PageViewController*,
+                                                                       ui::ViewController* vc) override {
+        int i = index(vc);
+        log.add("before " + std::to_string(i));
+        return i > 0 ? pages[std::size_t(i - 1)] : nullptr;
+    }
+    base::Strong<ui::ViewController> viewControllerAfterViewController(ui::PageViewController*,
+                                                                      ui::ViewController* vc) override {
+        int i = index(vc);
+        log.add("after " + std::to_string(i));
+        return i + 1 < int(pages.size()) ? pages[std::size_t(i + 1)] : nullptr;
+    }
+    void willTransitionToViewControllers(ui::PageViewController*, const ui::ViewControllerList& p) override {
+        log.add("will " + std::to_string(index(p.front().get())));
+    }
+    void didFinishAnimating(ui::PageViewController*, bool finished, const ui::ViewControllerList& previous,
+                            bool completed) override {
+        log.add(std::string("did ") + (finished ? "YES " : "NO ") + std::to_string(index(previous.front().get())) +
+                (completed ? " completed" : " cancelled"));
+    }
+};
+
+} // namespace
+
+class PageTurns : public UiTest {};
+
+TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
+    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::PageCurl);
+    auto pages = std::make_shared<Pages>();
+    for (int i = 0; i < 3; ++i) pages->pages.push_back(ui::ViewController::create());
+    pvc->setDataSource(pages);
+    pvc->setDelegate(pages);
+    content().addSubview(pvc->view());
+    Log log;
+    pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false,
+                            [&](bool f) { log.add(f ? "set YES" : "set NO"); });
+    EXPECT_EQ(pvc->viewControllers().front(), pages->pages[0]);
+    loop().runUntilIdle();
+    EXPECT_EQ(log.joined(), "set YES");
+    EXPECT_EQ(pages->log.joined(), "");   // no delegate call for a turn by code
+
+    // A right-to-left drag past half the width turns forward.
+    ui::Touches::drag({700, 500}, {200, 500}, 0.5, 10);
+    EXPECT_EQ(pages->log.joined(), "after 0 will 1");
+    EXPECT_EQ(pvc->viewControllers().front(), pages->pages[1]);
+    loop().advance(0.5);
+    EXPECT_EQ(pages->log.joined(), "after 0 will 1 did YES 0 completed");
+
+    // A short slow drag back is cancelled.
+    pages->log.clear();
+    ui::Touches::drag({200, 500}, {300, 500}, 1.0, 10);
+    loop().advance(0.5);
+    EXPECT_EQ(pages->log.joined(), "before 1 will 0 did YES 1 cancelled");
+    EXPECT_EQ(pvc->viewControllers().front(), pages->pages[1]);
+
+    // No page beyond the last: no turn.
+    pvc->setViewControllers({pages->pages[2]}, ui::PageViewControllerNavigationDirection::Forward, true);
+    loop().advance(0.5);
+    pages->log.clear();
+    EXPECT_FALSE(pvc->beginInteractive(ui::PageViewControllerNavigationDirection::Forward));
+    EXPECT_EQ(pages->log.joined(), "after 2");
+
+    // Interaction off on its view: no gesture turns.
+    pages->log.clear();
+    pvc->view()->setUserInteractionEnabled(false);
+    ui::Touches::drag({200, 500}, {700, 500}, 0.2, 10);
+    loop().advance(0.5);
+    EXPECT_EQ(pages->log.joined(), "");
+}

@@ -64,6 +64,15 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
     const std::string type = KXContainerTypeCreator::getContainerType(textOf(component, "ClassName"));
     auto record = KXContainerCreator::createEntity(type, optionalText(data, "ModuleID"));
     if (!record) return nullptr;
+    readRecord(*record, e, sx, sy);
+    return record;
+}
+
+void KXContainerDecoder::readRecord(KXContainerEntity& target, const xml::Node& e, float sx, float sy) {
+    const std::optional<xml::Node> element = e;
+    const auto component = e.firstChild("Component");
+    const auto data = component ? component->firstChild("Data") : std::nullopt;
+    KXContainerEntity* record = &target;
 
     if (auto repeat = optionalText(element, "AnimationRepeat")) record->repeatCount = base::readInt(*repeat);
     auto alpha = optionalText(element, "Alpha");
@@ -133,7 +142,7 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
                     m.objy *= sy;
                 }
             }
-            record->animations.push_back(animation);
+            record->animations.push_back(std::move(animation));
         }
     }
 
@@ -148,7 +157,6 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
     }
     if (auto storyTelling = optionalText(element, "IsStroyTelling"))
         record->isStroyTelling = base::isTrueText(storyTelling);
-    return record;
 }
 
 base::Strong<KXContainer> KXContainerDecoder::createContainer(

@@ -27,6 +27,10 @@ public:
     // animation decoder gets the factors first, also when there is no element.
     static std::shared_ptr<KXContainerEntity> decode(const std::optional<xml::Node>& container,
                                                     float sx, float sy);
+    // Reads the element's common fields, hooks, behaviours, animations and
+    // story-telling points into a record already made for it (what decode
+    // does once the tables have made the record).
+    static void readRecord(KXContainerEntity& record, const xml::Node& container, float sx, float sy);
     // A new container holding the record and its component (none for a
     // record class without one), linked to the page controller.
     static base::Strong<KXContainer> createContainer(const std::shared_ptr<KXContainerEntity>& entity,

@@ -1,0 +1,193 @@
+// The three tables from "ClassName" and "ModuleID" to record and component
+// classes.
+#include "book/KXContainerEntity.h"
+#include "page/Component.h"
+#include "page/ComponentCreator.h"
+#include "page/KXContainerCreator.h"
+#include "page/KXContainerTypeCreator.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+namespace {
+
+const std::string kObjects = "com.kx.flex.components.objects.";
+const std::string kModules = "moduleuicomponent.";
+
+} // namespace
+
+TEST(Factories, TablesAreCompleteInNamesAndOrder) {
+    // Class path -> type.
+    const std::vector<std::pair<std::string, std::string>> types = {
+        {kObjects + "kxButton::KXLocalButtonComponent", "UIButtonComponent"},
+        {kObjects + "effect::KXSliderEffectComponent", "LanternSlide"},
+        {kObjects + "textslider::KXTextSliderComponent", "TextFontChangeSlider"},
+        {kObjects + "kxAudio::KXMp3Component", "AUDIO"},
+        {kObjects + "kxVideo::KXLocalVideoComponent", "VIDEO"},
+        {kObjects + "kxImage::KXGIFComponent", "GIF"},
+        {kObjects + "swf::KXSWFComponent", "GIF"},
+        {kObjects + "docs.painting::KXPaintingComponent", "PAINT"},
+        {kObjects + "html::KXHtmlComponent", "Web"},
+        {kObjects + "kxSwf::KXLocalPDFComponent", "Pdf"},
+        {kObjects + "kxText.kxEnglishRollingText::KXEnglishRollingTextComponent", "RollingText"},
+        {kObjects + "kxText.kxRollingText::KXRollingTextComponent", "RollingText"},
+        {kObjects + "template::KXTemplateComponent", "Component"},
+        {kObjects + "KXAdBannerView::KXAdBannerViewComponent", "iAd"},
+        {kObjects + "swf::KXSWFFileComponent", "SWF"},
+        {kObjects + "counter::KXCounterComponent", "Counter"},
+        {kObjects + "kxtimer::KXTimerComponent", "Timer"},
+        {kObjects + "html::KXHtml5Component", "HTML5"},
+        {kObjects + "caseComponent::PlayCaseComponent", "PlayCase"},
+    };
+    EXPECT_EQ(KXContainerTypeCreator::rows(), types);
+    for (const auto& [path, type] : types) EXPECT_EQ(KXContainerTypeCreator::getContainerType(path), type);
+
+    // Type (and module id) -> record class.
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"PlayCase", "CaseEntity"},
+        {"UIButtonComponent", "ButtonContainerEntity"},
+        {"AUDIO", "AudioEntity"},
+        {"VIDEO", "VideoEntity"},
+        {"GIF", "GifEntity"},
+        {"Web", "WebEntity"},
+        {"Pdf", "PDFEntity"},
+        {"RollingText", "RollingTextEntity"},
+        {"iAd", ""},
+        {"Counter", "CounterEntity"},
+        {"Timer", "TimerEntity"},
+        {"HTML5", "HTML5Entity"},
+        {"TextFontChangeSlider", "FontSizeSliderEntity"},
+        {"LanternSlide", "LanternSlideEntity"},
+        {"Component", ""},
+        {"", "ImageEntity"},
+    };
+    std::vector<std::pair<std::string, std::string>> typeRows;
+    for (const auto& row : KXContainerCreator::typeRows()) typeRows.emplace_back(row.key, row.recordClass);
+    EXPECT_EQ(typeRows, records);
+
+    const std::vector<std::pair<std::string, std::string>> modules = {
+        {kModules + "photo.multipleleaf::KXMaskSliderImageUIComponent", "PhotosResizeEntity"},
+        {kModules + "mousescroll::KXMouseVerInteractScrollUIComponent", "VerSliderInteractiveEntity"},
+        {kModules + "connectline::KXConnectHorLineUIComponent", "HorConnectLineEntity"},
+        {kModules + "mousescroll::KXMouseCatalogVScrollUIComponent", "ScrollCatalogEntity"},
+        {kModules + "photo.multipleleaf::KXVerSlideImageSelectUIComponent", "VerSliderSelectEntity"},
+        {kModules + "connectline::KXConnectLineUIComponent", "ConnectLineEntity"},
+        {kModules + "sliderhand::KXSliderSliceComponent", "SliceEntity"},
+        {kModules + "photo.multipleleaf::KXHorSliderImageUIComponent", "ImageSliderEntity"},
+        {kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", "ImageSliderEntity"},
+        {kModules + "photo.multipleleaf::KXHorSliderImageFromInternetUIComponent", "ImageSliderEntity"},
+        {kModules + "module.taobao::KX360RotatingImageUIComponent", "SphereViewEntity"},
+        {kModules + "module.realEstate::KXHorImageSequenceFrameUIComponent", "SphereViewEntity"},
+        {kModules + "module.realEstate::KXVerImageSequenceFrameUIComponent", "SphereViewEntity"},
+        {kModules + "module.magazine::KXCarouselImageUIComponent", "CarouselEntity"},
+        {kModules + "module.magazine::KXHorSlideshowImageUIComponent", "AutoScrollableEntity"},
+        {kModules + "module.magazine::KXVerSlideshowImageUIComponent", "AutoScrollableEntity"},
+        {kModules + "photo.signleaf.paint::KXPaintingUIComponent", "PaintEntity"},
+        {kModules + "multiMedia.game.puzzleGame::KXPuzzleGameUIComponent", "PuzzlePiecesEntity"},
+        {kModules + "photo.signleaf.panoroma::KXPanoromaUIComponent", "PanoramaEntity"},
+        {kModules + "bookshelf::KXBookShelfUIComponent", "GridViewEntity"},
+        {kModules + "drawer::KXVerBottomUIComponent", "DrawerEntity"},
+        {kModules + "drawer::KXHorRightUIComponent", "DrawerEntity"},
+        {kModules + "mousescroll::KXMouseHorScrollUIComponent", "SlideCellEntity"},
+        {kModules + "mousescroll::KXMouseVerScrollUIComponent", "SlideCellEntity"},
+        {kModules + "camera::KXCameraUIComponent", "CameraEntity"},
+        {kModules + "mousescroll::KXMouseVerScrollNoSelectedComponent", "ScrollImageEntity"},
+        {kModules + "exam::KXExamUIComponent", "QuizEntity"},
+        {"", "ImageEntity"},
+    };
+    std::vector<std::pair<std::string, std::string>> moduleRows;
+    for (const auto& row : KXContainerCreator::moduleRows()) moduleRows.emplace_back(row.key, row.recordClass);
+    EXPECT_EQ(moduleRows, modules);
+    for (const auto& [id, record] : modules)
+        if (!id.empty()) {
+            EXPECT_EQ(KXContainerCreator::entityClassName("Component", id), record) << id;
+        }
+
+    // Record class -> component class.
+    const std::vector<std::pair<std::string, std::string>> components = {
+        {"ImageEntity", "ImageComponent"},
+        {"LanternSlideEntity", "LanternSlideComponent"},
+        {"AutoScrollableEntity", "AutoScrollableComponent"},
+        {"ButtonContainerEntity", "ButtonComponet"},
+        {"HorConnectLineEntity", "HorConnectLineComponent"},
+        {"VerSliderInteractiveEntity", "VerSliderInteractiveComponent"},
+        {"ScrollCatalogEntity", "ScrollCatalogComponent"},
+        {"VerSliderSelectEntity", "VerSliderSelectComponent"},
+        {"CaseEntity", "PlayAudioCaseComponent"},
+        {"SliceEntity", "SliderSliceComponent"},
+        {"FontSizeSliderEntity", "FontSizeSliderComponent"},
+        {"ConnectLineEntity", "ConnectLineComponent"},
+        {"AudioEntity", "KXAudioComponent"},
+        {"VideoEntity", "VideoComponent"},
+        {"GifEntity", "GifComponent"},
+        {"PhotosResizeEntity", "PhotosResizeComponent"},
+        {"RollingTextEntity", "RollingTextComponent"},
+        {"WebEntity", "WebComponent"},
+        {"PDFEntity", "PDFComponent"},
+        {"ImageSliderEntity", "ImageSliderComponent"},
+        {"SphereViewEntity", "SphereViewComponent"},
+        {"CarouselEntity", "CarouselComponent"},
+        {"PaintEntity", "PaintComponent"},
+        {"PuzzlePiecesEntity", "PuzzlePiecesComponent"},
+        {"PanoramaEntity", "PanoramaComponent"},
+        {"DrawerEntity", "DrawerComponent"},
+        {"SlideCellEntity", "SlideCellComponent"},
+        {"ScrollImageEntity", "ScrollImageComponent"},
+        {"QuizEntity", "QuizComponent"},
+        {"CounterEntity", "CounterComponent"},
+        {"TimerEntity", "TimerComponent"},
+        {"CameraEntity", "CameraComponent"},
+        {"HTML5Entity", "Html5Component"},
+    };
+    std::vector<std::pair<std::string, std::string>> componentRows;
+    for (const auto& row : ComponentCreator::rows()) componentRows.emplace_back(row.recordClass, row.componentClass);
+    EXPECT_EQ(componentRows, components);
+}
+
+TEST(Factories, ClassPathsAreComparedExactly) {
+    struct Case {
+        std::string className;
+        std::optional<std::string> moduleId;
+        std::string record;
+    };
+    const Case cases[] = {
+        {kObjects + "swf::KXSWFComponent", std::nullopt, "GifEntity"},
+        {kObjects + "swf::KXSWFFileComponent", std::nullopt, "ImageEntity"},   // type "SWF"
+        {kObjects + "docs.painting::KXPaintingComponent", std::nullopt, "ImageEntity"},   // type "PAINT"
+        {kObjects + "template::KXTemplateComponent", kModules + "photo.signleaf.paint::KXPaintingUIComponent",
+         "PaintEntity"},
+        {kObjects + "template::KXTemplateComponent", std::nullopt, "ImageEntity"},
+        {kObjects + "template::KXTemplateComponent", std::string(), "ImageEntity"},
+        {kObjects + "template::KXTemplateComponent", "unknown", "ImageEntity"},
+        // The module id is looked at only for the type "Component".
+        {kObjects + "kxAudio::KXMp3Component", kModules + "exam::KXExamUIComponent", "AudioEntity"},
+        // One letter in another case: an image object.
+        {kObjects + "counter::KXcounterComponent", std::nullopt, "ImageEntity"},
+        {"", std::nullopt, "ImageEntity"},
+        {kObjects + "KXAdBannerView::KXAdBannerViewComponent", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className + " / " + c.moduleId.value_or("<none>"));
+        const std::string type = KXContainerTypeCreator::getContainerType(c.className);
+        EXPECT_EQ(KXContainerCreator::entityClassName(type, c.moduleId), c.record);
+        auto entity = KXContainerCreator::createEntity(type, c.moduleId);
+        EXPECT_EQ(static_cast<bool>(entity), !c.record.empty()) << "only the banner makes no record";
+    }
+}
+
+TEST(Factories, RecordsAndComponentsNotBuiltYetArePlainOnes) {
+    auto entity = KXContainerCreator::createEntity("VIDEO", std::nullopt);
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(typeid(*entity), typeid(KXContainerEntity));
+    auto component = ComponentCreator::createComponent(entity);
+    ASSERT_TRUE(component);
+    EXPECT_EQ(typeid(*component), typeid(Component));
+    EXPECT_EQ(component->containerEntity(), entity) << "made with initWithEntity";
+    EXPECT_FALSE(component->hidden);
+    EXPECT_FALSE(ComponentCreator::createComponent(nullptr));
+
+    // A record of a class the table does not list has no component.
+    class Shelf : public KXContainerEntity {};
+    EXPECT_FALSE(ComponentCreator::createComponent(std::make_shared<Shelf>()));
+}

@@ -77,10 +77,10 @@ struct RunCase {
     double rotation = 0;
     float alpha = 1;
     const char* key = "";
-    std::vector<Track> tracks;
-    std::vector<Sample> samples;
+    std::vector<Track> tracks = {};
+    std::vector<Sample> samples = {};
     double endTime = 1;   // when the end call comes
-    std::vector<Probe> after;
+    std::vector<Probe> after = {};
     bool hiddenAfter = false;
 };
 

@@ -40,9 +40,21 @@ void TouchDispatcher::dispatchQueued() {
     while (!queue_.empty()) {
         Input in = queue_.front();
         queue_.pop_front();
+        if (in.kind == Kind::Move) {
+            // Moves of different fingers queued together are one event, as
+            // two fingers of a pinch move together.
+            std::vector<std::pair<int, gfx::Point>> moves{{in.id, in.upright}};
+            while (!queue_.empty() && queue_.front().kind == Kind::Move &&
+                   std::none_of(moves.begin(), moves.end(), [&](auto& m) { return m.first == queue_.front().id; })) {
+                moves.emplace_back(queue_.front().id, queue_.front().upright);
+                queue_.pop_front();
+            }
+            handleMoves(moves);
+            continue;
+        }
         switch (in.kind) {
         case Kind::Down: handleDown(in.id, in.upright); break;
-        case Kind::Move: handleMove(in.id, in.upright); break;
+        case Kind::Move: break;
         case Kind::Up: handleEnd(in.id, false); break;
         case Kind::Cancel: handleEnd(in.id, true); break;
         }
@@ -221,24 +233,34 @@ void TouchDispatcher::handleDown(int id, gfx::Point upright) {
     settle();
 }
 
-void TouchDispatcher::handleMove(int id, gfx::Point upright) {
-    auto rec = activeRecord(id);
-    if (!rec) return;
-    gfx::Point pw = Application::shared().windowPointFromUpright(upright);
-    auto& t = *rec->touch;
-    t.previous_ = t.location_;
-    t.location_ = pw;
-    t.phase = TouchPhase::Moved;
-    t.timestamp = base::RunLoop::main().now();
-    event_.timestamp = t.timestamp;
+void TouchDispatcher::handleMoves(const std::vector<std::pair<int, gfx::Point>>& moves) {
+    double now = base::RunLoop::main().now();
+    std::vector<std::shared_ptr<Record>> moved;
+    for (auto& [id, upright] : moves) {
+        auto rec = activeRecord(id);
+        if (!rec) continue;
+        auto& t = *rec->touch;
+        t.previous_ = t.location_;
+        t.location_ = Application::shared().windowPointFromUpright(upright);
+        t.phase = TouchPhase::Moved;
+        t.timestamp = now;
+        moved.push_back(rec);
+    }
+    if (moved.empty()) return;
+    event_.timestamp = now;
     ++depth_;
     auto order = candidates_;
-    for (auto& c : order)
-        if (live(*c) && tracks(*c, t)) {
-            c->lastLocation_ = pw;
-            c->touchesMoved({rec->touch}, event_);
-        }
-    if (rec->viewBegan && viewCanReceive(*rec)) deliverToView(*rec, TouchPhase::Moved);
+    for (auto& c : order) {
+        if (!live(*c)) continue;
+        TouchSet mine;
+        for (auto& rec : moved)
+            if (tracks(*c, *rec->touch)) mine.push_back(rec->touch);
+        if (mine.empty()) continue;
+        c->lastLocation_ = mine.back()->location_;
+        c->touchesMoved(mine, event_);
+    }
+    for (auto& rec : moved)
+        if (rec->viewBegan && viewCanReceive(*rec)) deliverToView(*rec, TouchPhase::Moved);
     --depth_;
     settle();
 }

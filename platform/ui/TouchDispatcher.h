@@ -58,7 +58,7 @@ private:
     };
 
     void handleDown(int id, gfx::Point upright);
-    void handleMove(int id, gfx::Point upright);
+    void handleMoves(const std::vector<std::pair<int, gfx::Point>>& moves);
     void handleEnd(int id, bool cancelled);
     std::shared_ptr<Record> activeRecord(int id) const;
     std::vector<base::Strong<GestureRecognizer>> candidatesFor(View* hit, const Touch& touch);

@@ -111,6 +111,7 @@ void View::teardown() {
     auto subs = subviews_;
     for (auto& s : subs) s->detach();
     subviews_.clear();
+    for (auto& r : recognizers_) r->setView(nullptr);
     recognizers_.clear();
     if (superview_) detach();
     Responder::teardown();
@@ -288,16 +289,17 @@ void View::notifyWindowChange(View* root, Window* oldWindow, Window* newWindow, 
 void View::detach() {
     View* parent = superview_;
     if (!parent) return;
-    auto self = std::static_pointer_cast<View>(shared_from_this());
+    // Held while it moves out (none when it is being released).
+    auto self = std::static_pointer_cast<View>(weak_from_this().lock());
     Window* oldWindow = window();
-    bool tearing = isReleased();
+    bool tearing = isReleased() || !self;
     if (!tearing) {
         willMoveToSuperview(nullptr);
         notifyWindowChange(this, oldWindow, nullptr, true);
     }
     parent->willRemoveSubview(this);
     auto& subs = parent->subviews_;
-    subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
+    std::erase_if(subs, [this](const base::Strong<View>& v) { return v.get() == this; });
     superview_ = nullptr;
     layer_->removeFromSuperlayer();
     if (!tearing) {

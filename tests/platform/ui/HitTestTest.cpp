@@ -3,6 +3,7 @@
 // are hit where they show, and pointInside is asked once per touch-down.
 #include "UiFixture.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Touches.h"
 
@@ -178,4 +179,71 @@ TEST_F(HitTest, TouchesInLandscapeMapFromTheUprightScreen) {
     EXPECT_EQ(log.joined(), "corner.began corner.ended");
     EXPECT_NEAR(corner->last.x, 100, 1e-3);
     EXPECT_NEAR(corner->last.y, 50, 1e-3);
+}
+
+TEST_F(HitTest, ATouchStaysWithItsViewAcrossAMoveAndEndsWhenTheViewLeaves) {
+    Log log;
+    auto tray = base::make<Probe>(gfx::Rect{0, 0, 300, 300});
+    auto board = base::make<Probe>(gfx::Rect{300, 0, 400, 400});
+    content().addSubview(tray);
+    content().addSubview(board);
+    struct Piece : Probe {
+        using Probe::Probe;
+        ui::View* board = nullptr;
+        void touchesMoved(const ui::TouchSet& t, const ui::Event*) override {
+            // Lifted out of the tray on the first move.
+            if (superview() != board) {
+                gfx::Point c = superview()->convertPointTo(center(), board);
+                board->addSubview(std::static_pointer_cast<ui::View>(shared_from_this()));
+                setCenter(c);
+            }
+            moved = t.front()->location(superview());
+            if (log) log->add("moved");
+        }
+        gfx::Point moved;
+    };
+    auto piece = base::make<Piece>(gfx::Rect{50, 50, 50, 50});
+    piece->name = "piece";
+    piece->log = &log;
+    piece->board = board.get();
+    tray->addSubview(piece);
+    ui::Touches::drag({75, 75}, {475, 175}, 0.2, 4);
+    EXPECT_EQ(log.joined(), "piece.began moved piece.ended");
+    EXPECT_EQ(piece->superview(), board.get());
+    EXPECT_NEAR(piece->moved.x, 175, 1e-3);   // the finger in the board's space
+
+    // A view that leaves every window during its touch hears no more.
+    log.clear();
+    ui::Touches::down(1, {320, 10});
+    loop().advance(0);
+    board->removeFromSuperview();
+    ui::Touches::up(1);
+    loop().advance(0);
+    EXPECT_EQ(log.joined(), "");
+}
+
+TEST_F(HitTest, ReleasingTheTouchedTreeInsideItsActionIsSafe) {
+    // The button's action lets go of the controller that owns the button's
+    // view; the rest of the dispatch still runs on valid memory.
+    auto screen = ui::ViewController::create();
+    auto button = ui::Button::create(gfx::Rect{100, 100, 100, 100});
+    screen->view()->addSubview(button);
+    root->present(screen, false);
+    loop().runUntilIdle();
+    base::Weak<ui::Button> weakButton = button;
+    base::Weak<ui::ViewController> weakScreen = screen;
+    int fired = 0;
+    auto token = base::make<base::Object>();
+    button->addTarget(token, [&] {
+        ++fired;
+        root->dismiss(false);   // the only owner of the screen lets go
+    }, ui::ControlEventTouchUpInside);
+    button.reset();
+    screen.reset();
+    ui::Touches::tap({150, 150});
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(weakScreen.expired());
+    EXPECT_TRUE(weakButton.expired());
+    loop().runUntilIdle();
+    EXPECT_EQ(base::releasePoolSize(), 0u);
 }

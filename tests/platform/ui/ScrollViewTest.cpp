@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Touches.h"
@@ -262,4 +263,69 @@ TEST_F(Scroll, TrackingHoldsDefaultModeTimersUntilTheScrollRests) {
     loop().advance(0);
     EXPECT_EQ(fired.joined(), "default");
     EXPECT_FALSE(loop().isTracking());
+}
+
+TEST_F(Scroll, ZoomingScalesTheDelegatesViewWithinTheRange) {
+    struct Zoom : Recorder {
+        base::Strong<ui::View> view;
+        base::Strong<ui::View> viewForZoomingInScrollView(ui::ScrollView*) override { return view; }
+        void scrollViewDidZoom(ui::ScrollView*) override { log.add("didZoom"); }
+        void scrollViewDidEndZooming(ui::ScrollView*, ui::View*, float s) override {
+            log.add("didEndZooming " + std::to_string(int(s * 100)));
+        }
+    };
+    auto z = std::make_shared<Zoom>();
+    z->view = ui::View::create({0, 0, 500, 400});
+    scroll->pagingEnabled = false;
+    scroll->setDelegate(z);
+    scroll->addSubview(z->view);
+    scroll->setContentSize({500, 400});
+    scroll->minimumZoomScale = 1;
+    scroll->maximumZoomScale = 3;
+
+    // A pinch scales about its centre, clamped with no bounce.
+    ui::Touches::pinch({350, 300}, 100, 250, 0.3, 6);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 2.5f);
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size{1250, 1000}));
+    EXPECT_EQ(z->view->frame(), (gfx::Rect{0, 0, 1250, 1000}));
+    EXPECT_EQ(z->log.lines.back(), "didEndZooming 250");
+    z->log.clear();
+    ui::Touches::pinch({350, 300}, 100, 400, 0.3, 6);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 3.0f);
+    EXPECT_EQ(z->log.lines.front(), "didScroll");   // no drag: both fingers moved as one event
+
+    // By code: plain sets do not end with didEndZooming; animated ones do;
+    // an unchanged scale does nothing.
+    z->log.clear();
+    scroll->setZoomScale(2);
+    EXPECT_EQ(z->log.joined(), "didScroll didZoom");
+    z->log.clear();
+    scroll->setZoomScale(2);
+    scroll->setZoomScale(1, true);
+    loop().advance(1.0);
+    EXPECT_EQ(z->log.lines.back(), "didEndZooming 100");
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size{500, 400}));
+
+    // A range of 1 to 1 leaves pinches to a recogniser of the host's own.
+    scroll->maximumZoomScale = 1;
+    int own = 0;
+    auto token = base::make<base::Object>();
+    auto pinch = ui::PinchGestureRecognizer::create(token, [&] { ++own; });
+    scroll->addGestureRecognizer(pinch);
+    ui::Touches::pinch({350, 300}, 100, 250, 0.3, 6);
+    EXPECT_GT(own, 0);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    // Zooming is not affected by scrolling being off.
+    scroll->removeGestureRecognizer(pinch.get());
+    scroll->maximumZoomScale = 3;
+    scroll->setScrollEnabled(false);
+    ui::Touches::pinch({350, 300}, 100, 200, 0.3, 6);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+}
+
+TEST_F(Scroll, AnOffsetSetInsideABlockReportsItsFinalValueAtOnce) {
+    ui::View::animate(0.2, [&] { scroll->setContentOffset({300, 0}); });
+    EXPECT_EQ(rec->log.joined(), "didScroll");
+    EXPECT_EQ(rec->offsets.back(), (gfx::Point{300, 0}));
+    EXPECT_EQ(scroll->layer()->animationKeys(), (std::vector<std::string>{"view.bounds"}));
 }

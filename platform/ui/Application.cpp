@@ -8,7 +8,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "platform/base/RunLoop.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace ui {
@@ -37,6 +40,24 @@ void Application::launch() {
     active_ = true;
     if (delegate_) delegate_->applicationDidBecomeActive();
     base::NotificationCenter::defaultCenter().post(base::AppDidBecomeActive);
+}
+
+int Application::main(int argc, char** argv,
+                      const std::function<std::shared_ptr<ApplicationDelegate>()>& factory) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--device" && !Device::current().useProfile(argv[i + 1])) {
+            std::fprintf(stderr, "unknown device profile: %s\n", argv[i + 1]);
+            return 2;
+        }
+    }
+    auto& loop = base::RunLoop::main();
+    if (loop.usesVirtualClock()) loop.setClock(std::make_shared<base::RealClock>());
+    auto& app = shared();
+    app.setDelegate(factory ? factory() : nullptr);
+    app.launch();
+    loop.run();
+    app.simulateTerminate();
+    return 0;
 }
 
 // ---- windows ----

@@ -36,6 +36,10 @@ public:
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
     // Will-finish-launching, did-finish-launching, then did-become-active.
     void launch();
+    // The minimal host: "--device NAME" picks a profile; the delegate made
+    // by the factory is launched and the run loop runs on the real clock
+    // until it is told to quit; then will-terminate. Answers the exit code.
+    static int main(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& factory);
 
     // ---- windows ----
     // Visible windows, highest level first (later ones first within a level).

@@ -27,6 +27,22 @@ public:
     void touchesCancelled(const TouchSet&, const Event*) override {}
 };
 
+// Popovers shown now; a test reset closes them.
+std::vector<base::Weak<Popover>>& shownPopovers() {
+    static std::vector<base::Weak<Popover>> list;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        base::onTestReset("ui.Popover", [] {
+            auto l = std::move(list);
+            list.clear();
+            for (auto& w : l)
+                if (auto p = w.lock()) p->dismiss(false);
+        });
+    }
+    return list;
+}
+
 // The popovers' window sits above the application's windows and below the
 // status bar.
 constexpr float kPopoverLevel = 1;
@@ -128,6 +144,7 @@ void Popover::presentFromRect(const gfx::Rect& rect, View* view, unsigned arrows
     if (!visible_) {
         visible_ = true;
         selfHold_ = shared_from_this();
+        shownPopovers().push_back(std::static_pointer_cast<Popover>(selfHold_));
         if (animated) {
             panel_->setAlpha(0);
             View::animate(0.2, [&] { panel_->setAlpha(1); });

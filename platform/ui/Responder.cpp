@@ -5,6 +5,11 @@ namespace ui {
 namespace {
 base::Weak<Responder>& first() {
     static base::Weak<Responder> f;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        base::onTestReset("ui.firstResponder", [] { f.reset(); });
+    }
     return f;
 }
 } // namespace

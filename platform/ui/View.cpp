@@ -554,6 +554,11 @@ struct LegacyBlock {
 
 std::vector<LegacyBlock>& legacyBlocks() {
     static std::vector<LegacyBlock> blocks;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        base::onTestReset("ui.View.legacyBlocks", [] { blocks.clear(); });
+    }
     return blocks;
 }
 

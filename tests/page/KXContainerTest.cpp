@@ -3,6 +3,7 @@
 #include "ContainerFixture.h"
 
 #include "animation/Animation.h"
+#include "animation/WipeAnimation.h"
 #include "page/Component.h"
 #include "page/KXContainerDecoder.h"
 
@@ -192,4 +193,19 @@ TEST(Container, ChangeGoesToTheComponent) {
     auto k = h.object("k");
     k->change(3);
     EXPECT_EQ(*Harness::log(k).log, (std::vector<std::string>{"change 3"}));
+}
+
+TEST(Container, AnimationsBindToTheComponentsViewWhileTheyPlay) {
+    Harness h;
+    auto k = h.object("k");
+    auto wipe = base::make<WipeAnimation>();
+    auto fade = pagetest::makeFade(1.0f);
+    k->entity->animations = {wipe, fade};
+    // Only a typed image component has an inner image view; this one has not.
+    EXPECT_EQ(k->animationView(*wipe), k->view());
+    EXPECT_EQ(k->animationView(*fade), k->view());
+    k->playSingleAnimation(1);
+    EXPECT_EQ(fade->view(), k->view());
+    EXPECT_EQ(fade->container(), k);
+    EXPECT_FALSE(wipe->view());
 }

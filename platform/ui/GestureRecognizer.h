@@ -16,9 +16,10 @@
 //     recogniser above the slider;
 //   - the candidates see each touch event in order; shouldBegin is asked
 //     just before a recogniser leaves the possible state (NO: it fails);
-//   - when one recognises, every other candidate still possible fails
-//     unless either delegate lets the pair recognise together; within one
-//     event the first candidate in order wins;
+//   - when one recognises, every other candidate still possible that saw
+//     one of its touches fails, unless either delegate lets the pair
+//     recognise together; within one event the first candidate in order
+//     wins;
 //   - a recogniser that requires another to fail waits until that one
 //     fails (then recognises) or recognises (then fails);
 //   - the hit view gets began at once (unless a candidate delays it),

@@ -373,12 +373,15 @@ void TouchDispatcher::recognize(GestureRecognizer& r, GestureState to) {
     auto keep = std::static_pointer_cast<GestureRecognizer>(r.shared_from_this());
     r.state_ = to;
     r.pending_ = false;
-    // Exclusion: everything else still possible fails, unless the pair may
-    // recognise together.
+    // Exclusion: everything else still possible that saw one of its
+    // touches fails, unless the pair may recognise together. Fingers on
+    // unrelated views do not exclude each other.
     auto order = candidates_;
     for (auto& c : order) {
         if (c.get() == &r || c->state_ != GestureState::Possible) continue;
-        if (simultaneous(r, *c)) continue;
+        bool shares = std::any_of(c->touches_.begin(), c->touches_.end(),
+                                  [&](auto& t) { return tracks(r, *t); });
+        if (!shares || simultaneous(r, *c)) continue;
         c->state_ = GestureState::Failed;
         c->pending_ = false;
     }

@@ -326,3 +326,23 @@ TEST_F(Gesture, ARecognisedTapCancelsTheViewsTouch) {
     EXPECT_FALSE(pressedAtAction);   // cancelled before the action
     EXPECT_FALSE(v->pressed);
 }
+
+TEST_F(Gesture, FingersOnUnrelatedViewsDoNotExcludeEachOther) {
+    auto a = base::make<Probe>(gfx::Rect{0, 0, 300, 300}, &log, "a");
+    auto b = base::make<Probe>(gfx::Rect{400, 0, 300, 300}, &log, "b");
+    content().addSubview(a);
+    content().addSubview(b);
+    attach<ui::PanGestureRecognizer>(*a, "pan");
+    attach<ui::TapGestureRecognizer>(*b, "tap");
+    ui::Touches::down(1, {100, 100});
+    ui::Touches::down(2, {500, 100});
+    loop().advance(0);
+    for (int i = 1; i <= 4; ++i) {
+        ui::Touches::move(1, {100.0f + 10 * i, 100});
+        loop().advance(0.02);
+    }
+    ui::Touches::up(2);
+    ui::Touches::up(1);
+    loop().runUntilIdle();
+    EXPECT_EQ(log.joined(), "a.began b.began a.cancelled pan.began pan.changed b.cancelled tap.ended pan.ended");
+}

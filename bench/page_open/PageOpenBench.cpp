@@ -1,0 +1,236 @@
+// Opens a page of 50 objects: reads its body out of the page pack (cutting
+// the text out of the pack, parsing it and decoding every object with its
+// behaviours and animation) and builds its containers on a page controller,
+// beside a bare libxml2 parse of the same page text. Prints the ratio of the
+// two times. Pictures are not loaded: the objects' components are made
+// without them.
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXContainerDecoder.h"
+#include "page/KXPageController.h"
+#include "tools/bookpack/Packer.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 50;
+
+// One object as the authoring tool writes it: geometry, start flags, a
+// behaviour, a fade-in and the component's data.
+std::string objectXml(int i) {
+    const std::string id = "obj" + std::to_string(i);
+    const int x = 20 + (i % 10) * 100, y = 20 + (i / 10) * 140;
+    return "    <Container>\n"
+           "      <ID>" + id + "</ID>\n"
+           "      <Name>Object " + std::to_string(i) + "</Name>\n"
+           "      <X>" + std::to_string(x) + "</X><Y>" + std::to_string(y) +
+           "</Y><Width>90</Width><Height>120</Height>\n"
+           "      <Rotation>" + std::to_string(i % 4 * 15) + "</Rotation>\n"
+           "      <Alpha>0.9</Alpha>\n"
+           "      <IsHideAtBegining>false</IsHideAtBegining>\n"
+           "      <IsPlayAnimationAtBegining>true</IsPlayAnimationAtBegining>\n"
+           "      <IsPlayVideoOrAudioAtBegining>false</IsPlayVideoOrAudioAtBegining>\n"
+           "      <Behaviors>\n"
+           "        <Behavior>\n"
+           "          <EventName>BEHAVIOR_ON_CLICK</EventName>\n"
+           "          <FunctionObjectID>obj" + std::to_string((i + 1) % kObjects) + "</FunctionObjectID>\n"
+           "          <FunctionName>FUNCTION_SHOW</FunctionName>\n"
+           "          <IsRepeat>false</IsRepeat>\n"
+           "        </Behavior>\n"
+           "      </Behaviors>\n"
+           "      <Animations>\n"
+           "        <Animation>\n"
+           "          <Data>\n"
+           "            <AnimationType>ANIMATION_FADEIN</AnimationType>\n"
+           "            <Duration>800</Duration><Repeat>1</Repeat><Delay>0</Delay>\n"
+           "            <EaseType>Quad.easeOut</EaseType>\n"
+           "          </Data>\n"
+           "        </Animation>\n"
+           "      </Animations>\n"
+           "      <Component>\n"
+           "        <ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent</ClassName>\n"
+           "        <Data><LocalSourceID>" + id + ".png</LocalSourceID></Data>\n"
+           "      </Component>\n"
+           "    </Container>\n";
+}
+
+std::string pageXml() {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n  <ID>p</ID>\n  <Title>Fifty objects</Title>\n"
+        "  <Type>PAGE_TYPE_HOR</Type>\n  <Width>1024</Width>\n  <Height>768</Height>\n"
+        "  <State>PAGE_NORMAL_STATE</State>\n  <Containers>\n";
+    for (int i = 0; i < kObjects; ++i) text += objectXml(i);
+    text += "  </Containers>\n</Page>\n";
+    return text;
+}
+
+struct Publication {
+    std::string root;
+    std::string text;
+};
+
+Publication& publication() {
+    static Publication pub = [] {
+        Publication p;
+        p.text = pageXml();
+        const auto base = std::filesystem::temp_directory_path() / ("bookloom-page-open-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(base);
+        const std::string src = (base / "src").string();
+        std::filesystem::create_directories(src + "/pages");
+        base::Files::writeAtomic(src + "/pages/p.xml", p.text);
+        base::Files::writeAtomic(src + "/book.xml",
+                                 std::string("<Book><BookInfo><Name>Bench</Name><BookWidth>1024</BookWidth>"
+                                             "<BookHeight>768</BookHeight></BookInfo><Pages><Page><ID>p</ID>"
+                                             "</Page></Pages></Book>"));
+        p.root = (base / "book").string();
+        std::string error;
+        std::vector<std::string> warnings;
+        if (!bookpack::Packer::pack(src, p.root, error, warnings)) std::fprintf(stderr, "pack: %s\n", error.c_str());
+        return p;
+    }();
+    return pub;
+}
+
+void BM_BareLibxml2Parse(benchmark::State& state) {
+    const std::string& text = publication().text;
+    for (auto _ : state) {
+        // The options the page reader parses with: no network, no
+        // messages, blanks kept.
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+
+void BM_OpenPage(benchmark::State& state) {
+    const Publication& pub = publication();
+    auto behavior = base::make<KXBehaviorController>();
+    auto pc = base::make<KXPageController>();
+    behavior->setPageController(pc);
+    pc->setBehaviorController(behavior);
+    pc->setRootPath(pub.root);
+    pc->setup(gfx::Rect{0, 0, 1024, 768});
+    KXPageDecoder::initXmlManager(pub.root);
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        auto page = std::make_shared<KXPageEntity>();
+        page->entityid = "p";
+        page->width = 1024;
+        page->height = 768;
+        KXPageDecoder::load(page.get(), pub.root);
+        pc->loadEntity(page);
+        objects = pc->objects.size();
+        pc->clean();
+        base::drainReleasePool();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+
+// The two halves of opening, apart: reading the body, and building the
+// containers of a body read once.
+void BM_DecodeBody(benchmark::State& state) {
+    const Publication& pub = publication();
+    KXPageDecoder::initXmlManager(pub.root);
+    for (auto _ : state) {
+        KXPageEntity page;
+        page.entityid = "p";
+        KXPageDecoder::load(&page, pub.root);
+        benchmark::DoNotOptimize(page.containers.data());
+        base::drainReleasePool();
+    }
+}
+
+void BM_BuildContainers(benchmark::State& state) {
+    const Publication& pub = publication();
+    auto behavior = base::make<KXBehaviorController>();
+    auto pc = base::make<KXPageController>();
+    behavior->setPageController(pc);
+    pc->setBehaviorController(behavior);
+    pc->setRootPath(pub.root);
+    pc->setup(gfx::Rect{0, 0, 1024, 768});
+    KXPageDecoder::initXmlManager(pub.root);
+    auto page = std::make_shared<KXPageEntity>();
+    page->entityid = "p";
+    page->width = 1024;
+    page->height = 768;
+    KXPageDecoder::load(page.get(), pub.root);
+    for (auto _ : state) {
+        pc->loadEntity(page);
+        pc->clean();
+        base::drainReleasePool();
+    }
+}
+
+BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeBody)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildContainers)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration (the median over repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::vector<double>> samples;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                samples[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
+            // With only aggregates reported, the median is what there is.
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                reportedMedians[r.run_name.str()] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> reportedMedians;
+    std::map<std::string, double> medians() {
+        std::map<std::string, double> out = reportedMedians;
+        for (auto& [name, v] : samples) {
+            std::sort(v.begin(), v.end());
+            out[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A freed document leaves the top of the heap empty; trimming it back to
+    // the system after every iteration, and growing it again in the next,
+    // would cost more than the parse itself and penalise whichever variant
+    // happens to free at the top. Both variants run with the heap kept.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
+    KXContainerDecoder::installBodyWalk();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    publication();   // the pack is written before any timing
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto f = reporter.medians();
+    if (f.count("BM_OpenPage") && f.count("BM_BareLibxml2Parse") && f["BM_BareLibxml2Parse"] > 0)
+        std::printf("open page / bare parse = %.2fx  (%.1f us / %.1f us, %d objects; target <= 2x)\n",
+                    f["BM_OpenPage"] / f["BM_BareLibxml2Parse"], f["BM_OpenPage"] * 1e6,
+                    f["BM_BareLibxml2Parse"] * 1e6, kObjects);
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(publication().root).parent_path(), ec);
+    benchmark::Shutdown();
+    return 0;
+}

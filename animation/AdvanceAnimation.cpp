@@ -119,7 +119,7 @@ void AdvanceAnimation::playHandler() {
     group->animations.push_back(path);
 
     configureRun(*group);
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 
     auto timer = _timer.lock();
     if (!timer || !timer->isValid()) {

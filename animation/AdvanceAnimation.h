@@ -33,9 +33,6 @@ public:
     static constexpr const char* kLayerKey = "adAnimation";
     // Period of the sampling timer, seconds.
     static constexpr double kSamplingInterval = 0.1;
-    // The length the layer gives a run of no duration; the key times of such
-    // a run are reckoned against it.
-    static constexpr double kDefaultRunLength = 0.25;
 
     AdvanceAnimation();
 

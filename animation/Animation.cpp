@@ -76,6 +76,15 @@ void Animation::configureRun(layer::Animation& run) {
     run.beginTime = 0;
 }
 
+void Animation::addRun(layer::Layer& layer, layer::Animation& run, const std::string& key) {
+    if (!(duration > 0)) {
+        if (auto group = dynamic_cast<layer::AnimationGroup*>(&run))
+            for (auto& part : group->animations)
+                if (part && !(part->duration > 0)) part->duration = kDefaultRunLength;
+    }
+    layer.addAnimation(run, key);
+}
+
 std::shared_ptr<layer::Animation> Animation::holdAnimation(const std::string& keyPath, float from,
                                                            float to) const {
     auto hold = layer::BasicAnimation::make(keyPath);

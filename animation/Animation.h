@@ -104,6 +104,13 @@ protected:
     // Delegate this animation, fill forwards, kept on completion, duration,
     // the repeat count from `times` and `isLoop`, begin time now.
     void configureRun(layer::Animation& run);
+    // Adds a built run under its key. A run without a duration lasts the
+    // layer's default length; the parts of a group that were built over that
+    // same zero duration are given that length too, instead of being
+    // instant steps.
+    void addRun(layer::Layer& layer, layer::Animation& run, const std::string& key);
+    // The length the layer gives a run of no duration, seconds.
+    static constexpr double kDefaultRunLength = 0.25;
     // The repeat count from `times` and `isLoop` only.
     void applyRepeat(layer::Animation& run) const;
     // A plain two-value animation from `from` to `to` over `duration`, fill

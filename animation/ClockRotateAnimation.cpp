@@ -37,7 +37,7 @@ void ClockRotateAnimation::playHandler() {
     auto group = layer::AnimationGroup::make();
     configureRun(*group);
     group->animations = {spin, holdAnimation("opacity", a, a)};
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void ClockRotateAnimation::reset() {

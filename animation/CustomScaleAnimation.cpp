@@ -90,7 +90,7 @@ void CustomScaleAnimation::playHandler() {
     auto group = layer::AnimationGroup::make();
     configureRun(*group);
     group->animations = {width, height, holdAnimation("opacity", a, a)};
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void CustomScaleAnimation::reset() {

@@ -32,7 +32,7 @@ void FadeInAnimation::playHandler() {
 
     auto fade = KeyframeBuilder::animation("opacity", duration, from, to, easeFunction);
     configureRun(*fade);
-    layer.addAnimation(*fade, kLayerKey);
+    addRun(layer, *fade, kLayerKey);
 }
 
 void FadeInAnimation::keep() {

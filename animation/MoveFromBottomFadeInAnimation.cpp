@@ -42,7 +42,7 @@ void MoveFromBottomFadeInAnimation::playHandler() {
     containerRect = v->frame();
     setRotation(layer, containerRotation);
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromBottomFadeInAnimation::keep() {

@@ -40,7 +40,7 @@ void MoveFromLeftFadeInAnimation::playHandler() {
                          KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
                                                     isRevser ? 0.0f : a, easeFunction)};
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromLeftFadeInAnimation::keep() {

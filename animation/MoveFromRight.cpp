@@ -40,7 +40,7 @@ void MoveFromRight::playHandler() {
     group->animations = {KeyframeBuilder::animation("position.x", duration, start, end, easeFunction),
                          holdAnimation("opacity", a, a)};
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromRight::reset() {

@@ -42,7 +42,7 @@ void MoveFromRightFadeInAnimation::playHandler() {
                          KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
                                                     isRevser ? 0.0f : a, easeFunction)};
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromRightFadeInAnimation::keep() {

@@ -39,7 +39,7 @@ void MoveFromTopFadeInAnimation::playHandler() {
                          KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
                                                     isRevser ? 0.0f : a, easeFunction)};
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromTopFadeInAnimation::keep() {

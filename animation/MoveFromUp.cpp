@@ -40,7 +40,7 @@ void MoveFromUp::playHandler() {
     group->animations = {KeyframeBuilder::animation("position.y", duration, start, end, easeFunction),
                          holdAnimation("opacity", a, a)};
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void MoveFromUp::reset() {

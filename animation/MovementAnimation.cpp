@@ -82,7 +82,7 @@ void MovementAnimation::playHandler() {
     if (!aspect) {
         for (const gfx::Point& p : points) move->values.emplace_back(p);
         move->calculationMode = layer::CalculationMode::Cubic;
-        layer.addAnimation(*move, kMoveKey);
+        addRun(layer, *move, kMoveKey);
     } else {
         // Through the even points, bending towards the odd ones, ending at
         // the last point.
@@ -105,7 +105,7 @@ void MovementAnimation::playHandler() {
     auto group = layer::AnimationGroup::make();
     configureRun(*group);
     group->animations = {move, holdAnimation("opacity", a, a)};
-    layer.addAnimation(*group, kGroupKey);
+    addRun(layer, *group, kGroupKey);
 }
 
 void MovementAnimation::animationDidStart(const layer::Animation& animation) {

@@ -44,7 +44,7 @@ void RotateAnimation::playHandler() {
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
     layer.setZPosition(kFrontZPosition);
 }
 

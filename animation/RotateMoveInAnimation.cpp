@@ -41,7 +41,7 @@ void RotateMoveInAnimation::playHandler() {
 
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void RotateMoveInAnimation::keep() {

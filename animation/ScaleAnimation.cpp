@@ -38,7 +38,7 @@ void ScaleAnimation::playHandler() {
     animationRotation = containerRotation;
     containerRect = v->frame();
 
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void ScaleAnimation::keep() {

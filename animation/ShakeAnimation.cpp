@@ -41,7 +41,7 @@ void ShakeAnimation::playHandler() {
 
     containerRotation = r;
     animationRotation = r;
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
     layer.setOpacity(1.0f);
 }
 

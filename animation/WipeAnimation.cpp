@@ -63,7 +63,7 @@ void WipeAnimation::playHandler() {
     auto group = layer::AnimationGroup::make();
     configureRun(*group);
     group->animations = {move, wipe};
-    layer.addAnimation(*group, kLayerKey);
+    addRun(layer, *group, kLayerKey);
 }
 
 void WipeAnimation::keep() {

@@ -244,3 +244,14 @@ TEST_F(AnimationRun, TheStartShowsTheViewAndTheComponentView) {
     runTo(0.2);
     EXPECT_TRUE(object->isHidden());
 }
+
+TEST_F(AnimationRun, NoDurationRunsForTheLayersDefaultLength) {
+    auto a = decodeData("<AnimationType>MOVE_LEFT</AnimationType><CustomProperties>100</CustomProperties>");
+    EXPECT_FLOAT_EQ(a->duration, 0);
+    start(*a);
+    runTo(0.125);
+    EXPECT_NEAR(shownX(), 150, 1e-3);
+    runTo(1);
+    EXPECT_EQ(container->times("end"), std::vector<double>{0.25});
+    EXPECT_NEAR(objectLayer().position().x, 100, 1e-3);
+}

@@ -206,6 +206,12 @@ void TableView::layoutSubviews() {
             if (!cell) continue;
             cell->setFrame(rectForRowAtIndexPath(ip));
             cell->setSelected(selected_ && *selected_ == ip);
+            // Grouped sections round the ends of their background.
+            bool end = ip.row == 0 || ip.row + 1 == int(s.rowTops.size());
+            cell->layer()->setCornerRadius(style_ == TableViewStyle::Grouped && end ? 8.0f : 0.0f);
+            cell->setSeparatorColor(separatorStyle == TableViewSeparatorStyle::SingleLine
+                                        ? std::optional<gfx::Color>(separatorColor)
+                                        : std::nullopt);
             visible_[ip] = cell;
             if (cell->superview() != this) insertSubview(cell, 0);
         }

@@ -71,6 +71,22 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
     showSelection();
 }
 
+void TableViewCell::setSeparatorColor(std::optional<gfx::Color> color) {
+    if (!color) {
+        if (separator_) separator_->removeFromSuperview();
+        return;
+    }
+    if (!separator_) {
+        separator_ = View::create();
+        separator_->setUserInteractionEnabled(false);
+        separator_->autoresizingMask = FlexibleWidth | FlexibleTopMargin;
+    }
+    gfx::Rect b = bounds();
+    separator_->setFrame({b.origin.x, b.maxY() - 1, b.size.width, 1});
+    separator_->setBackgroundColor(*color);
+    if (separator_->superview() != this) addSubview(separator_);
+}
+
 void TableViewCell::prepareForReuse() {
     selected_ = false;
     highlighted_ = false;

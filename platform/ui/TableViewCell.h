@@ -4,6 +4,7 @@
 // highlight states, and a reuse identifier.
 #include "platform/ui/View.h"
 
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -42,6 +43,9 @@ public:
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted, bool animated = false);
 
+    // The table's separator line along the bottom edge (none: no line).
+    void setSeparatorColor(std::optional<gfx::Color> color);
+
     // Called before a pooled cell is handed out again.
     virtual void prepareForReuse();
 
@@ -55,7 +59,7 @@ private:
     base::Strong<View> contentView_;
     base::Strong<Label> textLabel_, detailLabel_;
     base::Strong<ImageView> imageView_;
-    base::Strong<View> backgroundView_, selectedBackgroundView_, defaultSelection_;
+    base::Strong<View> backgroundView_, selectedBackgroundView_, defaultSelection_, separator_;
     bool selected_ = false;
     bool highlighted_ = false;
 };

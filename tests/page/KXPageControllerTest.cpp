@@ -4,6 +4,7 @@
 #include "PageControllerFixture.h"
 
 #include "animation/Animation.h"
+#include "book/KXBehaviorEntity.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
 #include "book/KXBookViewController.h"
@@ -15,6 +16,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Accelerometer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 
@@ -354,4 +356,84 @@ TEST(PageController, CleanMarksContainersCleanedAndTakesTheirViewsOff) {
     EXPECT_FALSE(v->superview());
     EXPECT_FALSE(ui::Accelerometer::shared().delegate());
     EXPECT_TRUE(k->runBehavior("BEHAVIOR_ON_CLICK")) << "a cleaned object answers YES at once";
+}
+
+TEST(PageController, ABehaviourThatTurnsThePageWhileItBeginsEndsTheBeginning) {
+    PageHarness h;
+    // The turner cleans the page at once, as a turner that shows another
+    // page in the same slot does.
+    h.turner->onGoto = [&h](const std::string&) {
+        h.pc->clean();
+        return true;
+    };
+    h.pc->loadEntity(makePage("p"));
+    auto first = makeRecord("first");
+    first->isPlayAudioOrVideoAtBegining = true;
+    auto turn = std::make_shared<KXBehaviorEntity>();
+    turn->eventName = "BEHAVIRO_ON_AUDIO_VIDEO_PLAY";
+    turn->functionName = "FUNCTION_GOTO_PAGE";
+    turn->value = "elsewhere";
+    first->behaviors.push_back(turn);
+    h.add<TimedMediaComponent>(first);
+    auto second = makeRecord("second");
+    second->isPlayAudioOrVideoAtBegining = true;
+    auto secondComponent = h.add<TimedMediaComponent>(second)->component;
+
+    h.pc->beginView();   // under the memory checker: no use after release
+    EXPECT_TRUE(h.pc->objects.empty());
+    EXPECT_FALSE(h.pc->isBeginView) << "the page went while it began";
+    EXPECT_EQ(static_cast<TimedMediaComponent&>(*secondComponent).plays, 0);
+    h.run(5);
+}
+
+TEST(PageController, AReleasedPageRunsNothingLater) {
+    auto turner = base::make<RecordingTurner>();
+    auto behavior = base::make<KXBehaviorController>();
+    behavior->setFlipController(turner);
+    base::Weak<base::Timer> tiltTimer;
+    {
+        ui::Application::shared().setStatusBarOrientation(3);
+        auto pc = base::make<KXPageController>();
+        behavior->setPageController(pc);
+        pc->setBehaviorController(behavior);
+        pc->setIsAutoPlay(true);
+        pc->setup(gfx::Rect{0, 0, 1024, 768});
+        auto page = makePage("p");
+        auto record = makeRecord("tilt");
+        record->isEnableGyroHor = true;
+        page->containers.push_back(record);
+        pc->loadEntity(page);
+        pc->beginView();
+        ui::Accelerometer::shared().inject(0, 0.5, 0);
+        base::RunLoop::main().runUntilIdle();
+        tiltTimer = pc->pageViewController->timer;
+        ASSERT_TRUE(tiltTimer.lock());
+    }
+    base::RunLoop::main().advance(10);
+    EXPECT_TRUE(turner->nextPageTimes.empty()) << "the auto-play wait went with its page";
+    auto timer = tiltTimer.lock();
+    EXPECT_TRUE(!timer || !timer->isValid()) << "the tilt timer stops when its controller goes";
+}
+
+TEST(PageController, CoverPageLetsTouchesThroughWhereNoVisibleObjectLies) {
+    auto turner = base::make<RecordingTurner>();
+    auto behavior = base::make<KXBehaviorController>();
+    behavior->setFlipController(turner);
+    auto pc = base::make<KXPageController>();
+    pc->setBehaviorController(behavior);
+    pc->setup(gfx::Rect{0, 0, 1024, 768}, true);
+    auto page = makePage("cover");
+    pc->loadEntity(page);
+    auto pvc = pc->pageViewController;
+    ASSERT_TRUE(dynamic_cast<KXClearScrollView*>(pvc->curScrollView.get()));
+    auto object = ui::View::create(gfx::Rect{100, 100, 100, 100});
+    auto hiddenObject = ui::View::create(gfx::Rect{400, 100, 100, 100});
+    hiddenObject->setHidden(true);
+    pvc->curScrollView->addSubview(object);
+    pvc->curScrollView->addSubview(hiddenObject);
+    auto root = pvc->view();
+    EXPECT_EQ(root->hitTest({150, 150}, nullptr), object);
+    EXPECT_FALSE(root->hitTest({50, 50}, nullptr)) << "empty cover area";
+    EXPECT_FALSE(root->hitTest({450, 150}, nullptr)) << "a hidden object takes nothing";
+    pc->clean();
 }

@@ -15,6 +15,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     std::vector<double> prePageTimes;
     void nextPage() override { nextPageTimes.push_back(base::RunLoop::main().now()); }
     void prePage() override { prePageTimes.push_back(base::RunLoop::main().now()); }
+    // What a go-to does (none: the page id is not found, answer NO).
+    std::function<bool(const std::string& pageId)> onGoto;
+    bool gotoPageWithPageID(const std::string& pageId, bool /*animate*/) override {
+        return onGoto ? onGoto(pageId) : false;
+    }
     gfx::Rect getPageRect() override { return pageRect; }
 };
 

@@ -123,9 +123,6 @@ float ScrollView::unrubber(float o, float lo, float hi) const {
 void ScrollView::setContentSize(gfx::Size size) {
     if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
     contentSize_ = size;
-    if (zoomView()) {
-        // nothing else: the zoom keeps its own content size
-    }
 }
 
 bool ScrollView::applyOffset(gfx::Point o) {
@@ -302,7 +299,7 @@ gfx::Point ScrollView::pagingTarget(gfx::Point velocity) const {
     gfx::Point v{-velocity.x, -velocity.y};
     gfx::Point o = contentOffset();
     gfx::Size page = bounds().size;
-    gfx::Point lo = minOffset(), hi = maxOffset();
+    gfx::Point hi = maxOffset();
     auto axis = [&](float off, float vel, float size, float start, float maxOff, bool scrolls) -> float {
         if (!scrolls || !(size > 0)) return off;
         double n;
@@ -316,7 +313,6 @@ gfx::Point ScrollView::pagingTarget(gfx::Point velocity) const {
         n = std::clamp(n, 0.0, last);
         return float(n * size);
     };
-    (void)lo;
     return {axis(o.x, v.x, page.width, dragStartOffset_.x, hi.x, canScrollHorizontally()),
             axis(o.y, v.y, page.height, dragStartOffset_.y, hi.y, canScrollVertically())};
 }

@@ -223,8 +223,6 @@ protected:
     void teardown() override;
     // Runs a model change through the innermost animation block, if any.
     void changeAnimated(const char* keyPath, const std::function<void()>& setModel);
-    // Called by the dispatcher and hierarchy code.
-    void setSuperviewInternal(View* superview) { superview_ = superview; }
 
 private:
     friend class Window;

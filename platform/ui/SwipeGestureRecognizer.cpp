@@ -24,7 +24,9 @@ void SwipeGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&)
     }
     if (!started_) {
         started_ = true;
-        start_ = locationInView(nullptr);
+        // Directions are those the reader sees: measured in the recogniser's
+        // own view, which turns with the interface orientation.
+        start_ = locationInView(view());
         startTime_ = base::RunLoop::main().now();
         base::RunLoop::main().performAfter(kMaxDuration, weak_from_this(), [this] {
             if (state() == GestureState::Possible) setState(GestureState::Failed);
@@ -38,7 +40,7 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
         setState(GestureState::Failed);
         return;
     }
-    gfx::Point p = locationInView(nullptr);
+    gfx::Point p = locationInView(view());
     float dx = p.x - start_.x, dy = p.y - start_.y;
     struct Dir {
         unsigned bit;

@@ -161,6 +161,19 @@ TEST_F(HostRun, SwipesGoTheWayTheyAreNamed) {
     EXPECT_EQ(screen->swipes, (std::vector<unsigned>{ui::SwipeLeft, ui::SwipeRight, ui::SwipeUp, ui::SwipeDown}));
 }
 
+TEST_F(HostRun, SwipesGoTheWayTheyAreNamedInEveryOrientation) {
+    for (int orientation : {2, 3, 4}) {
+        base::Strong<SwipeScreen> screen;
+        auto factory = [&] { return screen = base::make<SwipeScreen>(); };
+        std::string script = "rotate " + std::to_string(orientation) +
+                              "\nwait 1\nswipe left\nwait 1\nswipe right\nwait 1\nswipe up\nwait 1\nswipe down\n";
+        ASSERT_EQ(run(headless(script), factory), 0) << err.str();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->swipes, (std::vector<unsigned>{ui::SwipeLeft, ui::SwipeRight, ui::SwipeUp, ui::SwipeDown}))
+            << "orientation " << orientation;
+    }
+}
+
 TEST_F(HostRun, FirstScreenIsWhiteAtTheProfilesSize) {
     struct Case {
         const char* device;

@@ -264,6 +264,70 @@ TEST_P(AnimationSequenceOnPage, PlaysInACountedSequenceAndReleasesThePage) {
     EXPECT_FALSE(k->view()->layer()->hasAnimations()) << "nothing is left running on the object";
 }
 
+// Paused part-way for 3 s and played again: the run goes on from where it
+// stood, its end and the next animation come 3 s later, and the page's
+// count is held meanwhile.
+TEST_P(AnimationSequenceOnPage, PausedAndPlayedAgainEndsLaterByThePause) {
+    const TypeCase& c = GetParam();
+    Page p;
+    auto animation = decode(c.xml);
+    ASSERT_TRUE(animation);
+    auto k = p.object({animation, makeFade(0.5f)}, 1);
+
+    p.h.pc->beginView();
+    const double s = c.delay;
+    const double pausedAt = s + 0.375 * c.length;
+    p.runUntil(pausedAt);
+    k->pauseAnimation();
+    EXPECT_TRUE(animation->isPaused);
+    p.runUntil(pausedAt + 3);
+    EXPECT_EQ(p.h.pc->playCounter, 1);
+    k->playAnimation(true);
+    EXPECT_FALSE(animation->isPaused);
+    p.runUntil(30);
+
+    const double firstEnd = s + c.length + 3;
+    EXPECT_EQ(p.events->events, pass({s, firstEnd}, {firstEnd, firstEnd + 0.5})) << "a resume is no new start";
+    EXPECT_EQ(p.h.pc->playCounter, 0);
+    ASSERT_EQ(p.h.turner->nextPageTimes.size(), 1u);
+    EXPECT_NEAR(p.h.turner->nextPageTimes[0], firstEnd + 2.5, 1e-6);
+}
+
+// The page cleaned while the run plays (a page turn): the run stops on the
+// object's layer, no end and no further animation follow, and nothing asks
+// for a page.
+TEST_P(AnimationSequenceOnPage, CleaningThePageMidRunStopsItWithoutAnEnd) {
+    const TypeCase& c = GetParam();
+    Page p;
+    auto animation = decode(c.xml);
+    ASSERT_TRUE(animation);
+    auto fade = makeFade(0.5f);
+    base::Strong<ui::View> view;
+    {
+        auto k = p.object({animation, fade}, 1);
+        view = k->view();
+    }
+    p.h.pc->beginView();
+    p.runUntil(c.delay + 0.375 * c.length);
+    ASSERT_TRUE(animation->isPlaying);
+    p.h.pc->clean();
+    EXPECT_FALSE(animation->isPlaying);
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    // The object's start state is back.
+    const gfx::Rect frame = view->frame();
+    EXPECT_NEAR(frame.origin.x, 100, 1e-3);
+    EXPECT_NEAR(frame.origin.y, 50, 1e-3);
+    EXPECT_NEAR(frame.size.width, 200, 1e-3);
+    EXPECT_NEAR(frame.size.height, 100, 1e-3);
+    EXPECT_FLOAT_EQ(view->layer()->opacity(), 1.0f);
+    p.runUntil(30);
+    EXPECT_EQ(p.events->events, (std::vector<std::string>{EventTurner::stamp("play", c.delay),
+                                                          EventTurner::stamp("start 0", c.delay)}));
+    EXPECT_FALSE(fade->isPlaying);
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    EXPECT_TRUE(p.h.turner->nextPageTimes.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, AnimationSequenceOnPage, ::testing::ValuesIn(typeCases()),
                          [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 #include "page/ComponentCreator.h"
 
 #include "book/KXContainerEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
 #include "page/Component.h"
 
 #include <typeinfo>
@@ -19,13 +21,21 @@ ComponentCreator::Row notBuilt(const char* recordClass, const char* componentCla
     return {recordClass, componentClass, nullptr, nullptr};
 }
 
+// A row of built classes: records of class R (or derived from it) get a C.
+template <class R, class C>
+ComponentCreator::Row built(const char* recordClass, const char* componentClass) {
+    return {recordClass, componentClass,
+            [](const KXContainerEntity& record) { return dynamic_cast<const R*>(&record) != nullptr; },
+            &makeComponent<C>};
+}
+
 } // namespace
 
 // Row 32 sets the camera record's `isPlayAudioOrVideoAtBegining` to YES
 // before its component is made.
 const std::vector<ComponentCreator::Row>& ComponentCreator::rows() {
     static const std::vector<Row> table = {
-        notBuilt("ImageEntity", "ImageComponent"),
+        built<ImageEntity, ImageComponent>("ImageEntity", "ImageComponent"),
         notBuilt("LanternSlideEntity", "LanternSlideComponent"),
         notBuilt("AutoScrollableEntity", "AutoScrollableComponent"),
         notBuilt("ButtonContainerEntity", "ButtonComponet"),

@@ -1,6 +1,7 @@
 #include "page/KXBehaviorController.h"
 
 #include "book/KXBehaviorEntity.h"
+#include "components/image/ImageComponent.h"
 #include "flip/KXFlipBaseController.h"
 #include "page/Component.h"
 #include "page/KXContainer.h"
@@ -17,10 +18,10 @@ using Call = KXBehaviorController::FunctionCall;
 // digits; 0 when it does not start with a number).
 int integer(const Call& c) { return base::readInt(c.value); }
 
-// Component classes that some functions need. They are built by the image,
-// media and exercise subsystems; until then no component is one of them and
+// Component classes that some functions need. The media and exercise ones
+// are built by their subsystems; until then no component is one of them and
 // those functions do nothing.
-bool isImageComponent(const Component&) { return false; }
+bool isImageComponent(const Component& component) { return dynamic_cast<const ImageComponent*>(&component); }
 void changeUrl(Component&, const std::string&) {}
 void counterAdd(Component&, int) {}
 void counterDelete(Component&, int) {}

@@ -3,6 +3,9 @@
 #include "animation/Animation.h"
 #include "animation/WipeAnimation.h"
 #include "book/KXContainerEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
+#include "components/image/KXImage.h"
 #include "page/Component.h"
 #include "page/KXPageController.h"
 
@@ -32,10 +35,12 @@ private:
 };
 
 // The inner image view of an image component whose record names an image
-// type (the picture sits in a scroll view inside the component). The image
-// components are built by their own subsystem; until then no component is
-// one and there is no such view.
-base::Strong<ui::View> typedImageView(const Component&) { return nullptr; }
+// type (the picture sits in a scroll view inside the component).
+base::Strong<ui::View> typedImageView(const Component& component) {
+    const auto* image = dynamic_cast<const ImageComponent*>(&component);
+    if (!image || !image->im || !image->im->type) return nullptr;
+    return image->imv();
+}
 
 // An exclusive media group component lets the played member run alone in
 // its group. The group components are built by the media subsystem; until

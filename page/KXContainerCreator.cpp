@@ -1,11 +1,14 @@
 #include "page/KXContainerCreator.h"
 
 #include "book/KXContainerEntity.h"
+#include "components/image/ImageEntity.h"
 
 namespace {
 
 // The record of a class that is not built yet.
 std::shared_ptr<KXContainerEntity> plainRecord() { return std::make_shared<KXContainerEntity>(); }
+
+std::shared_ptr<KXContainerEntity> imageRecord() { return std::make_shared<ImageEntity>(); }
 
 const KXContainerCreator::Row* find(const std::vector<KXContainerCreator::Row>& rows,
                                     std::string_view key) {
@@ -40,7 +43,7 @@ const std::vector<KXContainerCreator::Row>& KXContainerCreator::typeRows() {
         {"TextFontChangeSlider", "FontSizeSliderEntity", plainRecord},
         {"LanternSlide", "LanternSlideEntity", plainRecord},
         {"Component", "", nullptr},   // by module id
-        {"", "ImageEntity", plainRecord},   // "IMAGE", "PAINT", "SWF" and any other type
+        {"", "ImageEntity", imageRecord},   // "IMAGE", "PAINT", "SWF" and any other type
     };
     return table;
 }
@@ -78,7 +81,7 @@ const std::vector<KXContainerCreator::Row>& KXContainerCreator::moduleRows() {
         {"moduleuicomponent.camera::KXCameraUIComponent", "CameraEntity", plainRecord},
         {"moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent", "ScrollImageEntity", plainRecord},
         {"moduleuicomponent.exam::KXExamUIComponent", "QuizEntity", plainRecord},
-        {"", "ImageEntity", plainRecord},   // any other module id, an empty one, or none
+        {"", "ImageEntity", imageRecord},   // any other module id, an empty one, or none
     };
     return table;
 }

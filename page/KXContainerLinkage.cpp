@@ -5,6 +5,8 @@
 #include "page/KXContainer.h"
 
 #include "book/KXContainerEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/KXImage.h"
 #include "page/Component.h"
 
 #include "platform/layer/Layer.h"
@@ -19,10 +21,16 @@ bool isVisited(const std::vector<const KXContainer*>& visited, const KXContainer
 }
 
 // The size rate (`linkSizeRate`) and the inner image view (`imv`) of an
-// image component. The image components are built by their own subsystem;
-// until then no component is one.
-std::optional<float> imageSizeRate(const Component&) { return std::nullopt; }
-base::Strong<ui::View> innerImageView(const Component&) { return nullptr; }
+// image component; none for any other component.
+std::optional<float> imageSizeRate(const Component& component) {
+    const auto* image = dynamic_cast<const ImageComponent*>(&component);
+    if (!image) return std::nullopt;
+    return image->linkSizeRate;
+}
+base::Strong<ui::View> innerImageView(const Component& component) {
+    const auto* image = dynamic_cast<const ImageComponent*>(&component);
+    return image ? image->imv() : nullptr;
+}
 
 } // namespace
 

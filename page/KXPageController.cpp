@@ -6,6 +6,8 @@
 #include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXSliderFlipController.h"
 #include "page/Component.h"
@@ -56,8 +58,12 @@ std::optional<std::vector<std::string>> caseMemberIds(Component& /*component*/) 
 
 // Fits the picture of an image component that the reader may zoom to the
 // component's view (the image record's `isZoomByUser`, the component's
-// `setImageSize`). Not built yet: no record is an image record.
-void fitZoomableImage(KXContainer& /*container*/) {}
+// `setImageSize`).
+void fitZoomableImage(KXContainer& container) {
+    const auto* record = dynamic_cast<const ImageEntity*>(container.entity.get());
+    if (!record || !record->isZoomByUser) return;
+    if (auto* image = dynamic_cast<ImageComponent*>(container.component.get())) image->setImageSize();
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "animation/FadeInAnimation.h"
 #include "book/KXBehaviorEntity.h"
 #include "book/KXPageDecoder.h"
+#include "components/image/ImageEntity.h"
 #include "page/Component.h"
 #include "page/KXBehaviorDecoder.h"
 #include "page/KXContainerDecoder.h"
@@ -107,7 +108,7 @@ TEST(ContainerDecoder, ReadsTheCommonFieldsByTheirOwnRules) {
     EXPECT_EQ(page->containers[1]->entityid, "plain");
 
     auto hero = page->containers[0];
-    EXPECT_EQ(typeid(*hero), typeid(KXContainerEntity));
+    EXPECT_EQ(typeid(*hero), typeid(ImageEntity)) << "an image object gets the image record";
     EXPECT_EQ(hero->name, "Hero");
     EXPECT_FLOAT_EQ(hero->alpha, 0.4f);
     EXPECT_EQ(hero->repeatCount, 3);

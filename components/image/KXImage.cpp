@@ -1,0 +1,165 @@
+#include "components/image/KXImage.h"
+
+#include "components/image/ICponentResponderHandle.h"
+
+#include "book/KXContainerEntity.h"
+#include "page/Component.h"
+#include "page/KXContainer.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/TextReaders.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
+
+#include <cmath>
+
+KXImage::KXImage() = default;
+KXImage::~KXImage() = default;
+
+base::Strong<KXImage> KXImage::create(gfx::ImagePtr image) {
+    auto view = base::make<KXImage>();
+    view->initWithImage(std::move(image));
+    return view;
+}
+
+void KXImage::initWithImage(gfx::ImagePtr image) {
+    const gfx::Size size = image ? image->size() : gfx::Size{};
+    setImage(std::move(image));
+    setFrame(gfx::Rect{0, 0, size.width, size.height});
+    setUserInteractionEnabled(true);
+
+    auto self = weakSelf<KXImage>();
+    responder = base::make<ICponentResponderHandle>();
+    responder->setResponderView(weakSelf<ui::View>());
+
+    auto tap = ui::TapGestureRecognizer::create(self, [self](ui::GestureRecognizer& r) {
+        if (auto me = self.lock()) me->didTapGesture(r);
+    });
+    tap->setDelegate(self);
+    tap->cancelsTouchesInView = false;
+    addGestureRecognizer(tap);
+
+    auto swipe = ui::SwipeGestureRecognizer::create(
+        self, [self] { if (auto me = self.lock()) me->onSwipeUp(); }, ui::SwipeUp);
+    addGestureRecognizer(swipe);
+}
+
+void KXImage::initWithImage(gfx::ImagePtr image, float width, float height) {
+    initWithImage(scaledImage(image, width, height));
+}
+
+gfx::ImagePtr KXImage::scaledImage(const gfx::ImagePtr& image, float width, float height) {
+    if (!image) return nullptr;
+    const float scale = gfx::screenScale();
+    const double targetWidth = double(width) * scale;
+    const double targetHeight = double(height) * scale;
+    const int pw = base::toIntSaturating(targetWidth);
+    const int ph = base::toIntSaturating(targetHeight);
+    // A slot without pixels has nothing to draw into.
+    if (pw <= 0 || ph <= 0) return image;
+    if (!(1.5 * targetWidth <= double(image->size().width))) return image;
+    if (!gfx::Image::sizeAllowed(pw, ph)) return image;
+    gfx::BitmapContext context(gfx::Size{float(pw), float(ph)}, false, 1.0f);
+    context.drawImage(*image, gfx::Rect{0, 0, float(pw), float(ph)});
+    auto result = context.image();
+    return result ? result : image;
+}
+
+base::Strong<ui::PanGestureRecognizer> KXImage::makePan() {
+    auto self = weakSelf<KXImage>();
+    auto pan = ui::PanGestureRecognizer::create(self, [self] { if (auto me = self.lock()) me->didGesture(); });
+    pan->setDelegate(self);
+    pan->cancelsTouchesInView = false;
+    return pan;
+}
+
+void KXImage::setIsEnableMoveable(bool value) {
+    _isEnableMoveable = value;
+    if (value) addGestureRecognizer(makePan());
+}
+
+void KXImage::didTapGesture(ui::GestureRecognizer&) {
+    auto component = com.lock();
+    if (!component) return;
+    auto container = component->container();
+    auto record = container ? container->entity : nullptr;
+    if (!record || record->behaviors.empty()) base::NotificationCenter::defaultCenter().post("PageViewTap");
+    isCanGotoPage = component->onTapGesture();
+}
+
+void KXImage::onSwipeUp() {
+    if (auto component = com.lock()) component->onSwipeUp();
+}
+
+void KXImage::touchesBegan(const ui::TouchSet& touches, const ui::Event* event) {
+    auto component = com.lock();
+    if (_isEnableMoveable) {
+        if (component) component->onTouchBegin();
+        if (responder) responder->touchesBegan(touches, event);
+        if (isMoveScale) {
+            dw = 10;
+            dh = 10;
+            if (responder) responder->runLinkageContainerWidth(dw / 2, dh / 2);
+        }
+    } else if (component && component->isbyUserScale) {
+        if (!touches.empty() && touches.front()) p1 = touches.front()->location(superview());
+        if (PanGesture) removeGestureRecognizer(PanGesture.get());
+        PanGesture = makePan();
+        addGestureRecognizer(PanGesture);
+    }
+}
+
+void KXImage::touchesMoved(const ui::TouchSet& touches, const ui::Event* event) {
+    if (_isEnableMoveable) {
+        if (responder) responder->touchesMoved(touches, event);
+        return;
+    }
+    auto component = com.lock();
+    if (!component || !component->isbyUserScale) return;
+    if (touches.empty() || !touches.front()) return;
+    p2 = touches.front()->location(superview());
+    // p1 stays: the superview moves with the object, so the point first
+    // touched stays under the finger.
+    if (auto root = component->uicomponent) {
+        const gfx::Point c = root->center();
+        root->setCenter(gfx::Point{c.x + (p2.x - p1.x), c.y + (p2.y - p1.y)});
+    }
+}
+
+void KXImage::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) {
+    // The tap of this touch has already changed the page.
+    if (isCanGotoPage) return;
+    ui::ImageView::touchesEnded(touches, event);
+    auto component = com.lock();
+    if (_isEnableMoveable) {
+        if (responder) responder->touchesEnded(touches, event);
+        if (isMoveScale && responder) responder->runLinkageContainerWidth(-dw / 2, -dh / 2);
+    } else if (PanGesture) {
+        removeGestureRecognizer(PanGesture.get());
+        PanGesture.reset();
+    }
+    if (component) component->onTouchEnd();
+}
+
+void KXImage::touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) {
+    if (_isEnableMoveable) {
+        if (responder) responder->touchesEnded(touches, event);
+        if (isMoveScale && responder) responder->runLinkageContainerWidth(-dw / 2, -dh / 2);
+    } else if (PanGesture) {
+        removeGestureRecognizer(PanGesture.get());
+        PanGesture.reset();
+    }
+}
+
+bool KXImage::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer*, ui::Touch*) { return true; }
+
+bool KXImage::gestureRecognizerShouldBegin(ui::GestureRecognizer*) { return true; }
+
+void KXImage::teardown() {
+    PanGesture.reset();
+    responder.reset();
+    ui::ImageView::teardown();
+}

@@ -50,6 +50,14 @@ gfx::Rect Animation::unrotatedFrame(ui::View& view) {
     return frame;
 }
 
+void Animation::setUnrotatedFrame(ui::View& view, const gfx::Rect& frame) {
+    auto& layer = *view.layer();
+    const float rotation = rotationOf(layer);
+    setRotation(layer, 0);
+    view.setFrame(frame);
+    setRotation(layer, rotation);
+}
+
 void Animation::resetTiming(layer::Layer& layer) {
     layer.setSpeed(1.0f);
     layer.setTimeOffset(0);

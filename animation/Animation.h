@@ -97,6 +97,10 @@ protected:
     static void setRotation(layer::Layer& layer, double radians);
     // The view's frame read with the layer's rotation set to 0.
     static gfx::Rect unrotatedFrame(ui::View& view);
+    // Writes a frame read that way back the same way: with the rotation set
+    // to 0 for the write and then set back, so a turned object gets its own
+    // size again instead of the box around its turn.
+    static void setUnrotatedFrame(ui::View& view, const gfx::Rect& frame);
     // Speed 1, time offset 0, begin time 0.
     static void resetTiming(layer::Layer& layer);
     // Removes every animation and resets the timing.

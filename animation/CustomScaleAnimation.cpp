@@ -97,7 +97,8 @@ void CustomScaleAnimation::reset() {
     if (auto v = view()) {
         auto& layer = *v->layer();
         layer.removeAllAnimations();
-        v->setFrame(containerRect);
+        // The start frame was read upright, so it is written upright.
+        setUnrotatedFrame(*v, containerRect);
         setRotation(layer, containerRotation);
         resetTiming(layer);
     }

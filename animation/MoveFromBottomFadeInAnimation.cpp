@@ -52,7 +52,9 @@ void MoveFromBottomFadeInAnimation::keep() {
 void MoveFromBottomFadeInAnimation::reset() {
     if (auto v = view()) {
         auto& layer = *v->layer();
-        v->setFrame(containerRect);
+        // The start frame was read upright, so it is written upright; the
+        // rotation stays as it is.
+        setUnrotatedFrame(*v, containerRect);
         layer.removeAllAnimations();
         layer.setOpacity(entityAlpha());
         resetTiming(layer);

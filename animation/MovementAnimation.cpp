@@ -73,7 +73,9 @@ void MovementAnimation::playHandler() {
     if (!v) return;
     auto& layer = *v->layer();
 
-    containerRect = v->frame();
+    // The start frame is read upright, as reset writes it, so a turned
+    // object gets back its own size rather than the box around its turn.
+    containerRect = unrotatedFrame(*v);
     containerRotation = rotationOf(layer);
 
     auto move = layer::KeyframeAnimation::make("position");

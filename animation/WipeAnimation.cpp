@@ -30,7 +30,9 @@ void WipeAnimation::playHandler() {
     if (!v) return;
     auto& layer = *v->layer();
 
-    containerRect = v->frame();
+    // The start frame is read upright, as reset writes it, so a turned
+    // object gets back its own size rather than the box around its turn.
+    containerRect = unrotatedFrame(*v);
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
 

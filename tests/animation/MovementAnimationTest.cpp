@@ -161,14 +161,15 @@ TEST_F(PathMove, BezierRunTurnsAlongThePathAndEndsOnce) {
 TEST_F(PathMove, NotKeptPutsATurnedObjectBack) {
     makeObject({100, 50, 200, 100}, 0.4);
     container->alpha = 0.5f;
-    const gfx::Rect turned = object->frame();
     auto a = decodeXml(path("<Duration>1000</Duration><IsKeep>false</IsKeep><PlayTimes>0</PlayTimes>" +
                             points({{0, 0}, {50, 50}})));
     start(*a);
-    EXPECT_EQ(a->containerRect, turned);
+    EXPECT_EQ(a->containerRect, gfx::Rect(100, 50, 200, 100));   // read upright
     runTo(2);
     EXPECT_EQ(container->count("end"), 1);
-    // Back at its centre and its turn.
+    // Back at its size, its centre and its turn.
+    EXPECT_NEAR(objectLayer().bounds().size.width, 200, 1e-3);
+    EXPECT_NEAR(objectLayer().bounds().size.height, 100, 1e-3);
     EXPECT_NEAR(modelRotation(), 0.4, 1e-5);
     EXPECT_NEAR(objectLayer().position().x, 200, 1e-3);
     EXPECT_NEAR(objectLayer().position().y, 100, 1e-3);

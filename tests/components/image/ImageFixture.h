@@ -1,0 +1,114 @@
+#pragma once
+// Helpers of the image-component tests: a publication folder with pictures,
+// a page controller linked to a behaviour controller and a recording turner
+// (as a page turner links them), shown in a window so that touches reach the
+// page, and short ways to write image objects as page XML.
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
+#include "components/image/KXImage.h"
+#include "components/image/KXScrollView.h"
+
+#include "book/KXContainerEntity.h"
+#include "flip/KXFlipBaseController.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXContainer.h"
+#include "page/KXPageController.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Geometry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui { class Window; class ViewController; }
+
+namespace imagetest {
+
+// Records the page steps behaviours and taps ask for.
+class Turner : public KXFlipBaseController {
+public:
+    std::vector<std::string> calls;
+    bool gotoAnswer = false;   // YES: the page changed
+    void nextPage() override { calls.push_back("next"); }
+    bool gotoPageWithPageID(const std::string& pageId, bool) override {
+        calls.push_back("goto " + pageId);
+        return gotoAnswer;
+    }
+    void print(const base::Strong<KXContainer>& container) override {
+        calls.push_back("print " + (container ? container->entityId() : std::string()));
+    }
+    gfx::Rect getPageRect() override { return gfx::Rect{0, 0, 768, 1024}; }
+    int count(const std::string& call) const;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Writes an opaque PNG of w × h pixels (sub-folders are made).
+void writePicture(const std::string& path, int w, int h);
+// Writes a PNG whose header declares w × h pixels but which holds one pixel.
+void writeHugePicture(const std::string& path, int w, int h);
+
+// One image object as a "Container" element. `container` goes inside the
+// element (flags, linkages, behaviours, story points), `data` inside its
+// "Data" element next to "LocalSourceID".
+std::string imageObject(const std::string& id, gfx::Rect frame, const std::string& source,
+                        const std::string& data = "", const std::string& container = "");
+// A behaviour element.
+std::string behavior(const std::string& event, const std::string& function, const std::string& target = "",
+                     const std::string& value = "", const std::string& eventValue = "");
+// A linkage element list naming one follower.
+std::string linkTo(const std::string& id, float rate = 1.0f);
+
+// The record the container decoder makes of one "Container" element (the
+// page factors are 1).
+std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml);
+
+// A 768 × 1024 page in a window (portrait screen), so page points are
+// screen points.
+struct ImagePage {
+    ImagePage();
+    ~ImagePage();
+
+    TempDir dir;
+    base::Strong<Turner> turner;
+    base::Strong<KXBehaviorController> behavior;
+    base::Strong<KXPageController> pc;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+
+    std::string folder() const { return dir.path(); }
+    void picture(const std::string& name, int w, int h) { writePicture(folder() + "/" + name, w, h); }
+    // Loads a page of these objects from the folder and shows it.
+    void load(const std::vector<std::string>& objects);
+    base::Strong<KXContainer> object(const std::string& id) const;
+    ImageComponent& image(const std::string& id) const;
+    base::Strong<ui::View> view(const std::string& id) const;
+
+    // "PageViewTap" notifications so far.
+    int pageViewTaps() const { return *taps_; }
+
+    double now() const { return base::RunLoop::main().now(); }
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+
+private:
+    std::shared_ptr<int> taps_ = std::make_shared<int>(0);
+    base::Strong<base::Object> listener_;
+};
+
+// The scale of a view's layer ("transform.scale").
+double scaleOf(const ui::View& view);
+
+} // namespace imagetest

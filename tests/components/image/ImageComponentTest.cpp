@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -359,4 +360,37 @@ TEST(ImageComponent, RuntimeReadsTheInnerImageViewSizeRateAndPrintCheck) {
     // The print function prints image objects.
     EXPECT_FALSE(zoom->component->onTouch());
     EXPECT_EQ(page.turner->count("print typed"), 1);
+}
+
+TEST(ImageComponent, UnusableRecordsAndSizesBuildWithoutError) {
+    // A record of another class gives a component without a view; its
+    // operations do nothing.
+    auto plain = base::make<ImageComponent>();
+    plain->initWithEntity(std::make_shared<KXContainerEntity>());
+    EXPECT_FALSE(plain->uicomponent);
+    EXPECT_FALSE(plain->imv());
+    plain->show();
+    plain->hide();
+    plain->setImageSize();
+
+    // Sizes past the float range: whole-point sizes saturate and frames
+    // that are not finite are left as they were.
+    ImagePage page;
+    page.picture("a.png", 20, 40);
+    const auto huge = [](std::string xml) {
+        const std::string width = "<Width>7</Width>";
+        return xml.replace(xml.find(width), width.size(), "<Width>1e39</Width>");
+    };
+    page.load({
+        huge(imageObject("zoom", gfx::Rect{0, 0, 7, 100}, "a.png", "<IsAllowUserZoom>true</IsAllowUserZoom>")),
+        huge(imageObject("long", gfx::Rect{0, 200, 7, 100}, "a.png", "<ImageType>text_hor_image</ImageType>")),
+    });
+    ASSERT_TRUE(std::isinf(page.object("zoom")->entity->width));
+    for (const char* id : {"zoom", "long"}) {
+        SCOPED_TRACE(id);
+        auto& c = page.image(id);
+        ASSERT_TRUE(c.imv());
+        const gfx::Rect f = c.imv()->frame();
+        EXPECT_TRUE(std::isfinite(f.size.width) && std::isfinite(f.size.height));
+    }
 }

@@ -263,3 +263,30 @@ TEST(KXImage, ScaledImageRedrawsOnlyPicturesAtLeastOneAndAHalfTimesTooWide) {
     EXPECT_EQ(view->image()->pixelSize().width, 600);
     EXPECT_FLOAT_EQ(view->frame().size.width, 600);
 }
+
+TEST(KXImage, ATapWhoseBehaviourCleansThePageRunsClean) {
+    // The page is cleaned, and the tapped object released, while its own
+    // tap and touch handling still run.
+    ImagePage page;
+    page.picture("a.png", 10, 10);
+    page.load({imageObject("p", gfx::Rect{100, 100, 200, 200}, "a.png", "",
+                           "<IsStroyTelling>true</IsStroyTelling><IsMoveScale>true</IsMoveScale>" +
+                               behaviors(behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "away")))});
+    base::Weak<KXPageController> pc = page.pc;
+    struct Cleaner : Turner {
+        base::Weak<KXPageController> pc;
+        bool gotoPageWithPageID(const std::string& id, bool animate) override {
+            if (auto p = pc.lock()) p->clean();
+            return Turner::gotoPageWithPageID(id, animate);
+        }
+    };
+    auto cleaner = base::make<Cleaner>();
+    cleaner->pc = pc;
+    cleaner->gotoAnswer = true;
+    page.behavior->setFlipController(cleaner);
+    ui::Touches::tap(gfx::Point{200, 200});
+    page.run(1.0);
+    EXPECT_EQ(cleaner->count("goto away"), 1);
+    EXPECT_TRUE(page.pc->objects.empty());
+    EXPECT_EQ(page.pageViewTaps(), 0);
+}

@@ -24,6 +24,7 @@
 #include "platform/base/Object.h"
 #include "platform/gfx/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,11 @@ private:
     bool runOne(const KXBehaviorEntity& behavior);
     void collectStartPoints(std::vector<const KXContainer*>& visited);
     void bounceBackLinked(std::vector<const KXContainer*>& visited);
+    // Calls fn(follower, rate) for each object of the record's linkage list
+    // that this walk has not visited yet, marking it visited first; the
+    // follower is held for the call.
+    void forEachNewFollower(std::vector<const KXContainer*>& visited,
+                            const std::function<void(KXContainer&, float rate)>& fn);
     void linkMove(float dx, float dy, std::vector<const KXContainer*>& visited);
     void linkGrow(float w, float h, std::vector<const KXContainer*>& visited);
     void linkScale(float scale, float rate, std::vector<const KXContainer*>& visited);

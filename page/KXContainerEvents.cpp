@@ -30,10 +30,6 @@ bool holdsAllCorners(const gfx::Rect& spot, const gfx::Rect& f) {
     return true;
 }
 
-bool isVisited(const std::vector<const KXContainer*>& visited, const KXContainer* c) {
-    return std::find(visited.begin(), visited.end(), c) != visited.end();
-}
-
 } // namespace
 
 base::Strong<KXContainer> KXContainer::containerById(const std::string& id) const {
@@ -208,14 +204,7 @@ void KXContainer::getComStartPoint() {
 void KXContainer::collectStartPoints(std::vector<const KXContainer*>& visited) {
     visited.push_back(this);
     if (auto v = view()) comStartPoint = v->center();
-    auto record = entity;
-    if (!record) return;
-    const auto links = record->beLinkageArray;
-    for (const auto& link : links) {
-        auto k = containerById(link.linkID);
-        if (!k || isVisited(visited, k.get())) continue;
-        k->collectStartPoints(visited);
-    }
+    forEachNewFollower(visited, [&](KXContainer& k, float) { k.collectStartPoints(visited); });
 }
 
 void KXContainer::bounceBack() {
@@ -230,12 +219,5 @@ void KXContainer::bounceBack() {
 void KXContainer::bounceBackLinked(std::vector<const KXContainer*>& visited) {
     visited.push_back(this);
     if (auto v = view()) v->setCenter(comStartPoint);
-    auto record = entity;
-    if (!record) return;
-    const auto links = record->beLinkageArray;
-    for (const auto& link : links) {
-        auto k = containerById(link.linkID);
-        if (!k || isVisited(visited, k.get())) continue;
-        k->bounceBackLinked(visited);
-    }
+    forEachNewFollower(visited, [&](KXContainer& k, float) { k.bounceBackLinked(visited); });
 }

@@ -39,7 +39,8 @@ void KXContainer::runLinkageContainerXY(float dx, float dy) {
     linkMove(dx, dy, visited);
 }
 
-void KXContainer::linkMove(float dx, float dy, std::vector<const KXContainer*>& visited) {
+void KXContainer::forEachNewFollower(std::vector<const KXContainer*>& visited,
+                                     const std::function<void(KXContainer&, float)>& fn) {
     auto record = entity;
     if (!record) return;
     const auto links = record->beLinkageArray;
@@ -47,14 +48,19 @@ void KXContainer::linkMove(float dx, float dy, std::vector<const KXContainer*>& 
         auto k = containerById(link.linkID);
         if (!k || isVisited(visited, k.get())) continue;
         visited.push_back(k.get());
-        const float r = link.rate;
-        if (auto v = k->view()) {
-            const gfx::Point c = v->center();
-            k->setXChange(c.x + dx * r);
-            k->setYChange(c.y + dy * r);
-        }
-        k->linkMove(dx * r, dy * r, visited);
+        fn(*k, link.rate);
     }
+}
+
+void KXContainer::linkMove(float dx, float dy, std::vector<const KXContainer*>& visited) {
+    forEachNewFollower(visited, [&](KXContainer& k, float r) {
+        if (auto v = k.view()) {
+            const gfx::Point c = v->center();
+            k.setXChange(c.x + dx * r);
+            k.setYChange(c.y + dy * r);
+        }
+        k.linkMove(dx * r, dy * r, visited);
+    });
 }
 
 void KXContainer::runLinkageContainerWidth(float w, float h) {
@@ -63,21 +69,14 @@ void KXContainer::runLinkageContainerWidth(float w, float h) {
 }
 
 void KXContainer::linkGrow(float w, float h, std::vector<const KXContainer*>& visited) {
-    auto record = entity;
-    if (!record) return;
-    const auto links = record->beLinkageArray;
-    for (const auto& link : links) {
-        auto k = containerById(link.linkID);
-        if (!k || isVisited(visited, k.get())) continue;
-        visited.push_back(k.get());
-        const float r = link.rate;
-        if (auto v = k->view()) {
+    forEachNewFollower(visited, [&](KXContainer& k, float r) {
+        if (auto v = k.view()) {
             // Only the sign of the width decides between growing and shrinking.
             const double f = w > 0 ? 1.05 : 1.0 / 1.05;
             ui::View::animate(0.5, [v, f] { v->setTransform(v->transform().scaled(f, f)); });
         }
-        k->linkGrow(w * r, h * r, visited);
-    }
+        k.linkGrow(w * r, h * r, visited);
+    });
 }
 
 void KXContainer::runLinkageContainerScale(float scale, float rate) {
@@ -86,18 +85,12 @@ void KXContainer::runLinkageContainerScale(float scale, float rate) {
 }
 
 void KXContainer::linkScale(float scale, float rate, std::vector<const KXContainer*>& visited) {
-    auto record = entity;
-    if (!record) return;
-    const auto links = record->beLinkageArray;
-    for (const auto& link : links) {
-        auto k = containerById(link.linkID);
-        if (!k || isVisited(visited, k.get())) continue;
-        visited.push_back(k.get());
+    forEachNewFollower(visited, [&](KXContainer& k, float) {
         // The followers take the pinch factor unchanged; the rate is only
         // passed along.
-        if (auto v = k->view()) v->setTransform(v->transform().scaled(scale, scale));
-        k->linkScale(scale, rate, visited);
-    }
+        if (auto v = k.view()) v->setTransform(v->transform().scaled(scale, scale));
+        k.linkScale(scale, rate, visited);
+    });
 }
 
 void KXContainer::runLinkageContainerScrollView() {
@@ -106,14 +99,10 @@ void KXContainer::runLinkageContainerScrollView() {
     const auto q = imageSizeRate(*component);
     if (!q) return;
     std::vector<const KXContainer*> visited{this};
-    const auto links = record->beLinkageArray;
-    for (const auto& link : links) {
-        auto k = containerById(link.linkID);
-        if (!k || isVisited(visited, k.get())) continue;
-        visited.push_back(k.get());
-        auto inner = k->component ? innerImageView(*k->component) : nullptr;
+    forEachNewFollower(visited, [&](KXContainer& k, float rate) {
+        auto inner = k.component ? innerImageView(*k.component) : nullptr;
         if (inner) {
-            float f = ((*q - lastImageRate) + 1.0f) * link.rate;
+            float f = ((*q - lastImageRate) + 1.0f) * rate;
             auto scaleValue = inner->layer()->valueForKeyPath("transform.scale");
             auto number = scaleValue ? scaleValue->number() : std::nullopt;
             const float t = number ? float(*number) : 1.0f;
@@ -123,5 +112,5 @@ void KXContainer::runLinkageContainerScrollView() {
         // Taken over after every follower: the first follower takes the
         // change of the size rate, the later ones only their rate.
         lastImageRate = *q;
-    }
+    });
 }

@@ -5,6 +5,7 @@
 // 2 s later. Once in process (the objects on plain views), once end to end
 // through the pagerun tool.
 #include "PageControllerFixture.h"
+#include "PagerunLauncher.h"
 
 #include "animation/AdvanceAnimation.h"
 #include "animation/ClockRotateAnimation.h"
@@ -181,27 +182,6 @@ TEST(AllTypesPage, EveryTypePlaysToItsEndAndThePageTurnsTwoSecondsAfterTheLast) 
     EXPECT_DOUBLE_EQ(h.turner->nextPageTimes[0], kLastEnd + 2.0);
 }
 
-namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result pagerun(const std::string& args) {
-    Result r;
-    const std::string command = std::string(PAGERUN_PATH) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-} // namespace
-
 TEST(AllTypesPage, PagerunPlaysThePageToItsEndAndAsksForTheNextPage) {
     Fixture f;
     ASSERT_TRUE(f.page);
@@ -211,7 +191,7 @@ TEST(AllTypesPage, PagerunPlaysThePageToItsEndAndAsksForTheNextPage) {
     auto component = ComponentCreator::createComponent(f.page->containers.front());
     if (!component || !component->uicomponent) GTEST_SKIP() << "the image component gives the objects no view yet";
 
-    const Result r = pagerun(f.root + " " + kFixture + " --for 8 --autoplay");
+    const PagerunResult r = pagerun(f.root + " " + kFixture + " --for 8 --autoplay");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(at(0, "count: page 16, group 0")), std::string::npos) << r.out;
     expectEveryStartAndEnd(r.out);

@@ -1,6 +1,7 @@
 // End to end: the pagerun tool on a packed fixture publication prints the
 // timeline of a page that plays its objects in two groups, with auto-play.
 #include "PageControllerFixture.h"
+#include "PagerunLauncher.h"
 
 #include "platform/gfx/Image.h"
 
@@ -15,23 +16,6 @@ using namespace pagetest;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result pagerun(const std::string& args) {
-    Result r;
-    const std::string command = std::string(PAGERUN_PATH) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
 bool has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
 } // namespace
@@ -40,7 +24,7 @@ TEST(Pagerun, PrintsTheTimelineOfAPageWithTwoGroupsAndAutoPlay) {
     TempDir dir;
     const std::string root = packFixture("playbook", dir);
     const std::string shot = dir.sub("groups.png");
-    const Result r = pagerun(root + " groups --for 6 --autoplay --at 1.2 --tap 500 700 --tap 500 700 --shot " + shot);
+    const PagerunResult r = pagerun(root + " groups --for 6 --autoplay --at 1.2 --tap 500 700 --tap 500 700 --shot " + shot);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "   0.000  objects: paper A B C caption")) << r.out;
     EXPECT_TRUE(has(r.out, "   0.000  group 0: A B (after 0.500 s)")) << r.out;
@@ -62,7 +46,7 @@ TEST(Pagerun, PrintsTheTimelineOfAPageWithTwoGroupsAndAutoPlay) {
 TEST(Pagerun, WithoutTapsOrAutoPlayOnlyTheFirstGroupPlays) {
     TempDir dir;
     const std::string root = packFixture("playbook", dir);
-    const Result r = pagerun(root + " groups --for 10");
+    const PagerunResult r = pagerun(root + " groups --for 10");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "   0.500  group 0 plays: A B")) << r.out;
     EXPECT_EQ(r.out.find("group 1 plays"), std::string::npos) << r.out;

@@ -1,63 +1,22 @@
 #include "animation/MoveFromLeftFadeInAnimation.h"
 
-#include "animation/AnimationDecoder.h"
-#include "animation/KeyframeBuilder.h"
+#include "animation/MoveSupport.h"
 
-#include "platform/base/TextReaders.h"
-#include "platform/layer/AnimationGroup.h"
-#include "platform/layer/Layer.h"
-#include "platform/ui/View.h"
+namespace {
+// Leftwards along x; the start frame is read as the view reports it.
+constexpr MoveSupport::Travel kTravel{MoveSupport::Axis::X, MoveSupport::Way::Minus,
+                                      MoveSupport::Start::RotationAndFrame};
+}  // namespace
 
 void MoveFromLeftFadeInAnimation::decode(const std::optional<xml::Node>& data) {
-    Animation::decode(data);
-    const float distance = base::readFloat(childText(data, "CustomProperties").value_or(""));
-    value = base::formatC("%f", static_cast<double>(distance * AnimationDecoder::getSX()));
-    isRevser = isReversedType(data, kForwardName);
+    MoveSupport::decode(*this, data, kTravel);
 }
 
-void MoveFromLeftFadeInAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+void MoveFromLeftFadeInAnimation::playHandler() { MoveSupport::playFloat(*this, kTravel); }
 
-    containerRotation = rotationOf(layer);
-    containerRect = v->frame();
+void MoveFromLeftFadeInAnimation::keep() { MoveSupport::keepFloat(*this); }
 
-    const float p = layer.position().x;
-    const float d = base::readFloat(value);
-    const float start = isRevser ? p : p + d;
-    const float end = isRevser ? p - d : p;
-
-    const float a = entityAlpha();
-    auto group = layer::AnimationGroup::make();
-    configureRun(*group);
-    group->animations = {KeyframeBuilder::animation("position.x", duration, start, end, easeFunction),
-                         KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
-                                                    isRevser ? 0.0f : a, easeFunction)};
-
-    addRun(layer, *group, kLayerKey);
-}
-
-void MoveFromLeftFadeInAnimation::keep() {
-    if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
-}
-
-void MoveFromLeftFadeInAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        v->setFrame(containerRect);
-        layer.removeAllAnimations();
-        layer.setOpacity(entityAlpha());
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
-}
+void MoveFromLeftFadeInAnimation::reset() { MoveSupport::resetFloat(*this, kTravel); }
 
 void MoveFromLeftFadeInAnimation::teardown() {
     if (auto layer = boundLayer()) layer->removeAnimation(kLayerKey);

@@ -26,4 +26,7 @@ public:
 
 protected:
     void teardown() override;
+
+private:
+    friend struct MoveSupport;
 };

@@ -20,4 +20,7 @@ public:
     void playHandler() override;
     void reset() override;
     void decode(const std::optional<xml::Node>& data) override;
+
+private:
+    friend struct MoveSupport;
 };

@@ -1,67 +1,22 @@
 #include "animation/MoveFromRightFadeInAnimation.h"
 
-#include "animation/AnimationDecoder.h"
-#include "animation/KeyframeBuilder.h"
+#include "animation/MoveSupport.h"
 
-#include "platform/base/TextReaders.h"
-#include "platform/layer/AnimationGroup.h"
-#include "platform/layer/Layer.h"
-#include "platform/ui/View.h"
+namespace {
+// Rightwards along x; the start frame is read and written back upright.
+constexpr MoveSupport::Travel kTravel{MoveSupport::Axis::X, MoveSupport::Way::Plus,
+                                      MoveSupport::Start::RotationAndUprightFrame};
+}  // namespace
 
 void MoveFromRightFadeInAnimation::decode(const std::optional<xml::Node>& data) {
-    Animation::decode(data);
-    const float distance = base::readFloat(childText(data, "CustomProperties").value_or(""));
-    value = base::formatC("%f", static_cast<double>(distance * AnimationDecoder::getSX()));
-    isRevser = isReversedType(data, kForwardName);
+    MoveSupport::decode(*this, data, kTravel);
 }
 
-void MoveFromRightFadeInAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+void MoveFromRightFadeInAnimation::playHandler() { MoveSupport::playFloat(*this, kTravel); }
 
-    containerRotation = rotationOf(layer);
-    setRotation(layer, 0);
-    containerRect = v->frame();
+void MoveFromRightFadeInAnimation::keep() { MoveSupport::keepFloat(*this); }
 
-    const float p = layer.position().x;
-    const float d = base::readFloat(value);
-    const float start = isRevser ? p : p - d;
-    const float end = isRevser ? p + d : p;
-    setRotation(layer, containerRotation);
-
-    const float a = entityAlpha();
-    auto group = layer::AnimationGroup::make();
-    configureRun(*group);
-    group->animations = {KeyframeBuilder::animation("position.x", duration, start, end, easeFunction),
-                         KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
-                                                    isRevser ? 0.0f : a, easeFunction)};
-
-    addRun(layer, *group, kLayerKey);
-}
-
-void MoveFromRightFadeInAnimation::keep() {
-    if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
-}
-
-void MoveFromRightFadeInAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        // The start frame was read upright, so it is written upright; the
-        // rotation stays as it is.
-        setUnrotatedFrame(*v, containerRect);
-        layer.removeAllAnimations();
-        layer.setOpacity(entityAlpha());
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
-}
+void MoveFromRightFadeInAnimation::reset() { MoveSupport::resetFloat(*this, kTravel); }
 
 void MoveFromRightFadeInAnimation::teardown() {
     if (auto layer = boundLayer()) layer->removeAnimation(kLayerKey);

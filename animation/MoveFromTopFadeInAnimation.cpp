@@ -1,62 +1,22 @@
 #include "animation/MoveFromTopFadeInAnimation.h"
 
-#include "animation/AnimationDecoder.h"
-#include "animation/KeyframeBuilder.h"
+#include "animation/MoveSupport.h"
 
-#include "platform/base/TextReaders.h"
-#include "platform/layer/AnimationGroup.h"
-#include "platform/layer/Layer.h"
-#include "platform/ui/View.h"
+namespace {
+// Downwards along y; only the start frame is read, as the view reports it.
+constexpr MoveSupport::Travel kTravel{MoveSupport::Axis::Y, MoveSupport::Way::Plus,
+                                      MoveSupport::Start::Frame};
+}  // namespace
 
 void MoveFromTopFadeInAnimation::decode(const std::optional<xml::Node>& data) {
-    Animation::decode(data);
-    const float distance = base::readFloat(childText(data, "CustomProperties").value_or(""));
-    value = base::formatC("%f", static_cast<double>(distance * AnimationDecoder::getSY()));
-    isRevser = isReversedType(data, kForwardName);
+    MoveSupport::decode(*this, data, kTravel);
 }
 
-void MoveFromTopFadeInAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+void MoveFromTopFadeInAnimation::playHandler() { MoveSupport::playFloat(*this, kTravel); }
 
-    containerRect = v->frame();
+void MoveFromTopFadeInAnimation::keep() { MoveSupport::keepFloat(*this); }
 
-    const float p = layer.position().y;
-    const float d = base::readFloat(value);
-    const float start = isRevser ? p : p - d;
-    const float end = isRevser ? p + d : p;
-
-    const float a = entityAlpha();
-    auto group = layer::AnimationGroup::make();
-    configureRun(*group);
-    group->animations = {KeyframeBuilder::animation("position.y", duration, start, end, easeFunction),
-                         KeyframeBuilder::animation("opacity", duration, isRevser ? a : 0.0f,
-                                                    isRevser ? 0.0f : a, easeFunction)};
-
-    addRun(layer, *group, kLayerKey);
-}
-
-void MoveFromTopFadeInAnimation::keep() {
-    if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
-}
-
-void MoveFromTopFadeInAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        v->setFrame(containerRect);
-        layer.removeAllAnimations();
-        layer.setOpacity(entityAlpha());
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
-}
+void MoveFromTopFadeInAnimation::reset() { MoveSupport::resetFloat(*this, kTravel); }
 
 void MoveFromTopFadeInAnimation::teardown() {
     if (auto layer = boundLayer()) layer->removeAnimation(kLayerKey);

@@ -9,6 +9,7 @@
 // pictures as image sources, the rectangles as fills and the text with Pango
 // (layouts made once). A third variant blits the text from pictures made
 // once, to show the cost of the tree walk alone.
+#include "bench/support/RatioReporter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
@@ -252,32 +253,6 @@ BENCHMARK(BM_BareCairoTextPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererRenderAt)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per frame (the median over repetitions) for
-// the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::vector<double>> samples;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                samples[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
-            // With only aggregates reported, the median is what there is.
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                reportedMedians[r.run_name.str()] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> reportedMedians;
-    std::map<std::string, double> medians() {
-        std::map<std::string, double> out = reportedMedians;
-        for (auto& [name, v] : samples) {
-            std::sort(v.begin(), v.end());
-            out[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-        }
-        return out;
-    }
-};
 
 // With BOOKLOOM_COMPOSITE_SHOTS=DIR, writes one frame of each way of
 // drawing, to check that they draw the same page.

@@ -4,6 +4,7 @@
 // beside a bare libxml2 parse of the same page text. Prints the ratio of the
 // two times. Pictures are not loaded: the objects' components are made
 // without them.
+#include "bench/support/RatioReporter.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "page/KXBehaviorController.h"
@@ -183,31 +184,6 @@ BENCHMARK(BM_OpenPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeBody)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildContainers)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (the median over repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::vector<double>> samples;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                samples[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
-            // With only aggregates reported, the median is what there is.
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                reportedMedians[r.run_name.str()] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> reportedMedians;
-    std::map<std::string, double> medians() {
-        std::map<std::string, double> out = reportedMedians;
-        for (auto& [name, v] : samples) {
-            std::sort(v.begin(), v.end());
-            out[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-        }
-        return out;
-    }
-};
 
 } // namespace
 

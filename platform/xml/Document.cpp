@@ -2,6 +2,8 @@
 
 #include "platform/xml/XmlSetup.h"
 
+#include "platform/base/Files.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -20,32 +22,6 @@ void silentStructured(void*, xmlErrorPtr) {}
 // Nothing outside the text is ever loaded: external entities, external DTDs
 // and anything else the parser might ask for.
 xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) { ++p; continue; }
-        int extra;
-        unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -67,7 +43,8 @@ void initialize() {
 
 std::optional<Document> Document::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > kMaxInputBytes || bytes.size() > INT_MAX) return std::nullopt;
-    if (!isValidUtf8(bytes)) return std::nullopt;
+    // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+    if (!base::Files::isValidUtf8(bytes)) return std::nullopt;
     initialize();
     // The encoding is forced to UTF-8 whatever the declaration says.
     xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",

@@ -13,21 +13,7 @@ namespace fs = std::filesystem;
 
 namespace booktest {
 
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    fs::path p = fs::temp_directory_path() /
-                 ("bookloom-book-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    path_ = p.string();
-}
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string TempDir::sub(std::string_view name) const { return path_ + "/" + std::string(name); }
 
 std::string fixtureSource(std::string_view name) {
     return std::string(BOOKLOOM_SOURCE_DIR) + "/tests/book/fixtures/" + std::string(name);

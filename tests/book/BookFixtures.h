@@ -1,26 +1,13 @@
 #pragma once
 // Helpers of the book tests: temporary publication folders, and the fixture
 // publications of tests/book/fixtures packed into them.
+#include "tests/support/TempDir.h"
 #include <string>
 #include <string_view>
 
 namespace booktest {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // path()/name
-    std::string sub(std::string_view name) const;
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 // The readable sources of a fixture publication.
 std::string fixtureSource(std::string_view name);

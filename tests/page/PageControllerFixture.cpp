@@ -43,19 +43,6 @@ void TimedMediaComponent::stop() {
     base::RunLoop::main().cancel(this);
 }
 
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    auto p = std::filesystem::temp_directory_path() /
-             ("bookloom-page-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    path_ = p.string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 std::string packFixture(const std::string& name, const TempDir& dir) {
     const std::string out = dir.sub(name);

@@ -4,6 +4,7 @@
 // counts in and out on the virtual clock, a plain view for animations), and
 // a harness that links a page controller to a behaviour controller and the
 // turner the way a page turner does.
+#include "tests/support/TempDir.h"
 #include "book/KXContainerEntity.h"
 #include "book/KXPageEntity.h"
 #include "flip/KXFlipBaseController.h"
@@ -70,19 +71,7 @@ std::shared_ptr<KXContainerEntity> makeRecord(const std::string& id, float x = 0
 // A fade-in of `duration` seconds run `times` times after `delay` seconds.
 base::Strong<Animation> makeFade(float duration, float times = 1, float delay = 0);
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string sub(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Packs the fixture publication tests/page/fixtures/<name> into a new folder
 // under `dir` and returns the folder.

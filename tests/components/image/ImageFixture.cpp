@@ -28,19 +28,6 @@ int Turner::count(const std::string& call) const {
     return n;
 }
 
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    auto p = std::filesystem::temp_directory_path() /
-             ("bookloom-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    path_ = p.string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 namespace {
 

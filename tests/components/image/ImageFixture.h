@@ -3,6 +3,7 @@
 // a page controller linked to a behaviour controller and a recording turner
 // (as a page turner links them), shown in a window so that touches reach the
 // page, and short ways to write image objects as page XML.
+#include "tests/support/TempDir.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
 #include "components/image/KXImage.h"
@@ -43,18 +44,7 @@ public:
     int count(const std::string& call) const;
 };
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Writes an opaque PNG of w × h pixels (sub-folders are made).
 void writePicture(const std::string& path, int w, int h);

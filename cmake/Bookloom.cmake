@@ -1,11 +1,20 @@
-# bookloom_library(<target> SOURCES ... [DEPS ...])
-#   One static library per folder; DEPS are linked PUBLIC so the folder graph
-#   is enforced by the build.
+# bookloom_library(<target> [SOURCES ...] [HEADERS ...] [DEPS ...])
+#   One library per folder; DEPS are linked PUBLIC so the folder graph is
+#   enforced by the build. HEADERS lists the headers that have no source file
+#   of their own, so that every header of the folder has one owner (the
+#   include-graph check, scripts/check-includes, reads these lists). A folder
+#   with headers only becomes an INTERFACE library.
 function(bookloom_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES} ${ARG_HEADERS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE ${ARG_HEADERS})
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
 # bookloom_test(<program> LABEL <label> SOURCES ... [DEPS ...])

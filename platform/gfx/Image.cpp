@@ -54,6 +54,7 @@ ImagePtr makeImage(PixelSize size, std::vector<std::uint32_t> pixels, float scal
 // ---- caches ----
 
 struct DecodeEntry {
+    std::string key;   // the path, and the bound the picture was decoded for
     std::string path;
     std::int64_t mtime = 0;
     std::int64_t fileSize = 0;
@@ -64,7 +65,7 @@ struct DecodeEntry {
 struct Caches {
     std::mutex mutex;
     std::list<DecodeEntry> lru;  // most recent first
-    std::unordered_map<std::string, std::list<DecodeEntry>::iterator> byPath;
+    std::unordered_map<std::string, std::list<DecodeEntry>::iterator> byPath;   // by key
     std::size_t bytes = 0;
     std::size_t budget = kDefaultDecodeBudget;
     std::map<std::pair<std::string, int>, ImagePtr> named;  // (name, screen scale)
@@ -78,7 +79,7 @@ struct Caches {
     void trim() {
         while (bytes > budget && !lru.empty()) {
             bytes -= lru.back().bytes;
-            byPath.erase(lru.back().path);
+            byPath.erase(lru.back().key);
             lru.pop_back();
         }
     }
@@ -101,6 +102,12 @@ void registerReset() {
         c.budget = kDefaultDecodeBudget;
         gScreenScale = 1.0f;
     });
+}
+
+// A path holds no NUL, so the bound after one cannot make two keys equal.
+std::string decodeKey(const std::string& path, PixelSize bound) {
+    if (bound.isEmpty()) return path;
+    return path + '\0' + std::to_string(bound.width) + 'x' + std::to_string(bound.height);
 }
 
 bool statFile(const std::string& path, std::int64_t& mtime, std::int64_t& size) {
@@ -150,13 +157,30 @@ ImagePtr Image::fromBytes(const std::vector<std::uint8_t>& bytes, float scale) {
     return fromBytes(bytes.data(), bytes.size(), scale);
 }
 
-ImagePtr Image::fromFile(const std::string& path) {
+ImagePtr Image::fromBytesFitting(const std::uint8_t* data, std::size_t size, PixelSize bound, float scale) {
+    auto pixels = ImageCodec::decode(data, size, bound);
+    if (!pixels) return nullptr;
+    return makeImage(pixels->size, std::move(pixels->data), scale);
+}
+
+std::optional<PixelSize> Image::pixelSizeOfFile(const std::string& path) {
+    std::int64_t mtime = 0, fileSize = 0;
+    if (path.empty() || !statFile(path, mtime, fileSize)) return std::nullopt;
+    auto bytes = base::Files::readBytes(path);
+    if (!bytes) return std::nullopt;
+    return ImageCodec::probe(bytes->data(), bytes->size());
+}
+
+ImagePtr Image::fromFile(const std::string& path) { return fromFileFitting(path, PixelSize{}); }
+
+ImagePtr Image::fromFileFitting(const std::string& path, PixelSize bound) {
     std::int64_t mtime = 0, fileSize = 0;
     if (path.empty() || !statFile(path, mtime, fileSize)) return nullptr;
+    const std::string key = decodeKey(path, bound);
     Caches& c = caches();
     {
         std::lock_guard lock(c.mutex);
-        auto it = c.byPath.find(path);
+        auto it = c.byPath.find(key);
         if (it != c.byPath.end()) {
             if (it->second->mtime == mtime && it->second->fileSize == fileSize) {
                 c.lru.splice(c.lru.begin(), c.lru, it->second);
@@ -169,12 +193,13 @@ ImagePtr Image::fromFile(const std::string& path) {
     }
     auto bytes = base::Files::readBytes(path);
     if (!bytes) return nullptr;
-    ImagePtr image = fromBytes(*bytes);
+    ImagePtr image = fromBytesFitting(bytes->data(), bytes->size(), bound);
+    bytes.reset();
     if (!image) return nullptr;
     std::lock_guard lock(c.mutex);
-    if (image->byteSize() <= c.budget && !c.byPath.count(path)) {
-        c.lru.push_front({path, mtime, fileSize, image, image->byteSize()});
-        c.byPath[path] = c.lru.begin();
+    if (image->byteSize() <= c.budget && !c.byPath.count(key)) {
+        c.lru.push_front({key, path, mtime, fileSize, image, image->byteSize()});
+        c.byPath[key] = c.lru.begin();
         c.bytes += image->byteSize();
         c.trim();
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ public:
     // or too large. Scale 1; EXIF orientation is not applied. Results go
     // through the decode cache (keyed by path, size and modification time).
     static ImagePtr fromFile(const std::string& path);
+    // fromFile for a picture shown at `bound` pixels: no side is decoded
+    // larger than the bound's (an empty bound means the whole picture), and
+    // a JPEG is never decoded whole first. The decode cache keys the result
+    // by the bound too.
+    static ImagePtr fromFileFitting(const std::string& path, PixelSize bound);
+    static ImagePtr fromBytesFitting(const std::uint8_t* data, std::size_t size, PixelSize bound,
+                                     float scale = 1);
+    // The pixel size a picture file declares, read from its header without
+    // decoding; none when it is missing, of another kind or unreadable.
+    static std::optional<PixelSize> pixelSizeOfFile(const std::string& path);
     static ImagePtr fromBytes(const std::uint8_t* data, std::size_t size, float scale = 1);
     static ImagePtr fromBytes(const std::vector<std::uint8_t>& bytes, float scale = 1);
     // Looks in the resources root under the exact name; a name without an

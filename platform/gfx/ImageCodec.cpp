@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -65,9 +66,117 @@ std::optional<ImageCodec::Pixels> ImageCodec::decode(const std::uint8_t* data, s
     return std::nullopt;
 }
 
+std::optional<ImageCodec::Pixels> ImageCodec::decode(const std::uint8_t* data, std::size_t size, PixelSize bound) {
+    switch (sniff(data, size)) {
+    case Kind::Png: return decodePng(data, size, bound);
+    case Kind::Jpeg: return decodeJpeg(data, size, bound);
+    case Kind::Gif: {
+        auto pixels = decode(data, size);
+        if (!pixels) return std::nullopt;
+        const PixelSize target = fittedSize(pixels->size, bound);
+        if (target == pixels->size) return pixels;
+        Pixels out{target, reduce(pixels->size, pixels->data.data(), target)};
+        return out;  // the whole canvas goes with `pixels` here
+    }
+    case Kind::Unknown: break;
+    }
+    return std::nullopt;
+}
+
+PixelSize ImageCodec::fittedSize(PixelSize source, PixelSize bound) {
+    if (bound.isEmpty() || source.isEmpty()) return source;
+    return {std::min(source.width, bound.width), std::min(source.height, bound.height)};
+}
+
+// ---- reduction ----
+
+namespace {
+
+// Averages rows of premultiplied pixels, given top to bottom, down to a
+// smaller or equal size. Source column x belongs to output column
+// x * out.width / in.width (rows likewise), so every source pixel counts
+// once; an output pixel is the rounded mean of its own. Only one output row
+// of sums is held besides the result.
+class RowReducer {
+public:
+    RowReducer(PixelSize in, PixelSize out) : in_(in), out_(out) {
+        column_.resize(std::size_t(in.width));
+        columnCount_.assign(std::size_t(out.width), 0);
+        for (int x = 0; x < in.width; ++x) {
+            const int ox = int(std::int64_t(x) * out.width / in.width);
+            column_[std::size_t(x)] = ox;
+            ++columnCount_[std::size_t(ox)];
+        }
+        sums_.assign(std::size_t(out.width) * 4, 0);
+        pixels_.assign(std::size_t(out.width) * std::size_t(out.height), 0);
+    }
+
+    void addRow(const std::uint32_t* row) {
+        if (y_ >= in_.height) return;
+        const int oy = int(std::int64_t(y_) * out_.height / in_.height);
+        if (oy != band_) {
+            flush();
+            band_ = oy;
+        }
+        for (int x = 0; x < in_.width; ++x) {
+            const std::uint32_t p = row[x];
+            std::uint64_t* s = &sums_[std::size_t(column_[std::size_t(x)]) * 4];
+            s[0] += p >> 24;
+            s[1] += (p >> 16) & 0xFF;
+            s[2] += (p >> 8) & 0xFF;
+            s[3] += p & 0xFF;
+        }
+        ++rowsInBand_;
+        ++y_;
+    }
+
+    // After the last row.
+    std::vector<std::uint32_t> finish() {
+        flush();
+        return std::move(pixels_);
+    }
+
+private:
+    void flush() {
+        if (rowsInBand_ == 0 || band_ < 0) return;
+        std::uint32_t* out = &pixels_[std::size_t(band_) * std::size_t(out_.width)];
+        for (int ox = 0; ox < out_.width; ++ox) {
+            const std::uint64_t n = std::uint64_t(columnCount_[std::size_t(ox)]) * rowsInBand_;
+            std::uint64_t* s = &sums_[std::size_t(ox) * 4];
+            auto mean = [n](std::uint64_t v) { return n ? std::uint32_t((v + n / 2) / n) : 0u; };
+            out[ox] = mean(s[0]) << 24 | mean(s[1]) << 16 | mean(s[2]) << 8 | mean(s[3]);
+            s[0] = s[1] = s[2] = s[3] = 0;
+        }
+        rowsInBand_ = 0;
+    }
+
+    PixelSize in_, out_;
+    std::vector<int> column_;
+    std::vector<int> columnCount_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> pixels_;
+    int y_ = 0;
+    int band_ = -1;
+    std::uint64_t rowsInBand_ = 0;
+};
+
+} // namespace
+
+std::vector<std::uint32_t> ImageCodec::reduce(PixelSize from, const std::uint32_t* pixels, PixelSize to) {
+    if (!pixels || from.isEmpty() || to.isEmpty() || to.width > from.width || to.height > from.height) return {};
+    RowReducer reducer(from, to);
+    for (int y = 0; y < from.height; ++y) reducer.addRow(pixels + std::size_t(y) * std::size_t(from.width));
+    return reducer.finish();
+}
+
 // ---- PNG ----
 
 std::optional<ImageCodec::Pixels> ImageCodec::decodePng(const std::uint8_t* data, std::size_t size) {
+    return decodePng(data, size, PixelSize{});
+}
+
+std::optional<ImageCodec::Pixels> ImageCodec::decodePng(const std::uint8_t* data, std::size_t size,
+                                                        PixelSize bound) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -82,14 +191,29 @@ std::optional<ImageCodec::Pixels> ImageCodec::decodePng(const std::uint8_t* data
         png_image_free(&image);
         return std::nullopt;
     }
-    Pixels out;
-    out.size = {int(image.width), int(image.height)};
-    out.data.resize(std::size_t(image.width) * image.height);
-    for (std::size_t i = 0; i < out.data.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        out.data[i] = premultiply(p[0], p[1], p[2], p[3]);
-    }
     png_image_free(&image);
+    const PixelSize source{int(image.width), int(image.height)};
+    const PixelSize target = fittedSize(source, bound);
+    Pixels out;
+    out.size = target;
+    if (target == source) {
+        out.data.resize(std::size_t(image.width) * image.height);
+        for (std::size_t i = 0; i < out.data.size(); ++i) {
+            const std::uint8_t* p = &rgba[i * 4];
+            out.data[i] = premultiply(p[0], p[1], p[2], p[3]);
+        }
+        return out;
+    }
+    // Averaged down row by row straight from the decoded bytes; they are
+    // freed on return.
+    RowReducer reducer(source, target);
+    std::vector<std::uint32_t> row(std::size_t(source.width));
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* p = &rgba[std::size_t(y) * std::size_t(source.width) * 4];
+        for (int x = 0; x < source.width; ++x, p += 4) row[std::size_t(x)] = premultiply(p[0], p[1], p[2], p[3]);
+        reducer.addRow(row.data());
+    }
+    out.data = reducer.finish();
     return out;
 }
 
@@ -151,6 +275,8 @@ struct JpegDecodeState {
     JpegError err;
     ImageCodec::Pixels pixels;
     std::vector<std::uint8_t> row;
+    std::vector<std::uint32_t> argb;        // one converted row, when reducing
+    std::optional<RowReducer> reducer;
 };
 
 struct JpegEncodeState {
@@ -164,6 +290,11 @@ struct JpegEncodeState {
 } // namespace
 
 std::optional<ImageCodec::Pixels> ImageCodec::decodeJpeg(const std::uint8_t* data, std::size_t size) {
+    return decodeJpeg(data, size, PixelSize{});
+}
+
+std::optional<ImageCodec::Pixels> ImageCodec::decodeJpeg(const std::uint8_t* data, std::size_t size,
+                                                         PixelSize bound) {
     if (!data || size == 0) return std::nullopt;
     auto state = std::make_unique<JpegDecodeState>();
     JpegDecodeState* s = state.get();
@@ -187,17 +318,36 @@ std::optional<ImageCodec::Pixels> ImageCodec::decodeJpeg(const std::uint8_t* dat
         if (m->marker == JPEG_APP0 + 14 && m->data_length >= 5 && std::memcmp(m->data, "Adobe", 5) == 0)
             adobe = true;
     s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const PixelSize source{int(s->cinfo.image_width), int(s->cinfo.image_height)};
+    const PixelSize target = fittedSize(source, bound);
+    if (target != source) {
+        // The smallest of libjpeg's eighths that still covers the target;
+        // the rest is averaged row by row.
+        for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+            s->cinfo.scale_num = eighths;
+            s->cinfo.scale_denom = 8;
+            jpeg_calc_output_dimensions(&s->cinfo);
+            if (int(s->cinfo.output_width) >= target.width && int(s->cinfo.output_height) >= target.height) break;
+        }
+    }
     jpeg_start_decompress(&s->cinfo);
     const int w = int(s->cinfo.output_width), h = int(s->cinfo.output_height);
     const int comps = s->cinfo.output_components;
-    s->pixels.size = {w, h};
-    s->pixels.data.resize(std::size_t(w) * h);
+    const PixelSize decoded{w, h};
+    const PixelSize outSize = fittedSize(decoded, target);
+    if (outSize != decoded) {
+        s->reducer.emplace(decoded, outSize);
+        s->argb.resize(std::size_t(w));
+    } else {
+        s->pixels.data.resize(std::size_t(w) * h);
+    }
+    s->pixels.size = outSize;
     s->row.resize(std::size_t(w) * comps);
     while (s->cinfo.output_scanline < s->cinfo.output_height) {
         int y = int(s->cinfo.output_scanline);
         JSAMPROW rows[1] = {s->row.data()};
         if (jpeg_read_scanlines(&s->cinfo, rows, 1) != 1) jpegErrorExit(reinterpret_cast<j_common_ptr>(&s->cinfo));
-        std::uint32_t* out = &s->pixels.data[std::size_t(y) * w];
+        std::uint32_t* out = s->reducer ? s->argb.data() : &s->pixels.data[std::size_t(y) * w];
         const std::uint8_t* p = s->row.data();
         for (int x = 0; x < w; ++x, p += comps) {
             if (comps == 4) {
@@ -216,9 +366,11 @@ std::optional<ImageCodec::Pixels> ImageCodec::decodeJpeg(const std::uint8_t* dat
                 out[x] = 0xFF000000u | std::uint32_t(p[0]) * 0x010101u;
             }
         }
+        if (s->reducer) s->reducer->addRow(out);
     }
     jpeg_finish_decompress(&s->cinfo);
     jpeg_destroy_decompress(&s->cinfo);
+    if (s->reducer) s->pixels.data = s->reducer->finish();
     return std::move(s->pixels);
 }
 
@@ -410,6 +562,49 @@ std::optional<ImageCodec::Frames> ImageCodec::decodeGif(const std::uint8_t* data
     }
     if (out.frames.empty()) return std::nullopt;
     return out;
+}
+
+// ---- header only ----
+
+std::optional<PixelSize> ImageCodec::probe(const std::uint8_t* data, std::size_t size) {
+    switch (sniff(data, size)) {
+    case Kind::Png: {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, data, size)) return std::nullopt;
+        const PixelSize found{int(std::min<png_uint_32>(image.width, 0x7FFFFFFF)),
+                              int(std::min<png_uint_32>(image.height, 0x7FFFFFFF))};
+        png_image_free(&image);
+        return found;
+    }
+    case Kind::Jpeg: {
+        auto state = std::make_unique<JpegDecodeState>();
+        JpegDecodeState* s = state.get();
+        std::memset(&s->cinfo, 0, sizeof s->cinfo);
+        installJpegErrors(s->err, s->cinfo.err);
+        if (setjmp(s->err.jump)) {
+            jpeg_destroy_decompress(&s->cinfo);
+            return std::nullopt;
+        }
+        jpeg_create_decompress(&s->cinfo);
+        jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+        const bool read = jpeg_read_header(&s->cinfo, TRUE) == JPEG_HEADER_OK;
+        const PixelSize found{int(s->cinfo.image_width), int(s->cinfo.image_height)};
+        jpeg_destroy_decompress(&s->cinfo);
+        if (!read) return std::nullopt;
+        return found;
+    }
+    case Kind::Gif: {
+        GifSource source{data, size, 0};
+        int error = 0;
+        std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &error));
+        if (!gif) return std::nullopt;
+        return PixelSize{gif->SWidth, gif->SHeight};
+    }
+    case Kind::Unknown: break;
+    }
+    return std::nullopt;
 }
 
 } // namespace gfx

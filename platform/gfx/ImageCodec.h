@@ -33,6 +33,25 @@ public:
     static std::optional<Pixels> decode(const std::uint8_t* data, std::size_t size);
     static std::optional<Pixels> decodePng(const std::uint8_t* data, std::size_t size);
     static std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size);
+
+    // Decoding for a picture shown at `bound` pixels: no side comes out
+    // larger than the bound's (a picture smaller than the bound keeps its
+    // size; an empty bound means the whole picture). Each output pixel is the
+    // mean of the source pixels it covers. A JPEG is decoded reduced by
+    // libjpeg (1/8 to 8/8) and then averaged row by row, so its full size is
+    // never allocated; a PNG or GIF is decoded whole, averaged down in one
+    // pass and its full buffer freed before this returns.
+    static std::optional<Pixels> decode(const std::uint8_t* data, std::size_t size, PixelSize bound);
+    static std::optional<Pixels> decodePng(const std::uint8_t* data, std::size_t size, PixelSize bound);
+    static std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, PixelSize bound);
+    // The size a picture of `source` pixels is decoded at for `bound`.
+    static PixelSize fittedSize(PixelSize source, PixelSize bound);
+    // The pixel size the header declares, without decoding any pixel; none
+    // for data of another kind or a header that cannot be read.
+    static std::optional<PixelSize> probe(const std::uint8_t* data, std::size_t size);
+    // Area-averages premultiplied pixels (tight rows) to a smaller or equal
+    // size; the input is left as it is.
+    static std::vector<std::uint32_t> reduce(PixelSize from, const std::uint32_t* pixels, PixelSize to);
     // firstOnly stops after the first frame. The frames together may not
     // exceed Image::kMaxPixels pixels.
     static std::optional<Frames> decodeGif(const std::uint8_t* data, std::size_t size, bool firstOnly);

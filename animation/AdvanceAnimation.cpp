@@ -43,24 +43,16 @@ void AdvanceAnimation::decode(const std::optional<xml::Node>& data) {
     }
 }
 
-void AdvanceAnimation::playHandler() {
-    if (models.size() < 2) return;
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+bool AdvanceAnimation::beginStartStep() { return models.size() >= 2; }
 
+void AdvanceAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     if (isFirstTime != 0) {
         containerRotation = rotationOf(layer);
         setRotation(layer, 0);
-        containerRect = v->frame();
+        containerRect = v.frame();
         containerOriginRect = containerRect;
         setRotation(layer, containerRotation);
-        center = v->center();
+        center = v.center();
         AdvanceAnimationModel& first = models[0];
         first.pointx = containerRect.midX();
         first.pointy = containerRect.midY();
@@ -154,36 +146,22 @@ void AdvanceAnimation::keep() {
     timerUpdate();
 }
 
-void AdvanceAnimation::putBackFirstState() {
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+void AdvanceAnimation::putBack(ui::View& v, layer::Layer& layer) {
+    // Until the first state has been taken it is blank; putting it back
+    // would shrink the object to nothing.
+    if (isFirstTime != 0 || models.empty()) return;
     const AdvanceAnimationModel& first = models[0];
     setRotation(layer, first.objrotation);
     layer.setBounds(gfx::Rect(0, 0, first.objwidth, first.objheight));
     layer.setOpacity(first.objalpha);
     if (auto c = container())
         if (auto root = c->animationComponentView()) root->layer()->setOpacity(first.objalpha);
-    v->setCenter(center);
-}
-
-void AdvanceAnimation::reset() {
-    // Until the first state has been taken it is blank; putting it back
-    // would shrink the object to nothing, so only the timing is reset then.
-    if (firstStateTaken()) putBackFirstState();
-    if (auto layer = boundLayer()) resetTiming(*layer);
-    isPaused = false;
-    isPlaying = false;
+    v.setCenter(center);
 }
 
 void AdvanceAnimation::stop() {
-    if (!isPlaying && !isPaused) return;
-    stopTimer();
-    if (firstStateTaken()) putBackFirstState();
-    if (auto layer = boundLayer()) clearLayer(*layer);
-    isPaused = false;
-    isPlaying = false;
-    reset();
+    if (isPlaying || isPaused) stopTimer();
+    Animation::stop();
 }
 
 void AdvanceAnimation::animationDidStop(const layer::Animation& animation, bool finished) {

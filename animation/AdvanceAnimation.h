@@ -30,6 +30,7 @@ struct AdvanceAnimationModel {
 
 class AdvanceAnimation : public Animation {
 public:
+    static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SENIOR"};
     static constexpr const char* kLayerKey = "adAnimation";
     // Period of the sampling timer, seconds.
     static constexpr double kSamplingInterval = 0.1;
@@ -43,22 +44,25 @@ public:
     // The view's centre at the first play; reset and stop put it back.
     gfx::Point center;
 
-    void playHandler() override;
     void decode(const std::optional<xml::Node>& data) override;
+    // Stops the sampling timer too.
     void stop() override;
     void animationDidStop(const layer::Animation& animation, bool finished) override;
     void keep() override;
-    void reset() override;
     // The sampling step: copies the shown state into the layer.
     void timerUpdate();
 
 protected:
     void teardown() override;
+    // Fewer than two states: nothing to run, and nothing is marked.
+    bool beginStartStep() override;
+    // Takes the first state at the first run, builds the run and starts the
+    // sampling timer.
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // Rotation, bounds size, opacities and centre of the first state.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 
 private:
-    bool firstStateTaken() const { return isFirstTime == 0 && !models.empty(); }
-    // Rotation, bounds size, opacities and centre of the first state.
-    void putBackFirstState();
     void stopTimer();
 
     // The repeating sampling timer while a run is shown (the run loop keeps

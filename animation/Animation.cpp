@@ -118,40 +118,56 @@ bool Animation::isReversedType(const std::optional<xml::Node>& data, std::string
 
 // ---- run control ----
 
+namespace {
+// The tag of the pending delayed start on the run loop.
+constexpr const char* kPendingStart = "animation.start";
+} // namespace
+
 void Animation::play() {
     if (delay == 0 || isPaused) {
         playHandler();
         return;
     }
-    // Nothing cancels the pending start, but it does not keep the animation
-    // alive: it is dropped when the animation has gone.
+    // The pending start does not keep the animation alive (it is dropped
+    // when the animation has gone), and `stop` cancels it.
     base::Weak<Animation> self = weakSelf<Animation>();
-    base::RunLoop::main().performAfter(delay, weakSelf<base::Object>(), [self] {
-        if (auto a = self.lock()) a->playHandler();
-    });
+    base::RunLoop::main().performAfter(
+        delay, weakSelf<base::Object>(),
+        [self] {
+            if (auto a = self.lock()) a->playHandler();
+        },
+        kPendingStart);
 }
 
 void Animation::playHandler() {
+    if (!beginStartStep()) return;
     auto v = _view.lock();
     auto layer = v ? v->layer() : nullptr;
     if (isPaused) {
-        // Resume: the layer runs on from the time it was frozen at.
+        // Resume: the layer runs on from the time it was frozen at; the run
+        // already on it goes on.
         if (layer) {
             const double pausedTime = layer->timeOffset();
             resetTiming(*layer);
             layer->setBeginTime(layer->localTime() - pausedTime);
         }
         isPaused = false;
-    } else {
-        // A kept end state of the previous run is taken back first.
-        if (isKeep && !isKeepEndStatus && !isFirstPlay) reset();
-        isFirstPlay = false;
-        if (v) animationRect = v->frame();
-        isPaused = false;
-        if (layer) startTime = layer->localTime();
+        isPlaying = true;
+        return;
     }
+    // A kept end state of the previous run is taken back first.
+    if (isKeep && !isKeepEndStatus && !isFirstPlay) reset();
+    isFirstPlay = false;
+    if (v) animationRect = v->frame();
+    isPaused = false;
+    if (layer) startTime = layer->localTime();
     isPlaying = true;
+    if (!v) return;
+    buildRun(*v, *layer);
+    _recordedStart = true;
 }
+
+void Animation::buildRun(ui::View&, layer::Layer&) {}
 
 void Animation::pause() {
     if (isPaused) return;
@@ -173,18 +189,21 @@ void Animation::stop() {
 }
 
 void Animation::reset() {
-    auto v = _view.lock();
-    if (v) clearLayer(*v->layer());
+    if (auto v = _view.lock()) {
+        auto& layer = *v->layer();
+        clearLayer(layer);
+        putBack(*v, layer);
+    }
     isPaused = false;
     isPlaying = false;
-    if (!v) return;
-    auto& layer = *v->layer();
-    // Only a plain animation runs this, and its runs record no start frame:
-    // a frame never recorded is not written, or the object would shrink to
-    // nothing at the page's corner.
+}
+
+void Animation::putBack(ui::View& view, layer::Layer& layer) {
+    // A plain run records no start frame: a frame never recorded is not
+    // written, or the object would shrink to nothing at the page's corner.
     if (containerRect != gfx::Rect{}) {
         setRotation(layer, 0);
-        v->setFrame(containerRect);
+        view.setFrame(containerRect);
         setRotation(layer, containerRotation);
     }
     layer.setOpacity(entityAlpha());

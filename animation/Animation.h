@@ -8,12 +8,26 @@
 // back when the run starts and stops, and the animation tells its container
 // `onAnimationStart`, and `onAnimationEnd` only when the run ran to its end.
 //
+// Every class runs the same start step and the same reset, written here
+// once; a class states only how its run is built (`buildRun`) and what its
+// reset writes back into the view (`putBack`). The start step:
+//   - resumes a paused run (the layer runs on from where it was frozen);
+//   - finds no view: changes nothing, so a start that comes after the page
+//     let the object go leaves the animation as it was;
+//   - otherwise takes a kept end state back first (`isKeep`, not
+//     `isKeepEndStatus`, played before), does the bookkeeping of a new run
+//     and builds it.
+// `reset` removes the run and resets the layer's timing; it puts the view
+// back only when a run has recorded a start state, so a reset never writes
+// geometry that was never read from the object.
+//
 // This class runs a plain run: it marks itself playing but adds nothing to
 // the layer, so it never reports a start or an end. That is what an
 // "AnimationType" without a class gives.
 //
 // Time: a delayed start goes through the main run loop with this animation
-// as a weak target; it is dropped when the animation has gone.
+// as a weak target; it is dropped when the animation has gone, and `stop`
+// cancels it.
 #include "animation/AnimationContainer.h"
 #include "animation/EaseFunctionCreator.h"
 
@@ -22,6 +36,7 @@
 #include "platform/layer/Animation.h"
 #include "platform/xml/Node.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,18 +79,23 @@ public:
 
     // ---- run control ----
     // Starts a run at once or after `delay`, or resumes a paused run at once.
-    virtual void play();
+    void play();
     // The start step: resumes a paused run, or does the bookkeeping of a new
-    // one. Subclasses run it first, then build their run.
-    virtual void playHandler();
-    // Removes the run from the layer and puts the start state back.
-    virtual void reset();
+    // one and builds it on the bound view's layer.
+    void playHandler();
+    // Removes the run from the layer, resets the layer's timing and puts
+    // the start state back (when a run recorded one).
+    void reset();
     // Writes the end state the layer shows into the layer itself.
     virtual void keep();
-    // Ends a playing or paused run and puts the start state back.
+    // Cancels a pending delayed start; ends a playing or paused run and puts
+    // the start state back.
     virtual void stop();
     // Freezes the run where it stands.
-    virtual void pause();
+    void pause();
+    // A run has been built on a view since this animation was made, so a
+    // start state has been recorded for `reset` to put back.
+    bool hasRecordedStart() const { return _recordedStart; }
 
     // ---- layer callbacks ----
     void animationDidStart(const layer::Animation& animation) override;
@@ -86,6 +106,17 @@ public:
 
 protected:
     void teardown() override;
+
+    // ---- the steps of a class ----
+    // Runs first in every start step, resumes included; NO ends the step
+    // there, before anything changes (a class with nothing to run).
+    virtual bool beginStartStep() { return true; }
+    // Records the start state and adds the class's run to the layer. Runs
+    // after the bookkeeping of a new run, with a view bound.
+    virtual void buildRun(ui::View& view, layer::Layer& layer);
+    // Writes the recorded start state back into the view. Runs in `reset`
+    // after the layer has been cleared, only when a start was recorded.
+    virtual void putBack(ui::View& view, layer::Layer& layer);
 
     // ---- helpers for the subclasses ----
     // The bound view's layer, or none.
@@ -130,4 +161,5 @@ protected:
 private:
     base::Weak<ui::View> _view;
     base::Weak<AnimationContainer> _container;
+    bool _recordedStart = false;
 };

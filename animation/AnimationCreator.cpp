@@ -17,7 +17,8 @@
 #include "animation/ShakeAnimation.h"
 #include "animation/WipeAnimation.h"
 
-#include <initializer_list>
+#include <span>
+#include <string_view>
 
 namespace {
 
@@ -28,34 +29,40 @@ base::Strong<Animation> make() {
     return base::make<T>();
 }
 
+// The names a class answers to, as the class itself lists them.
 struct Row {
-    std::initializer_list<const char*> names;
+    std::span<const std::string_view> names;
     Maker maker;
 };
+
+template <class T>
+constexpr Row row() {
+    return {T::kTypeNames, &make<T>};
+}
 
 } // namespace
 
 base::Strong<Animation> AnimationCreator::createAnimation(std::string_view type) {
     // In this order; the first equal name decides.
-    static const Row rows[] = {
-        {{"ANIMATION_FADEIN", "ANIMATION_FADEOUT"}, &make<FadeInAnimation>},
-        {{"FLOATIN_UP", "FLOATOUT_UP"}, &make<MoveFromBottomFadeInAnimation>},
-        {{"ANIMATION_TURNIN", "ANIMATION_TURNOUT"}, &make<RotateMoveInAnimation>},
-        {{"ANIMATION_ZOOMOUT", "ANIMATION_ZOOMIN"}, &make<ScaleAnimation>},
-        {{"ANIMATION_ROTATEIN", "ANIMATION_ROTATEOUT"}, &make<RotateAnimation>},
-        {{"ANIMATION_SEESAW"}, &make<ShakeAnimation>},
-        {{"ANIMATION_SPIN"}, &make<ClockRotateAnimation>},
-        {{"SCALE_HORZ", "SCALE_VERT", "SCALE_ALL"}, &make<CustomScaleAnimation>},
-        {{"FLOATIN_DOWN", "FLOATOUT_DOWN"}, &make<MoveFromTopFadeInAnimation>},
-        {{"FLOATIN_LEFT", "FLOATOUT_LEFT"}, &make<MoveFromLeftFadeInAnimation>},
-        {{"FLOATIN_RIGHT", "FLOATOUT_RIGHT"}, &make<MoveFromRightFadeInAnimation>},
-        {{"MOVE_DOWN", "MOVE_UP"}, &make<MoveFromUp>},
-        {{"MOVE_LEFT", "MOVE_RIGHT"}, &make<MoveFromRight>},
-        {{"ANIMATION_SENIOR"}, &make<AdvanceAnimation>},
-        {{"WIPEOUT_UP", "WIPEOUT_DOWN", "WIPEOUT_LEFT", "WIPEOUT_RIGHT"}, &make<WipeAnimation>},
+    static constexpr Row rows[] = {
+        row<FadeInAnimation>(),
+        row<MoveFromBottomFadeInAnimation>(),
+        row<RotateMoveInAnimation>(),
+        row<ScaleAnimation>(),
+        row<RotateAnimation>(),
+        row<ShakeAnimation>(),
+        row<ClockRotateAnimation>(),
+        row<CustomScaleAnimation>(),
+        row<MoveFromTopFadeInAnimation>(),
+        row<MoveFromLeftFadeInAnimation>(),
+        row<MoveFromRightFadeInAnimation>(),
+        row<MoveFromUp>(),
+        row<MoveFromRight>(),
+        row<AdvanceAnimation>(),
+        row<WipeAnimation>(),
     };
-    for (const Row& row : rows)
-        for (const char* name : row.names)
-            if (type == name) return row.maker();
+    for (const Row& r : rows)
+        for (std::string_view name : r.names)
+            if (type == name) return r.maker();
     return base::make<Animation>();
 }

@@ -14,16 +14,7 @@ void ClockRotateAnimation::decode(const std::optional<xml::Node>& data) {
     angle = base::readFloat(childText(data, "CustomProperties").value_or(""));
 }
 
-void ClockRotateAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void ClockRotateAnimation::buildRun(ui::View&, layer::Layer& layer) {
     const float r = rotationOf(layer);
     const float end = static_cast<float>(static_cast<double>(r) +
                                          static_cast<double>(angle) * std::numbers::pi / 180);
@@ -40,13 +31,7 @@ void ClockRotateAnimation::playHandler() {
     addRun(layer, *group, kLayerKey);
 }
 
-void ClockRotateAnimation::reset() {
-    if (auto layer = boundLayer()) {
-        setRotation(*layer, containerRotation);
-        layer->removeAllAnimations();
-        layer->setOpacity(entityAlpha());
-        resetTiming(*layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void ClockRotateAnimation::putBack(ui::View&, layer::Layer& layer) {
+    setRotation(layer, containerRotation);
+    layer.setOpacity(entityAlpha());
 }

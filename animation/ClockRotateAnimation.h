@@ -6,12 +6,16 @@
 
 class ClockRotateAnimation : public Animation {
 public:
+    static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SPIN"};
     static constexpr const char* kLayerKey = "scaleAnimation";
 
     // Degrees from "CustomProperties"; positive turns clockwise on screen.
     float angle = 0;
 
-    void playHandler() override;
-    void reset() override;
     void decode(const std::optional<xml::Node>& data) override;
+
+protected:
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The rotation and the authored opacity.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

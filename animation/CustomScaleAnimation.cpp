@@ -7,66 +7,60 @@
 #include "platform/layer/Layer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 void CustomScaleAnimation::decode(const std::optional<xml::Node>& data) {
     Animation::decode(data);
     const std::string kind = childText(data, "AnimationType").value_or("");
-    if (kind == "SCALE_HORZ" || kind == "SCALE_VERT" || kind == "SCALE_ALL") {
-        const std::string rule = childText(data, "CustomProperties").value_or("");
-        if (rule == "Min")
-            type = "MIN";
-        else if (rule == "Max")
-            type = "MAX";
-        else if (rule == "MinMax")
-            type = "MINMAX";
-        else if (rule == "MaxMax")
-            type = "MAXMAX";
-        else
-            type = rule;
+    if (std::find(kTypeNames.begin(), kTypeNames.end(), kind) != kTypeNames.end()) {
+        // The presets are compared exactly; any other text is a factor.
+        struct Preset {
+            const char* text;
+            const char* name;
+            Rule rule;
+        };
+        static constexpr Preset presets[] = {{"Min", "MIN", Rule::Min},
+                                             {"Max", "MAX", Rule::Max},
+                                             {"MinMax", "MINMAX", Rule::MinMax},
+                                             {"MaxMax", "MAXMAX", Rule::MaxMax}};
+        const std::string text = childText(data, "CustomProperties").value_or("");
+        type = text;
+        rule = Rule::Factor;
+        factor = base::readFloat(text);
+        for (const Preset& p : presets) {
+            if (text != p.text) continue;
+            type = p.name;
+            rule = p.rule;
+        }
     }
-    if (kind == "SCALE_HORZ")
+    if (kind == kTypeNames[0]) {
         aspect = "WIDTH";
-    else if (kind == "SCALE_ALL")
+        side = Side::Width;
+    } else if (kind == kTypeNames[2]) {
         aspect = "BOTH";
-    else
+        side = Side::Both;
+    } else {
         aspect = "Height";
+        side = Side::Height;
+    }
 }
 
-void CustomScaleAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
+float CustomScaleAnimation::scaled(float unit) const {
+    switch (rule) {
+    case Rule::Min: return unit / 3;
+    case Rule::MinMax: return unit / 6;
+    case Rule::Max: return unit * 3;
+    case Rule::MaxMax: return unit * 6;
+    case Rule::Factor: break;
     }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+    return unit * factor;
+}
 
-    // A side marked -1 keeps its size.
-    if (aspect == "BOTH") {
-        widthScale = 1;
-        heightScale = 1;
-    } else if (aspect == "WIDTH") {
-        widthScale = 1;
-        heightScale = -1;
-    } else {
-        widthScale = -1;
-        heightScale = 1;
-    }
-    auto applyRule = [&](float& factor) {
-        if (!(factor > 0)) return;
-        if (type == "MIN")
-            factor /= 3;
-        else if (type == "MINMAX")
-            factor /= 6;
-        else if (type == "MAX")
-            factor *= 3;
-        else if (type == "MAXMAX")
-            factor *= 6;
-        else
-            factor *= base::readFloat(type);
-    };
-    applyRule(widthScale);
-    applyRule(heightScale);
+void CustomScaleAnimation::buildRun(ui::View& v, layer::Layer& layer) {
+    // A side that the run does not change keeps its size; a changed side
+    // whose factor comes out negative keeps it too.
+    widthScale = side == Side::Height ? 1 : scaled(1);
+    heightScale = side == Side::Width ? 1 : scaled(1);
     if (widthScale < 0) widthScale = 1;
     if (heightScale < 0) heightScale = 1;
 
@@ -81,10 +75,10 @@ void CustomScaleAnimation::playHandler() {
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
     setRotation(layer, 0);
-    containerRect = v->frame();
+    containerRect = v.frame();
     animationRect = gfx::Rect(animationRect.origin.x, animationRect.origin.y, w * widthScale,
                               h * heightScale);
-    centernPoint = v->center();
+    centernPoint = v.center();
     setRotation(layer, containerRotation);
 
     auto group = layer::AnimationGroup::make();
@@ -93,15 +87,8 @@ void CustomScaleAnimation::playHandler() {
     addRun(layer, *group, kLayerKey);
 }
 
-void CustomScaleAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        layer.removeAllAnimations();
-        // The start frame was read upright, so it is written upright.
-        setUnrotatedFrame(*v, containerRect);
-        setRotation(layer, containerRotation);
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void CustomScaleAnimation::putBack(ui::View& v, layer::Layer& layer) {
+    // The start frame was read upright, so it is written upright.
+    setUnrotatedFrame(v, containerRect);
+    setRotation(layer, containerRotation);
 }

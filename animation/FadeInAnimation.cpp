@@ -10,16 +10,7 @@ void FadeInAnimation::decode(const std::optional<xml::Node>& data) {
     isRevser = isReversedType(data, kForwardName);
 }
 
-void FadeInAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void FadeInAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     const float a = entityAlpha();
     const float from = isRevser ? a : 0.0f;
     const float to = isRevser ? 0.0f : a;
@@ -27,7 +18,7 @@ void FadeInAnimation::playHandler() {
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
     setRotation(layer, 0);
-    animationRect = v->frame();
+    animationRect = v.frame();
     setRotation(layer, containerRotation);
 
     auto fade = KeyframeBuilder::animation("opacity", duration, from, to, easeFunction);
@@ -39,12 +30,7 @@ void FadeInAnimation::keep() {
     if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
 }
 
-void FadeInAnimation::reset() {
-    if (auto layer = boundLayer()) {
-        setRotation(*layer, containerRotation);
-        layer->setOpacity(entityAlpha());
-        clearLayer(*layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void FadeInAnimation::putBack(ui::View&, layer::Layer& layer) {
+    setRotation(layer, containerRotation);
+    layer.setOpacity(entityAlpha());
 }

@@ -1,32 +1,18 @@
 #pragma once
 // Glides the object leftwards into its place from the authored distance
 // while it fades in ("FLOATIN_LEFT"), or leftwards away from its place while
-// it fades out ("FLOATOUT_LEFT").
-//
-// The distance ("CustomProperties", book units) is turned into points with
-// the horizontal scale factor when the page is read and kept as text
-// ("%f"). The run animates "position.x" from the layer's position when it
-// starts. Layer key "moveFromLeftFadeIn".
-#include "animation/Animation.h"
+// it fades out ("FLOATOUT_LEFT"). Along x; the start frame is read as the
+// view reports it. Layer key "moveFromLeftFadeIn".
+#include "animation/TravelAnimation.h"
 
-class MoveFromLeftFadeInAnimation : public Animation {
+class MoveFromLeftFadeInAnimation : public TravelAnimation {
 public:
     static constexpr const char* kForwardName = "FLOATIN_LEFT";
     static constexpr const char* kReversedName = "FLOATOUT_LEFT";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromLeftFadeIn";
 
-    // The distance in points, as the text of a float with six decimals.
-    std::string value;
-
-    void playHandler() override;
-    void reset() override;
-    // Writes only the end opacity: 0 after the exit, the alpha otherwise.
-    void keep() override;
-    void decode(const std::optional<xml::Node>& data) override;
-
-protected:
-    void teardown() override;
-
-private:
-    friend struct MoveSupport;
+    MoveFromLeftFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::X, Way::Minus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
 };

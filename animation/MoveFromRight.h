@@ -1,26 +1,18 @@
 #pragma once
 // Moves the object left by the authored distance ("MOVE_LEFT") or right
 // ("MOVE_RIGHT") from wherever it stands, held at its authored opacity.
-//
-// The distance ("CustomProperties", book units) is turned into points with
-// the horizontal scale factor when the page is read and kept as text
-// ("%f"). The run animates "position.x" from the layer's position when it
-// starts. Layer key "moveFromRight".
-#include "animation/Animation.h"
+// Along x; the start frame is read as the view reports it and reset puts
+// the rotation back too. Layer key "moveFromRight".
+#include "animation/TravelAnimation.h"
 
-class MoveFromRight : public Animation {
+class MoveFromRight : public TravelAnimation {
 public:
     static constexpr const char* kForwardName = "MOVE_LEFT";
     static constexpr const char* kReversedName = "MOVE_RIGHT";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromRight";
 
-    // The distance in points, as the text of a float with six decimals.
-    std::string value;
-
-    void playHandler() override;
-    void reset() override;
-    void decode(const std::optional<xml::Node>& data) override;
-
-private:
-    friend struct MoveSupport;
+    MoveFromRight()
+        : TravelAnimation({Kind::Move, Axis::X, Way::Minus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
 };

@@ -1,32 +1,18 @@
 #pragma once
 // Glides the object downwards into its place from the authored distance
 // while it fades in ("FLOATIN_DOWN"), or downwards away from its place while
-// it fades out ("FLOATOUT_DOWN").
-//
-// The distance ("CustomProperties", book units) is turned into points with
-// the vertical scale factor when the page is read and kept as text
-// ("%f"). The run animates "position.y" from the layer's position when it
-// starts. Layer key "moveFromTopFadeIn".
-#include "animation/Animation.h"
+// it fades out ("FLOATOUT_DOWN"). Along y; only the start frame is read, as
+// the view reports it. Layer key "moveFromTopFadeIn".
+#include "animation/TravelAnimation.h"
 
-class MoveFromTopFadeInAnimation : public Animation {
+class MoveFromTopFadeInAnimation : public TravelAnimation {
 public:
     static constexpr const char* kForwardName = "FLOATIN_DOWN";
     static constexpr const char* kReversedName = "FLOATOUT_DOWN";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromTopFadeIn";
 
-    // The distance in points, as the text of a float with six decimals.
-    std::string value;
-
-    void playHandler() override;
-    void reset() override;
-    // Writes only the end opacity: 0 after the exit, the alpha otherwise.
-    void keep() override;
-    void decode(const std::optional<xml::Node>& data) override;
-
-protected:
-    void teardown() override;
-
-private:
-    friend struct MoveSupport;
+    MoveFromTopFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::Y, Way::Plus, Start::Frame},
+                          kForwardName, kLayerKey) {}
 };

@@ -1,26 +1,18 @@
 #pragma once
 // Moves the object down by the authored distance ("MOVE_DOWN") or up
-// ("MOVE_UP") from wherever it stands, held at its authored opacity.
-//
-// The distance ("CustomProperties", book units) is turned into points with
-// the vertical scale factor when the page is read and kept as text
-// ("%f"). The run animates "position.y" from the layer's position when it
-// starts. Layer key "moveFromUp".
-#include "animation/Animation.h"
+// ("MOVE_UP") from wherever it stands, held at its authored opacity. Along
+// y; the start frame is read as the view reports it and reset puts the
+// rotation back too. Layer key "moveFromUp".
+#include "animation/TravelAnimation.h"
 
-class MoveFromUp : public Animation {
+class MoveFromUp : public TravelAnimation {
 public:
     static constexpr const char* kForwardName = "MOVE_DOWN";
     static constexpr const char* kReversedName = "MOVE_UP";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromUp";
 
-    // The distance in points, as the text of a float with six decimals.
-    std::string value;
-
-    void playHandler() override;
-    void reset() override;
-    void decode(const std::optional<xml::Node>& data) override;
-
-private:
-    friend struct MoveSupport;
+    MoveFromUp()
+        : TravelAnimation({Kind::Move, Axis::Y, Way::Plus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
 };

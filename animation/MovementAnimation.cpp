@@ -37,9 +37,9 @@ void MovementAnimation::decode(const std::optional<xml::Node>& data) {
 }
 
 std::vector<double> MovementAnimation::keyTimes() const {
-    std::vector<double> times{0.0};
+    std::vector<double> keys{0.0};
     const std::size_t n = points.size();
-    if (n < 2) return times;
+    if (n < 2) return keys;
     std::vector<float> lengths;
     float total = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
@@ -52,30 +52,21 @@ std::vector<double> MovementAnimation::keyTimes() const {
     if (!(total > 0) || !std::isfinite(total)) {
         // Points that all coincide have no length to share out.
         for (std::size_t k = 1; k < n; ++k)
-            times.push_back(static_cast<double>(k) / static_cast<double>(n - 1));
-        return times;
+            keys.push_back(static_cast<double>(k) / static_cast<double>(n - 1));
+        return keys;
     }
     float running = 0;
     for (float s : lengths) {
         running += s / total;
-        times.push_back(running);
+        keys.push_back(running);
     }
-    return times;
+    return keys;
 }
 
-void MovementAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void MovementAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     // The start frame is read upright, as reset writes it, so a turned
     // object gets back its own size rather than the box around its turn.
-    containerRect = unrotatedFrame(*v);
+    containerRect = unrotatedFrame(v);
     containerRotation = rotationOf(layer);
 
     auto move = layer::KeyframeAnimation::make("position");
@@ -129,16 +120,8 @@ void MovementAnimation::animationDidStop(const layer::Animation& animation, bool
     if (!aspect) v->layer()->removeAnimation(kMoveKey);
 }
 
-void MovementAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        setRotation(layer, 0);
-        v->setFrame(containerRect);
-        setRotation(layer, containerRotation);
-        layer.removeAllAnimations();
-        layer.setOpacity(entityAlpha());
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void MovementAnimation::putBack(ui::View& v, layer::Layer& layer) {
+    setUnrotatedFrame(v, containerRect);
+    setRotation(layer, containerRotation);
+    layer.setOpacity(entityAlpha());
 }

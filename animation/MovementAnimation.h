@@ -25,13 +25,16 @@ public:
     // NO: spline through the points; YES: Bézier chain with turning.
     bool aspect = false;
 
-    void playHandler() override;
     void animationDidStart(const layer::Animation& animation) override;
     void animationDidStop(const layer::Animation& animation, bool finished) override;
     void decode(const std::optional<xml::Node>& data) override;
-    void reset() override;
 
     // The key time of each point: 0, then the running share of the path's
     // length. When the points all coincide they are evenly spaced.
     std::vector<double> keyTimes() const;
+
+protected:
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The frame as read (upright), the rotation and the authored opacity.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

@@ -13,16 +13,7 @@ void RotateAnimation::decode(const std::optional<xml::Node>& data) {
     isRevser = isReversedType(data, kForwardName);
 }
 
-void RotateAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void RotateAnimation::buildRun(ui::View&, layer::Layer& layer) {
     gfx::Transform3D perspective = gfx::Transform3D::identity();
     perspective.m34 = isRevser ? -kPerspective : kPerspective;
     const float pi = static_cast<float>(std::numbers::pi);
@@ -52,11 +43,6 @@ void RotateAnimation::keep() {
     if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
 }
 
-void RotateAnimation::reset() {
-    if (auto layer = boundLayer()) {
-        setRotation(*layer, containerRotation);
-        clearLayer(*layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void RotateAnimation::putBack(ui::View&, layer::Layer& layer) {
+    setRotation(layer, containerRotation);
 }

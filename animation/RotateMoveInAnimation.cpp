@@ -13,16 +13,7 @@ void RotateMoveInAnimation::decode(const std::optional<xml::Node>& data) {
     isRevser = isReversedType(data, kForwardName);
 }
 
-void RotateMoveInAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void RotateMoveInAnimation::buildRun(ui::View&, layer::Layer& layer) {
     const float r = rotationOf(layer);
     const float turned = static_cast<float>(static_cast<double>(r) + std::numbers::pi / 2);
     const float w = layer.bounds().size.width;
@@ -48,13 +39,7 @@ void RotateMoveInAnimation::keep() {
     if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
 }
 
-void RotateMoveInAnimation::reset() {
-    if (auto layer = boundLayer()) {
-        setRotation(*layer, containerRotation);
-        layer->removeAllAnimations();
-        layer->setOpacity(entityAlpha());
-        resetTiming(*layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void RotateMoveInAnimation::putBack(ui::View&, layer::Layer& layer) {
+    setRotation(layer, containerRotation);
+    layer.setOpacity(entityAlpha());
 }

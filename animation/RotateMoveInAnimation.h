@@ -9,11 +9,15 @@ class RotateMoveInAnimation : public Animation {
 public:
     static constexpr const char* kForwardName = "ANIMATION_TURNIN";
     static constexpr const char* kReversedName = "ANIMATION_TURNOUT";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "rotateMoveAnimation";
 
-    void playHandler() override;
-    void reset() override;
     // Writes only the end opacity.
     void keep() override;
     void decode(const std::optional<xml::Node>& data) override;
+
+protected:
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The rotation and the authored opacity.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

@@ -11,16 +11,7 @@ void ScaleAnimation::decode(const std::optional<xml::Node>& data) {
     isRevser = isReversedType(data, kForwardName);
 }
 
-void ScaleAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void ScaleAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     const float w = layer.bounds().size.width;
     const float h = layer.bounds().size.height;
     const float a = entityAlpha();
@@ -36,7 +27,7 @@ void ScaleAnimation::playHandler() {
 
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
-    containerRect = v->frame();
+    containerRect = v.frame();
 
     addRun(layer, *group, kLayerKey);
 }
@@ -45,15 +36,8 @@ void ScaleAnimation::keep() {
     if (auto layer = boundLayer()) layer->setOpacity(isRevser ? 0.0f : entityAlpha());
 }
 
-void ScaleAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        layer.setOpacity(entityAlpha());
-        layer.removeAllAnimations();
-        v->setFrame(containerRect);
-        setRotation(layer, containerRotation);
-        resetTiming(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void ScaleAnimation::putBack(ui::View& v, layer::Layer& layer) {
+    layer.setOpacity(entityAlpha());
+    v.setFrame(containerRect);
+    setRotation(layer, containerRotation);
 }

@@ -10,11 +10,16 @@ class ScaleAnimation : public Animation {
 public:
     static constexpr const char* kForwardName = "ANIMATION_ZOOMOUT";
     static constexpr const char* kReversedName = "ANIMATION_ZOOMIN";
+    static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "scaleAnimation";
 
-    void playHandler() override;
-    void reset() override;
     // Writes only the end opacity; the object keeps its full size.
     void keep() override;
     void decode(const std::optional<xml::Node>& data) override;
+
+protected:
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The authored opacity, the frame as read (with the turn applied) and
+    // the rotation.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

@@ -9,16 +9,7 @@
 #include <limits>
 #include <numbers>
 
-void ShakeAnimation::playHandler() {
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
-
+void ShakeAnimation::buildRun(ui::View&, layer::Layer& layer) {
     const float r = rotationOf(layer);
     const double five = 5 * std::numbers::pi / 180;
     const float left = static_cast<float>(static_cast<double>(r) + five);
@@ -45,11 +36,6 @@ void ShakeAnimation::playHandler() {
     layer.setOpacity(1.0f);
 }
 
-void ShakeAnimation::reset() {
-    if (auto layer = boundLayer()) {
-        setRotation(*layer, containerRotation);
-        clearLayer(*layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void ShakeAnimation::putBack(ui::View&, layer::Layer& layer) {
+    setRotation(layer, containerRotation);
 }

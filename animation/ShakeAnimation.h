@@ -7,8 +7,11 @@
 
 class ShakeAnimation : public Animation {
 public:
+    static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SEESAW"};
     static constexpr const char* kLayerKey = "shakeAnimation";
 
-    void playHandler() override;
-    void reset() override;
+protected:
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The rotation only (the opacity of 1 stays).
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

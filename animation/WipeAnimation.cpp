@@ -6,43 +6,45 @@
 #include "platform/layer/Layer.h"
 #include "platform/ui/View.h"
 
+#include <iterator>
+
 void WipeAnimation::decode(const std::optional<xml::Node>& data) {
     Animation::decode(data);
     const std::string type = childText(data, "AnimationType").value_or("");
     const std::string enterOrQuit = childText(data, "AnimationEnterOrQuit").value_or("");
-    static const std::pair<const char*, const char*> names[] = {
-        {"WIPEOUT_UP", "UP"}, {"WIPEOUT_DOWN", "DOWN"}, {"WIPEOUT_LEFT", "LEFT"}, {"WIPEOUT_RIGHT", "RIGHT"}};
-    for (const auto& [name, side] : names) {
-        if (type != name) continue;
+    struct Named {
+        Side side;
+        const char* text;
+    };
+    static constexpr Named sides[] = {
+        {Side::Up, "UP"}, {Side::Down, "DOWN"}, {Side::Left, "LEFT"}, {Side::Right, "RIGHT"}};
+    static_assert(std::size(sides) == kTypeNames.size());
+    for (std::size_t k = 0; k < kTypeNames.size(); ++k) {
+        if (type != kTypeNames[k]) continue;
         isWipeOut = enterOrQuit != "OUT_FLAG";
-        aspect = side;
+        side = sides[k].side;
+        aspect = sides[k].text;
     }
 }
 
-void WipeAnimation::playHandler() {
+bool WipeAnimation::beginStartStep() {
     lastPlayDate = base::RunLoop::main().wallNow();
-    if (isPaused) {
-        Animation::playHandler();
-        return;
-    }
-    Animation::playHandler();
-    auto v = view();
-    if (!v) return;
-    auto& layer = *v->layer();
+    return true;
+}
 
+void WipeAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     // The start frame is read upright, as reset writes it, so a turned
     // object gets back its own size rather than the box around its turn.
-    containerRect = unrotatedFrame(*v);
+    containerRect = unrotatedFrame(v);
     containerRotation = rotationOf(layer);
     animationRotation = containerRotation;
 
-    const bool vertical = aspect == "UP" || aspect == "DOWN";
-    const bool horizontal = aspect == "LEFT" || aspect == "RIGHT";
-    if (!vertical && !horizontal) return;
+    if (side == Side::None) return;
+    const bool vertical = side == Side::Up || side == Side::Down;
     // The edge the picture is uncovered from: UP and LEFT displace towards
     // larger coordinates, DOWN and RIGHT towards smaller ones.
-    const float k = aspect == "UP" || aspect == "LEFT" ? 1.0f : -1.0f;
-    const gfx::Rect frame = v->frame();
+    const float k = side == Side::Up || side == Side::Left ? 1.0f : -1.0f;
+    const gfx::Rect frame = v.frame();
     const float p = vertical ? layer.position().y : layer.position().x;
     const float s = vertical ? frame.size.height : frame.size.width;
 
@@ -73,14 +75,7 @@ void WipeAnimation::keep() {
     if (auto v = view()) v->setHidden(true);
 }
 
-void WipeAnimation::reset() {
-    if (auto v = view()) {
-        auto& layer = *v->layer();
-        setRotation(layer, 0);
-        v->setFrame(containerRect);
-        setRotation(layer, containerRotation);
-        clearLayer(layer);
-    }
-    isPaused = false;
-    isPlaying = false;
+void WipeAnimation::putBack(ui::View& v, layer::Layer& layer) {
+    setUnrotatedFrame(v, containerRect);
+    setRotation(layer, containerRotation);
 }

@@ -14,18 +14,33 @@
 
 class WipeAnimation : public Animation {
 public:
+    // The four type names, in the order of the sides "UP", "DOWN", "LEFT"
+    // and "RIGHT".
+    static constexpr std::array<std::string_view, 4> kTypeNames{"WIPEOUT_UP", "WIPEOUT_DOWN",
+                                                                "WIPEOUT_LEFT", "WIPEOUT_RIGHT"};
     static constexpr const char* kLayerKey = "Wipe";
+
+    // The edge the wipe works from, read from the type name; none for a
+    // type name of another class (the run then builds nothing).
+    enum class Side { None, Up, Down, Left, Right };
 
     // "UP", "DOWN", "LEFT" or "RIGHT".
     std::string aspect;
+    Side side = Side::None;
     // YES for an entrance (the object wipes in), NO for an exit.
     bool isWipeOut = false;
     // Wall-clock time of the latest play step, resumes included.
     double lastPlayDate = 0;
 
-    void playHandler() override;
     void decode(const std::optional<xml::Node>& data) override;
     // After an exit the view is hidden; after an entrance nothing changes.
     void keep() override;
-    void reset() override;
+
+protected:
+    // Notes the time of every play step.
+    bool beginStartStep() override;
+    void buildRun(ui::View& view, layer::Layer& layer) override;
+    // The frame as read (upright) and the rotation; the opacity stays, and
+    // a view an exit hid stays hidden.
+    void putBack(ui::View& view, layer::Layer& layer) override;
 };

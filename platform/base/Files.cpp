@@ -358,6 +358,7 @@ std::string Files::deletingExtension(std::string_view path) {
 
 std::optional<std::string> Files::mediaPath(std::string_view root, std::string_view name) {
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (root.find('\0') != std::string_view::npos) return std::nullopt;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('/', start);
@@ -365,7 +366,29 @@ std::optional<std::string> Files::mediaPath(std::string_view root, std::string_v
         if (name.substr(start, end - start) == "..") return std::nullopt;
         start = end + 1;
     }
-    return appendComponent(root, name);
+    std::string path = appendComponent(root, name);
+    if (!resolvesInside(std::string(root), path)) {
+        TRACE("refused %s: a symbolic link leads out of %s", path.c_str(), std::string(root).c_str());
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool Files::resolvesInside(const std::string& root, const std::string& path) {
+    if (root.empty() || path.empty()) return false;
+    // Both sides with every symbolic link resolved (the part that does not
+    // exist yet taken as written): a link inside the folder that points
+    // elsewhere inside it is fine, one that points out of it is not.
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    if (ec) return false;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    // A link whose target cannot be resolved (missing, or a loop) is left
+    // unresolved above; where it would lead is unknown, so it is refused.
+    if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(fs::status(path, ec))) return false;
+    fs::path rel = p.lexically_relative(r);
+    return !rel.empty() && *rel.begin() != "..";
 }
 
 bool Files::isSafeComponent(std::string_view name) {

@@ -77,9 +77,14 @@ public:
     static std::string deletingExtension(std::string_view path);
 
     // ---- names from publications ----
-    // None for an empty or absolute name, a ".." component or a NUL;
-    // otherwise appendComponent(root, name). Sub-folders stay valid.
+    // None for an empty or absolute name, a ".." component or a NUL, and
+    // for a name that a symbolic link (the file itself or a folder on the
+    // way) carries out of root; otherwise appendComponent(root, name).
+    // Sub-folders, and links that stay inside root, stay valid.
     static std::optional<std::string> mediaPath(std::string_view root, std::string_view name);
+    // True when path, with its symbolic links resolved, is root or lies
+    // inside it (root's own links resolved too).
+    static bool resolvesInside(const std::string& root, const std::string& path);
     // One file-name component: not empty, no "/", not "." or "..", no NUL.
     static bool isSafeComponent(std::string_view name);
     // resources/[bundle/]name.type when it exists (type "" means no extension).

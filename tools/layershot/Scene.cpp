@@ -1,5 +1,6 @@
 #include "tools/layershot/Scene.h"
 
+#include "platform/base/Files.h"
 #include "platform/layer/AnimationGroup.h"
 #include "platform/layer/BasicAnimation.h"
 #include "platform/layer/Compositor.h"
@@ -138,15 +139,6 @@ gfx::Transform3D transform(const json& j) {
     return acc;
 }
 
-bool safeRelativePath(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    std::filesystem::path p(name);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
-    return true;
-}
-
 std::uint32_t premultiplied(gfx::Color c) {
     gfx::Color k = c.clamped();
     auto byte = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
@@ -265,8 +257,10 @@ private:
         if (!j.is_object()) fail("image \"" + name + "\": an object is expected");
         if (j.contains("file")) {
             std::string file = j["file"].get<std::string>();
-            if (!safeRelativePath(file)) fail("image \"" + name + "\": the file must lie inside the scene's folder");
-            auto img = gfx::Image::fromFile((std::filesystem::path(folder_) / file).string());
+            // Neither a name nor a symbolic link may lead out of the folder.
+            auto path = base::Files::mediaPath(folder_, file);
+            if (!path) fail("image \"" + name + "\": the file must lie inside the scene's folder");
+            auto img = gfx::Image::fromFile(*path);
             if (!img) fail("image \"" + name + "\": cannot read " + file);
             return img;
         }

@@ -1,4 +1,5 @@
 #include "platform/base/Files.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,69 @@ TEST(Files, Utf8Validation) {
     EXPECT_FALSE(Files::isValidUtf8("\xED\xA0\x80"));       // surrogate
     EXPECT_FALSE(Files::isValidUtf8("\xF4\x90\x80\x80"));   // beyond U+10FFFF
     EXPECT_FALSE(Files::isValidUtf8("\xFF"));
+}
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+void touch(const std::string& path, std::string_view text = "x") { ASSERT_TRUE(Files::writeAtomic(path, text)); }
+
+} // namespace
+
+TEST(Files, MediaPathKeepsSymbolicLinksInsideTheFolder) {
+    testsupport::TempDir t;
+    const std::string book = t.sub("book"), outside = t.sub("outside");
+    ASSERT_TRUE(Files::createDirectories(book + "/img/deep"));
+    ASSERT_TRUE(Files::createDirectories(outside));
+    touch(outside + "/secret.png");
+    touch(book + "/real.png");
+    touch(book + "/img/a.png");
+    fsys::create_symlink("../outside/secret.png", book + "/link.png");
+    fsys::create_symlink(outside + "/secret.png", book + "/absolute.png");
+    fsys::create_directory_symlink(outside, book + "/out");
+    fsys::create_directory_symlink("../..", book + "/img/up");
+    fsys::create_symlink("/", book + "/root");
+    fsys::create_symlink("real.png", book + "/alias.png");
+    fsys::create_directory_symlink("img", book + "/pictures");
+    fsys::create_directory_symlink("..", book + "/img/deep/back");
+    fsys::create_symlink("loop", book + "/loop");
+    fsys::create_symlink("../outside/not-yet.png", book + "/dangling.png");
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"real.png", true},
+        {"img/a.png", true},
+        {"alias.png", true},             // a link to a file beside it
+        {"pictures/a.png", true},        // a folder link inside the folder
+        {"img/deep/back/a.png", true},   // up a level, still inside
+        {"not-there.png", true},         // missing files stay a path: reading them fails
+        {"link.png", false},
+        {"absolute.png", false},
+        {"out/secret.png", false},
+        {"img/up/outside/secret.png", false},
+        {"root/etc/passwd", false},
+        {"loop", false},
+        {"dangling.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = Files::mediaPath(book, c.name);
+        EXPECT_EQ(path.has_value(), c.allowed);
+        if (path) {
+            EXPECT_EQ(*path, book + "/" + c.name);
+        }
+    }
+    // The folder itself may be reached through a link.
+    fsys::create_directory_symlink(book, t.sub("book-link"));
+    EXPECT_EQ(Files::mediaPath(t.sub("book-link"), "alias.png"), t.sub("book-link") + "/alias.png");
+    EXPECT_EQ(Files::mediaPath(t.sub("book-link"), "link.png"), std::nullopt);
+    // Relative roots resolve against the working folder.
+    const auto cwd = fsys::current_path();
+    fsys::current_path(t.path());
+    EXPECT_EQ(Files::mediaPath("book", "alias.png"), "book/alias.png");
+    EXPECT_EQ(Files::mediaPath("book", "out/secret.png"), std::nullopt);
+    fsys::current_path(cwd);
 }

@@ -2,6 +2,7 @@
 // scenes/golden within a small tolerance. Set BOOKLOOM_UPDATE_GOLDENS=1 to
 // write the current renders as the new goldens (then look at them).
 #include "platform/render/Renderer.h"
+#include "tests/support/TempDir.h"
 #include "tools/layershot/Scene.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,37 @@ TEST(LayershotScene, RefusesBrokenAndUnsafeScenes) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelAt(2, 5), 0xffffffffu);
     EXPECT_EQ(image->pixelAt(15, 5), 0xffff0000u);
+}
+
+// A picture file reached through a symbolic link must stay in the scene's
+// folder, whatever the link's name says.
+TEST(LayershotScene, PictureLinksStayInsideTheScenesFolder) {
+    testsupport::TempDir t;
+    const std::string folder = t.sub("scene");
+    std::filesystem::create_directories(folder + "/pictures");
+    auto picture = gfx::Image::fromPixels({2, 2}, std::vector<std::uint32_t>(4, 0xff00ff00u));
+    ASSERT_TRUE(picture);
+    const std::vector<std::uint8_t> png = picture->encodePng();
+    for (const std::string& file : {t.sub("outside.png"), folder + "/pictures/inside.png"})
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::filesystem::create_symlink("../outside.png", folder + "/link.png");
+    std::filesystem::create_directory_symlink(t.path(), folder + "/up");
+    std::filesystem::create_symlink("pictures/inside.png", folder + "/alias.png");
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    for (const Case& c : {Case{"link.png", false}, Case{"up/outside.png", false}, Case{"alias.png", true},
+                          Case{"pictures/inside.png", true}}) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        auto scene = layershot::Scene::parse(std::string(R"({"images": {"x": {"file": ")") + c.file + R"("}}})",
+                                             folder, &error);
+        EXPECT_EQ(bool(scene), c.loads) << error;
+        if (!c.loads) {
+            EXPECT_NE(error.find("inside the scene's folder"), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(LayershotScene, TimesAndShotNames) {

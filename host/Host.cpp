@@ -5,6 +5,7 @@
 #include "host/HostScript.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Context.h"
 #include "platform/render/Presenter.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -127,8 +128,9 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
         po.title = "bookloom";
         presenter = render::Presenter::open(
             po,
-            [](cairo_t* cr) {
-                render::Renderer::shared().drawScreen(cr, HostScreen::current(), base::RunLoop::main().now());
+            [](gfx::Context& context) {
+                render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(),
+                                                      base::RunLoop::main().now());
             },
             &input);
         if (!presenter) err << "bookloom-host: no display could be opened; running headless\n";

@@ -1,5 +1,6 @@
 #include "platform/render/Presenter.h"
 
+#include "platform/gfx/Context.h"
 #include "platform/layer/Compositor.h"
 
 #include <SDL.h>
@@ -126,7 +127,10 @@ bool Presenter::present() {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_scale(cr, pixelScale(), pixelScale());
-    if (draw_) draw_(cr);
+    if (draw_) {
+        gfx::Context context(cr, pixelScale());
+        draw_(context);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(target);
     bool ok = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-typedef struct _cairo cairo_t;
 struct SDL_Window;
 union SDL_Event;
+
+namespace gfx { class Context; }
 
 namespace render {
 
@@ -54,9 +55,9 @@ public:
 
 class Presenter {
 public:
-    // Draws the screen: the target is cleared to black and its user space is
-    // in upright screen points.
-    using DrawFunction = std::function<void(cairo_t*)>;
+    // Draws the screen: the context's target is cleared to black, its user
+    // space is in upright screen points and its device scale is pixelScale().
+    using DrawFunction = std::function<void(gfx::Context&)>;
 
     struct Options {
         gfx::Size uprightSize{768, 1024};   // points

@@ -3,11 +3,11 @@
 // tilts, text and lifecycle events, and the run loop drives it.
 #include "platform/render/Presenter.h"
 
+#include "platform/gfx/Context.h"
 #include "platform/layer/BasicAnimation.h"
 #include "platform/layer/Layer.h"
 
 #include <SDL.h>
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,6 +47,7 @@ public:
 struct Fixture {
     Log log;
     int draws = 0;
+    float deviceScale = 0;
     std::unique_ptr<Presenter> presenter;
 
     explicit Fixture(float zoom = 2) {
@@ -55,11 +56,11 @@ struct Fixture {
         o.zoom = zoom;
         presenter = Presenter::open(
             o,
-            [this](cairo_t* cr) {
+            [this](gfx::Context& context) {
                 ++draws;
-                cairo_set_source_rgb(cr, 1, 0, 0);
-                cairo_rectangle(cr, 10, 10, 20, 20);
-                cairo_fill(cr);
+                deviceScale = context.deviceScale();
+                context.setFillColor({1, 0, 0});
+                context.fillRect({10, 10, 20, 20});
             },
             &log);
         // Drop the window's own start-up events.
@@ -119,6 +120,7 @@ TEST(Presenter, ShowsTheScreenZoomedAndFollowsRotation) {
     ASSERT_TRUE(f.presenter->present());
     EXPECT_EQ(windowPixel(f.presenter->window(), 30, 30), 0xff0000u);   // (15, 15) in points
     EXPECT_EQ(windowPixel(f.presenter->window(), 70, 30), 0x000000u);
+    EXPECT_EQ(f.deviceScale, 2.0f);   // window pixels per point, for hairlines and shadows
     f.presenter->setUprightSize({80, 100});
     SDL_GetWindowSize(f.presenter->window(), &w, &h);
     EXPECT_EQ(w, 160);

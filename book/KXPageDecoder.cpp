@@ -3,9 +3,11 @@
 #include "platform/base/Files.h"
 #include "platform/base/Object.h"
 #include "platform/base/TextReaders.h"
+#include "platform/base/Trace.h"
 #include "platform/xml/Document.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -168,6 +170,14 @@ std::shared_ptr<KXPageEntity> KXPageDecoder::decode(const std::string& pageId, c
 
 void KXPageDecoder::load(KXPageEntity* page, const std::string& path) {
     if (!page) return;
+    if (!hasBodyWalk()) {
+        // Loading without the page runtime would give an empty page that
+        // looks like a real one; say so and leave the page unloaded.
+        std::fprintf(stderr, "bookloom: page \"%s\" not loaded: no page-body walk is installed "
+                             "(the start-up call was not made)\n", page->entityid.c_str());
+        TRACE("page \"%s\" not loaded: no page-body walk is installed", page->entityid.c_str());
+        return;
+    }
     const std::string text = ensureIndex(path).getStringByID(page->entityid);
     if (auto doc = xml::Document::parse(text)) {
         if (auto& walk = bodyWalk()) walk(*page, doc->root());

@@ -21,9 +21,9 @@
 // objectFactors(page)), sets `background` (the "Container" of "Background",
 // read with (getSX(), getSY())), and fills `groups` ("PlaySequence") and
 // `groupDelay` ("PlaySequenceDelay"). load() then sets `isLoaded`, also when
-// the text had no root element. With no walk installed, a page loads with no
-// objects. The page runtime installs its walk once with setBodyWalk(); the
-// test reset leaves the installed walk in place.
+// the text had no root element. With no walk installed, load() traces it and
+// leaves the page unloaded. The start-up installs the page runtime's walk
+// once with setBodyWalk(); the test reset leaves the installed walk in place.
 #include "book/KXPageEntity.h"
 #include "book/KXXMLManager.h"
 

@@ -2,13 +2,13 @@
 // The slider turner: pages side by side in a horizontally paging scroll
 // view, sub-pages in vertical columns.
 //
-// This header holds what the page runtime relies on so far: the class
-// itself, which the page controller tests for (a slider page has no public
-// cover background and does not follow cover background changes). The
-// turner's own operations join it with the turner.
+// This header holds what the page runtime relies on so far: slider pages
+// have no public cover background and do not follow cover background
+// changes. The turner's own operations join it with the turner.
 #include "flip/KXFlipBaseController.h"
 
 class KXSliderFlipController : public KXFlipBaseController {
 public:
     KXSliderFlipController() = default;
+    bool keepsPublicCoverBackground() const override { return false; }
 };

@@ -18,9 +18,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class KXContainer;
 class KXContainerEntity;
+class KXPageController;
 namespace ui { class View; }
 
 class Component : public base::Object {
@@ -93,6 +97,43 @@ public:
     virtual bool isBusy() { return false; }
     // Called by the container when it goes.
     virtual void unloadView() {}
+
+    // ---- what only some components know ----
+    // The page runtime asks these of any component; the defaults answer for
+    // every component that has nothing to say, and the component classes
+    // that do override them.
+
+    // Playing time at the start of the book's launch page, in seconds: a
+    // sound's or film's length plus its start delay, one run of a frame
+    // sequence, a timer's maximum. 0 here.
+    virtual float startPageTime() { return 0; }
+    // The member ids of an exclusive media group; none for a component that
+    // is not a media group.
+    virtual std::optional<std::vector<std::string>> caseMemberIds() const { return std::nullopt; }
+    // A member of this media group is played: let it run alone in the group.
+    virtual void runCase(const base::Strong<KXPageController>& pageController) { (void)pageController; }
+    // Counters: add to the value, subtract from it, back to the minimum.
+    virtual void addCount(int value) { (void)value; }
+    virtual void delCount(int value) { (void)value; }
+    virtual void reset() {}
+    // Web pages: load the address made from the text.
+    virtual void changeUrl(const std::string& text) { (void)text; }
+    // Scrolling text: show the text in this point size.
+    virtual void changeFontSize(const std::string& text) { (void)text; }
+    // Image objects: YES when the turner may print the object's picture.
+    virtual bool isPrintable() const { return false; }
+    // The view that shows the object's picture inside its root view (what
+    // printing, zoom followers and wipes act on); none here.
+    virtual base::Strong<ui::View> innerImageView() const { return nullptr; }
+    // The view a wipe animation of the object binds to when it is not the
+    // root view; none here.
+    virtual base::Strong<ui::View> wipeAnimationView() const { return nullptr; }
+    // The size rate that zoom followers of this object take; none for
+    // objects that cannot be zoomed in place.
+    virtual std::optional<float> linkageSizeRate() const { return std::nullopt; }
+    // The object is on the page: a picture the reader may zoom fits its
+    // image view to the object's view.
+    virtual void fitZoomableImage() {}
 
 private:
     std::atomic<std::weak_ptr<KXContainer>> _container;

@@ -1,83 +1,109 @@
 #include "page/ComponentCreator.h"
 
 #include "book/KXContainerEntity.h"
-#include "components/image/ImageComponent.h"
-#include "components/image/ImageEntity.h"
 #include "page/Component.h"
 
+#include <mutex>
 #include <typeinfo>
 
 namespace {
 
-template <class T>
-base::Strong<Component> makeComponent(const std::shared_ptr<KXContainerEntity>& entity) {
-    auto component = base::make<T>();
-    component->initWithEntity(entity);
-    return component;
-}
+struct Names {
+    const char* recordClass;
+    const char* componentClass;
+};
 
-// A row whose classes are not built yet: it matches no record.
-ComponentCreator::Row notBuilt(const char* recordClass, const char* componentClass) {
-    return {recordClass, componentClass, nullptr, nullptr};
-}
+// Row 32 sets the camera record's `isPlayAudioOrVideoAtBegining` to YES
+// before its component is made (the camera family's maker does it).
+constexpr Names kRows[] = {
+    {"ImageEntity", "ImageComponent"},
+    {"LanternSlideEntity", "LanternSlideComponent"},
+    {"AutoScrollableEntity", "AutoScrollableComponent"},
+    {"ButtonContainerEntity", "ButtonComponet"},
+    {"HorConnectLineEntity", "HorConnectLineComponent"},
+    {"VerSliderInteractiveEntity", "VerSliderInteractiveComponent"},
+    {"ScrollCatalogEntity", "ScrollCatalogComponent"},
+    {"VerSliderSelectEntity", "VerSliderSelectComponent"},
+    {"CaseEntity", "PlayAudioCaseComponent"},
+    {"SliceEntity", "SliderSliceComponent"},
+    {"FontSizeSliderEntity", "FontSizeSliderComponent"},
+    {"ConnectLineEntity", "ConnectLineComponent"},
+    {"AudioEntity", "KXAudioComponent"},
+    {"VideoEntity", "VideoComponent"},
+    {"GifEntity", "GifComponent"},
+    {"PhotosResizeEntity", "PhotosResizeComponent"},
+    {"RollingTextEntity", "RollingTextComponent"},
+    {"WebEntity", "WebComponent"},
+    {"PDFEntity", "PDFComponent"},
+    {"ImageSliderEntity", "ImageSliderComponent"},
+    {"SphereViewEntity", "SphereViewComponent"},
+    {"CarouselEntity", "CarouselComponent"},
+    {"PaintEntity", "PaintComponent"},
+    {"PuzzlePiecesEntity", "PuzzlePiecesComponent"},
+    {"PanoramaEntity", "PanoramaComponent"},
+    {"DrawerEntity", "DrawerComponent"},
+    {"SlideCellEntity", "SlideCellComponent"},
+    {"ScrollImageEntity", "ScrollImageComponent"},
+    {"QuizEntity", "QuizComponent"},
+    {"CounterEntity", "CounterComponent"},
+    {"TimerEntity", "TimerComponent"},
+    {"CameraEntity", "CameraComponent"},
+    {"HTML5Entity", "Html5Component"},
+};
 
-// A row of built classes: records of class R (or derived from it) get a C.
-template <class R, class C>
-ComponentCreator::Row built(const char* recordClass, const char* componentClass) {
-    return {recordClass, componentClass,
-            [](const KXContainerEntity& record) { return dynamic_cast<const R*>(&record) != nullptr; },
-            &makeComponent<C>};
+struct Registered {
+    ComponentCreator::Matcher matches;
+    ComponentCreator::Maker make;
+};
+// One entry per row of kRows, in the same order.
+struct Registry {
+    std::mutex lock;
+    std::vector<Registered> rows = std::vector<Registered>(std::size(kRows));
+};
+Registry& registry() {
+    static Registry r;
+    return r;
 }
 
 } // namespace
 
-// Row 32 sets the camera record's `isPlayAudioOrVideoAtBegining` to YES
-// before its component is made.
-const std::vector<ComponentCreator::Row>& ComponentCreator::rows() {
-    static const std::vector<Row> table = {
-        built<ImageEntity, ImageComponent>("ImageEntity", "ImageComponent"),
-        notBuilt("LanternSlideEntity", "LanternSlideComponent"),
-        notBuilt("AutoScrollableEntity", "AutoScrollableComponent"),
-        notBuilt("ButtonContainerEntity", "ButtonComponet"),
-        notBuilt("HorConnectLineEntity", "HorConnectLineComponent"),
-        notBuilt("VerSliderInteractiveEntity", "VerSliderInteractiveComponent"),
-        notBuilt("ScrollCatalogEntity", "ScrollCatalogComponent"),
-        notBuilt("VerSliderSelectEntity", "VerSliderSelectComponent"),
-        notBuilt("CaseEntity", "PlayAudioCaseComponent"),
-        notBuilt("SliceEntity", "SliderSliceComponent"),
-        notBuilt("FontSizeSliderEntity", "FontSizeSliderComponent"),
-        notBuilt("ConnectLineEntity", "ConnectLineComponent"),
-        notBuilt("AudioEntity", "KXAudioComponent"),
-        notBuilt("VideoEntity", "VideoComponent"),
-        notBuilt("GifEntity", "GifComponent"),
-        notBuilt("PhotosResizeEntity", "PhotosResizeComponent"),
-        notBuilt("RollingTextEntity", "RollingTextComponent"),
-        notBuilt("WebEntity", "WebComponent"),
-        notBuilt("PDFEntity", "PDFComponent"),
-        notBuilt("ImageSliderEntity", "ImageSliderComponent"),
-        notBuilt("SphereViewEntity", "SphereViewComponent"),
-        notBuilt("CarouselEntity", "CarouselComponent"),
-        notBuilt("PaintEntity", "PaintComponent"),
-        notBuilt("PuzzlePiecesEntity", "PuzzlePiecesComponent"),
-        notBuilt("PanoramaEntity", "PanoramaComponent"),
-        notBuilt("DrawerEntity", "DrawerComponent"),
-        notBuilt("SlideCellEntity", "SlideCellComponent"),
-        notBuilt("ScrollImageEntity", "ScrollImageComponent"),
-        notBuilt("QuizEntity", "QuizComponent"),
-        notBuilt("CounterEntity", "CounterComponent"),
-        notBuilt("TimerEntity", "TimerComponent"),
-        notBuilt("CameraEntity", "CameraComponent"),
-        notBuilt("HTML5Entity", "Html5Component"),
-    };
-    return table;
+bool ComponentCreator::registerComponent(const std::string& recordClass, Matcher matches, Maker make) {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        if (recordClass != kRows[i].recordClass) continue;
+        r.rows[i] = Registered{std::move(matches), std::move(make)};
+        return true;
+    }
+    return false;
+}
+
+std::vector<ComponentCreator::Row> ComponentCreator::rows() {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    std::vector<Row> out;
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        out.push_back({kRows[i].recordClass, kRows[i].componentClass, r.rows[i].matches, r.rows[i].make});
+    return out;
 }
 
 base::Strong<Component> ComponentCreator::createComponent(const std::shared_ptr<KXContainerEntity>& entity) {
     if (!entity) return nullptr;
-    for (const auto& row : rows())
-        if (row.matches && row.matches(*entity)) return row.make ? row.make(entity) : nullptr;
-    // The plain record stands for a record class that is not built yet; it
-    // gets the plain component. Any other record has no component.
-    if (typeid(*entity) == typeid(KXContainerEntity)) return makeComponent<Component>(entity);
+    Maker maker;
+    bool matched = false;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        for (const auto& row : r.rows) {
+            if (!row.matches || !row.matches(*entity)) continue;
+            maker = row.make;
+            matched = true;
+            break;
+        }
+    }
+    if (matched) return maker ? maker(entity) : nullptr;
+    // The plain record stands for a record class whose family is not
+    // registered; it gets the plain component. Any other record has none.
+    if (typeid(*entity) == typeid(KXContainerEntity)) return make<Component>(entity);
     return nullptr;
 }

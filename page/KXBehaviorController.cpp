@@ -1,11 +1,10 @@
 #include "page/KXBehaviorController.h"
 
 #include "book/KXBehaviorEntity.h"
-#include "components/image/ImageComponent.h"
-#include "flip/KXFlipBaseController.h"
 #include "page/Component.h"
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
 
 #include "platform/base/TextReaders.h"
 #include "platform/base/Trace.h"
@@ -17,16 +16,6 @@ using Call = KXBehaviorController::FunctionCall;
 // The value read as a decimal integer (leading blanks, an optional sign,
 // digits; 0 when it does not start with a number).
 int integer(const Call& c) { return base::readInt(c.value); }
-
-// Component classes that some functions need. The media and exercise ones
-// are built by their subsystems; until then no component is one of them and
-// those functions do nothing.
-bool isImageComponent(const Component& component) { return dynamic_cast<const ImageComponent*>(&component); }
-void changeUrl(Component&, const std::string&) {}
-void counterAdd(Component&, int) {}
-void counterDelete(Component&, int) {}
-void counterReset(Component&) {}
-void changeFontSize(Component&, const std::string&) {}
 
 bool share(const Call& c, int code) {
     if (c.flip) c.flip->showShareView(c.value, code);
@@ -72,7 +61,7 @@ const std::vector<KXBehaviorController::FunctionRow>& KXBehaviorController::func
     static const std::vector<FunctionRow> table = {
         {"FUNCTION_PRINT",
          [](const Call& c) {
-             if (c.flip && c.target->component && isImageComponent(*c.target->component))
+             if (c.flip && c.target->component && c.target->component->isPrintable())
                  c.flip->print(c.target);
              return false;
          }},
@@ -87,23 +76,23 @@ const std::vector<KXBehaviorController::FunctionRow>& KXBehaviorController::func
         {"FUNCTION_STOP_VIDEO_AUDIO", onTarget([](KXContainer& t) { t.stop(); })},
         {"FUNCTION_PAUSE_VIDEO_AUDIO", onTarget([](KXContainer& t) { t.pause(); })},
         {"FUNCTION_HIDE", onTarget([](KXContainer& t) { t.hide(); })},
-        {"FUNCTION_PLAY_BACKGROUND_MUSIC", onFlip([](KXFlipBaseController& f) { f.playBackgroundMusic(); })},
-        {"FUNCTION_PAUSE_BACKGROUND_MUSIC", onFlip([](KXFlipBaseController& f) { f.pauseBackgroundMusic(); })},
-        {"FUNCTION_STOP_BACKGROUND_MUSIC", onFlip([](KXFlipBaseController& f) { f.stopBackgroundMusic(); })},
+        {"FUNCTION_PLAY_BACKGROUND_MUSIC", onFlip([](KXPageTurner& f) { f.playBackgroundMusic(); })},
+        {"FUNCTION_PAUSE_BACKGROUND_MUSIC", onFlip([](KXPageTurner& f) { f.pauseBackgroundMusic(); })},
+        {"FUNCTION_STOP_BACKGROUND_MUSIC", onFlip([](KXPageTurner& f) { f.stopBackgroundMusic(); })},
         {"FUNCTION_GOTO_LASETPAGE", [](const Call& c) { return c.flip && c.flip->returnToLastPage(true); }},
         {"FUNCTION_BACK_LASTPAGE", [](const Call& c) { return c.flip && c.flip->returnToLastPage(false); }},
-        {"FUNCTION_CHANGE_URL", onComponent([](Component& x, const Call& c) { changeUrl(x, c.value); })},
+        {"FUNCTION_CHANGE_URL", onComponent([](Component& x, const Call& c) { x.changeUrl(c.value); })},
         {"FUNCTION_COUNTER_PLUS",
          [](const Call& c) {
              TRACE("FUNCTION_COUNTER_PLUS");
              TRACE("%d", integer(c));
-             if (c.target->component) counterAdd(*c.target->component, integer(c));
+             if (c.target->component) c.target->component->addCount(integer(c));
              return false;
          }},
         {"FUNCTION_COUNTER_MINUS",
-         onComponent([](Component& x, const Call& c) { counterDelete(x, integer(c)); })},
-        {"FUNCTION_COUNTER_RESET", onComponent([](Component& x, const Call&) { counterReset(x); })},
-        {"FUNCTION_CHANGE_SIZE", onComponent([](Component& x, const Call& c) { changeFontSize(x, c.value); })},
+         onComponent([](Component& x, const Call& c) { x.delCount(integer(c)); })},
+        {"FUNCTION_COUNTER_RESET", onComponent([](Component& x, const Call&) { x.reset(); })},
+        {"FUNCTION_CHANGE_SIZE", onComponent([](Component& x, const Call& c) { x.changeFontSize(c.value); })},
         {"FUNCTION_SHOW", onTarget([](KXContainer& t) { t.show(); })},
         {"FUNCTION_PLAY_ANIMATION", onTarget([](KXContainer& t) { t.playAnimation(true); })},
         {"FUNCTION_PLAY_ANIMATION_AT", [](const Call& c) { c.target->playSingleAnimation(integer(c)); return false; }},
@@ -117,8 +106,8 @@ const std::vector<KXBehaviorController::FunctionRow>& KXBehaviorController::func
              if (c.flip) c.flip->popWebview(c.value);
              return false;
          }},
-        {"FUNCTION_AUTO_PLAY_BOOK", onFlip([](KXFlipBaseController& f) { f.setAutoPlay(true); })},
-        {"FUNCTION_DISABLE_AUTO_PLAY_BOOK", onFlip([](KXFlipBaseController& f) { f.setAutoPlay(false); })},
+        {"FUNCTION_AUTO_PLAY_BOOK", onFlip([](KXPageTurner& f) { f.setAutoPlay(true); })},
+        {"FUNCTION_DISABLE_AUTO_PLAY_BOOK", onFlip([](KXPageTurner& f) { f.setAutoPlay(false); })},
         {"FUNCTION_PLAY_GROUP", [](const Call& c) { c.page->playGroup(integer(c)); return false; }},
         {"FUNCTION_STOP_GROUP_AT_INDEX", [](const Call& c) { c.page->stopGroup(integer(c)); return false; }},
     };

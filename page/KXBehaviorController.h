@@ -14,20 +14,20 @@
 
 class KXBehaviorEntity;
 class KXContainer;
-class KXFlipBaseController;
 class KXPageController;
+class KXPageTurner;
 
 class KXBehaviorController : public base::Object {
 public:
     KXBehaviorController();
     ~KXBehaviorController() override;
 
-    base::Weak<KXFlipBaseController> flipController;   // not owned
+    base::Weak<KXPageTurner> flipController;           // not owned
     base::Weak<KXPageController> pageController;       // not owned
 
-    base::Strong<KXFlipBaseController> getFlipController() const { return flipController.lock(); }
+    base::Strong<KXPageTurner> getFlipController() const { return flipController.lock(); }
     base::Strong<KXPageController> getPageController() const { return pageController.lock(); }
-    void setFlipController(const base::Strong<KXFlipBaseController>& value) { flipController = value; }
+    void setFlipController(const base::Strong<KXPageTurner>& value) { flipController = value; }
     void setPageController(const base::Strong<KXPageController>& value) { pageController = value; }
 
     // Performs the behaviour's function for the object `callerId` that raised
@@ -43,7 +43,7 @@ public:
     // and answers YES only when the page changed.
     struct FunctionCall {
         base::Strong<KXContainer> target;
-        base::Strong<KXFlipBaseController> flip;
+        base::Strong<KXPageTurner> flip;
         base::Strong<KXPageController> page;
         std::string value;
     };

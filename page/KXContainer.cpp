@@ -3,9 +3,6 @@
 #include "animation/Animation.h"
 #include "animation/WipeAnimation.h"
 #include "book/KXContainerEntity.h"
-#include "components/image/ImageComponent.h"
-#include "components/image/ImageEntity.h"
-#include "components/image/KXImage.h"
 #include "page/Component.h"
 #include "page/KXPageController.h"
 
@@ -33,19 +30,6 @@ private:
     float alpha_;
     base::Strong<ui::View> view_;
 };
-
-// The inner image view of an image component whose record names an image
-// type (the picture sits in a scroll view inside the component).
-base::Strong<ui::View> typedImageView(const Component& component) {
-    const auto* image = dynamic_cast<const ImageComponent*>(&component);
-    if (!image || !image->im || !image->im->type) return nullptr;
-    return image->imv();
-}
-
-// An exclusive media group component lets the played member run alone in
-// its group. The group components are built by the media subsystem; until
-// then no component is one.
-void runCaseOf(Component&, const base::Strong<KXPageController>&) {}
 
 bool finite(float value) { return std::isfinite(value); }
 
@@ -271,7 +255,7 @@ void KXContainer::runCaseComponent(const std::string& functionName) {
     const auto ids = caseIdArray;
     for (const auto& c : objects) {
         if (!c || !c->component) continue;
-        if (std::find(ids.begin(), ids.end(), c->entityId()) != ids.end()) runCaseOf(*c->component, pc);
+        if (std::find(ids.begin(), ids.end(), c->entityId()) != ids.end()) c->component->runCase(pc);
     }
 }
 
@@ -279,7 +263,7 @@ void KXContainer::runCaseComponent(const std::string& functionName) {
 
 base::Strong<ui::View> KXContainer::animationView(const Animation& animation) const {
     if (dynamic_cast<const WipeAnimation*>(&animation) && component)
-        if (auto inner = typedImageView(*component)) return inner;
+        if (auto inner = component->wipeAnimationView()) return inner;
     return view();
 }
 

@@ -1,99 +1,165 @@
 #include "page/KXContainerCreator.h"
 
 #include "book/KXContainerEntity.h"
-#include "components/image/ImageEntity.h"
+
+#include <map>
+#include <mutex>
 
 namespace {
 
-// The record of a class that is not built yet.
-std::shared_ptr<KXContainerEntity> plainRecord() { return std::make_shared<KXContainerEntity>(); }
+struct Key {
+    const char* key;
+    const char* recordClass;
+};
 
-std::shared_ptr<KXContainerEntity> imageRecord() { return std::make_shared<ImageEntity>(); }
+// The type table: "iAd" makes no record, "Component" goes on to the module
+// table, the empty key ends the table ("IMAGE", "PAINT", "SWF" and any other
+// type).
+constexpr Key kTypeRows[] = {
+    {"PlayCase", "CaseEntity"},
+    {"UIButtonComponent", "ButtonContainerEntity"},
+    {"AUDIO", "AudioEntity"},
+    {"VIDEO", "VideoEntity"},
+    {"GIF", "GifEntity"},
+    {"Web", "WebEntity"},
+    {"Pdf", "PDFEntity"},
+    {"RollingText", "RollingTextEntity"},
+    {"iAd", ""},
+    {"Counter", "CounterEntity"},
+    {"Timer", "TimerEntity"},
+    {"HTML5", "HTML5Entity"},
+    {"TextFontChangeSlider", "FontSizeSliderEntity"},
+    {"LanternSlide", "LanternSlideEntity"},
+    {"Component", ""},
+    {"", "ImageEntity"},
+};
 
-const KXContainerCreator::Row* find(const std::vector<KXContainerCreator::Row>& rows,
-                                    std::string_view key) {
+// The module table. Rows whose record gets flags set them in their maker:
+//   9 isVertical := YES; 10 fromUrl := YES; 12 isLoop := NO; 13 isLoop := NO,
+//   then isVertical := YES; 14 type := the module id text; 15 isVertical :=
+//   NO; 16 isVertical := YES; 23 isVirtical := NO; 24 isVirtical := YES.
+constexpr Key kModuleRows[] = {
+    {"moduleuicomponent.photo.multipleleaf::KXMaskSliderImageUIComponent", "PhotosResizeEntity"},
+    {"moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent", "VerSliderInteractiveEntity"},
+    {"moduleuicomponent.connectline::KXConnectHorLineUIComponent", "HorConnectLineEntity"},
+    {"moduleuicomponent.mousescroll::KXMouseCatalogVScrollUIComponent", "ScrollCatalogEntity"},
+    {"moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent", "VerSliderSelectEntity"},
+    {"moduleuicomponent.connectline::KXConnectLineUIComponent", "ConnectLineEntity"},
+    {"moduleuicomponent.sliderhand::KXSliderSliceComponent", "SliceEntity"},
+    {"moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent", "ImageSliderEntity"},
+    {"moduleuicomponent.photo.multipleleaf::KXVerSliderImageUIComponent", "ImageSliderEntity"},
+    {"moduleuicomponent.photo.multipleleaf::KXHorSliderImageFromInternetUIComponent", "ImageSliderEntity"},
+    {"moduleuicomponent.module.taobao::KX360RotatingImageUIComponent", "SphereViewEntity"},
+    {"moduleuicomponent.module.realEstate::KXHorImageSequenceFrameUIComponent", "SphereViewEntity"},
+    {"moduleuicomponent.module.realEstate::KXVerImageSequenceFrameUIComponent", "SphereViewEntity"},
+    {"moduleuicomponent.module.magazine::KXCarouselImageUIComponent", "CarouselEntity"},
+    {"moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent", "AutoScrollableEntity"},
+    {"moduleuicomponent.module.magazine::KXVerSlideshowImageUIComponent", "AutoScrollableEntity"},
+    {"moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent", "PaintEntity"},
+    {"moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent", "PuzzlePiecesEntity"},
+    {"moduleuicomponent.photo.signleaf.panoroma::KXPanoromaUIComponent", "PanoramaEntity"},
+    {"moduleuicomponent.bookshelf::KXBookShelfUIComponent", "GridViewEntity"},
+    {"moduleuicomponent.drawer::KXVerBottomUIComponent", "DrawerEntity"},
+    {"moduleuicomponent.drawer::KXHorRightUIComponent", "DrawerEntity"},
+    {"moduleuicomponent.mousescroll::KXMouseHorScrollUIComponent", "SlideCellEntity"},
+    {"moduleuicomponent.mousescroll::KXMouseVerScrollUIComponent", "SlideCellEntity"},
+    {"moduleuicomponent.camera::KXCameraUIComponent", "CameraEntity"},
+    {"moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent", "ScrollImageEntity"},
+    {"moduleuicomponent.exam::KXExamUIComponent", "QuizEntity"},
+    {"", "ImageEntity"},
+};
+
+// Registered makers by table and key. Registration happens at start-up on
+// the main thread; the lock only keeps a stray late registration safe.
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, KXContainerCreator::Maker, std::less<>> types;
+    std::map<std::string, KXContainerCreator::Maker, std::less<>> modules;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+template <std::size_t N>
+const Key* find(const Key (&rows)[N], std::string_view key) {
     for (const auto& row : rows)
-        if (row.key.empty() || row.key == key) return &row;   // "" ends the table
+        if (std::string_view(row.key).empty() || row.key == key) return &row;   // "" ends the table
     return nullptr;
 }
 
-const KXContainerCreator::Row* rowFor(std::string_view type, const std::optional<std::string>& moduleid) {
-    const auto* row = find(KXContainerCreator::typeRows(), type);
-    if (row && row->key == "Component")
-        row = find(KXContainerCreator::moduleRows(), moduleid ? std::string_view(*moduleid) : "");
+bool isModuleTable(const Key* row) { return row >= std::begin(kModuleRows) && row < std::end(kModuleRows); }
+
+const Key* rowFor(std::string_view type, const std::optional<std::string>& moduleid) {
+    const Key* row = find(kTypeRows, type);
+    if (row && std::string_view(row->key) == "Component")
+        row = find(kModuleRows, moduleid ? std::string_view(*moduleid) : std::string_view());
     return row;
+}
+
+// The maker registered for the row; none while its family is not registered.
+KXContainerCreator::Maker makerOf(const Key* row) {
+    if (!row) return nullptr;
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    const auto& table = isModuleTable(row) ? r.modules : r.types;
+    auto it = table.find(std::string_view(row->key));
+    return it == table.end() ? nullptr : it->second;
+}
+
+bool makesNoRecord(const Key* row) { return !row || std::string_view(row->recordClass).empty(); }
+
+template <std::size_t N>
+bool hasRow(const Key (&rows)[N], std::string_view key) {
+    for (const auto& row : rows)
+        if (row.key == key && !std::string_view(row.recordClass).empty()) return true;
+    return false;
+}
+
+template <std::size_t N>
+std::vector<KXContainerCreator::Row> listRows(const Key (&rows)[N]) {
+    std::vector<KXContainerCreator::Row> out;
+    for (const auto& row : rows) out.push_back({row.key, row.recordClass, makerOf(&row)});
+    return out;
 }
 
 } // namespace
 
-const std::vector<KXContainerCreator::Row>& KXContainerCreator::typeRows() {
-    static const std::vector<Row> table = {
-        {"PlayCase", "CaseEntity", plainRecord},
-        {"UIButtonComponent", "ButtonContainerEntity", plainRecord},
-        {"AUDIO", "AudioEntity", plainRecord},
-        {"VIDEO", "VideoEntity", plainRecord},
-        {"GIF", "GifEntity", plainRecord},
-        {"Web", "WebEntity", plainRecord},
-        {"Pdf", "PDFEntity", plainRecord},
-        {"RollingText", "RollingTextEntity", plainRecord},
-        {"iAd", "", nullptr},   // the object is left out of the page
-        {"Counter", "CounterEntity", plainRecord},
-        {"Timer", "TimerEntity", plainRecord},
-        {"HTML5", "HTML5Entity", plainRecord},
-        {"TextFontChangeSlider", "FontSizeSliderEntity", plainRecord},
-        {"LanternSlide", "LanternSlideEntity", plainRecord},
-        {"Component", "", nullptr},   // by module id
-        {"", "ImageEntity", imageRecord},   // "IMAGE", "PAINT", "SWF" and any other type
-    };
-    return table;
-}
-
-// Rows that set flags on their record set them in their maker:
-//   9 isVertical := YES; 10 fromUrl := YES; 12 isLoop := NO; 13 isLoop := NO,
-//   then isVertical := YES; 14 type := the module id text; 15 isVertical :=
-//   NO; 16 isVertical := YES; 23 isVirtical := NO; 24 isVirtical := YES.
-const std::vector<KXContainerCreator::Row>& KXContainerCreator::moduleRows() {
-    static const std::vector<Row> table = {
-        {"moduleuicomponent.photo.multipleleaf::KXMaskSliderImageUIComponent", "PhotosResizeEntity", plainRecord},
-        {"moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent", "VerSliderInteractiveEntity", plainRecord},
-        {"moduleuicomponent.connectline::KXConnectHorLineUIComponent", "HorConnectLineEntity", plainRecord},
-        {"moduleuicomponent.mousescroll::KXMouseCatalogVScrollUIComponent", "ScrollCatalogEntity", plainRecord},
-        {"moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent", "VerSliderSelectEntity", plainRecord},
-        {"moduleuicomponent.connectline::KXConnectLineUIComponent", "ConnectLineEntity", plainRecord},
-        {"moduleuicomponent.sliderhand::KXSliderSliceComponent", "SliceEntity", plainRecord},
-        {"moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent", "ImageSliderEntity", plainRecord},
-        {"moduleuicomponent.photo.multipleleaf::KXVerSliderImageUIComponent", "ImageSliderEntity", plainRecord},
-        {"moduleuicomponent.photo.multipleleaf::KXHorSliderImageFromInternetUIComponent", "ImageSliderEntity", plainRecord},
-        {"moduleuicomponent.module.taobao::KX360RotatingImageUIComponent", "SphereViewEntity", plainRecord},
-        {"moduleuicomponent.module.realEstate::KXHorImageSequenceFrameUIComponent", "SphereViewEntity", plainRecord},
-        {"moduleuicomponent.module.realEstate::KXVerImageSequenceFrameUIComponent", "SphereViewEntity", plainRecord},
-        {"moduleuicomponent.module.magazine::KXCarouselImageUIComponent", "CarouselEntity", plainRecord},
-        {"moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent", "AutoScrollableEntity", plainRecord},
-        {"moduleuicomponent.module.magazine::KXVerSlideshowImageUIComponent", "AutoScrollableEntity", plainRecord},
-        {"moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent", "PaintEntity", plainRecord},
-        {"moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent", "PuzzlePiecesEntity", plainRecord},
-        {"moduleuicomponent.photo.signleaf.panoroma::KXPanoromaUIComponent", "PanoramaEntity", plainRecord},
-        {"moduleuicomponent.bookshelf::KXBookShelfUIComponent", "GridViewEntity", plainRecord},
-        {"moduleuicomponent.drawer::KXVerBottomUIComponent", "DrawerEntity", plainRecord},
-        {"moduleuicomponent.drawer::KXHorRightUIComponent", "DrawerEntity", plainRecord},
-        {"moduleuicomponent.mousescroll::KXMouseHorScrollUIComponent", "SlideCellEntity", plainRecord},
-        {"moduleuicomponent.mousescroll::KXMouseVerScrollUIComponent", "SlideCellEntity", plainRecord},
-        {"moduleuicomponent.camera::KXCameraUIComponent", "CameraEntity", plainRecord},
-        {"moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent", "ScrollImageEntity", plainRecord},
-        {"moduleuicomponent.exam::KXExamUIComponent", "QuizEntity", plainRecord},
-        {"", "ImageEntity", imageRecord},   // any other module id, an empty one, or none
-    };
-    return table;
-}
-
 std::shared_ptr<KXContainerEntity> KXContainerCreator::createEntity(
     std::string_view type, const std::optional<std::string>& moduleid) {
-    const auto* row = rowFor(type, moduleid);
-    return row && row->make ? row->make() : nullptr;
+    const Key* row = rowFor(type, moduleid);
+    if (makesNoRecord(row)) return nullptr;
+    if (auto make = makerOf(row)) return make();
+    // The row's record class is not built: the plain record stands in.
+    return std::make_shared<KXContainerEntity>();
+}
+
+bool KXContainerCreator::isBuilt(std::string_view type, const std::optional<std::string>& moduleid) {
+    const Key* row = rowFor(type, moduleid);
+    return makesNoRecord(row) || makerOf(row) != nullptr;
 }
 
 std::string KXContainerCreator::entityClassName(std::string_view type,
                                                 const std::optional<std::string>& moduleid) {
-    const auto* row = rowFor(type, moduleid);
+    const Key* row = rowFor(type, moduleid);
     return row ? row->recordClass : std::string();
 }
+
+bool KXContainerCreator::registerType(const std::string& type, Maker make) {
+    if (!hasRow(kTypeRows, type)) return false;
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.types[type] = std::move(make);
+    return true;
+}
+
+bool KXContainerCreator::registerModule(const std::string& moduleid, Maker make) {
+    if (!hasRow(kModuleRows, moduleid)) return false;
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.modules[moduleid] = std::move(make);
+    return true;
+}
+
+std::vector<KXContainerCreator::Row> KXContainerCreator::typeRows() { return listRows(kTypeRows); }
+std::vector<KXContainerCreator::Row> KXContainerCreator::moduleRows() { return listRows(kModuleRows); }

@@ -2,9 +2,11 @@
 // The table from a type text (and, for the type "Component", the "ModuleID"
 // text) to a new component record.
 //
-// Each row names the record class it makes. A record class that is not built
-// yet makes the plain KXContainerEntity (its subsystem's issue puts its own
-// class in the row, together with the flags the row sets on it).
+// Each row names the record class it makes. The component families register
+// the maker of each of their rows at start-up (registerType, registerModule),
+// keyed by the type or module id of the row; a maker also sets the flags its
+// row sets on the record. A row whose family has not registered makes the
+// plain KXContainerEntity.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +36,21 @@ public:
     static std::string entityClassName(std::string_view type,
                                        const std::optional<std::string>& moduleid);
 
+    // YES when the rows chosen for the type and module id have their maker
+    // registered, or make no record at all ("iAd").
+    static bool isBuilt(std::string_view type, const std::optional<std::string>& moduleid);
+
+    // Registers the maker of the type row with this key ("" is the last row,
+    // taken for any other type), or of the module row with this module id
+    // ("" for any other module id). A later registration replaces an earlier
+    // one; a key that names no row is ignored (answer NO).
+    static bool registerType(const std::string& type, Maker make);
+    static bool registerModule(const std::string& moduleid, Maker make);
+
     // The type table and the module table, rows in the order they are tried;
-    // the last row of each is the fallback (key "").
-    static const std::vector<Row>& typeRows();
-    static const std::vector<Row>& moduleRows();
+    // the last row of each is the fallback (key ""). `make` is the
+    // registered maker, none while the row's family is not registered; the
+    // rows "iAd" and "Component" never have one.
+    static std::vector<Row> typeRows();
+    static std::vector<Row> moduleRows();
 };

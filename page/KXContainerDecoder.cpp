@@ -18,6 +18,7 @@
 #include "page/KXUtility.h"
 
 #include "platform/base/TextReaders.h"
+#include "platform/base/Trace.h"
 
 namespace {
 
@@ -44,15 +45,10 @@ std::vector<xml::Node> childrenNamed(const xml::Node& node, std::string_view nam
     return out;
 }
 
-// The page-body walk is installed as soon as this part of the runtime is
-// linked in.
-const bool kBodyWalkInstalled = (KXContainerDecoder::installBodyWalk(), true);
-
 } // namespace
 
 std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optional<xml::Node>& element,
                                                               float sx, float sy) {
-    (void)kBodyWalkInstalled;
     // The object's animations are scaled like the object.
     AnimationDecoder::setSX(sx);
     AnimationDecoder::setSY(sy);
@@ -61,8 +57,13 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
 
     const auto component = e.firstChild("Component");
     const auto data = component ? component->firstChild("Data") : std::nullopt;
-    const std::string type = KXContainerTypeCreator::getContainerType(textOf(component, "ClassName"));
-    auto record = KXContainerCreator::createEntity(type, optionalText(data, "ModuleID"));
+    const std::string className = textOf(component, "ClassName");
+    const std::string type = KXContainerTypeCreator::getContainerType(className);
+    const auto moduleid = optionalText(data, "ModuleID");
+    if (!KXContainerCreator::isBuilt(type, moduleid))
+        TRACE("no record class is registered for \"%s\" (module \"%s\"): a plain object stands in",
+              className.c_str(), moduleid.value_or(std::string()).c_str());
+    auto record = KXContainerCreator::createEntity(type, moduleid);
     if (!record) return nullptr;
     readRecord(*record, e, sx, sy);
     return record;

@@ -4,9 +4,8 @@
 // wraps a record in its run-time container with the matching component.
 //
 // It also provides the page-body walk of KXPageDecoder::load: the objects of
-// "Containers", the "Background" object and the play groups. The walk is
-// installed in the page decoder when this part of the runtime is linked in
-// (and again by installBodyWalk(), which is idempotent).
+// "Containers", the "Background" object and the play groups. The start-up
+// installs the walk in the page decoder (installBodyWalk, idempotent).
 #include "platform/base/Object.h"
 #include "platform/xml/Node.h"
 

@@ -5,8 +5,6 @@
 #include "page/KXContainer.h"
 
 #include "book/KXContainerEntity.h"
-#include "components/image/ImageComponent.h"
-#include "components/image/KXImage.h"
 #include "page/Component.h"
 
 #include "platform/layer/Layer.h"
@@ -18,18 +16,6 @@ namespace {
 
 bool isVisited(const std::vector<const KXContainer*>& visited, const KXContainer* c) {
     return std::find(visited.begin(), visited.end(), c) != visited.end();
-}
-
-// The size rate (`linkSizeRate`) and the inner image view (`imv`) of an
-// image component; none for any other component.
-std::optional<float> imageSizeRate(const Component& component) {
-    const auto* image = dynamic_cast<const ImageComponent*>(&component);
-    if (!image) return std::nullopt;
-    return image->linkSizeRate;
-}
-base::Strong<ui::View> innerImageView(const Component& component) {
-    const auto* image = dynamic_cast<const ImageComponent*>(&component);
-    return image ? image->imv() : nullptr;
 }
 
 } // namespace
@@ -96,11 +82,11 @@ void KXContainer::linkScale(float scale, float rate, std::vector<const KXContain
 void KXContainer::runLinkageContainerScrollView() {
     auto record = entity;
     if (!record || !component) return;
-    const auto q = imageSizeRate(*component);
+    const auto q = component->linkageSizeRate();
     if (!q) return;
     std::vector<const KXContainer*> visited{this};
     forEachNewFollower(visited, [&](KXContainer& k, float rate) {
-        auto inner = k.component ? innerImageView(*k.component) : nullptr;
+        auto inner = k.component ? k.component->innerImageView() : nullptr;
         if (inner) {
             float f = ((*q - lastImageRate) + 1.0f) * rate;
             auto scaleValue = inner->layer()->valueForKeyPath("transform.scale");

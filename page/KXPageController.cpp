@@ -2,18 +2,14 @@
 
 #include "animation/Animation.h"
 #include "book/KXBookEntity.h"
-#include "book/KXBookViewController.h"
 #include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
-#include "components/image/ImageComponent.h"
-#include "components/image/ImageEntity.h"
-#include "flip/KXFlipBaseController.h"
-#include "flip/KXSliderFlipController.h"
 #include "page/Component.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXContainerDecoder.h"
+#include "page/KXPageTurner.h"
 #include "page/KXPageViewController.h"
 
 #include "platform/base/Files.h"
@@ -29,43 +25,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-
-namespace {
-
-// What the page controller asks of particular component classes, by class,
-// in the order the rows are tested. A row whose component class is not
-// built yet matches no component; its subsystem's issue fills it in.
-struct ComponentRow {
-    const char* componentClass;
-    // Playing time at page start in seconds, or none when the component is
-    // not of the row's class.
-    std::optional<float> (*startTime)(Component&);
-};
-
-// Audio: its player's length plus its start delay; video: the same; an
-// animated picture: one run; a timer: the value it counts to.
-const ComponentRow kStartTimeRows[] = {
-    {"KXAudioComponent", nullptr},
-    {"VideoComponent", nullptr},
-    {"GifComponent", nullptr},
-    {"TimerComponent", nullptr},
-};
-
-// Member ids of an exclusive media group component (`CaseComponent` and its
-// audio variant), or none for any other component. Not built yet: no
-// component is a media group.
-std::optional<std::vector<std::string>> caseMemberIds(Component& /*component*/) { return std::nullopt; }
-
-// Fits the picture of an image component that the reader may zoom to the
-// component's view (the image record's `isZoomByUser`, the component's
-// `setImageSize`).
-void fitZoomableImage(KXContainer& container) {
-    const auto* record = dynamic_cast<const ImageEntity*>(container.entity.get());
-    if (!record || !record->isZoomByUser) return;
-    if (auto* image = dynamic_cast<ImageComponent*>(container.component.get())) image->setImageSize();
-}
-
-} // namespace
 
 KXPageController::KXPageController() = default;
 KXPageController::~KXPageController() = default;
@@ -113,7 +72,7 @@ void KXPageController::addContainer(const base::Strong<KXContainer>& container) 
         k.setWidth(entity->width);
         k.setHeight(entity->height);
         k.setRotation(entity->rotation);
-        fitZoomableImage(k);
+        if (k.component) k.component->fitZoomableImage();
     }
     if (v) v->setUserInteractionEnabled(true);
     k.behaviorController = behaviorController;
@@ -150,7 +109,7 @@ bool KXPageController::isSliderTurner() const {
     auto behavior = behaviorController.lock();
     if (!behavior) return false;
     auto flip = behavior->flipController.lock();
-    return flip && dynamic_cast<KXSliderFlipController*>(flip.get()) != nullptr;
+    return flip && !flip->keepsPublicCoverBackground();
 }
 
 void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
@@ -196,8 +155,7 @@ void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
             if (auto path = base::Files::mediaPath(rootPath, background->dataid)) image = gfx::Image::fromFile(*path);
             auto behavior = behaviorController.lock();
             auto flip = behavior ? behavior->flipController.lock() : nullptr;
-            auto book = flip ? flip->bookViewController.lock() : nullptr;
-            if (book && book->publicCoverBackGroundImageView) book->publicCoverBackGroundImageView->setImage(image);
+            if (auto cover = flip ? flip->publicCoverBackgroundView() : nullptr) cover->setImage(image);
         } else {
             addContainer(KXContainerDecoder::createContainer(background, strongSelf<KXPageController>()));
         }
@@ -289,11 +247,7 @@ void KXPageController::beginView() {
 }
 
 float KXPageController::startPageTimeWithCom(Component* component) {
-    if (!component) return 0;
-    for (const auto& row : kStartTimeRows)
-        if (row.startTime)
-            if (auto t = row.startTime(*component)) return *t;
-    return 0;
+    return component ? component->startPageTime() : 0.0f;
 }
 
 float KXPageController::animationTimewithContainer(KXContainer* container) {
@@ -308,7 +262,7 @@ void KXPageController::setCaseComponent() {
     const auto snapshot = objects;
     for (const auto& k : snapshot) {
         if (!k || !k->component) continue;
-        auto members = caseMemberIds(*k->component);
+        auto members = k->component->caseMemberIds();
         if (!members) continue;
         for (const auto& id : *members)
             if (auto member = getContainerByID(id)) member->caseIdArray.push_back(k->entityId());

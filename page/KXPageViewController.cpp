@@ -2,13 +2,13 @@
 
 #include "book/KXContainerEntity.h"
 #include "book/KXPageEntity.h"
-#include "flip/KXFlipBaseController.h"
+#include "page/ClearView.h"
 #include "page/Component.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXDefaultRecord.h"
 #include "page/KXPageController.h"
-#include "panel/ClearView.h"
+#include "page/KXPageTurner.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

@@ -7,8 +7,8 @@
 #include "bench/support/RatioReporter.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
+#include "book/KXStartUp.h"
 #include "page/KXBehaviorController.h"
-#include "page/KXContainerDecoder.h"
 #include "page/KXPageController.h"
 #include "tools/bookpack/Packer.h"
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     // happens to free at the top. Both variants run with the heap kept.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
-    KXContainerDecoder::installBodyWalk();
+    KXStartUp::run();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     publication();   // the pack is written before any timing

@@ -130,6 +130,17 @@ void ImageComponent::setImageSize() {
     image->setFrame(gfx::Rect{0, 0, f.size.width, f.size.height});
 }
 
+base::Strong<ui::View> ImageComponent::innerImageView() const { return imv(); }
+
+base::Strong<ui::View> ImageComponent::wipeAnimationView() const {
+    if (!im || !im->type) return nullptr;
+    return imv();
+}
+
+void ImageComponent::fitZoomableImage() {
+    if (im && im->isZoomByUser) setImageSize();
+}
+
 void ImageComponent::show() {
     auto image = imv();
     if (!image || image->image()) return;

@@ -46,6 +46,19 @@ public:
     // Takes the picture out of the image view.
     void hide() override;
 
+    // ---- what the page runtime asks of image objects ----
+    // The turner may print the picture.
+    bool isPrintable() const override { return true; }
+    // The image view.
+    base::Strong<ui::View> innerImageView() const override;
+    // A wipe acts on the image view when the picture sits in a scroll view
+    // inside the component (the record names an image type).
+    base::Strong<ui::View> wipeAnimationView() const override;
+    // Zoom followers take `linkSizeRate`.
+    std::optional<float> linkageSizeRate() const override { return linkSizeRate; }
+    // A picture the reader may zoom fills its zoom host (setImageSize).
+    void fitZoomableImage() override;
+
     // ---- zoom host ----
     base::Strong<ui::View> viewForZoomingInScrollView(ui::ScrollView* scrollView) override;
     // Below 1.05 the host springs back to 1.0, stops scrolling and becomes

@@ -4,6 +4,7 @@
 
 #include "book/KXPageDecoder.h"
 #include "platform/base/Object.h"
+#include "platform/base/Trace.h"
 #include "tools/bookpack/PagePack.h"
 
 #include <gtest/gtest.h>
@@ -270,14 +271,19 @@ struct WalkGuard {
 };
 } // namespace
 
-TEST_F(PageDecoderTest, LoadWithoutWalkMarksThePageLoaded) {
+TEST_F(PageDecoderTest, LoadWithoutWalkSaysSoAndLeavesThePageUnloaded) {
     const std::string folder = booktest::packFixture("basic", dir);
     ASSERT_FALSE(KXPageDecoder::hasBodyWalk());
+    std::vector<std::string> traces;
+    base::setTraceSink([&](const base::TraceRecord& r) { traces.push_back(r.message); });
     KXPageEntity page;
     page.entityid = "p1";
     KXPageDecoder::load(&page, folder);
-    EXPECT_TRUE(page.isLoaded);
+    base::setTraceSink(nullptr);
+    EXPECT_FALSE(page.isLoaded) << "an empty page must not pass for the real one";
     EXPECT_TRUE(page.containers.empty());
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("no page-body walk"), std::string::npos) << traces[0];
     KXPageDecoder::load(nullptr, folder);   // nothing happens
 }
 
@@ -314,6 +320,7 @@ TEST_F(PageDecoderTest, LoadHandsThePageRootToTheWalk) {
 
 TEST_F(PageDecoderTest, LoadBuildsTheIndexFromItsPath) {
     const std::string folder = booktest::packFixture("basic", dir);
+    WalkGuard guard([](KXPageEntity&, const xml::Node&) {});
     KXPageEntity page;
     page.entityid = "p2";
     KXPageDecoder::load(&page, folder);

@@ -118,7 +118,6 @@ struct Fixture {
 
     // Reads the book and the page as pagerun does.
     Fixture() {
-        KXContainerDecoder::installBodyWalk();
         book = KXBookDecoder::decode(root);
         if (!book) return;
         KXPageDecoder::setHorVerMode(book->isVerHorMode);

@@ -1,6 +1,8 @@
 // The three tables from "ClassName" and "ModuleID" to record and component
 // classes.
 #include "book/KXContainerEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
 #include "page/Component.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
@@ -173,7 +175,98 @@ TEST(Factories, ClassPathsAreComparedExactly) {
         EXPECT_EQ(KXContainerCreator::entityClassName(type, c.moduleId), c.record);
         auto entity = KXContainerCreator::createEntity(type, c.moduleId);
         EXPECT_EQ(static_cast<bool>(entity), !c.record.empty()) << "only the banner makes no record";
+        if (!entity) continue;
+        // The classes made: the image family is registered at start-up, the
+        // others stand in as the plain record and component.
+        auto component = ComponentCreator::createComponent(entity);
+        ASSERT_TRUE(component);
+        if (c.record == "ImageEntity") {
+            EXPECT_TRUE(dynamic_cast<ImageEntity*>(entity.get()));
+            EXPECT_EQ(typeid(*component), typeid(ImageComponent));
+        } else {
+            EXPECT_EQ(typeid(*entity), typeid(KXContainerEntity));
+            EXPECT_EQ(typeid(*component), typeid(Component));
+        }
     }
+}
+
+namespace {
+
+// A family registered by a test: its record, a component that answers the
+// page runtime's questions, and a record with a row flag.
+class FlagRecord : public KXContainerEntity {
+public:
+    bool isVertical = false;
+};
+class CountingComponent : public Component {
+public:
+    int added = 0;
+    float startPageTime() override { return 2.5f; }
+    void addCount(int value) override { added += value; }
+};
+
+// Registers the rows for the test's lifetime and takes them out again.
+struct RegisteredFamily {
+    RegisteredFamily() {
+        EXPECT_TRUE(KXContainerCreator::registerType("Counter", [] { return std::make_shared<FlagRecord>(); }));
+        EXPECT_TRUE(KXContainerCreator::registerModule(
+            kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", [] {
+                auto record = std::make_shared<FlagRecord>();
+                record->isVertical = true;
+                return record;
+            }));
+        EXPECT_TRUE(ComponentCreator::registerComponent(
+            "CounterEntity", [](const KXContainerEntity& e) { return dynamic_cast<const FlagRecord*>(&e) != nullptr; },
+            &ComponentCreator::make<CountingComponent>));
+    }
+    ~RegisteredFamily() {
+        KXContainerCreator::registerType("Counter", nullptr);
+        KXContainerCreator::registerModule(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", nullptr);
+        ComponentCreator::registerComponent("CounterEntity", nullptr, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(Factories, FamiliesRegisterTheirRowsFromBelow) {
+    EXPECT_FALSE(KXContainerCreator::isBuilt("Counter", std::nullopt));
+    {
+        RegisteredFamily family;
+        EXPECT_TRUE(KXContainerCreator::isBuilt("Counter", std::nullopt));
+        auto record = KXContainerCreator::createEntity("Counter", std::nullopt);
+        ASSERT_TRUE(dynamic_cast<FlagRecord*>(record.get()));
+        EXPECT_FALSE(static_cast<FlagRecord&>(*record).isVertical);
+        auto component = ComponentCreator::createComponent(record);
+        ASSERT_TRUE(component);
+        EXPECT_EQ(typeid(*component), typeid(CountingComponent));
+        EXPECT_EQ(component->containerEntity(), record);
+        // The hooks the page runtime calls reach the family's overrides.
+        component->addCount(3);
+        EXPECT_EQ(static_cast<CountingComponent&>(*component).added, 3);
+        EXPECT_EQ(component->startPageTime(), 2.5f);
+
+        // A module row's maker sets the row's flag.
+        auto vertical = KXContainerCreator::createEntity(
+            "Component", kModules + "photo.multipleleaf::KXVerSliderImageUIComponent");
+        ASSERT_TRUE(dynamic_cast<FlagRecord*>(vertical.get()));
+        EXPECT_TRUE(static_cast<FlagRecord&>(*vertical).isVertical);
+        // Its neighbour row of the same record class is not registered.
+        auto horizontal = KXContainerCreator::createEntity(
+            "Component", kModules + "photo.multipleleaf::KXHorSliderImageUIComponent");
+        EXPECT_EQ(typeid(*horizontal), typeid(KXContainerEntity));
+    }
+    // Taken out again: the plain record stands in.
+    auto record = KXContainerCreator::createEntity("Counter", std::nullopt);
+    EXPECT_EQ(typeid(*record), typeid(KXContainerEntity));
+
+    // Keys that name no row are refused: no row to fill, and the banner and
+    // the module switch never make a record of their own.
+    EXPECT_FALSE(KXContainerCreator::registerType("NoSuchType", [] { return std::make_shared<FlagRecord>(); }));
+    EXPECT_FALSE(KXContainerCreator::registerType("iAd", [] { return std::make_shared<FlagRecord>(); }));
+    EXPECT_FALSE(KXContainerCreator::registerType("Component", [] { return std::make_shared<FlagRecord>(); }));
+    EXPECT_FALSE(KXContainerCreator::registerModule("unknown", [] { return std::make_shared<FlagRecord>(); }));
+    EXPECT_FALSE(ComponentCreator::registerComponent("NoSuchEntity", nullptr, nullptr));
+    EXPECT_FALSE(KXContainerCreator::createEntity("iAd", std::nullopt));
 }
 
 TEST(Factories, RecordsAndComponentsNotBuiltYetArePlainOnes) {

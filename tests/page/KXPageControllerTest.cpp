@@ -7,9 +7,7 @@
 #include "book/KXBehaviorEntity.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
-#include "book/KXBookViewController.h"
 #include "book/KXPageDecoder.h"
-#include "flip/KXSliderFlipController.h"
 #include "page/KXPageViewController.h"
 
 #include "platform/base/Files.h"
@@ -252,13 +250,12 @@ TEST(PageController, APageThePackLacksLoadsEmptyAndBeginsWithNothingToPlay) {
 TEST(PageController, StaticPageShowsItsBackgroundInTheBookScreen) {
     TempDir dir;
     const std::string bg = writePng(dir.sub("bg.png"), 0xff00ff00u);
-    auto bookScreen = base::make<KXBookViewController>();
-    bookScreen->setPublicCoverBackGroundImageView(base::make<ui::ImageView>());
+    auto coverView = base::make<ui::ImageView>();
 
     for (const std::string file : {"bg.png", "missing.png", "../bg.png"}) {
         SCOPED_TRACE(file);
         PageHarness h;
-        h.turner->setBookViewController(bookScreen);
+        h.turner->coverView = coverView;
         h.pc->setRootPath(dir.path());
         auto page = makePage("static");
         page->state = KXPageEntity::PAGE_STATIC_STATE;
@@ -269,7 +266,7 @@ TEST(PageController, StaticPageShowsItsBackgroundInTheBookScreen) {
         ASSERT_EQ(h.pc->objects.size(), 1u) << "no container for the background";
         EXPECT_EQ(h.pc->objects[0]->entityId(), "obj");
         EXPECT_FALSE(h.pc->publicCoverBackground.lock()) << "only normal pages have one";
-        const auto& shown = bookScreen->publicCoverBackGroundImageView->image();
+        const auto& shown = coverView->image();
         if (file == "bg.png") {
             ASSERT_TRUE(shown);
             EXPECT_EQ(shown->pixelAt(1, 1), 0xff00ff00u);
@@ -309,8 +306,7 @@ TEST(PageController, NormalPageHasACoverBackgroundThatFollowsTheCoverNotificatio
     {
         // A slider page has none and does not listen.
         PageHarness h;
-        auto slider = base::make<KXSliderFlipController>();
-        h.behavior->setFlipController(slider);
+        h.turner->sharesCover = false;
         auto page = makePage("p");
         page->state = KXPageEntity::PAGE_NORMAL_STATE;
         h.pc->loadEntity(page);

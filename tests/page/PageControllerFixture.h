@@ -7,11 +7,11 @@
 #include "tests/support/TempDir.h"
 #include "book/KXContainerEntity.h"
 #include "book/KXPageEntity.h"
-#include "flip/KXFlipBaseController.h"
 #include "page/Component.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
 
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Geometry.h"
@@ -22,15 +22,21 @@
 #include <vector>
 
 class Animation;
-namespace ui { class Window; class ViewController; }
+namespace ui { class ImageView; class Window; class ViewController; }
 
 namespace pagetest {
 
 // Records the page steps with the loop time they came at.
-class RecordingTurner : public KXFlipBaseController {
+class RecordingTurner : public base::Object, public KXPageTurner {
 public:
     RecordingTurner() = default;
     gfx::Rect pageRect{0, 0, 1024, 768};
+    // The book's shared cover background view, and whether the turner's
+    // pages share one (NO stands for the slider turner).
+    base::Strong<ui::ImageView> coverView;
+    bool sharesCover = true;
+    base::Strong<ui::ImageView> publicCoverBackgroundView() override { return coverView; }
+    bool keepsPublicCoverBackground() const override { return sharesCover; }
     std::vector<double> nextPageTimes;
     std::vector<double> prePageTimes;
     void nextPage() override { nextPageTimes.push_back(base::RunLoop::main().now()); }

@@ -14,11 +14,11 @@
 #include "book/KXBookEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
-#include "flip/KXFlipBaseController.h"
+#include "book/KXStartUp.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
-#include "page/KXContainerDecoder.h"
 #include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
 #include "page/KXPageViewController.h"
 
 #include "platform/base/NotificationCenter.h"
@@ -49,7 +49,7 @@ void line(const std::string& text) { std::printf("%8.3f  %s\n", now(), text.c_st
 
 // The turner of the run: it lays the page out on the whole page rectangle
 // and reports the page steps the page asks for.
-class TimelineTurner : public KXFlipBaseController {
+class TimelineTurner : public base::Object, public KXPageTurner {
 public:
     gfx::Rect pageRect;
     void nextPage() override { line("turn: next page requested"); }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     if (!parsed) return usage();
     const Options& o = *parsed;
 
-    KXContainerDecoder::installBodyWalk();
+    KXStartUp::run();
     auto book = KXBookDecoder::decode(o.dir);
     if (!book) {
         std::fprintf(stderr, "pagerun: no book in %s\n", o.dir.c_str());

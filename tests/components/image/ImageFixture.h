@@ -10,10 +10,10 @@
 #include "components/image/KXScrollView.h"
 
 #include "book/KXContainerEntity.h"
-#include "flip/KXFlipBaseController.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -28,7 +28,7 @@ namespace ui { class Window; class ViewController; }
 namespace imagetest {
 
 // Records the page steps behaviours and taps ask for.
-class Turner : public KXFlipBaseController {
+class Turner : public base::Object, public KXPageTurner {
 public:
     std::vector<std::string> calls;
     bool gotoAnswer = false;   // YES: the page changed

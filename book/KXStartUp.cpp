@@ -1,0 +1,9 @@
+#include "book/KXStartUp.h"
+
+#include "components/image/ImageRegistration.h"
+#include "page/KXContainerDecoder.h"
+
+void KXStartUp::run() {
+    KXContainerDecoder::installBodyWalk();
+    ImageRegistration::install();
+}

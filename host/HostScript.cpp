@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -200,8 +201,10 @@ std::optional<HostScript> HostScript::parse(std::string_view text, HostScriptErr
 }
 
 std::optional<HostScript> HostScript::load(const std::string& path, HostScriptError* error) {
-    if (!base::Files::exists(path) || base::Files::isDirectory(path)) {
-        setError(error, 0, "cannot read the script " + path);
+    // Looked at without opening it: a FIFO or a device is never waited on.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        setError(error, 0, "cannot read the script " + path + " (missing, or not a regular file)");
         return std::nullopt;
     }
     auto text = base::Files::readText(path, kMaxBytes);

@@ -44,8 +44,8 @@ public:
     static bool exists(const std::string& path);          // file or folder
     static bool isDirectory(const std::string& path);
     static constexpr std::size_t kDefaultMaxRead = 512u * 1024u * 1024u;
-    // The whole file, or none when missing, unreadable, a folder or larger
-    // than maxBytes.
+    // The whole file, or none when missing, unreadable, not a regular file
+    // (a folder, a FIFO, a device: never waited on) or larger than maxBytes.
     static std::optional<Bytes> readBytes(const std::string& path,
                                           std::size_t maxBytes = kDefaultMaxRead);
     // The whole file as text (bytes as they are; see isValidUtf8).

@@ -1,10 +1,16 @@
 // Reading host scripts: every command with its values, comments and blank
 // lines, and the errors that name their line.
 #include "host/HostScript.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Kind = HostScriptCommand::Kind;
 using Dir = HostScriptCommand::Direction;
@@ -114,4 +120,26 @@ TEST(HostScriptParse, RefusesOversizedAndMissingScripts) {
     EXPECT_FALSE(HostScript::load("/no/such/script.txt", &error));
     EXPECT_EQ(error.line, 0);
     EXPECT_NE(error.message.find("/no/such/script.txt"), std::string::npos);
+}
+
+// A FIFO given as the script: refused at once, never waited on for a writer.
+TEST(HostScriptParse, RefusesAFifoWithoutWaiting) {
+    testsupport::TempDir t;
+    const std::string fifo = t.sub("script.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        HostScriptError error;
+        bool loaded = HostScript::load(fifo, &error).has_value();
+        return std::make_pair(loaded, error.message);
+    });
+    // The wait only keeps a broken build from hanging the run; on a timeout
+    // the reader is let go by opening the writing end.
+    if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading a FIFO waited for a writer";
+        while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            if (int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    }
+    auto [loaded, message] = load.get();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
 }

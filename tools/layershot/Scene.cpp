@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace layershot {
 
@@ -442,21 +440,20 @@ std::optional<Scene> Scene::parse(const std::string& text, const std::string& fo
 }
 
 std::optional<Scene> Scene::load(const std::string& path, std::string* error) {
+    // Only a regular file is read (a FIFO is never waited on), up to the size
+    // limit.
     std::error_code ec;
-    auto bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes > kMaxSceneBytes) {
-        if (error) *error = ec ? "cannot read " + path : path + " is too large";
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kMaxSceneBytes) {
+        if (error) *error = path + " is too large";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path;
+    auto text = base::Files::readText(path, kMaxSceneBytes);
+    if (!text) {
+        if (error) *error = "cannot read " + path + " (missing, not a regular file, or too large)";
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string folder = std::filesystem::path(path).parent_path().string();
-    return parse(text.str(), folder.empty() ? "." : folder, error);
+    return parse(*text, folder.empty() ? "." : folder, error);
 }
 
 std::optional<std::vector<double>> parseTimes(const std::string& list) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace base;
 
@@ -251,4 +255,32 @@ TEST(Files, MediaPathKeepsSymbolicLinksInsideTheFolder) {
     EXPECT_EQ(Files::mediaPath("book", "alias.png"), "book/alias.png");
     EXPECT_EQ(Files::mediaPath("book", "out/secret.png"), std::nullopt);
     fsys::current_path(cwd);
+}
+
+TEST(Files, ReadingSpecialFilesNeverWaits) {
+    testsupport::TempDir t;
+    const std::string fifo = t.sub("book.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO with no writer: an open that waits for one would never return.
+    // The wait below only keeps a broken build from hanging the test run.
+    auto read = std::async(std::launch::async, [&] {
+        return std::make_pair(Files::readBytes(fifo).has_value(), Files::readText(fifo).has_value());
+    });
+    if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO waited for a writer";
+        // Let both reads go on by opening and closing the writing end.
+        for (int i = 0; i < 2; ++i) {
+            int fd = -1;
+            while (read.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+                   (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_EQ(read.get(), std::make_pair(false, false));
+    EXPECT_EQ(Files::readBytes("/dev/null"), std::nullopt) << "a device";
+    // A regular file still reads, in full, with blocking reads.
+    std::string big(200000, 'b');
+    touch(t.sub("big"), big);
+    EXPECT_EQ(Files::readText(t.sub("big")), big);
 }

@@ -87,6 +87,7 @@ void KXImage::didTapGesture(ui::GestureRecognizer&) {
     auto container = component->container();
     auto record = container ? container->entity : nullptr;
     if (!record || record->behaviors.empty()) base::NotificationCenter::defaultCenter().post("PageViewTap");
+    _tapped = true;
     isCanGotoPage = component->onTapGesture();
 }
 
@@ -95,6 +96,9 @@ void KXImage::onSwipeUp() {
 }
 
 void KXImage::touchesBegan(const ui::TouchSet& touches, const ui::Event* event) {
+    // A new touch: what an earlier tap answered no longer holds.
+    isCanGotoPage = false;
+    _tapped = false;
     auto component = com.lock();
     if (_isEnableMoveable) {
         if (component) component->onTouchBegin();
@@ -132,7 +136,9 @@ void KXImage::touchesMoved(const ui::TouchSet& touches, const ui::Event* event) 
 void KXImage::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) {
     // The tap of this touch has already changed the page.
     if (isCanGotoPage) return;
-    ui::ImageView::touchesEnded(touches, event);
+    // A tap has run this touch's behaviours here; the next responder (the
+    // zoom host) does not run them again.
+    if (!_tapped) ui::ImageView::touchesEnded(touches, event);
     auto component = com.lock();
     if (_isEnableMoveable) {
         if (responder) responder->touchesEnded(touches, event);

@@ -9,7 +9,10 @@
 //     while pressed when press-scale is on, its linked containers growing
 //     and shrinking with it;
 //   - an image component left scaled by a pinch moves with one finger.
-// A touch whose tap changed the page ends without anything further.
+// A touch whose tap changed the page ends without anything further; the end
+// of any touch this view handled as a tap is not handed on (its zoom host
+// would run the mouse-up behaviours a second time). Each touch-down starts
+// afresh: the answer of an earlier tap does not reach later touches.
 //
 // A cancelled touch (a recognised swipe takes it) undoes what its
 // touch-down did: the handler ends the drag and the linked containers
@@ -61,7 +64,8 @@ public:
     // Added at the touch-down on a pinch-scaled image, removed at its end.
     base::Strong<ui::PanGestureRecognizer> PanGesture;
     bool isMoveScale = false;
-    // The behaviours of the last tap changed the page.
+    // The behaviours of this touch's tap changed the page (cleared at each
+    // touch-down).
     bool isCanGotoPage = false;
     base::Weak<Component> com;   // the owning component (not owned)
     float dw = 0;
@@ -87,4 +91,5 @@ protected:
 private:
     base::Strong<ui::PanGestureRecognizer> makePan();
     bool _isEnableMoveable = false;
+    bool _tapped = false;   // the current touch was handled as a tap
 };

@@ -290,3 +290,65 @@ TEST(KXImage, ATapWhoseBehaviourCleansThePageRunsClean) {
     EXPECT_TRUE(page.pc->objects.empty());
     EXPECT_EQ(page.pageViewTaps(), 0);
 }
+
+// The tap on a picture inside its zoom host is handled by the picture; the
+// end of that touch is not handled again by the host.
+TEST(KXImage, ATapOnAZoomablePictureRunsClickAndMouseUpOnceEach) {
+    for (const char* zoomType : {"zoom_inner", "zoom_outer"}) {
+        SCOPED_TRACE(zoomType);
+        ImagePage page;
+        page.picture("a.png", 10, 10);
+        page.load({imageObject("z", gfx::Rect{100, 100, 200, 200}, "a.png",
+                               std::string("<IsAllowUserZoom>true</IsAllowUserZoom><ZoomType>") + zoomType +
+                                   "</ZoomType>",
+                               behaviors(behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "click") +
+                                         behavior("BEHAVIOR_ON_MOUSE_UP", "FUNCTION_GOTO_PAGE", "", "up")))});
+        ASSERT_TRUE(std::dynamic_pointer_cast<KXScrollView>(page.image("z").uicomponent));
+        ui::Touches::tap(gfx::Point{200, 200});
+        page.run(0.5);
+        EXPECT_EQ(page.turner->count("goto click"), 1);
+        EXPECT_EQ(page.turner->count("goto up"), 1);
+
+        // A second tap is a tap of its own.
+        ui::Touches::tap(gfx::Point{200, 200});
+        page.run(0.5);
+        EXPECT_EQ(page.turner->count("goto click"), 2);
+        EXPECT_EQ(page.turner->count("goto up"), 2);
+    }
+}
+
+// A tap whose behaviour answers that the page changed, while the page shown
+// stays, leaves later drags their whole touch end: the press-scale goes back
+// and drop spots fire.
+TEST(KXImage, ATapThatAnsweredAPageChangeDoesNotSpoilLaterDrags) {
+    ImagePage page;
+    page.turner->gotoAnswer = true;
+    page.picture("a.png", 10, 10);
+    page.load({
+        imageObject("spot", gfx::Rect{400, 100, 300, 300}, "a.png"),
+        imageObject("p", gfx::Rect{50, 150, 100, 100}, "a.png", "",
+                    "<IsStroyTelling>true</IsStroyTelling><IsMoveScale>true</IsMoveScale>" +
+                        behaviors(behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "p") +
+                                  behavior("BEHAVIOR_ON_ENTER_SPOT", "FUNCTION_GOTO_PAGE", "", "won", "spot"))),
+    });
+    auto v = page.view("p");
+    ui::Touches::tap(gfx::Point{100, 200});
+    page.run(1.0);
+    ASSERT_EQ(page.turner->count("goto p"), 1);
+    ASSERT_TRUE(page.image("p").imv()->isCanGotoPage);
+    const double afterTap = scaleOf(*v);
+
+    // A drag to an empty place: back to its size.
+    ui::Touches::drag(gfx::Point{100, 200}, gfx::Point{200, 600}, 0.5, 10);
+    page.run(1.0);
+    EXPECT_NEAR(scaleOf(*v), afterTap, 1e-6);
+    EXPECT_FALSE(page.image("p").imv()->isCanGotoPage) << "cleared at the touch-down";
+    EXPECT_EQ(page.turner->count("goto won"), 0);
+
+    // A drag onto the spot: back to its size, and the spot's behaviour runs.
+    ui::Touches::drag(gfx::Point{200, 600}, gfx::Point{550, 250}, 0.5, 10);
+    page.run(1.0);
+    EXPECT_NEAR(scaleOf(*v), afterTap, 1e-6);
+    EXPECT_EQ(page.turner->count("goto won"), 1);
+    EXPECT_EQ(page.turner->count("goto p"), 1) << "drags are no taps";
+}

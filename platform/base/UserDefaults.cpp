@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace base {
@@ -127,6 +129,71 @@ Value fromJson(const Json& j) {
     }
 }
 
+// Deeper nesting than this is not a store the framework writes: a file past
+// it is damaged (the readers below recurse once per level), and a value past
+// it is not stored.
+constexpr int kMaxDepth = 64;
+
+// The deepest nesting of arrays and objects in a JSON text, counted without
+// parsing (strings skipped), stopping once past `limit`.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// True when v, written as JSON, takes at most levelsLeft levels of nesting
+// (dates and data are written as one-entry objects).
+bool withinDepth(const Value& v, int levelsLeft) {
+    switch (v.kind()) {
+    case Value::Kind::Date:
+    case Value::Kind::Data: return levelsLeft >= 1;
+    case Value::Kind::Array:
+    case Value::Kind::Dict: break;
+    default: return true;
+    }
+    if (levelsLeft <= 0) return false;
+    if (v.kind() == Value::Kind::Array) {
+        for (const Value& item : v.arrayItems())
+            if (!withinDepth(item, levelsLeft - 1)) return false;
+    } else {
+        for (const auto& [k, item] : v.dictItems())
+            if (!withinDepth(item, levelsLeft - 1)) return false;
+    }
+    return true;
+}
+
+// One top-level entry a line, each value compact: readable, and a save never
+// grows with the nesting the way indentation does.
+std::string dumpStore(const Json& root) {
+    std::string out = "{";
+    bool first = true;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += ": ";
+        out += it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    out += first ? "}\n" : "\n}\n";
+    return out;
+}
+
 } // namespace
 
 struct UserDefaults::Impl {
@@ -149,7 +216,7 @@ struct UserDefaults::Impl {
         auto text = Files::readText(file);
         Json root;
         bool ok = false;
-        if (text) {
+        if (text && nestingDepth(*text, kMaxDepth) <= kMaxDepth) {
             root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
             ok = !root.is_discarded() && root.is_object();
         }
@@ -185,6 +252,10 @@ void UserDefaults::set(const std::string& key, const Value& value) {
         TRACE("user defaults: an object reference cannot be stored (%s)", key.c_str());
         return;
     }
+    if (!withinDepth(value, kMaxDepth - 1)) {
+        TRACE("user defaults: a value nested deeper than %d levels is not stored (%s)", kMaxDepth, key.c_str());
+        return;
+    }
     std::lock_guard lock(impl_->mutex);
     impl_->load();
     impl_->store.set(key, value);   // null removes
@@ -214,7 +285,7 @@ bool UserDefaults::synchronize() {
     }
     std::string text;
     try {
-        text = toJson(impl_->store).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        text = dumpStore(toJson(impl_->store));
     } catch (...) {
         return false;
     }

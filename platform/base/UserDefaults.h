@@ -4,8 +4,10 @@
 //
 // synchronize() writes the whole store atomically (temporary file, fsync,
 // rename, fsync of the folder), so a crash mid-save leaves the old file. A
-// missing file is an empty store; so is an unreadable or invalid one, which
-// the first synchronize() sets aside as "defaults.json.bad" (with a trace).
+// missing file is an empty store; so is an unreadable or invalid one (also
+// one nested deeper than 64 levels), which the first synchronize() sets aside
+// as "defaults.json.bad" (with a trace). Each top-level entry is written on a
+// line of its own, its value compact.
 //
 // JSON mapping: bool, int (integer), real (always with "." or an exponent),
 // string, array, dict (object in insertion order; a key beginning with "$" is
@@ -24,7 +26,8 @@ public:
     // Null when absent.
     Value get(const std::string& key);
     // A null value removes the key; an empty key is ignored and traced;
-    // object-kind values are not stored (traced).
+    // object-kind values and values nested deeper than the file may be are
+    // not stored (traced).
     void set(const std::string& key, const Value& value);
     void remove(const std::string& key);
     bool synchronize();

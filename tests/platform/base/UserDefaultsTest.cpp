@@ -163,3 +163,90 @@ TEST(UserDefaults, MissingFileIsAnEmptyStoreAndResetRepointsTheFolder) {
     UserDefaults::resetForTests(freshFolder("other"));
     EXPECT_TRUE(d.get("k").isNull()) << "memory cleared, never saved";
 }
+
+namespace {
+
+// {"k": [[[ ... ]]]} with `depth` levels in all, the object counted.
+std::string nested(int depth) { return "{\"k\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}"; }
+
+Value nestedValue(int levels) {
+    Value v(Value::Array{});
+    for (int i = 1; i < levels; ++i) v = Value(Value::Array{v});
+    return v;
+}
+
+// `leaf` inside `arrays` arrays.
+Value wrapped(Value leaf, int arrays) {
+    for (int i = 0; i < arrays; ++i) leaf = Value(Value::Array{leaf});
+    return leaf;
+}
+
+} // namespace
+
+TEST(UserDefaults, AFileNestedTooDeepIsSetAsideAsDamaged) {
+    struct Case {
+        int depth;
+        bool damaged;
+    };
+    const Case cases[] = {{64, false}, {65, true}, {5000, true}, {20000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string folder = freshFolder("deep-" + std::to_string(c.depth));
+        ASSERT_TRUE(Files::createDirectories(folder));
+        std::string file = Files::appendComponent(folder, "defaults.json");
+        const std::string content = nested(c.depth);
+        ASSERT_TRUE(Files::writeAtomic(file, content));
+        UserDefaults::resetForTests(folder);
+        auto& d = UserDefaults::standard();
+        EXPECT_EQ(d.get("k").isNull(), c.damaged);
+        d.set("SStaticFontSize", 20);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(Files::exists(file + ".bad"), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(Files::readText(file + ".bad"), content);
+        }
+        reload(folder);
+        EXPECT_EQ(d.get("SStaticFontSize").asInt(), 20);
+        EXPECT_EQ(d.get("k"), c.damaged ? Value() : nestedValue(c.depth - 1));
+    }
+}
+
+TEST(UserDefaults, SavesStayCompactAtAnyNesting) {
+    std::string folder = freshFolder("compact");
+    ASSERT_TRUE(Files::createDirectories(folder));
+    std::string file = Files::appendComponent(folder, "defaults.json");
+    const std::string content = nested(64);
+    ASSERT_TRUE(Files::writeAtomic(file, content));
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    d.set("date", Value::date(5));
+    d.set("list", Value(Value::Array{1, 2.5, "three"}));
+    ASSERT_TRUE(d.synchronize());
+    auto saved = Files::readText(file);
+    ASSERT_TRUE(saved);
+    // Each entry on a line of its own, values compact.
+    EXPECT_EQ(saved->substr(saved->find("\"date\"")), "\"date\": {\"$date\":5.0},\n  \"list\": [1,2.5,\"three\"]\n}\n");
+    EXPECT_LT(saved->size(), content.size() + 80) << *saved;
+}
+
+TEST(UserDefaults, ValuesNestedDeeperThanAFileMayBeAreNotStored) {
+    std::string folder = freshFolder("deep-values");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    std::vector<std::string> traces;
+    setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+    // 63 levels below the file's own object; dates and data are written as
+    // one more object.
+    d.set("deepest", nestedValue(63));
+    d.set("data", wrapped(Value::data({1}), 62));
+    d.set("too deep", nestedValue(64));
+    d.set("date too deep", wrapped(Value::date(1), 63));
+    setTraceSink({});
+    EXPECT_EQ(traces.size(), 2u);
+    EXPECT_EQ(d.snapshot().keys(), (std::vector<std::string>{"deepest", "data"}));
+    ASSERT_TRUE(d.synchronize());
+    reload(folder);
+    EXPECT_EQ(d.get("deepest"), nestedValue(63)) << "what is stored reads back";
+    EXPECT_EQ(d.get("data"), wrapped(Value::data({1}), 62));
+    EXPECT_FALSE(Files::exists(d.filePath() + ".bad"));
+}

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,11 +235,15 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::string dir = deletingLastComponent(path);
     if (dir.empty()) dir = ".";
-    std::string tmpl = appendComponent(dir, "." + lastComponent(path) + ".tmp-XXXXXX");
+    removeStaleTemporaries(path);
+    std::string tmpl = appendComponent(dir, temporaryPrefix(path) + "XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // Held until the rename is done: a later sweep sees the lock and leaves
+    // this file alone while the write is alive.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t left = size;
     bool ok = true;
@@ -247,12 +254,15 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
             ok = false;
             break;
         }
+        if (n == 0) {
+            ok = false;
+            break;
+        }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     ok = ok && ::fchmod(fd, 0600) == 0;
     ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
     if (ok) {
         std::function<bool(const std::string&)> hook;
         {
@@ -262,12 +272,58 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
         if (hook && !hook(path)) ok = false;
     }
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.data());
-        return false;
-    }
+    if (!ok) ::unlink(name.data());
+    ::close(fd);
+    if (!ok) return false;
     fsyncPath(dir, O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+std::string Files::temporaryPrefix(std::string_view path) { return "." + lastComponent(path) + ".tmp-"; }
+
+std::size_t Files::removeStaleTemporaries(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return 0;
+    std::string dir = deletingLastComponent(path);
+    if (dir.empty()) dir = ".";
+    const std::string prefix = temporaryPrefix(path);
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    // Names first, removal after: the folder is not changed while it is read.
+    std::vector<std::string> candidates;
+    if (int listFd = ::dup(dirFd); listFd >= 0) {
+        if (DIR* d = ::fdopendir(listFd)) {
+            while (const dirent* e = ::readdir(d)) {
+                std::string_view n = e->d_name;
+                if (n.size() != prefix.size() + kTemporarySuffixLength || !n.starts_with(prefix)) continue;
+                std::string_view suffix = n.substr(prefix.size());
+                bool ours = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+                });
+                if (ours) candidates.emplace_back(n);
+            }
+            ::closedir(d);
+        } else {
+            ::close(listFd);
+        }
+    }
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    for (const std::string& n : candidates) {
+        int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only our own regular files, left long enough ago that no write can
+        // be starting on them, and not locked by a live writer.
+        bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                     now - st.st_mtime >= kStaleTemporarySeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
+            TRACE("removed the leftover temporary file %s/%s", dir.c_str(), n.c_str());
+            ++removed;
+        }
+        ::close(fd);
+    }
+    ::close(dirFd);
+    return removed;
 }
 
 bool Files::writeAtomic(const std::string& path, std::string_view bytes) {

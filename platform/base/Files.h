@@ -54,9 +54,19 @@ public:
     static bool isValidUtf8(std::string_view text);
     // Temporary file in the same folder, fsync, rename over the target,
     // fsync of the folder. False (and nothing changed) on any failure.
+    // Temporaries of earlier writes to the same target that were cut short
+    // (see removeStaleTemporaries) are removed first.
     static bool writeAtomic(const std::string& path, const void* data, std::size_t size);
     static bool writeAtomic(const std::string& path, std::string_view bytes);
     static bool writeAtomic(const std::string& path, const Bytes& bytes);
+    // Removes the temporaries writeAtomic(path) leaves when its process dies
+    // mid-write: files beside path named "." + last component + ".tmp-" and
+    // six letters or digits, owned by this user, at least
+    // kStaleTemporarySeconds old and not locked by a live writer. Nothing
+    // else is touched. The count removed.
+    static std::size_t removeStaleTemporaries(const std::string& path);
+    static constexpr long kStaleTemporarySeconds = 10;
+    static constexpr std::size_t kTemporarySuffixLength = 6;
     static bool createDirectories(const std::string& path);
     // Entry names (not paths) of a folder, sorted; empty when not a folder.
     static std::vector<std::string> list(const std::string& dir);
@@ -97,6 +107,11 @@ public:
     static void setBeforeRenameHookForTests(std::function<bool(const std::string& path)> hook);
 
     static void resetForTests();
+
+private:
+    // "." + last component of path + ".tmp-": the start of writeAtomic's
+    // temporary names.
+    static std::string temporaryPrefix(std::string_view path);
 };
 
 } // namespace base

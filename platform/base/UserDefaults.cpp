@@ -212,6 +212,7 @@ struct UserDefaults::Impl {
         damaged = false;
         store = Value(Value::Dict{});
         std::string file = path();
+        Files::removeStaleTemporaries(file);   // left by saves that were cut short
         if (!Files::exists(file)) return;   // a missing file is an empty store
         auto text = Files::readText(file);
         Json root;

@@ -7,7 +7,8 @@
 // missing file is an empty store; so is an unreadable or invalid one (also
 // one nested deeper than 64 levels), which the first synchronize() sets aside
 // as "defaults.json.bad" (with a trace). Each top-level entry is written on a
-// line of its own, its value compact.
+// line of its own, its value compact. Temporary files of saves that were cut
+// short are removed when the store is loaded.
 //
 // JSON mapping: bool, int (integer), real (always with "." or an exponent),
 // string, array, dict (object in insertion order; a key beginning with "$" is

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,12 @@ namespace fsys = std::filesystem;
 
 void touch(const std::string& path, std::string_view text = "x") { ASSERT_TRUE(Files::writeAtomic(path, text)); }
 
+// Sets a file's (or link's) modification time an hour back.
+void makeOld(const std::string& path) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 } // namespace
 
 TEST(Files, MediaPathKeepsSymbolicLinksInsideTheFolder) {
@@ -283,4 +291,38 @@ TEST(Files, ReadingSpecialFilesNeverWaits) {
     std::string big(200000, 'b');
     touch(t.sub("big"), big);
     EXPECT_EQ(Files::readText(t.sub("big")), big);
+}
+
+TEST(Files, AtomicWritesRemoveTheLeftoversOfEarlierCutShortWrites) {
+    testsupport::TempDir t;
+    const std::string target = t.sub("state.json");
+    ASSERT_TRUE(Files::createDirectories(t.sub(".state.json.tmp-Dir123")));
+    for (const char* name : {".state.json.tmp-AbC123", ".state.json.tmp-zz9999", ".state.json.tmp-Fresh1",
+                             ".state.json.tmp-Held12", ".state.json.tmp-toolong7", ".state.json.tmp-ab.12",
+                             ".other.json.tmp-AbC123", "state.json.tmp-AbC123", "notes.txt"})
+        touch(t.sub(name));
+    fsys::create_symlink(t.sub("notes.txt"), t.sub(".state.json.tmp-Lnk123"));
+    for (const char* name : {".state.json.tmp-AbC123", ".state.json.tmp-zz9999", ".state.json.tmp-Held12",
+                             ".state.json.tmp-toolong7", ".state.json.tmp-ab.12", ".other.json.tmp-AbC123",
+                             "state.json.tmp-AbC123", "notes.txt", ".state.json.tmp-Dir123",
+                             ".state.json.tmp-Lnk123"})
+        makeOld(t.sub(name));
+    // A write still going on in another process holds its temporary locked.
+    int held = ::open(t.sub(".state.json.tmp-Held12").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(Files::writeAtomic(target, std::string("new")));
+    EXPECT_EQ(Files::readText(target), "new");
+    EXPECT_EQ(Files::list(t.path()),
+              (std::vector<std::string>{".other.json.tmp-AbC123", ".state.json.tmp-Dir123", ".state.json.tmp-Fresh1",
+                                        ".state.json.tmp-Held12", ".state.json.tmp-Lnk123", ".state.json.tmp-ab.12",
+                                        ".state.json.tmp-toolong7", "notes.txt", "state.json",
+                                        "state.json.tmp-AbC123"}));
+    // Once its writer is gone, the held one goes too.
+    ::close(held);
+    EXPECT_EQ(Files::removeStaleTemporaries(target), 1u);
+    EXPECT_FALSE(Files::exists(t.sub(".state.json.tmp-Held12")));
+    EXPECT_TRUE(Files::exists(t.sub(".state.json.tmp-Fresh1"))) << "too young to be a leftover";
+    EXPECT_EQ(Files::removeStaleTemporaries(t.sub("missing/state.json")), 0u);
 }

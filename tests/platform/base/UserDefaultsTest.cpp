@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -249,4 +251,24 @@ TEST(UserDefaults, ValuesNestedDeeperThanAFileMayBeAreNotStored) {
     EXPECT_EQ(d.get("deepest"), nestedValue(63)) << "what is stored reads back";
     EXPECT_EQ(d.get("data"), wrapped(Value::data({1}), 62));
     EXPECT_FALSE(Files::exists(d.filePath() + ".bad"));
+}
+
+TEST(UserDefaults, LoadingRemovesTheTemporariesOfKilledSaves) {
+    std::string folder = freshFolder("killed");
+    UserDefaults::resetForTests(folder);
+    auto& d = UserDefaults::standard();
+    d.set("k", 1);
+    ASSERT_TRUE(d.synchronize());
+    // Saves killed between writing their temporary file and the rename.
+    const std::vector<std::string> leftovers = {".defaults.json.tmp-a1B2c3", ".defaults.json.tmp-ZZZZZZ"};
+    for (const std::string& name : leftovers) {
+        std::string path = Files::appendComponent(folder, name);
+        ASSERT_TRUE(Files::writeAtomic(path, std::string("{\"k\": 2}")));
+        struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    ASSERT_EQ(Files::list(folder).size(), 3u);
+    reload(folder);
+    EXPECT_EQ(d.get("k").asInt(), 1);
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"}));
 }

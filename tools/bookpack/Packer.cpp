@@ -1,11 +1,11 @@
 #include "tools/bookpack/Packer.h"
 
+#include "platform/base/Files.h"
 #include "platform/xml/Document.h"
 #include "tools/bookpack/PagePack.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,30 +21,7 @@ constexpr std::string_view kPagesFolder = "pages";
 constexpr std::string_view kPackName = "book.dat";
 constexpr std::string_view kBookName = "book.xml";
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-bool writeFileAtomic(const fs::path& path, const std::string& bytes) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
-}
+std::optional<std::string> readFile(const fs::path& path) { return base::Files::readText(path.string()); }
 
 bool isInside(const fs::path& inner, const fs::path& outer) {
     auto i = inner.begin();
@@ -57,9 +34,17 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
 
 bool isHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
-// Copies the folder `from` into `to`, leaving out what `skip` names at the
-// top level.
-bool copyTree(const fs::path& from, const fs::path& to, const std::set<std::string>& skip, std::string& error) {
+// One thing a pack writes, by its path relative to the output folder.
+struct Output {
+    std::string path;   // "/"-separated safe names
+    bool folder = false;
+};
+
+// Lists what copying the folder `from` writes, below `prefix`, leaving out
+// what `skip` names at the top level. Odd names, links and special files are
+// errors, found here before anything is written.
+bool planTree(const fs::path& from, const std::string& prefix, const std::set<std::string>& skip,
+              std::vector<Output>& plan, std::string& error) {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -71,19 +56,15 @@ bool copyTree(const fs::path& from, const fs::path& to, const std::set<std::stri
         if (!Packer::isSafeName(name)) { error = "refusing odd name in " + from.string(); return false; }
         auto status = entry.symlink_status(ec);
         if (ec) { error = "cannot read " + entry.path().string(); return false; }
-        fs::path target = to / name;
+        std::string path = prefix.empty() ? name : prefix + "/" + name;
         if (fs::is_symlink(status)) {
             error = "refusing symbolic link " + entry.path().string();
             return false;
         } else if (fs::is_directory(status)) {
-            fs::create_directory(target, ec);
-            if (ec || !copyTree(entry.path(), target, {}, error)) {
-                if (error.empty()) error = "cannot create " + target.string();
-                return false;
-            }
+            plan.push_back({path, true});
+            if (!planTree(entry.path(), path, {}, plan, error)) return false;
         } else if (fs::is_regular_file(status)) {
-            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
-            if (ec) { error = "cannot copy " + entry.path().string() + ": " + ec.message(); return false; }
+            plan.push_back({path, false});
         } else {
             error = "refusing special file " + entry.path().string();
             return false;
@@ -92,7 +73,84 @@ bool copyTree(const fs::path& from, const fs::path& to, const std::set<std::stri
     return true;
 }
 
-// Makes `out` an empty folder: creates it, or clears an earlier pack.
+// What the folder holds at `rel`, looked at without following a symbolic
+// link anywhere on the way: a link or anything odd is "other".
+enum class Kind { Missing, File, Folder, Other };
+Kind kindAt(const fs::path& out, const std::string& rel) {
+    fs::path at = out;
+    std::error_code ec;
+    std::string_view rest = rel;
+    for (;;) {
+        auto slash = rest.find('/');
+        at /= std::string(rest.substr(0, slash));
+        auto status = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(status)) return Kind::Missing;
+        if (slash == std::string_view::npos) {
+            if (fs::is_regular_file(status)) return Kind::File;
+            if (fs::is_directory(status)) return Kind::Folder;
+            return Kind::Other;
+        }
+        if (!fs::is_directory(status)) return Kind::Other;   // a link or a file on the way
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+bool safeRelativePath(std::string_view rel) {
+    if (rel.empty()) return false;
+    std::size_t start = 0;
+    for (;;) {
+        auto slash = rel.find('/', start);
+        auto part = rel.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!Packer::isSafeName(part)) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+// The manifest: a first line naming it, then one line per thing written,
+// "file <path>" or "folder <path>".
+constexpr std::string_view kManifestHeader = "bookpack manifest 1";
+constexpr std::size_t kMaxManifestBytes = 64u * 1024u * 1024u;
+
+std::string manifestText(const std::vector<Output>& plan) {
+    std::string text(kManifestHeader);
+    text += '\n';
+    for (const auto& o : plan) text += (o.folder ? "folder " : "file ") + o.path + "\n";
+    return text;
+}
+
+// None when the text is not a manifest; entries that do not name a safe path
+// inside the folder are dropped.
+std::optional<std::vector<Output>> readManifest(const std::string& text) {
+    std::vector<Output> entries;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != kManifestHeader) return std::nullopt;
+            first = false;
+            continue;
+        }
+        Output o;
+        if (line.starts_with("file ")) line.remove_prefix(5);
+        else if (line.starts_with("folder ")) { line.remove_prefix(7); o.folder = true; }
+        else continue;
+        if (!safeRelativePath(line)) continue;
+        o.path = std::string(line);
+        entries.push_back(std::move(o));
+    }
+    if (first) return std::nullopt;
+    return entries;
+}
+
+// Makes `out` ready for a pack: creates it, or takes an empty folder, or
+// clears what an earlier pack listed in its manifest (files of its own kind
+// only, folders once empty). Anything else is left as it is; a non-empty
+// folder without a manifest is refused.
 bool prepareOutput(const fs::path& out, std::string& error) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(out, ec))) {
@@ -105,16 +163,44 @@ bool prepareOutput(const fs::path& out, std::string& error) {
         return false;
     }
     if (fs::is_empty(out, ec)) return true;
-    if (!fs::is_regular_file(out / kPackName, ec)) {
-        error = out.string() + " is neither empty nor an earlier pack (no book.dat); not touching it";
+    const std::string manifestName(Packer::kManifestName);
+    std::optional<std::vector<Output>> earlier;
+    if (kindAt(out, manifestName) == Kind::File)
+        if (auto text = base::Files::readText((out / manifestName).string(), kMaxManifestBytes))
+            earlier = readManifest(*text);
+    if (!earlier) {
+        error = out.string() + " is not empty and holds no pack made by bookpack (no " + manifestName +
+                "); not touching it: give an empty or new folder";
         return false;
     }
-    for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code rm;
-        fs::remove_all(it->path(), rm);
-        if (rm) { error = "cannot clear " + it->path().string(); return false; }
+    // Files first, then folders deepest first, each only if still of the kind
+    // the pack wrote; a folder that holds something else stays.
+    for (const auto& o : *earlier) {
+        if (o.folder || kindAt(out, o.path) != Kind::File) continue;
+        if (!fs::remove(out / o.path, ec) || ec) { error = "cannot clear " + (out / o.path).string(); return false; }
     }
-    if (ec) { error = "cannot list " + out.string(); return false; }
+    for (auto it = earlier->rbegin(); it != earlier->rend(); ++it) {
+        if (!it->folder || kindAt(out, it->path) != Kind::Folder) continue;
+        if (fs::is_empty(out / it->path, ec) && !ec) fs::remove(out / it->path, ec);
+    }
+    return true;
+}
+
+// Copies the planned files and folders from `from` to `to`; nothing is
+// overwritten.
+bool copyPlanned(const fs::path& from, const fs::path& to, const std::vector<Output>& plan, std::string& error) {
+    std::error_code ec;
+    for (const auto& o : plan) {
+        fs::path target = to / o.path;
+        if (o.folder) {
+            if (kindAt(to, o.path) == Kind::Folder) continue;
+            fs::create_directory(target, ec);
+            if (ec) { error = "cannot create " + target.string() + ": " + ec.message(); return false; }
+        } else {
+            fs::copy_file(from / o.path, target, fs::copy_options::none, ec);
+            if (ec) { error = "cannot copy " + (from / o.path).string() + ": " + ec.message(); return false; }
+        }
+    }
     return true;
 }
 
@@ -195,9 +281,29 @@ bool Packer::pack(const std::string& srcArg, const std::string& outArg, std::str
     auto packed = PagePack::build(pages);
     if (!packed) { error = "the pages do not fit in one pack"; return false; }
 
+    std::vector<Output> plan;
+    if (!planTree(src, {}, {std::string(kPagesFolder), std::string(kPackName)}, plan, error)) return false;
+    plan.push_back({std::string(kPackName), false});
     if (!prepareOutput(out, error)) return false;
-    if (!copyTree(src, out, {std::string(kPagesFolder), std::string(kPackName)}, error)) return false;
-    if (!writeFileAtomic(out / kPackName, *packed)) { error = "cannot write " + (out / kPackName).string(); return false; }
+    // What is left in the way was not written by a pack: it is not replaced.
+    for (const auto& o : plan) {
+        Kind k = kindAt(out, o.path);
+        if (k == Kind::Missing || (o.folder && k == Kind::Folder)) continue;
+        error = (out / o.path).string() + " is in the way and was not written by an earlier pack; not touching it";
+        return false;
+    }
+    // The manifest goes first, so that a pack cut short is cleared next time.
+    const fs::path manifest = out / std::string(kManifestName);
+    if (!base::Files::writeAtomic(manifest.string(), manifestText(plan))) {
+        error = "cannot write " + manifest.string();
+        return false;
+    }
+    plan.pop_back();
+    if (!copyPlanned(src, out, plan, error)) return false;
+    if (!base::Files::writeAtomic((out / kPackName).string(), *packed)) {
+        error = "cannot write " + (out / kPackName).string();
+        return false;
+    }
     return true;
 }
 

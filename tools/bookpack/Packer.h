@@ -20,8 +20,12 @@ public:
     // Names starting with "." are skipped. A name that is not valid UTF-8 or
     // holds a control character, a symbolic link, a page that is not XML, a
     // missing or broken book.xml, or an `out` that is, holds or lies inside
-    // `src` is an error. `out` must be missing, empty or an earlier pack
-    // (it holds book.dat), which is cleared first.
+    // `src` is an error. `out` must be missing, empty or an earlier pack:
+    // each pack lists what it writes in `out`/.bookpack-manifest (written
+    // before anything else), and the next pack clears only those files, and
+    // those folders once empty. Anything else found there is left alone, and
+    // is an error when it stands where the pack would write. A non-empty
+    // folder without a manifest is refused untouched.
     // On failure gives false with `error` set; notes that do not stop the
     // job (a listed page with no file, a stray file in pages/) go to
     // `warnings`.
@@ -36,6 +40,8 @@ public:
     // A name that may become a file or page id: not empty, not "." or "..",
     // no "/", valid UTF-8 and no control character.
     static bool isSafeName(std::string_view name);
+
+    static constexpr std::string_view kManifestName = ".bookpack-manifest";
 };
 
 } // namespace bookpack

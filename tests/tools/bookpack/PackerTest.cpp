@@ -111,18 +111,104 @@ TEST_F(Packing, OrderCopiesAndWarnings) {
 }
 
 TEST_F(Packing, AnEarlierPackIsReplacedAndAnythingElseIsLeftAlone) {
+    writeFile(src_ / "stale.png", "in an earlier pack only");
+    writeFile(src_ / "old" / "deep" / "gone.png", "so was this folder");
     ASSERT_TRUE(pack()) << error_;
-    writeFile(out_ / "stale.png", "left from an earlier pack");
+    EXPECT_TRUE(fs::exists(out_ / "stale.png"));
+    // Files someone put in the pack folder afterwards are theirs.
+    writeFile(out_ / "mine.txt", "someone's file");
+    writeFile(out_ / "media" / "mine.png", "someone's picture");
+    fs::remove(src_ / "stale.png");
+    fs::remove_all(src_ / "old");
     fs::remove(src_ / "pages" / "c.xml");
     ASSERT_TRUE(pack()) << error_;
     EXPECT_FALSE(fs::exists(out_ / "stale.png"));
+    EXPECT_FALSE(fs::exists(out_ / "old"));
     EXPECT_EQ(ids(out_ / "book.dat"), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(readAll(out_ / "mine.txt"), "someone's file");
+    EXPECT_EQ(readAll(out_ / "media" / "mine.png"), "someone's picture");
+    EXPECT_EQ(readAll(out_ / "media" / "sub" / "clip.mp4"), "film bytes");
+    // One of theirs where the pack would write is not replaced.
+    writeFile(src_ / "mine.txt", "the publication's own");
+    std::string error;
+    EXPECT_FALSE(pack(&error));
+    EXPECT_NE(error.find("mine.txt"), std::string::npos) << error;
+    EXPECT_EQ(readAll(out_ / "mine.txt"), "someone's file");
+    fs::remove(src_ / "mine.txt");
+    ASSERT_TRUE(pack()) << error_;
 
     fs::remove_all(out_);
     writeFile(out_ / "precious.txt", "someone's file");
     EXPECT_FALSE(pack());
     EXPECT_EQ(readAll(out_ / "precious.txt"), "someone's file");
     EXPECT_FALSE(fs::exists(out_ / "book.dat"));
+}
+
+// A folder that merely holds a book.dat is not a pack of ours: nothing in it
+// is removed, and a manifest is only followed to files inside the folder.
+TEST_F(Packing, FoldersThatAreNotPacksOfOursAreNeverCleared) {
+    const fs::path outside = root_ / "outside";
+    writeFile(outside / "keep.txt", "outside the output folder");
+    struct Case {
+        const char* what;
+        std::function<void(Packing&)> make;
+        bool packs;
+    };
+    const std::string header = "bookpack manifest 1\n";
+    const Case cases[] = {
+        {"a book.dat among someone's files, no manifest",
+         [](Packing& t) {
+             writeFile(t.out_ / "book.dat", "their own data");
+             writeFile(t.out_ / "thesis.tex", "years of work");
+         },
+         false},
+        {"a manifest of something else",
+         [](Packing& t) {
+             writeFile(t.out_ / ".bookpack-manifest", "file thesis.tex\n");
+             writeFile(t.out_ / "thesis.tex", "years of work");
+         },
+         false},
+        {"a manifest naming paths outside",
+         [header](Packing& t) {
+             writeFile(t.out_ / ".bookpack-manifest",
+                       header + "file ../outside/keep.txt\nfile /etc/hostname\nfolder ..\nfile ./thesis.tex\n");
+             writeFile(t.out_ / "thesis.tex", "years of work");
+         },
+         true},
+        {"a manifest naming a file through a link",
+         [header](Packing& t) {
+             writeFile(t.out_ / ".bookpack-manifest", header + "folder away\nfile away/keep.txt\nfile link.txt\n");
+             fs::create_directory_symlink(t.root_ / "outside", t.out_ / "away");
+             fs::create_symlink(t.root_ / "outside" / "keep.txt", t.out_ / "link.txt");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out_);
+        c.make(*this);
+        std::string error;
+        EXPECT_EQ(pack(&error), c.packs) << error;
+        if (!c.packs) {
+            EXPECT_NE(error.find("not touching it"), std::string::npos) << error;
+            EXPECT_EQ(readAll(out_ / "thesis.tex"), "years of work");
+        }
+        if (fs::exists(out_ / "thesis.tex")) {
+            EXPECT_EQ(readAll(out_ / "thesis.tex"), "years of work");
+        }
+        EXPECT_EQ(readAll(outside / "keep.txt"), "outside the output folder");
+    }
+    EXPECT_TRUE(fs::exists(out_ / "book.dat"));
+}
+
+// A pack cut short after its manifest is cleared by the next one.
+TEST_F(Packing, APackCutShortIsClearedNextTime) {
+    ASSERT_TRUE(pack()) << error_;
+    fs::remove(out_ / "book.dat");
+    fs::remove(out_ / "media" / "sub" / "clip.mp4");
+    ASSERT_TRUE(pack()) << error_;
+    EXPECT_EQ(readAll(out_ / "media" / "sub" / "clip.mp4"), "film bytes");
+    EXPECT_EQ(ids(out_ / "book.dat"), (std::vector<std::string>{"b", "a", "c"}));
 }
 
 TEST_F(Packing, Refusals) {

@@ -147,9 +147,8 @@ void AdvanceAnimation::keep() {
 }
 
 void AdvanceAnimation::putBack(ui::View& v, layer::Layer& layer) {
-    // Until the first state has been taken it is blank; putting it back
-    // would shrink the object to nothing.
-    if (isFirstTime != 0 || models.empty()) return;
+    // The first state has been taken: a start was recorded only by a run
+    // that took it.
     const AdvanceAnimationModel& first = models[0];
     setRotation(layer, first.objrotation);
     layer.setBounds(gfx::Rect(0, 0, first.objwidth, first.objheight));
@@ -160,7 +159,7 @@ void AdvanceAnimation::putBack(ui::View& v, layer::Layer& layer) {
 }
 
 void AdvanceAnimation::stop() {
-    if (isPlaying || isPaused) stopTimer();
+    stopTimer();
     Animation::stop();
 }
 

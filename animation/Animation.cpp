@@ -142,15 +142,17 @@ void Animation::play() {
 void Animation::playHandler() {
     if (!beginStartStep()) return;
     auto v = _view.lock();
-    auto layer = v ? v->layer() : nullptr;
+    // Without a view nothing is started and nothing is marked: the object
+    // has gone with its page, and the animation stays as it was for the
+    // next time the page is shown.
+    if (!v) return;
+    auto& layer = *v->layer();
     if (isPaused) {
         // Resume: the layer runs on from the time it was frozen at; the run
         // already on it goes on.
-        if (layer) {
-            const double pausedTime = layer->timeOffset();
-            resetTiming(*layer);
-            layer->setBeginTime(layer->localTime() - pausedTime);
-        }
+        const double pausedTime = layer.timeOffset();
+        resetTiming(layer);
+        layer.setBeginTime(layer.localTime() - pausedTime);
         isPaused = false;
         isPlaying = true;
         return;
@@ -158,12 +160,11 @@ void Animation::playHandler() {
     // A kept end state of the previous run is taken back first.
     if (isKeep && !isKeepEndStatus && !isFirstPlay) reset();
     isFirstPlay = false;
-    if (v) animationRect = v->frame();
+    animationRect = v->frame();
     isPaused = false;
-    if (layer) startTime = layer->localTime();
+    startTime = layer.localTime();
     isPlaying = true;
-    if (!v) return;
-    buildRun(*v, *layer);
+    buildRun(*v, layer);
     _recordedStart = true;
 }
 
@@ -181,6 +182,7 @@ void Animation::pause() {
 }
 
 void Animation::stop() {
+    base::RunLoop::main().cancel(this, kPendingStart);
     if (!isPlaying && !isPaused) return;
     if (auto layer = boundLayer()) clearLayer(*layer);
     isPaused = false;
@@ -192,7 +194,7 @@ void Animation::reset() {
     if (auto v = _view.lock()) {
         auto& layer = *v->layer();
         clearLayer(layer);
-        putBack(*v, layer);
+        if (_recordedStart) putBack(*v, layer);
     }
     isPaused = false;
     isPlaying = false;

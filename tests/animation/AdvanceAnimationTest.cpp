@@ -233,8 +233,8 @@ TEST_F(Sequence, StopBeforeTheFirstStateWasTakenLeavesTheObjectAlone) {
     object->setAlpha(0.7f);
     auto a = decodeData(twoStates());
     a->setContainer(container);
-    a->play();   // no view bound: marked playing, nothing taken
-    EXPECT_TRUE(a->isPlaying);
+    a->play();   // no view bound: nothing marked, nothing taken
+    EXPECT_FALSE(a->isPlaying);
     EXPECT_FLOAT_EQ(advance(a).isFirstTime, 1.0f);
     bind(*a);
     a->stop();

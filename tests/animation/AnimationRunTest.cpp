@@ -64,16 +64,28 @@ TEST_F(AnimationRun, DelayedStartThenStartAndEndCalls) {
     EXPECT_NEAR(objectLayer().position().x, 100, 1e-3);
 }
 
-TEST_F(AnimationRun, StopDuringTheDelayDoesNothingAndTheStartStillComes) {
+// A stop while the start waits for its delay cancels the start: nothing
+// runs, nothing is marked and the object stays as it is. A later play
+// starts afresh, after its whole delay.
+TEST_F(AnimationRun, StopDuringTheDelayCancelsThePendingStart) {
     auto a = moveLeft("<Delay>1</Delay>");
     start(*a);
     runTo(0.5);
     a->stop();
-    runTo(1.0);
-    EXPECT_TRUE(a->isPlaying);
     runTo(2.5);
-    EXPECT_EQ(container->count("start"), 1);
-    EXPECT_EQ(container->count("end"), 1);
+    EXPECT_FALSE(a->isPlaying);
+    EXPECT_TRUE(a->isFirstPlay);
+    EXPECT_FALSE(objectLayer().hasAnimations());
+    EXPECT_TRUE(container->calls.empty());
+    EXPECT_EQ(object->frame(), gfx::Rect(100, 50, 200, 100));
+
+    start(*a);
+    runTo(3.4);
+    EXPECT_FALSE(a->isPlaying);
+    runTo(3.5);
+    EXPECT_EQ(container->times("start"), std::vector<double>{3.5});
+    runTo(5);
+    EXPECT_EQ(container->times("end"), std::vector<double>{4.5});
 }
 
 TEST_F(AnimationRun, StoppedRunPutsTheStartBackAndReportsNoEnd) {
@@ -197,7 +209,8 @@ TEST_F(AnimationRun, ARunWithoutAViewBuildsNothing) {
     auto a = moveLeft();
     a->setContainer(container);
     a->play();
-    EXPECT_TRUE(a->isPlaying);
+    EXPECT_FALSE(a->isPlaying) << "a start without a view marks nothing";
+    EXPECT_TRUE(a->isFirstPlay);
     runTo(3);
     EXPECT_TRUE(container->calls.empty());
     a->pause();

@@ -88,8 +88,19 @@ void KXContainer::playAnimationAtIndex(int index, bool isLoop, bool isReset) {
         if (!a) return;
         bind(*a, animationView(*a));
         if (!a->isPaused) {
-            // The new run starts on a clean layer.
-            if (auto v = a->view()) v->layer()->removeAllAnimations();
+            // The new run starts on a clean layer with plain timing: another
+            // animation of the sequence may have frozen the layer by a
+            // pause, and its run goes now, so it is paused no more (played
+            // again, it starts afresh instead of resuming a run that is gone).
+            for (const auto& other : animations)
+                if (other && other != a) other->isPaused = false;
+            if (auto v = a->view()) {
+                auto& l = *v->layer();
+                l.removeAllAnimations();
+                l.setSpeed(1.0f);
+                l.setTimeOffset(0);
+                l.setBeginTime(0);
+            }
         }
         a->play();
         return;

@@ -9,6 +9,8 @@ KXXMLManager::KXXMLManager() { items.reserve(10); }
 
 void KXXMLManager::decode(std::string_view indexText) {
     items.clear();
+    firstById_.clear();
+    indexedCount_ = 0;
     auto doc = xml::Document::parse(indexText);
     if (!doc) return;
     xml::Node root = doc->root();
@@ -22,10 +24,20 @@ void KXXMLManager::decode(std::string_view indexText) {
         item.end = end ? base::readInt(end->text()) : 0;
         items.push_back(std::move(item));
     }
+    firstById_.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].itemid.empty()) firstById_.try_emplace(items[i].itemid, i);   // the first one stays
+    indexedCount_ = items.size();
 }
 
 const KXXMLItem* KXXMLManager::getXMLItem(const std::string& id) const {
     if (id.empty()) return nullptr;
+    if (indexedCount_ == items.size()) {
+        auto it = firstById_.find(id);
+        if (it == firstById_.end()) return nullptr;
+        if (it->second < items.size() && items[it->second].itemid == id) return &items[it->second];
+    }
+    // The entries changed since decode: the index no longer describes them.
     for (const auto& item : items)
         if (item.itemid == id) return &item;
     return nullptr;

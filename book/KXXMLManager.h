@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class KXXMLManager {
@@ -25,7 +26,10 @@ public:
     // the root, in order. A text without a root element leaves it empty.
     void decode(std::string_view indexText);
     // The first entry whose id equals `id`, or none (the empty id matches
-    // nothing). The pointer is valid until `items` changes.
+    // nothing). The pointer is valid until `items` changes. Found through an
+    // index by id that decode builds; once entries have been added or removed
+    // by hand they are looked up one by one instead (an entry replaced in
+    // place is not seen: decode again after such a change).
     const KXXMLItem* getXMLItem(const std::string& id) const;
     // The page text of the entry; "" for an id the index lacks, for a range
     // outside the data area and for bytes that are not valid UTF-8.
@@ -34,4 +38,8 @@ public:
     std::vector<KXXMLItem> items;
     base::Bytes data;   // the whole content of book.dat
     int offset = 0;     // N + 4: file position of the data area
+
+private:
+    std::unordered_map<std::string, std::size_t> firstById_;   // id -> position of its first entry
+    std::size_t indexedCount_ = 0;                             // items.size() when it was built
 };

@@ -165,3 +165,45 @@ TEST(KXXMLManager, DecodeReplacesTheEntries) {
     m.decode("no root here");
     EXPECT_TRUE(m.items.empty());
 }
+
+// Lookups go through an index by id: over many entries, each id finds its
+// first entry, even when duplicates lie far apart, and entries added or
+// removed by hand after decode are still found.
+TEST(KXXMLManager, EveryIdFindsItsFirstEntryInALargeIndex) {
+    std::vector<IndexEntry> entries;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) entries.push_back({"p" + std::to_string(i), i, i + 1});
+    // Later duplicates of early ids, and an id repeated back to back.
+    for (int i = 0; i < n; i += 7) entries.push_back({"p" + std::to_string(i), 10 * n + i, 10 * n + i + 1});
+    entries.push_back({"twice", 1, 2});
+    entries.push_back({"twice", 3, 4});
+    KXXMLManager m;
+    m.decode(indexXml(entries));
+    ASSERT_EQ(m.items.size(), entries.size());
+    for (int i = 0; i < n; ++i) {
+        const KXXMLItem* item = m.getXMLItem("p" + std::to_string(i));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item, &m.items[std::size_t(i)]) << i;
+        EXPECT_EQ(item->start, i);
+    }
+    EXPECT_EQ(m.getXMLItem("twice")->start, 1);
+    EXPECT_EQ(m.getXMLItem("p" + std::to_string(n)), nullptr);
+
+    // Entries added or removed by hand after decode.
+    KXXMLItem added;
+    added.itemid = "added";
+    added.start = 5;
+    m.items.push_back(added);
+    EXPECT_EQ(m.getXMLItem("added"), &m.items.back());
+    EXPECT_EQ(m.getXMLItem("p1"), &m.items[1]);
+    m.decode(indexXml(entries));
+    m.items.erase(m.items.begin());
+    ASSERT_NE(m.getXMLItem("p0"), nullptr);
+    EXPECT_EQ(m.getXMLItem("p0")->start, 10 * n) << "the later duplicate is now the first";
+    EXPECT_EQ(m.getXMLItem("p1"), &m.items[0]);
+
+    // A new decode replaces the index with the entries.
+    m.decode(indexXml({{"q", 0, 1}, {"p1", 7, 8}}));
+    EXPECT_EQ(m.getXMLItem("p2"), nullptr);
+    EXPECT_EQ(m.getXMLItem("p1")->start, 7);
+}

@@ -44,6 +44,10 @@ public:
     // `decodeData` gets the "Component"/"Data" element (none when the object
     // has none), right after `decode`.
     virtual void decodeData(const std::optional<xml::Node>& data);
+    // Whether the object is dragged along its story-telling path, as the
+    // record answers it: `isStroyTelling` here; a component record that
+    // reads "IsStroyTelling" by its own rule answers from its own field.
+    virtual bool stroyTelling() const { return isStroyTelling; }
 
     std::string name;       // "Name"
     std::string fileName;   // set by component records (the PDF record)

@@ -50,7 +50,7 @@ bool Component::onTouchEnd() {
     if (!result) result = owner->runBehavior("BEHAVIOR_ON_OUT_SPOT");
     if (owner->isSpotTrigger) return result;
     auto record = containerEntity();
-    if (record && record->isStroyTelling && record->isPushBack) owner->bounceBack();
+    if (record && record->stroyTelling() && record->isPushBack) owner->bounceBack();
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -28,8 +29,15 @@ double layerScale(const ui::View& view) {
     return number && std::isfinite(*number) ? *number : 1.0;
 }
 
-bool usable(const gfx::ImagePtr& picture) {
-    return picture && picture->size().width > 0 && picture->size().height > 0;
+// Points on the screen to whole pixels, rounded up; at least one pixel, so
+// that an object of no size never asks for the whole picture.
+gfx::PixelSize pixelsFor(double width, double height) {
+    const double scale = gfx::screenScale();
+    auto side = [scale](double points) {
+        const double pixels = std::ceil(points * scale);
+        return std::max(1, base::toIntSaturating(pixels));
+    };
+    return {side(width), side(height)};
 }
 
 } // namespace
@@ -39,7 +47,7 @@ ImageComponent::~ImageComponent() = default;
 
 gfx::ImagePtr ImageComponent::loadPicture() const {
     if (imagePath.empty()) return nullptr;
-    return gfx::Image::fromFile(imagePath);
+    return gfx::Image::fromFileFitting(imagePath, _pictureBound);
 }
 
 void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& entity) {
@@ -54,15 +62,32 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
     const float h = e.height;
 
     imagePath = base::Files::mediaPath(e.rootPath, e.dataid).value_or(std::string());
-    const gfx::ImagePtr picture = loadPicture();
+
+    // The pixels the picture is shown at decide the size it is decoded at.
+    const bool longPicture = e.type && (*e.type == "text_hor_image" || *e.type == "text_ver_image");
+    std::optional<gfx::PixelSize> source;   // a long picture is fitted by its file's size
+    if (e.isZoomByUser) {
+        const double zoom = e.isZoomInner ? kZoomInnerMaximum : kPinchMaximum;
+        _pictureBound = pixelsFor(double(w) * zoom, double(h) * zoom);
+    } else if (longPicture) {
+        if (!imagePath.empty()) source = gfx::Image::pixelSizeOfFile(imagePath);
+        if (source && source->isEmpty()) source.reset();
+        if (source && *e.type == "text_hor_image")
+            _pictureBound = pixelsFor(w, double(source->height) * w / source->width);
+        else if (source)
+            _pictureBound = pixelsFor(double(source->width) * h / source->height, h);
+    } else {
+        _pictureBound = pixelsFor(w, h);
+    }
+    // A hidden object holds no picture until it is first shown.
+    const gfx::ImagePtr picture = e.isHideAtBegining ? nullptr : loadPicture();
 
     auto self = strongSelf<ImageComponent>();
     auto image = KXImage::create(picture);
     image->setCom(self);
-    image->setIsEnableMoveable(e.isStroyTelling);
+    image->setIsEnableMoveable(e.stroyTelling());
     image->isMoveScale = e.isMoveScale;
 
-    const bool longPicture = e.type && (*e.type == "text_hor_image" || *e.type == "text_ver_image");
     base::Strong<KXScrollView> host;
     if (e.isZoomByUser || longPicture) {
         host = KXScrollView::create(gfx::Rect{0, 0, w, h});
@@ -71,7 +96,7 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
     const std::weak_ptr<ui::ScrollViewDelegate> delegate = weakSelf<ImageComponent>();
 
     if (e.isZoomByUser) {
-        host->isEnableMoveable = e.isStroyTelling;
+        host->isEnableMoveable = e.stroyTelling();
         if (!e.isZoomInner) {
             auto weak = weakSelf<ImageComponent>();
             auto pinch = ui::PinchGestureRecognizer::create(weak, [weak](ui::GestureRecognizer& r) {
@@ -101,26 +126,24 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
         host->alwaysBounceVertical = horizontal;
         host->alwaysBounceHorizontal = !horizontal;
         const gfx::Rect hostFrame = host->frame();
-        if (!usable(picture)) {
+        if (!source || (!picture && !e.isHideAtBegining)) {
             // Nothing to fit: an empty scroller whose content is its frame.
             image->setFrame(gfx::Rect{});
             host->setContentSize(hostFrame.size);
         } else if (horizontal) {
+            // Fitted by the file's own size: the picture is decoded smaller.
             const float fw = hostFrame.size.width;
-            const gfx::Size p = picture->size();
+            const gfx::Size p{float(source->width), float(source->height)};
             image->setFrame(gfx::Rect{0, 0, fw, p.height * fw / p.width});
             host->setContentSize(gfx::Size{hostFrame.size.width, image->frame().size.height});
         } else {
             const float fh = hostFrame.size.height;
-            const gfx::Size p = picture->size();
+            const gfx::Size p{float(source->width), float(source->height)};
             image->setFrame(gfx::Rect{0, 0, p.width * fh / p.height, fh});
             host->setContentSize(gfx::Size{image->frame().size.width, hostFrame.size.height});
             host->setContentOffset(gfx::Point{image->frame().size.width - w, 0});
         }
     }
-
-    // A hidden object holds no picture until it is first shown.
-    if (e.isHideAtBegining) image->setImage(nullptr);
 }
 
 void ImageComponent::setImageSize() {

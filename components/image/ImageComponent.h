@@ -18,6 +18,12 @@
 // empty (a long picture then gets an empty scroller whose content is its
 // frame). A hidden object holds no decoded picture: `hide` drops it, `show`
 // loads it again.
+//
+// The picture is decoded at the pixels it is shown at, not at its file's
+// size: the object's size times the screen scale, times the largest zoom
+// for a picture the reader may zoom (4 in place, 2.5 by pinch), and for a
+// long picture the size it is fitted to. So a page's memory follows what
+// it shows, however large its files.
 #include "page/Component.h"
 
 #include "platform/ui/ScrollView.h"
@@ -84,7 +90,11 @@ protected:
     // of the record and the views.
     void teardown() override;
 
+    // The pixel size the picture is decoded for (see above).
+    gfx::PixelSize pictureBound() const { return _pictureBound; }
+
 private:
     gfx::ImagePtr loadPicture() const;
     base::Weak<KXImage> _imv;   // the root view's tree keeps it
+    gfx::PixelSize _pictureBound{1, 1};
 };

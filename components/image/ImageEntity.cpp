@@ -18,7 +18,7 @@ ImageEntity::ImageEntity() = default;
 ImageEntity::~ImageEntity() = default;
 
 void ImageEntity::decode(const xml::Node& container) {
-    isStroyTelling = KXUtility::stringToBoolean(childText(container, "IsStroyTelling"));
+    isImageStroyTelling = KXUtility::stringToBoolean(childText(container, "IsStroyTelling"));
     if (auto moveScale = childText(container, "IsMoveScale")) isMoveScale = KXUtility::stringToBoolean(moveScale);
 }
 

@@ -2,10 +2,10 @@
 // The record of an image object: one picture, shown plainly, as a long
 // picture in a one-way scroller, zoomable in place, or scaled by a pinch.
 //
-// The drag flag `isStroyTelling` is the base record's field: this record
-// reads it itself from the "Container" element, and the container decoder
-// reads the element once more after the record's hooks (its exact "true"
-// rule wins when the element is present).
+// The drag flag is this record's own: "IsStroyTelling" read as a flag text
+// (NO only when missing or exactly "false"), and `stroyTelling()` answers
+// from it. The base field `isStroyTelling` keeps the container decoder's
+// exact "true" reading, as for every other record.
 #include "book/KXContainerEntity.h"
 
 #include <optional>
@@ -22,6 +22,10 @@ public:
     // "Data" element.
     void decodeData(const std::optional<xml::Node>& data) override;
 
+    // The image is dragged along its story-telling path ("IsStroyTelling",
+    // read as a flag text).
+    bool isImageStroyTelling = false;
+    bool stroyTelling() const override { return isImageStroyTelling; }
     // The reader may zoom the picture ("IsAllowUserZoom").
     bool isZoomByUser = false;
     // The picture grows while it is pressed ("IsMoveScale").
@@ -35,6 +39,7 @@ public:
     // "ImageScale"; kept in the record, nothing applies it.
     float scale = 1.0f;
 
+    void setIsImageStroyTelling(bool value) { isImageStroyTelling = value; }
     void setIsZoomByUser(bool value) { isZoomByUser = value; }
     void setIsMoveScale(bool value) { isMoveScale = value; }
     void setIsZoomInner(bool value) { isZoomInner = value; }

@@ -19,11 +19,11 @@ namespace {
 
 // A story-telling object at (100, 100, 100, 100), centre (150, 150), whose
 // path runs from its centre to `end`, with a follower "f" at (0, 900).
-std::vector<std::string> pathObjects(gfx::Point end, const std::string& data = "") {
+std::vector<std::string> pathObjects(gfx::Point end, const std::string& data = "",
+                                     const std::string& flags = "<IsStroyTelling>true</IsStroyTelling>") {
     std::ostringstream points;
     points << "<StroyTellPt><Pt><PtX>" << end.x << "</PtX><PtY>" << end.y << "</PtY></Pt></StroyTellPt>";
-    return {imageObject("s", gfx::Rect{100, 100, 100, 100}, "a.png", data,
-                        "<IsStroyTelling>true</IsStroyTelling>" + points.str() + linkTo("f")),
+    return {imageObject("s", gfx::Rect{100, 100, 100, 100}, "a.png", data, flags + points.str() + linkTo("f")),
             imageObject("f", gfx::Rect{0, 900, 50, 50}, "a.png")};
 }
 
@@ -150,4 +150,29 @@ TEST(ICponentResponderHandle, APictureInsideAZoomHostMovesTheHost) {
     again.to(gfx::Point{360, 240});
     again.release();
     expectPoint(host->center(), 260, 240);
+}
+
+// "IsStroyTelling" is read as a flag text on images: "yes", "True" or "1"
+// make a picture that drags along its path, and its push-back follows the
+// same answer.
+TEST(ICponentResponderHandle, AnyFlagTextMakesAPictureDragAlongItsPath) {
+    const struct {
+        const char* flag;
+        bool drags;
+    } rows[] = {{"yes", true}, {"True", true}, {"1", true}, {"false", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.flag);
+        ImagePage page;
+        page.load(pathObjects(gfx::Point{350, 150}, "",
+                              std::string("<IsStroyTelling>") + r.flag + "</IsStroyTelling><IsPushBack>true</IsPushBack>"));
+        auto v = page.view("s");
+        EXPECT_EQ(page.image("s").imv()->isEnableMoveable(), r.drags);
+        Drag d(page, gfx::Point{150, 150});
+        d.to(gfx::Point{250, 190});
+        expectPoint(v->center(), r.drags ? 250 : 150, 150);
+        d.release();
+        // Released inside the path's box: the push-back takes it home.
+        page.run(1.0);
+        expectPoint(v->center(), 150, 150);
+    }
 }

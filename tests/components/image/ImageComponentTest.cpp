@@ -17,12 +17,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMAGETEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMAGETEST_ASAN 1
+#endif
+#endif
+
+#ifdef IMAGETEST_ASAN
+// From the sanitizer runtime (declared here: no header ships it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace imagetest;
 
 namespace {
+
+// Bytes the process holds now (AddressSanitizer builds only).
+std::optional<std::size_t> liveBytes() {
+#ifdef IMAGETEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return std::nullopt;
+#endif
+}
+
+constexpr std::uint32_t kQuadrants[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+
+// A JPEG of w × h pixels in four quadrants: red, green on top; blue, white
+// below.
+std::vector<std::uint8_t> quadrantJpeg(int w, int h) {
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = kQuadrants[(y >= h / 2) * 2 + (x >= w / 2)];
+    auto image = gfx::Image::fromPixels(gfx::PixelSize{w, h}, std::move(pixels));
+    return image ? image->encodeJpeg(0.9f) : std::vector<std::uint8_t>{};
+}
+
+int channelGap(std::uint32_t a, std::uint32_t b) {
+    int gap = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return gap;
+}
 
 // A pinch recogniser of the component's own (the scroll view's zoom pinch
 // is not one).
@@ -392,5 +437,95 @@ TEST(ImageComponent, UnusableRecordsAndSizesBuildWithoutError) {
         ASSERT_TRUE(c.imv());
         const gfx::Rect f = c.imv()->frame();
         EXPECT_TRUE(std::isfinite(f.size.width) && std::isfinite(f.size.height));
+    }
+}
+
+// A picture is decoded at the pixels it is shown at: the object's size at
+// the screen's scale, times the largest zoom of a zoomable picture, and the
+// fitted size of a long picture; never larger than the file.
+TEST(ImageComponent, PicturesAreDecodedAtTheSizeTheyAreShownAt) {
+    const struct {
+        const char* name;
+        gfx::Rect frame;
+        gfx::PixelSize file;
+        std::string data;
+        float screenScale;
+        gfx::PixelSize decoded;
+    } rows[] = {
+        {"plain", {0, 0, 200, 100}, {1000, 500}, "", 1, {200, 100}},
+        {"plain, scale 2", {0, 0, 200, 100}, {1000, 500}, "", 2, {400, 200}},
+        {"plain, a picture smaller than its object", {0, 0, 200, 100}, {100, 50}, "", 2, {100, 50}},
+        {"plain, a fractional size rounds up", {0, 0, 100.5f, 50.2f}, {1000, 500}, "", 1, {101, 51}},
+        {"zoom in place: up to 4 times", {0, 0, 200, 100}, {1000, 500}, "<IsAllowUserZoom>true</IsAllowUserZoom>", 1,
+         {800, 400}},
+        {"pinch scaling: up to 2.5 times", {0, 0, 200, 100}, {1000, 500},
+         "<IsAllowUserZoom>true</IsAllowUserZoom><ZoomType>zoom_outer</ZoomType>", 1, {500, 250}},
+        {"long, fitted to the width", {0, 0, 300, 250}, {600, 3000}, "<ImageType>text_hor_image</ImageType>", 1,
+         {300, 1500}},
+        {"long, fitted to the height", {0, 0, 300, 250}, {2000, 500}, "<ImageType>text_ver_image</ImageType>", 1,
+         {1000, 250}},
+        {"long, scale 2", {0, 0, 300, 250}, {2000, 500}, "<ImageType>text_ver_image</ImageType>", 2, {2000, 500}},
+        {"an object of no size", {0, 0, 0, 0}, {1000, 500}, "", 1, {1, 1}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        gfx::setScreenScale(r.screenScale);
+        ImagePage page;
+        page.picture("a.png", r.file.width, r.file.height);
+        page.load({imageObject("o", r.frame, "a.png", r.data)});
+        auto picture = page.image("o").imv()->image();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelSize(), r.decoded);
+    }
+    gfx::setScreenScale(1);
+
+    // The long pictures keep the layout of the file's own size.
+    ImagePage page;
+    page.picture("v.png", 2000, 500);
+    page.load({imageObject("v", gfx::Rect{0, 0, 300, 250}, "v.png", "<ImageType>text_ver_image</ImageType>")});
+    auto host = std::dynamic_pointer_cast<KXScrollView>(page.image("v").uicomponent);
+    ASSERT_TRUE(host);
+    expectRect(page.image("v").imv()->frame(), 0, 0, 1000, 250);
+    EXPECT_FLOAT_EQ(host->contentOffset().x, 700);
+
+    // A hidden object decodes nothing until it is shown, and then as much.
+    page.picture("h.png", 1000, 500);
+    page.load({imageObject("h", gfx::Rect{0, 0, 200, 100}, "h.png", "", "<IsHideAtBegining>true</IsHideAtBegining>")});
+    auto& hidden = page.image("h");
+    EXPECT_FALSE(hidden.imv()->image());
+    hidden.show();
+    ASSERT_TRUE(hidden.imv()->image());
+    EXPECT_EQ(hidden.imv()->image()->pixelSize(), (gfx::PixelSize{200, 100}));
+}
+
+// Six large pictures shown small: the page holds about what it shows, not
+// the files' pixels, and each still shows its picture.
+TEST(ImageComponent, APageOfLargePicturesHoldsWhatItShows) {
+    const int w = 4096, h = 2048;
+    const auto jpeg = quadrantJpeg(w, h);
+    ASSERT_FALSE(jpeg.empty());
+    ImagePage page;
+    std::vector<std::string> objects;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "big" + std::to_string(i) + ".jpg";
+        std::ofstream out(page.folder() + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        ASSERT_TRUE(out);
+        objects.push_back(imageObject("o" + std::to_string(i), gfx::Rect{0, float(i) * 130, 256, 128}, name));
+    }
+    const auto before = liveBytes();
+    page.load(objects);
+    const auto after = liveBytes();
+    if (before && after) {
+        const std::size_t onePicture = std::size_t(w) * h * 4;
+        EXPECT_LT(*after - std::min(*before, *after), onePicture) << "six pictures of " << onePicture << " bytes";
+    }
+    for (int i = 0; i < 6; ++i) {
+        auto picture = page.image("o" + std::to_string(i)).imv()->image();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->pixelSize(), (gfx::PixelSize{256, 128}));
+        const int xs[2] = {64, 192}, ys[2] = {32, 96};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_LE(channelGap(picture->pixelAt(xs[q % 2], ys[q / 2]), kQuadrants[q]), 8) << "quadrant " << q;
     }
 }

@@ -38,9 +38,9 @@ TEST(ImageEntity, ReadsItsKeysByTheirOwnRules) {
     const Reading rows[] = {
         // Nothing authored: the record's defaults.
         {"", "", false, false, false, true, std::nullopt, 1.0f},
-        // "IsStroyTelling": the decoder's own exact "true" reading comes last.
+        // "IsStroyTelling": the record's own flag-text reading (below).
         {"<IsStroyTelling>true</IsStroyTelling>", "", true, false, false, true, std::nullopt, 1.0f},
-        {"<IsStroyTelling>yes</IsStroyTelling>", "", false, false, false, true, std::nullopt, 1.0f},
+        {"<IsStroyTelling>yes</IsStroyTelling>", "", true, false, false, true, std::nullopt, 1.0f},
         // "IsMoveScale": NO only for a missing element or exactly "false".
         {"<IsMoveScale>false</IsMoveScale>", "", false, false, false, true, std::nullopt, 1.0f},
         {"<IsMoveScale></IsMoveScale>", "", false, true, false, true, std::nullopt, 1.0f},
@@ -67,7 +67,7 @@ TEST(ImageEntity, ReadsItsKeysByTheirOwnRules) {
         SCOPED_TRACE(r.container + " | " + r.data);
         auto e = read(r);
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->isStroyTelling, r.storyTelling);
+        EXPECT_EQ(e->stroyTelling(), r.storyTelling);
         EXPECT_EQ(e->isMoveScale, r.moveScale);
         EXPECT_EQ(e->isZoomByUser, r.zoomByUser);
         EXPECT_EQ(e->isZoomInner, r.zoomInner);
@@ -76,19 +76,48 @@ TEST(ImageEntity, ReadsItsKeysByTheirOwnRules) {
     }
 }
 
+// An image answers "IsStroyTelling" by its own flag-text reading (NO only
+// when missing or exactly "false"); the base field, and so every other
+// record, keeps the decoder's exact "true".
+TEST(ImageEntity, StoryTellingIsAFlagTextForImagesAndExactlyTrueForOtherRecords) {
+    const struct {
+        std::optional<std::string> text;
+        bool image;
+        bool other;
+    } rows[] = {
+        {std::nullopt, false, false}, {"true", true, true}, {"True", true, false}, {"1", true, false},
+        {"yes", true, false},         {"", true, false},    {"false", false, false}, {"FALSE", true, false},
+    };
+    for (const auto& r : rows) {
+        const std::string flag = r.text ? "<IsStroyTelling>" + *r.text + "</IsStroyTelling>" : "";
+        SCOPED_TRACE(flag.empty() ? "missing" : flag);
+        auto image = decodeRecord(imageObject("o", gfx::Rect{0, 0, 10, 10}, "a.png", "", flag));
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImageEntity>(image));
+        EXPECT_EQ(image->stroyTelling(), r.image);
+        EXPECT_EQ(image->isStroyTelling, r.other) << "the base field keeps the decoder's reading";
+
+        std::string xml = imageObject("o", gfx::Rect{0, 0, 10, 10}, "a.mp3", "", flag);
+        const std::string imageClass = "com.kx.flex.components.objects.kxImage::KXImageComponent";
+        xml.replace(xml.find(imageClass), imageClass.size(), "com.kx.flex.components.objects.kxAudio::KXMp3Component");
+        auto other = decodeRecord(xml);
+        ASSERT_TRUE(other);
+        ASSERT_FALSE(std::dynamic_pointer_cast<ImageEntity>(other));
+        EXPECT_EQ(other->stroyTelling(), r.other);
+    }
+}
+
 TEST(ImageEntity, TheHookReadsStoryTellingAsAFlagText) {
-    // The record's own reading of the element; on a page the decoder's exact
-    // "true" reading follows it (above).
     auto doc = xml::Document::parse("<Container><IsStroyTelling>yes</IsStroyTelling></Container>");
     ASSERT_TRUE(doc);
     ImageEntity e;
     e.decode(doc->root());
-    EXPECT_TRUE(e.isStroyTelling);
+    EXPECT_TRUE(e.stroyTelling());
+    EXPECT_FALSE(e.isStroyTelling) << "the hook leaves the base field alone";
     EXPECT_FALSE(e.isMoveScale) << "no \"IsMoveScale\": the field stays NO";
 
     auto none = xml::Document::parse("<Container/>");
     e.decode(none->root());
-    EXPECT_FALSE(e.isStroyTelling);
+    EXPECT_FALSE(e.stroyTelling());
 
     // A record without a "Data" element keeps its defaults.
     e.decodeData(std::nullopt);

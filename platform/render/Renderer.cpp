@@ -1,5 +1,6 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/Object.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Bitmap.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -671,11 +671,8 @@ bool Renderer::captureScreen(const std::string& path) {
 bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
     std::vector<std::uint8_t> bytes = image.encodePng();
     if (bytes.empty() || path.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
+    // Atomically: a full disk or a kill mid-write leaves the earlier file.
+    return base::Files::writeAtomic(path, bytes);
 }
 
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }

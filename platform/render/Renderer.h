@@ -96,7 +96,8 @@ public:
     // NO when there is no screen or the file cannot be written.
     static bool captureScreen(const std::string& path);
 
-    // PNG files: unpremultiplied RGBA. NO when the file cannot be written.
+    // PNG files: unpremultiplied RGBA, written atomically (a failed write
+    // leaves any earlier file as it was). NO when the file cannot be written.
     static bool writePng(const gfx::Image& image, const std::string& path);
 
     // The largest side, in pixels, of any picture drawn off screen.

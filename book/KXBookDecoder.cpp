@@ -93,7 +93,7 @@ bool readBookInfo(KXBookEntity& book, const xml::Node& info) {
     if (auto start = info.firstChild("StartPageTime")) {
         const std::string text = start->text();
         if (!text.empty()) {
-            float seconds = base::readFloat(text);
+            float seconds = base::readTimeSpan(text);
             if (seconds <= 0.1f) seconds = 0.1f;
             book.startDelay = seconds;
         }

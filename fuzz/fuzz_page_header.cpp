@@ -1,9 +1,12 @@
-// Fuzzes the page-header reader and the body read: the input is one page's
-// XML text, packed as the only page of a book whose factors and
-// portrait-and-landscape flag come from the input's first byte.
+// Fuzzes the page-header reader and the body read with the page runtime's
+// walk installed (the container, behaviour and animation decoders): the
+// input is one page's XML text, packed as the only page of a book whose
+// factors and portrait-and-landscape flag come from the input's first byte.
 #include "fuzz/FuzzSupport.h"
 
+#include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
+#include "book/KXStartUp.h"
 #include "tools/bookpack/PagePack.h"
 
 #include <cmath>
@@ -11,6 +14,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KXStartUp::run();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using fuzzsupport::check;
@@ -47,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page->entityid = "p";
     KXPageDecoder::load(page.get(), fuzzsupport::scratchFolder());
     check(page->isLoaded, "a body read marks the page loaded");
+    for (const auto& record : page->containers) {
+        check(record != nullptr, "the walk adds records only");
+        for (const auto& animation : record->animations) check(animation != nullptr, "animations are never empty");
+        for (const auto& behavior : record->behaviors) check(behavior != nullptr, "behaviours are never empty");
+    }
     KXPageDecoder::close();
     return 0;
 }

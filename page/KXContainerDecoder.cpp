@@ -190,8 +190,10 @@ void KXContainerDecoder::walkPageBody(KXPageEntity& page, const xml::Node& root)
             page.groups.push_back(std::move(ids));
         }
     }
+    // Group delays are milliseconds.
     if (auto delays = root.firstChild("PlaySequenceDelay"))
-        for (const auto& d : childrenNamed(*delays, "Delay")) page.groupDelay.push_back(base::readFloat(d.text()));
+        for (const auto& d : childrenNamed(*delays, "Delay"))
+            page.groupDelay.push_back(base::readTimeSpan(d.text(), 1000.0f));
 }
 
 void KXContainerDecoder::installBodyWalk() { KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody); }

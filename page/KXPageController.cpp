@@ -372,10 +372,12 @@ void KXPageController::delCounter(KXContainer* container) {
     } else if (!isGroupAutoPlay) {
         return;
     }
-    // Only the end of a member of the current group moves the sequence on:
-    // an object outside the groups that ends while no member runs (before
-    // the first group, or between two groups) must not start a group early.
-    if (!member || groupCounter != 0 || !(groupPlayIndex + 1 < groups)) return;
+    // A counted end moves the sequence on once group play has begun and the
+    // current group has nothing left running; an end before the first group
+    // starts never starts one (that would start the first group twice). A
+    // group whose members count nothing thus moves on at the next counted
+    // end, whoever's it is.
+    if (groupPlayIndex < 0 || groupCounter != 0 || !(groupPlayIndex + 1 < groups)) return;
     groupPlayIndex = groupPlayIndex + 1;
     schedulePlayGroup(groupPlayIndex, groupDelaySeconds(groupPlayIndex));
 }

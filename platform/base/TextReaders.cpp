@@ -1,5 +1,8 @@
 #include "platform/base/TextReaders.h"
 
+#include "platform/base/Trace.h"
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -147,6 +150,15 @@ double readDouble(std::string_view text) {
 }
 
 float readFloat(std::string_view text) { return static_cast<float>(readDouble(text)); }
+
+float readTimeSpan(std::string_view text, float unitsPerSecond) {
+    constexpr double kDay = 24.0 * 60.0 * 60.0;
+    const float value = readFloat(text);
+    if (std::isfinite(value) && std::fabs(double(value)) <= kDay * double(unitsPerSecond)) return value;
+    TRACE("time \"%.*s\" is not finite or longer than a day: read as 0", int(std::min<std::size_t>(text.size(), 64)),
+          text.data());
+    return 0.0f;
+}
 
 bool platformBool(std::string_view text) {
     std::size_t i = skipBlanks(text);

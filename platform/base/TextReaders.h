@@ -22,6 +22,12 @@ std::int64_t readInt64(std::string_view text);
 double readDouble(std::string_view text);
 float readFloat(std::string_view text);
 
+// A delay or duration read with readFloat, in units of which `unitsPerSecond`
+// make a second (1 for seconds, 1000 for milliseconds). A value that is not
+// finite or lies beyond a day either way reads as 0 and is traced, so that
+// no book makes anything wait for ever.
+float readTimeSpan(std::string_view text, float unitsPerSecond = 1.0f);
+
 // The platform's boolean value of a text: blanks, an optional sign and
 // leading zeros are skipped; YES exactly when the next character is Y, y, T,
 // t or 1-9.

@@ -106,6 +106,9 @@ TEST(KXBookDecoder, StartPageTime) {
         {"<StartPageTime>0.05</StartPageTime>", 0.1f}, {"<StartPageTime>abc</StartPageTime>", 0.1f},
         {"<StartPageTime>0.1</StartPageTime>", 0.1f},  {"<StartPageTime>3.5</StartPageTime>", 3.5f},
         {"<StartPageTime></StartPageTime>", 2.0f},     {"", 2.0f},
+        // Not finite, or beyond a day: read as 0, so the least wait.
+        {"<StartPageTime>1e400</StartPageTime>", 0.1f}, {"<StartPageTime>90000</StartPageTime>", 0.1f},
+        {"<StartPageTime>86400</StartPageTime>", 86400.0f},
     };
     for (const auto& c : cases) {
         TempDir dir;

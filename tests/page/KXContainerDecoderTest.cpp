@@ -14,6 +14,7 @@
 #include "page/KXContainerDecoder.h"
 #include "page/KXUtility.h"
 
+#include "platform/base/Trace.h"
 #include "platform/xml/Document.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,62 @@ TEST(ContainerDecoder, FlagTextRule) {
         EXPECT_EQ(KXUtility::stringToBoolean(c.text), c.value) << c.text.value_or("<none>");
         EXPECT_EQ(KXBehaviorDecoder::getBooleanType(c.text), c.value) << c.text.value_or("<none>");
     }
+}
+
+TEST(ContainerDecoder, ThreeFlagsThreeReadings) {
+    // "IsPushBack" is read by the platform's boolean rule, "IsEnableGyroHor"
+    // by the flag-text rule and "IsStroyTelling" as exactly "true"; a
+    // missing element leaves each NO. The object is a film, whose record
+    // keeps the common reading of each.
+    struct Case {
+        std::optional<std::string> text;
+        bool pushBack, gyro, storyTelling;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false, false},
+        {"0", false, true, false},
+        {"", false, true, false},
+        {"TRUE", true, true, false},
+        {"true", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.value_or("<none>"));
+        std::string flags;
+        if (c.text)
+            for (const char* name : {"IsPushBack", "IsEnableGyroHor", "IsStroyTelling"})
+                flags += std::string("<") + name + ">" + *c.text + "</" + name + ">";
+        auto doc = xml::Document::parse("<Container><ID>film</ID>" + flags +
+                                        "<Component><ClassName>com.kx.flex.components.objects.kxVideo::"
+                                        "KXLocalVideoComponent</ClassName></Component></Container>");
+        ASSERT_TRUE(doc);
+        auto record = KXContainerDecoder::decode(doc->root(), 1.0f, 1.0f);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->isPushBack, c.pushBack);
+        EXPECT_EQ(record->isEnableGyroHor, c.gyro);
+        EXPECT_EQ(record->isStroyTelling, c.storyTelling);
+    }
+}
+
+TEST(ContainerDecoder, ObjectsWithoutARegisteredRecordClassAreTracedByTheirClassPath) {
+    std::vector<std::string> traces;
+    base::setTraceSink([&](const base::TraceRecord& r) { traces.push_back(r.message); });
+    auto doc = xml::Document::parse("<Container><ID>c</ID><Component><ClassName>com.kx.flex.components.objects."
+                                    "counter::KXCounterComponent</ClassName></Component></Container>");
+    ASSERT_TRUE(doc);
+    auto record = KXContainerDecoder::decode(doc->root(), 1.0f, 1.0f);
+    base::setTraceSink(nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(typeid(*record), typeid(KXContainerEntity)) << "the plain record stands in";
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("counter::KXCounterComponent"), std::string::npos) << traces[0];
+}
+
+TEST(ContainerDecoder, GroupDelaysThatAreNotFiniteOrBeyondADayReadAsZero) {
+    auto doc = xml::Document::parse(R"(<Page><PlaySequenceDelay>
+        <Delay>1500</Delay><Delay>1e400</Delay><Delay>86500000</Delay><Delay>86400000</Delay><Delay>-1e12</Delay>
+      </PlaySequenceDelay></Page>)");
+    ASSERT_TRUE(doc);
+    KXPageEntity page;
+    KXContainerDecoder::walkPageBody(page, doc->root());
+    EXPECT_EQ(page.groupDelay, (std::vector<float>{1500.0f, 0.0f, 0.0f, 86400000.0f, 0.0f}));
 }

@@ -5,8 +5,10 @@
 #include "ContainerFixture.h"
 
 #include "page/Component.h"
+#include "page/KXPageViewController.h"
 
 #include "platform/layer/Layer.h"
+#include "platform/ui/Accelerometer.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +248,83 @@ TEST(ContainerEvents, StartPointsAndSpringBackVisitEachLinkedObjectOnce) {
     EXPECT_EQ(b->view()->center(), (gfx::Point{125, 25}));
     h.run(0.5);
     EXPECT_FALSE(b->view()->layer()->hasAnimations());
+}
+
+namespace {
+
+// An item change that places its object: the behaviour a spot fires may
+// itself move the dropped object.
+class PlacingComponent : public LogComponent {
+public:
+    void change(int index) override {
+        LogComponent::change(index);
+        if (uicomponent) uicomponent->setCenter({float(index), float(index)});
+    }
+};
+
+// A 50 x 50 story-telling object with push-back at (0, 0) and a 100 x 100
+// drop spot at (200, 200); the object's spot behaviours are given.
+struct SpotRules : Harness {
+    base::Strong<KXContainer> spot = object("spot", 200, 200, 100, 100);
+    base::Strong<KXContainer> k;
+
+    explicit SpotRules(std::vector<std::shared_ptr<KXBehaviorEntity>> behaviors, float x = 0, float y = 0) {
+        auto record = pagetest::makeRecord("k", x, y, 50, 50);
+        record->isStroyTelling = true;
+        record->isPushBack = true;
+        record->behaviors = std::move(behaviors);
+        k = add<PlacingComponent>(record);
+    }
+    void dragAndDrop(gfx::Point to) {
+        k->component->onTouchBegin();
+        k->view()->setCenter(to);
+        k->component->onTouchEnd();
+    }
+};
+
+} // namespace
+
+TEST(ContainerEvents, AnObjectWhoseDropFiredASpotStaysWhereTheBehaviourPutIt) {
+    // The spot's behaviour places the object at (270, 270); a spring back
+    // would take it to where it was dropped.
+    SpotRules s({makeBehavior("BEHAVIOR_ON_ENTER_SPOT", "FUNCTION_TEMPALTE_CHANGETO", "k", "270", "spot")});
+    s.dragAndDrop({250, 250});
+    EXPECT_TRUE(s.k->isSpotTrigger);
+    EXPECT_EQ(s.k->view()->center(), (gfx::Point{270, 270}));
+    EXPECT_FALSE(s.k->view()->layer()->hasAnimations()) << "no spring back starts";
+}
+
+TEST(ContainerEvents, WithoutLeaveBehavioursTheSpotsHeldAtTheStartAreLetGo) {
+    // Starting inside the spot, the object is held by it; a drop elsewhere
+    // lets go of it, so dropping it back into the spot fires again.
+    SpotRules s({makeBehavior("BEHAVIOR_ON_ENTER_SPOT", "FUNCTION_PLAY_BACKGROUND_MUSIC", "", "", "spot")}, 225, 225);
+    s.k->entity->isPushBack = false;   // it stays where it is dropped
+    s.dragAndDrop({400, 400});
+    EXPECT_TRUE(s.k->inSpotContainers.empty());
+    EXPECT_TRUE(s.probe->calls.empty()) << "leaving fires nothing";
+    s.dragAndDrop({250, 250});
+    EXPECT_EQ(s.probe->calls, (std::vector<std::string>{"music play"}));
+}
+
+TEST(ContainerEvents, AHiddenSpotLetsNothingLeave) {
+    SpotRules s({makeBehavior("BEHAVIOR_ON_OUT_SPOT", "FUNCTION_PLAY_BACKGROUND_MUSIC", "", "", "spot")}, 225, 225);
+    s.spot->hide();
+    s.dragAndDrop({500, 500});
+    EXPECT_TRUE(s.probe->calls.empty());
+    ASSERT_EQ(s.k->inSpotContainers.size(), 1u) << "the hidden spot still holds the object";
+    EXPECT_EQ(s.k->inSpotContainers[0].lock(), s.spot);
+}
+
+TEST(ContainerEvents, APageChangeInsideAnEventEndsTheTiltEffect) {
+    for (const bool changes : {false, true}) {
+        SCOPED_TRACE(changes ? "the go-to changes the page" : "the go-to changes nothing");
+        Harness h;
+        h.probe->answer = changes;
+        auto k = h.object("k");
+        k->entity->behaviors = {makeBehavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "next")};
+        h.pc->beginView();
+        ASSERT_EQ(ui::Accelerometer::shared().delegate(), h.pc->pageViewController);
+        EXPECT_EQ(k->component->onTapGesture(), changes);
+        EXPECT_EQ(ui::Accelerometer::shared().delegate() == nullptr, changes);
+    }
 }

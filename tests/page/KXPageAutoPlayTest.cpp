@@ -295,3 +295,51 @@ TEST(PageAutoPlay, CleanCancelsTheAutoPlayAndGroupWaits) {
     h2.run(30);
     EXPECT_TRUE(h2.turner->nextPageTimes.empty());
 }
+
+TEST(PageAutoPlay, AnEndBeforeTheFirstGroupStartsNoGroupButAnEmptyGroupMovesOnAtTheNextEnd) {
+    {
+        // A free sound ends at 0.25 s, before group 0 is due at 1 s: group 0
+        // starts once, at its own time.
+        PageHarness h;
+        auto page = makePage("p");
+        page->isGroupPlay = true;
+        page->groups = {{"A"}, {"B"}};
+        page->groupDelay = {1000, 0};
+        h.pc->loadEntity(page);
+        auto a = addMedia(h, "A", 5.0);
+        auto b = addMedia(h, "B", 1.0);
+        auto free = addMedia(h, "free", 0.25);
+        h.pc->beginView();
+        h.run(0.5);
+        EXPECT_EQ(media(free).plays, 1);
+        EXPECT_EQ(media(a).plays, 0) << "the free end started nothing";
+        h.run(0.501);
+        EXPECT_EQ(media(a).plays, 1);
+        h.run(10);
+        EXPECT_EQ(media(a).plays, 1) << "group 0 plays once";
+        EXPECT_EQ(media(b).plays, 1);
+    }
+    {
+        // Group 0's member plays nothing that counts: the next counted end,
+        // a free sound's at 2 s, starts group 1.
+        PageHarness h;
+        auto page = makePage("p");
+        page->isGroupPlay = true;
+        page->groups = {{"still"}, {"B"}};
+        page->groupDelay = {0, 0};
+        h.pc->loadEntity(page);
+        h.add<ViewComponent>(makeRecord("still"));
+        auto b = addMedia(h, "B", 1.0);
+        auto free = addMedia(h, "free", 2.0);
+        h.pc->beginView();
+        h.run(1.0);
+        EXPECT_EQ(h.pc->groupPlayIndex, 0);
+        EXPECT_EQ(media(b).plays, 0);
+        h.run(0.999);   // t = 1.999
+        EXPECT_EQ(media(b).plays, 0);
+        h.run(0.002);   // t = 2.001
+        EXPECT_EQ(media(b).plays, 1);
+        EXPECT_EQ(h.pc->groupPlayIndex, 1);
+        EXPECT_EQ(media(free).plays, 1);
+    }
+}

@@ -433,3 +433,41 @@ TEST(PageController, CoverPageLetsTouchesThroughWhereNoVisibleObjectLies) {
     EXPECT_FALSE(root->hitTest({450, 150}, nullptr)) << "a hidden object takes nothing";
     pc->clean();
 }
+
+namespace {
+
+// A component that plays for a known time at the launch page's start.
+class TimedStartComponent : public ViewComponent {
+public:
+    float seconds = 0;
+    float startPageTime() override { return seconds; }
+};
+
+} // namespace
+
+TEST(PageController, LaunchPageStaysForItsLongestObjectWhicheverComesFirst) {
+    TempDir dir;
+    const std::string root = packFixture("playbook", dir);
+    auto book = KXBookDecoder::decode(root);
+    ASSERT_TRUE(book);
+    const float authored = book->startDelay;
+
+    PageHarness h;
+    h.pc->setRootPath(root);
+    h.pc->setBookEntity(book);
+    h.pc->loadEntity(KXPageDecoder::decode("launch", root));
+    ASSERT_EQ(h.pc->objects.size(), 1u) << "the fixture's object: 5.5 s of animations";
+    // After it: a 7 s sound, then a 3 s one whose object also animates
+    // (1 s); the longest of all counts, not the last nor the sum.
+    auto longest = h.add<TimedStartComponent>(makeRecord("seven"));
+    static_cast<TimedStartComponent&>(*longest->component).seconds = 7.0f;
+    auto record = makeRecord("three");
+    record->animations = {makeFade(1.0f)};
+    auto last = h.add<TimedStartComponent>(record);
+    static_cast<TimedStartComponent&>(*last->component).seconds = 3.0f;
+
+    EXPECT_FLOAT_EQ(h.pc->startPageTimeWithCom(longest->component.get()), 7.0f);
+    EXPECT_FLOAT_EQ(h.pc->startPageTimeWithCom(nullptr), 0.0f);
+    h.pc->beginView();
+    EXPECT_FLOAT_EQ(book->startDelay, authored + 7.0f);
+}

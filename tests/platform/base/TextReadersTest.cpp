@@ -104,6 +104,20 @@ TEST(TextReaders, FlagTable) {
     }
 }
 
+TEST(TextReaders, TimeSpansBeyondADayOrNotFiniteReadAsZero) {
+    struct Case {
+        const char* text;
+        float unitsPerSecond;
+        float value;
+    };
+    const Case cases[] = {
+        {"2.5", 1, 2.5f},       {"86400", 1, 86400.0f},     {"86401", 1, 0.0f},  {"-86401", 1, 0.0f},
+        {"-3", 1, -3.0f},       {"1e400", 1, 0.0f},         {"-1e400", 1, 0.0f}, {"abc", 1, 0.0f},
+        {"1500", 1000, 1500.0f}, {"86400000", 1000, 86400000.0f}, {"9e7", 1000, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::readTimeSpan(c.text, c.unitsPerSecond), c.value) << c.text;
+}
+
 TEST(TextReaders, FloatToIntSaturates) {
     struct Case {
         double value;

@@ -3,6 +3,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Object.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/TextReaders.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/render/LayerPainter.h"
 #include "platform/render/ProjectiveMapper.h"
@@ -599,7 +600,7 @@ gfx::ImagePtr Renderer::Impl::renderBounds(const Layer& layer, double t, float s
     gfx::Rect b = s.bounds.standardized();
     if (b.isEmpty() || !finite(b) || !(scale > 0) || !std::isfinite(scale)) return nullptr;
     double pw = std::ceil(b.width() * scale), ph = std::ceil(b.height() * scale);
-    if (!gfx::Image::sizeAllowed(std::int64_t(pw), std::int64_t(ph))) return nullptr;
+    if (!gfx::Image::sizeAllowed(base::toInt64Saturating(pw), base::toInt64Saturating(ph))) return nullptr;
     gfx::PixelSize size{int(pw), int(ph)};
     std::vector<std::uint32_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -635,7 +636,8 @@ gfx::ImagePtr Renderer::renderScreen(const Screen& screen, double t) {
     gfx::Size upright = uprightSize(screen);
     float scale = screen.scale > 0 && std::isfinite(screen.scale) ? screen.scale : 1;
     double pw = std::ceil(upright.width * scale), ph = std::ceil(upright.height * scale);
-    if (!(pw > 0) || !(ph > 0) || !gfx::Image::sizeAllowed(std::int64_t(pw), std::int64_t(ph))) return nullptr;
+    if (!(pw > 0) || !(ph > 0) || !gfx::Image::sizeAllowed(base::toInt64Saturating(pw), base::toInt64Saturating(ph)))
+        return nullptr;
     gfx::PixelSize size{int(pw), int(ph)};
     std::vector<std::uint32_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(

@@ -1,6 +1,7 @@
 #include "tools/layershot/Scene.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/TextReaders.h"
 #include "platform/layer/AnimationGroup.h"
 #include "platform/layer/BasicAnimation.h"
 #include "platform/layer/Compositor.h"
@@ -264,7 +265,7 @@ private:
         }
         std::string pattern = j.value("pattern", std::string());
         gfx::Point size = point(j.value("size", json()), "size");
-        int w = int(std::lround(size.x)), h = int(std::lround(size.y));
+        int w = base::toIntSaturating(std::round(size.x)), h = base::toIntSaturating(std::round(size.y));
         if (w <= 0 || h <= 0 || w > kMaxPatternSide || h > kMaxPatternSide)
             fail("image \"" + name + "\": size out of range");
         std::vector<gfx::Color> colors;
@@ -273,7 +274,7 @@ private:
         std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
         if (pattern == "checker") {
             if (colors.size() != 2) fail("checker: two colours are expected");
-            int cell = int(number(j.value("cell", json(16)), "cell"));
+            int cell = base::toIntSaturating(number(j.value("cell", json(16)), "cell"));
             if (cell <= 0) fail("checker: the cell must be positive");
             std::uint32_t a = premultiplied(colors[0]), b = premultiplied(colors[1]);
             for (int y = 0; y < h; ++y)

@@ -112,6 +112,10 @@ TEST(LayershotScene, RefusesBrokenAndUnsafeScenes) {
         {R"({"animations": [{"kind": "transition", "type": "wobble"}]})", "transition type"},
         {R"({"size": [0, 10]})", "size"},
         {R"({"images": {"x": {"pattern": "checker", "size": [100000, 4], "colors": ["#fff", "#000"]}}})", "size"},
+        {R"({"images": {"x": {"pattern": "solid", "size": [1e300, 4], "colors": ["#fff"]}}})", "size"},
+        {R"({"images": {"x": {"pattern": "solid", "size": [4, -1e300], "colors": ["#fff"]}}})", "size"},
+        {R"({"images": {"x": {"pattern": "checker", "size": [4, 4], "cell": -1e300, "colors": ["#fff", "#000"]}}})",
+         "cell"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -131,6 +135,22 @@ TEST(LayershotScene, RefusesBrokenAndUnsafeScenes) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelAt(2, 5), 0xffffffffu);
     EXPECT_EQ(image->pixelAt(15, 5), 0xffff0000u);
+}
+
+// Numbers far past the int range saturate: a checker cell of 1e300 is one
+// cell, all of the first colour.
+TEST(LayershotScene, HugeNumbersSaturate) {
+    std::string error;
+    auto scene = layershot::Scene::parse(R"({
+        "size": [8, 8],
+        "images": {"x": {"pattern": "checker", "size": [8, 8], "cell": 1e300, "colors": ["#f00", "#00f"]}},
+        "layers": [{"id": "a", "frame": [0, 0, 8, 8], "image": "x"}]})",
+                                         std::getenv("BOOKLOOM_HOME"), &error);
+    ASSERT_TRUE(scene) << error;
+    auto image = render::Renderer().renderAt(*scene->root, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelAt(1, 1), 0xffff0000u);
+    EXPECT_EQ(image->pixelAt(6, 6), 0xffff0000u);
 }
 
 // A picture file reached through a symbolic link must stay in the scene's

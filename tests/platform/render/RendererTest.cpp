@@ -368,6 +368,17 @@ TEST(Renderer, BitmapContentsShowWhatWasLastMarkedChanged) {
     EXPECT_EQ(px(r.renderAt(*l, 0), 4, 4), kWhite);
 }
 
+// Bounds far past any picture size give no picture; the pixel size is never
+// taken from an out-of-range conversion.
+TEST(Renderer, LayersLargerThanAnyPictureRenderToNone) {
+    Renderer r;
+    for (gfx::Rect frame : {gfx::Rect{0, 0, 1e30f, 10}, gfx::Rect{0, 0, 10, 3e38f}, gfx::Rect{0, 0, 20000, 10}}) {
+        auto l = layerWith(frame, gfx::Color::red());
+        EXPECT_EQ(r.renderAt(*l, 0), nullptr) << frame.size.width << " x " << frame.size.height;
+        EXPECT_EQ(r.renderAt(*layerWith({0, 0, 10, 10}), 0, 1e38f), nullptr);
+    }
+}
+
 TEST(Renderer, CaptureScreenWritesTheUprightScreen) {
     std::string dir = std::getenv("BOOKLOOM_HOME");
     std::string path = dir + "/screen.png";

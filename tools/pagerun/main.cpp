@@ -24,6 +24,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
+#include "platform/gfx/Image.h"
+#include "platform/layer/Layer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -252,8 +254,21 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (!o.shot.empty()) {
-        auto image = render::Renderer::shared().renderAt(*pc->pageViewController->view()->layer(), now());
-        if (!image || !render::Renderer::writePng(*image, o.shot)) {
+        const layer::Layer& pageLayer = *pc->pageViewController->view()->layer();
+        auto image = render::Renderer::shared().renderAt(pageLayer, now());
+        if (!image) {
+            // No picture: say why, rather than blame the file.
+            const gfx::Rect b = pageLayer.evaluate(now()).bounds.standardized();
+            if (b.isEmpty())
+                std::fprintf(stderr, "pagerun: the page has no size; no shot written to %s\n", o.shot.c_str());
+            else
+                std::fprintf(stderr,
+                             "pagerun: the page is %g x %g points, larger than a picture can be (at most %lld "
+                             "pixels a side and %lld in all); no shot written to %s\n",
+                             double(b.width()), double(b.height()), static_cast<long long>(gfx::Image::kMaxSide),
+                             static_cast<long long>(gfx::Image::kMaxPixels), o.shot.c_str());
+            rc = 1;
+        } else if (!render::Renderer::writePng(*image, o.shot)) {
             std::fprintf(stderr, "pagerun: cannot write %s\n", o.shot.c_str());
             rc = 1;
         }

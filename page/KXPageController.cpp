@@ -20,6 +20,7 @@
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,12 +287,16 @@ void KXPageController::clean() {
     cancelWaits();
     // Strong references for the walk: a component's clean may call back.
     const auto snapshot = objects;
+    std::vector<base::Strong<ui::View>> views;
+    views.reserve(snapshot.size());
     for (const auto& k : snapshot) {
         if (!k) continue;
         k->setIsCleaned(true);
         if (k->component) k->component->clean();
-        if (auto v = k->view()) v->removeFromSuperview();
+        if (auto v = k->view()) views.push_back(std::move(v));
     }
+    // All at once: one pass over the page's views, however many objects.
+    ui::View::removeFromSuperviews(views);
     auto released = std::move(objects);
     objects.clear();
     released.clear();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace layer {
 
@@ -371,6 +373,25 @@ void Layer::insertSublayerAbove(const base::Strong<Layer>& layer, const Layer* s
 }
 
 void Layer::removeFromSuperlayer() { detachFromSuperlayer(); }
+
+void Layer::removeFromSuperlayers(const std::vector<base::Strong<Layer>>& layers) {
+    // The leaving layers by parent; the list holds them until the trees are
+    // consistent again, so their releases run after that.
+    std::unordered_map<Layer*, std::unordered_set<const Layer*>> byParent;
+    for (const auto& l : layers)
+        if (l && l->superlayer_) byParent[l->superlayer_].insert(l.get());
+    for (auto& [parent, leaving] : byParent) {
+        std::erase_if(parent->sublayers_, [&](const base::Strong<Layer>& s) { return leaving.count(s.get()) != 0; });
+        parent->changed();
+        parent->treeChanged();
+    }
+    for (const auto& l : layers) {
+        if (!l || !l->superlayer_) continue;
+        l->superlayer_ = nullptr;
+        l->changed();
+        l->treeChanged();
+    }
+}
 
 void Layer::setWindowRoot(bool isRoot) {
     if (windowRoot_ == isRoot) return;

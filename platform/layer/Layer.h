@@ -161,6 +161,10 @@ public:
     void insertSublayerBelow(const base::Strong<Layer>& layer, const Layer* sibling);
     void insertSublayerAbove(const base::Strong<Layer>& layer, const Layer* sibling);
     void removeFromSuperlayer();
+    // Takes every layer of the list out of its superlayer, as
+    // removeFromSuperlayer does for one; each superlayer's list is compacted
+    // once, so taking many layers out of one parent costs one pass.
+    static void removeFromSuperlayers(const std::vector<base::Strong<Layer>>& layers);
     bool isDescendantOf(const Layer* ancestor) const;   // itself included
 
     // A window's root layer: the layers under it get a presentation once

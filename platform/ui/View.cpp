@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ui {
 
@@ -309,6 +311,45 @@ void View::detach() {
 }
 
 void View::removeFromSuperview() { detach(); }
+
+void View::removeFromSuperviews(const std::vector<base::Strong<View>>& views) {
+    struct Leaving {
+        base::Strong<View> view;
+        View* parent;
+        Window* oldWindow;
+    };
+    std::vector<Leaving> leaving;
+    std::unordered_map<View*, std::unordered_set<const View*>> byParent;
+    for (const auto& v : views) {
+        if (!v || !v->superview_ || v->isReleased()) continue;
+        if (byParent[v->superview_].count(v.get())) continue;   // listed twice
+        Window* oldWindow = v->window();
+        v->willMoveToSuperview(nullptr);
+        notifyWindowChange(v.get(), oldWindow, nullptr, true);
+        View* parent = v->superview_;   // a callback may have moved it
+        if (!parent) continue;
+        parent->willRemoveSubview(v.get());
+        byParent[parent].insert(v.get());
+        leaving.push_back({v, parent, oldWindow});
+    }
+    std::vector<base::Strong<layer::Layer>> layers;
+    for (auto& [parent, children] : byParent) {
+        std::erase_if(parent->subviews_, [&](const base::Strong<View>& s) {
+            return children.count(s.get()) != 0 && s->superview_ == parent;
+        });
+    }
+    for (auto& l : leaving) {
+        if (l.view->superview_ != l.parent) continue;
+        l.view->superview_ = nullptr;
+        layers.push_back(l.view->layer_);
+    }
+    layer::Layer::removeFromSuperlayers(layers);
+    for (auto& l : leaving) {
+        if (l.view->superview_) continue;   // moved elsewhere meanwhile
+        notifyWindowChange(l.view.get(), l.oldWindow, nullptr, false);
+        l.view->didMoveToSuperview();
+    }
+}
 
 void View::insertAt(const base::Strong<View>& view, std::size_t index) {
     if (!view || view.get() == this || isDescendantOfView(view.get())) return;

@@ -136,6 +136,12 @@ public:
     void sendSubviewToBack(const View* view);
     void exchangeSubviews(std::size_t i, std::size_t j);
     void removeFromSuperview();
+    // Takes every view of the list out of its superview, as
+    // removeFromSuperview does for each in list order, except that every
+    // view hears it is leaving before any has left, and each superview's
+    // list is compacted once: taking many views out of one parent costs one
+    // pass, not one a view.
+    static void removeFromSuperviews(const std::vector<base::Strong<View>>& views);
     bool isDescendantOfView(const View* view) const;   // itself included
 
     // ---- conversion (null: the window, or the root above the view) ----

@@ -116,6 +116,62 @@ TEST_F(Views, SubviewOrderOperationsAndTags) {
     EXPECT_EQ(v[3]->superview(), p.get());
 }
 
+namespace {
+
+// Logs its moves with its tag.
+class MovingView : public ui::View {
+public:
+    std::shared_ptr<std::vector<std::string>> log;
+    void willMoveToSuperview(ui::View* to) override { log->push_back("will " + std::to_string(tag) + (to ? "" : " out")); }
+    void didMoveToSuperview() override { log->push_back("did " + std::to_string(tag)); }
+    void didMoveToWindow() override { log->push_back("window " + std::to_string(tag)); }
+};
+
+} // namespace
+
+TEST_F(Views, ManyViewsLeaveTheirParentsTogether) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto p = ui::View::create({0, 0, 100, 100});
+    auto q = ui::View::create({0, 0, 100, 100});
+    content().addSubview(p);
+    std::vector<base::Strong<ui::View>> v;
+    for (int i = 0; i < 6; ++i) {
+        auto view = base::make<MovingView>();
+        view->tag = i;
+        view->log = log;
+        (i < 5 ? p : q)->addSubview(view);
+        v.push_back(view);
+    }
+    log->clear();
+    auto orphan = ui::View::create();
+    ui::View::removeFromSuperviews({v[3], v[1], v[3], orphan, nullptr, v[5]});
+
+    auto tags = [](const ui::View& parent) {
+        std::string s;
+        for (auto& x : parent.subviews()) s += std::to_string(x->tag);
+        std::string l;
+        for (auto& x : parent.layer()->sublayers())
+            for (auto& y : parent.subviews())
+                if (y->layer() == x) l += std::to_string(y->tag);
+        EXPECT_EQ(s, l) << "layers follow the views";
+        EXPECT_EQ(parent.layer()->sublayers().size(), parent.subviews().size());
+        return s;
+    };
+    EXPECT_EQ(tags(*p), "024");
+    EXPECT_EQ(tags(*q), "");
+    for (int i : {1, 3, 5}) {
+        EXPECT_EQ(v[size_t(i)]->superview(), nullptr);
+        EXPECT_EQ(v[size_t(i)]->layer()->superlayer(), nullptr);
+    }
+    // Each hears it leaves (once, in list order) before any has left; the
+    // ones in a window hear that they leave it.
+    EXPECT_EQ(*log, (std::vector<std::string>{"will 3 out", "will 1 out", "will 5 out", "window 3", "did 3",
+                                              "window 1", "did 1", "did 5"}));
+    // They can be put back.
+    p->addSubview(v[1]);
+    EXPECT_EQ(tags(*p), "0241");
+}
+
 TEST_F(Views, LayoutRunsInTheLayoutPassTopDown) {
     Log log;
     struct L : ui::View {

@@ -3,6 +3,7 @@
 #include "animation/KeyframeBuilder.h"
 
 #include "platform/base/TextReaders.h"
+#include "platform/base/Trace.h"
 #include "platform/layer/AnimationGroup.h"
 #include "platform/layer/KeyframeAnimation.h"
 #include "platform/layer/Layer.h"
@@ -73,10 +74,14 @@ void AdvanceAnimation::buildRun(ui::View& v, layer::Layer& layer) {
         return static_cast<float>(static_cast<double>(degrees) * std::numbers::pi / 180);
     };
 
+    const std::vector<std::size_t> frames = sampleSteps();
+    const std::size_t n = frames.size() + 1;   // the states this run passes through
+
     auto group = layer::AnimationGroup::make();
     std::vector<layer::PropertyValue> positions;
     std::vector<double> keyTimes;
-    const std::size_t n = models.size();
+    positions.reserve(n);
+    keyTimes.reserve(n);
     double elapsed = 0;   // T_i: when state i is reached, seconds after the start
     for (std::size_t i = 0; i < n; ++i) {
         const AdvanceAnimationModel& state = models[i];
@@ -85,11 +90,11 @@ void AdvanceAnimation::buildRun(ui::View& v, layer::Layer& layer) {
         keyTimes.push_back(elapsed / runLength);
         if (i + 1 >= n) continue;
 
+        // Each passage is sampled over its own length.
         const AdvanceAnimationModel& next = models[i + 1];
         const double passage = static_cast<double>(next.duration) / 1000;
         auto track = [&](const char* keyPath, float from, float to) {
-            auto t = KeyframeBuilder::animation(keyPath, duration, from, to, easeFunction);
-            t->duration = passage;
+            auto t = KeyframeBuilder::animation(keyPath, passage, from, to, easeFunction, frames[i]);
             t->beginTime = elapsed;
             return t;
         };
@@ -122,6 +127,39 @@ void AdvanceAnimation::buildRun(ui::View& v, layer::Layer& layer) {
                                        });
     }
     isFirstTime = 0;
+}
+
+std::vector<std::size_t> AdvanceAnimation::sampleSteps() const {
+    // Each passage makes four tracks of (steps + 2) values, and each state
+    // one value of the centre path. At the least a passage needs 4 × 2
+    // values and a state 1: states past what the bound allows for that are
+    // left out of the run.
+    constexpr std::size_t kMax = KeyframeBuilder::kMaxRunValues;
+    constexpr std::size_t kPerPassage = 4;
+    std::size_t states = models.size();
+    if (states * (2 * kPerPassage + 1) > kMax + 2 * kPerPassage)
+        states = (kMax + 2 * kPerPassage) / (2 * kPerPassage + 1);
+    const std::size_t passages = states - 1;
+
+    std::vector<std::size_t> steps(passages);
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < passages; ++i) {
+        steps[i] = KeyframeBuilder::frameCount(static_cast<double>(models[i + 1].duration) / 1000);
+        asked += kPerPassage * steps[i];
+    }
+    const std::size_t fixed = passages * 2 * kPerPassage + states;
+    if (states == models.size() && fixed + asked <= kMax) return steps;
+
+    // Share what the bound leaves among the passages, in proportion to
+    // their lengths.
+    TRACE("key-frame sequence of %zu states asks for %zu key-frame values; sampled within %zu",
+          models.size(), fixed + asked, kMax);
+    const std::size_t room = kMax - fixed;
+    if (asked > room) {
+        const double share = static_cast<double>(room) / static_cast<double>(asked);
+        for (std::size_t& s : steps) s = static_cast<std::size_t>(std::floor(static_cast<double>(s) * share));
+    }
+    return steps;
 }
 
 void AdvanceAnimation::timerUpdate() {

@@ -64,6 +64,10 @@ protected:
 
 private:
     void stopTimer();
+    // The sample steps of each passage of a run, over its own length and
+    // within the bound on a run's values; one entry per passage the run
+    // makes (the states past the bound's reach are left out).
+    std::vector<std::size_t> sampleSteps() const;
 
     // The repeating sampling timer while a run is shown (the run loop keeps
     // it alive).

@@ -10,12 +10,16 @@
 // in milliseconds. A key whose eased value is not a number takes the linear
 // value, so the builder never fails.
 //
-// The durations come from book data: past five minutes the number of values
-// stays at its five-minute count (18 002), spread over the whole run.
+// The durations come from book data, so the values are bounded twice: past
+// five minutes one animation keeps its five-minute count (18 002), spread
+// over the whole run; and a run made of many animations (a key-frame
+// sequence's passages, a path's points) shares `kMaxRunValues` among them,
+// each sampled more coarsely when a book asks for more.
 #include "animation/EaseFunctionCreator.h"
 
 #include "platform/layer/KeyframeAnimation.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,8 +27,22 @@ class KeyframeBuilder {
 public:
     // Most sample steps of one animation (five minutes at 60 a second).
     static constexpr double kMaxFrames = 60.0 * 300.0;
+    // Most key-frame values of one run, all its animations together: the
+    // four tracks of a five-minute run with room to spare.
+    static constexpr std::size_t kMaxRunValues = 100000;
+
+    // The sample steps of an animation of `duration` seconds: ceil(60 × D),
+    // at most kMaxFrames; 0 for a duration that is not a finite positive
+    // number. The animation holds that many values plus two.
+    static std::size_t frameCount(double duration);
 
     static std::shared_ptr<layer::KeyframeAnimation> animation(const std::string& keyPath,
                                                                double duration, double start,
                                                                double end, EaseFunction ease);
+    // The same with `frames` sample steps (frames + 2 values) instead of
+    // the count the duration gives.
+    static std::shared_ptr<layer::KeyframeAnimation> animation(const std::string& keyPath,
+                                                               double duration, double start,
+                                                               double end, EaseFunction ease,
+                                                               std::size_t frames);
 };

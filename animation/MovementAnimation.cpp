@@ -1,8 +1,10 @@
 #include "animation/MovementAnimation.h"
 
 #include "animation/AnimationDecoder.h"
+#include "animation/KeyframeBuilder.h"
 
 #include "platform/base/TextReaders.h"
+#include "platform/base/Trace.h"
 #include "platform/layer/AnimationGroup.h"
 #include "platform/layer/KeyframeAnimation.h"
 #include "platform/layer/Layer.h"
@@ -36,15 +38,17 @@ void MovementAnimation::decode(const std::optional<xml::Node>& data) {
     }
 }
 
-std::vector<double> MovementAnimation::keyTimes() const {
+std::vector<double> MovementAnimation::keyTimes() const { return keyTimesOf(points); }
+
+std::vector<double> MovementAnimation::keyTimesOf(const std::vector<gfx::Point>& path) {
     std::vector<double> keys{0.0};
-    const std::size_t n = points.size();
+    const std::size_t n = path.size();
     if (n < 2) return keys;
     std::vector<float> lengths;
     float total = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
-        const float dx = points[k + 1].x - points[k].x;
-        const float dy = points[k + 1].y - points[k].y;
+        const float dx = path[k + 1].x - path[k].x;
+        const float dy = path[k + 1].y - path[k].y;
         const float s = std::sqrt(dx * dx + dy * dy);
         lengths.push_back(s);
         total += s;
@@ -69,26 +73,40 @@ void MovementAnimation::buildRun(ui::View& v, layer::Layer& layer) {
     containerRect = unrotatedFrame(v);
     containerRotation = rotationOf(layer);
 
+    // A path with more points than a run may hold values is thinned to
+    // evenly chosen points, its first and last kept.
+    std::vector<gfx::Point> thinned;
+    const std::size_t most = KeyframeBuilder::kMaxRunValues;
+    if (points.size() > most) {
+        TRACE("path of %zu points; run through %zu of them", points.size(), most);
+        thinned.reserve(most);
+        const double stride = static_cast<double>(points.size() - 1) / static_cast<double>(most - 1);
+        for (std::size_t k = 0; k < most; ++k)
+            thinned.push_back(points[static_cast<std::size_t>(std::llround(static_cast<double>(k) * stride))]);
+    }
+    const std::vector<gfx::Point>& route = thinned.empty() ? points : thinned;
+
     auto move = layer::KeyframeAnimation::make("position");
-    move->keyTimes = keyTimes();
+    move->keyTimes = keyTimesOf(route);
     configureRun(*move);
     if (!aspect) {
-        for (const gfx::Point& p : points) move->values.emplace_back(p);
+        std::vector<layer::PropertyValue> values(route.begin(), route.end());
+        move->values = std::move(values);
         move->calculationMode = layer::CalculationMode::Cubic;
         addRun(layer, *move, kMoveKey);
     } else {
         // Through the even points, bending towards the odd ones, ending at
         // the last point.
         layer::BezierPath path;
-        const std::size_t n = points.size();
+        const std::size_t n = route.size();
         for (std::size_t i = 0; i < n; i += 2) {
-            path.moveTo(points[i]);
+            path.moveTo(route[i]);
             if (i + 1 >= n) break;
             if (i + 2 >= n) {
-                path.curveTo(points[i], points[i + 1], points[i + 1]);
+                path.curveTo(route[i], route[i + 1], route[i + 1]);
                 break;
             }
-            path.curveTo(points[i], points[i + 1], points[i + 2]);
+            path.curveTo(route[i], route[i + 1], route[i + 2]);
         }
         move->path = std::move(path);
         move->rotationMode = layer::RotationMode::Auto;

@@ -32,6 +32,8 @@ public:
     // The key time of each point: 0, then the running share of the path's
     // length. When the points all coincide they are evenly spaced.
     std::vector<double> keyTimes() const;
+    // The same for any list of points.
+    static std::vector<double> keyTimesOf(const std::vector<gfx::Point>& path);
 
 protected:
     void buildRun(ui::View& view, layer::Layer& layer) override;

@@ -6,6 +6,20 @@
 
 namespace layer {
 
+KeyframeValues::KeyframeValues(std::vector<PropertyValue> values)
+    : _values(std::make_shared<std::vector<PropertyValue>>(std::move(values))) {}
+
+KeyframeValues::KeyframeValues(std::initializer_list<PropertyValue> values)
+    : _values(std::make_shared<std::vector<PropertyValue>>(values)) {}
+
+std::vector<PropertyValue>& KeyframeValues::own() {
+    if (!_values)
+        _values = std::make_shared<std::vector<PropertyValue>>();
+    else if (_values.use_count() > 1)
+        _values = std::make_shared<std::vector<PropertyValue>>(*_values);
+    return *_values;
+}
+
 // ---- BezierPath ----
 
 void BezierPath::moveTo(gfx::Point p) {

@@ -26,6 +26,9 @@
 #include "platform/layer/Animation.h"
 #include "platform/layer/PropertyValue.h"
 
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace layer {
@@ -56,18 +59,55 @@ private:
     bool open_ = false;
 };
 
+// The values of a key-frame animation. Copies share one immutable array
+// until one of them is changed, which then takes an array of its own: a run
+// added to a layer (which copies the animation) or a group copied with its
+// children does not copy its values, however many there are.
+class KeyframeValues {
+public:
+    using const_iterator = std::vector<PropertyValue>::const_iterator;
+
+    KeyframeValues() = default;
+    KeyframeValues(std::vector<PropertyValue> values);
+    KeyframeValues(std::initializer_list<PropertyValue> values);
+
+    std::size_t size() const { return _values ? _values->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const PropertyValue& operator[](std::size_t i) const { return (*_values)[i]; }
+    const PropertyValue& front() const { return _values->front(); }
+    const PropertyValue& back() const { return _values->back(); }
+    const_iterator begin() const { return _values ? _values->cbegin() : const_iterator(); }
+    const_iterator end() const { return _values ? _values->cend() : const_iterator(); }
+    // Whether two lists share one array (a copy not changed since).
+    bool sharesWith(const KeyframeValues& other) const { return _values && _values == other._values; }
+
+    void push_back(PropertyValue value) { own().push_back(std::move(value)); }
+    template <class... Args>
+    PropertyValue& emplace_back(Args&&... args) {
+        return own().emplace_back(std::forward<Args>(args)...);
+    }
+    void reserve(std::size_t n) { own().reserve(n); }
+    void clear() { _values.reset(); }
+
+private:
+    // The array, made this list's own first when it is shared.
+    std::vector<PropertyValue>& own();
+
+    std::shared_ptr<std::vector<PropertyValue>> _values;
+};
+
 enum class CalculationMode { Linear, Discrete, Paced, Cubic };
 enum class RotationMode { None, Auto, AutoReverse };
 
 class KeyframeAnimation : public PropertyAnimation {
 public:
     KeyframeAnimation() = default;
-    explicit KeyframeAnimation(std::string path) : PropertyAnimation(std::move(path)) {}
-    static std::shared_ptr<KeyframeAnimation> make(std::string path) {
-        return std::make_shared<KeyframeAnimation>(std::move(path));
+    explicit KeyframeAnimation(std::string key) : PropertyAnimation(std::move(key)) {}
+    static std::shared_ptr<KeyframeAnimation> make(std::string key) {
+        return std::make_shared<KeyframeAnimation>(std::move(key));
     }
 
-    std::vector<PropertyValue> values;
+    KeyframeValues values;
     std::vector<double> keyTimes;
     std::vector<TimingFunction> timingFunctions;
     CalculationMode calculationMode = CalculationMode::Linear;

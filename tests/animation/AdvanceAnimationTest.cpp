@@ -117,8 +117,9 @@ TEST_F(Sequence, TracksAndKeyTimes) {
     for (int i = 0; i < 8; ++i) {
         EXPECT_DOUBLE_EQ(g->animations[i]->duration, i < 4 ? 0.5 : 1.5) << i;
         EXPECT_DOUBLE_EQ(g->animations[i]->beginTime, i < 4 ? 0 : 0.5) << i;
-        // Sampled over the whole run, whatever the passage's length.
-        EXPECT_EQ(dynamic_cast<const layer::KeyframeAnimation&>(*g->animations[i]).values.size(), 122u);
+        // Sampled over the passage's own length, 60 times a second.
+        EXPECT_EQ(dynamic_cast<const layer::KeyframeAnimation&>(*g->animations[i]).values.size(), i < 4 ? 32u : 92u)
+            << i;
     }
     auto& path = dynamic_cast<const layer::KeyframeAnimation&>(*g->animations[8]);
     EXPECT_EQ(path.keyPath, "position");

@@ -5,24 +5,9 @@
 #include <gif_lib.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GFXTEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GFXTEST_ASAN 1
-#endif
-#endif
-
-#ifdef GFXTEST_ASAN
-// From the sanitizer runtime (declared here: GCC ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
 
 namespace gfxtest {
 
@@ -41,19 +26,6 @@ int writeToVector(GifFileType* gif, const GifByteType* data, int length) {
     out->insert(out->end(), data, data + length);
     return length;
 }
-
-std::atomic<bool> gProbing{false};
-std::atomic<std::size_t> gLargest{0};
-
-#ifdef GFXTEST_ASAN
-void onMalloc(const volatile void*, std::size_t size) {
-    if (!gProbing.load(std::memory_order_relaxed)) return;
-    std::size_t prev = gLargest.load(std::memory_order_relaxed);
-    while (size > prev && !gLargest.compare_exchange_weak(prev, size)) {
-    }
-}
-void onFree(const volatile void*) {}
-#endif
 
 } // namespace
 
@@ -151,26 +123,5 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(f);
 }
-
-AllocationProbe::AllocationProbe() {
-#ifdef GFXTEST_ASAN
-    static bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-    (void)installed;
-#endif
-    gLargest = 0;
-    gProbing = true;
-}
-
-AllocationProbe::~AllocationProbe() { gProbing = false; }
-
-bool AllocationProbe::measured() {
-#ifdef GFXTEST_ASAN
-    return true;
-#else
-    return false;
-#endif
-}
-
-std::size_t AllocationProbe::largest() const { return gLargest.load(); }
 
 } // namespace gfxtest

@@ -3,6 +3,7 @@
 // library's encoders, GIF through giflib, and hand-made headers that
 // declare huge canvases.
 #include "platform/gfx/Image.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <cstdint>
 #include <string>
@@ -42,12 +43,6 @@ bool writeFile(const std::string& path, const Bytes& bytes);
 
 // Largest single allocation seen while a probe is alive (only measured in
 // AddressSanitizer builds; measured() says whether it was).
-class AllocationProbe {
-public:
-    AllocationProbe();
-    ~AllocationProbe();
-    static bool measured();
-    std::size_t largest() const;
-};
+using AllocationProbe = testsupport::AllocationProbe;
 
 } // namespace gfxtest

@@ -185,10 +185,9 @@ TEST(AllTypesPage, PagerunPlaysThePageToItsEndAndAsksForTheNextPage) {
     Fixture f;
     ASSERT_TRUE(f.page);
     ASSERT_FALSE(f.page->containers.empty());
-    // The objects are image objects: they have a view to animate only once
-    // the image component is built; until then the plain component has none.
+    // The objects are image objects, whose views the animations move.
     auto component = ComponentCreator::createComponent(f.page->containers.front());
-    if (!component || !component->uicomponent) GTEST_SKIP() << "the image component gives the objects no view yet";
+    ASSERT_TRUE(component && component->uicomponent) << "the fixture's objects must be built with a view";
 
     const PagerunResult r = pagerun(f.root + " " + kFixture + " --for 8 --autoplay");
     ASSERT_EQ(r.status, 0) << r.out;

@@ -257,8 +257,9 @@ void Animation::decode(const std::optional<xml::Node>& data) {
     } else {
         times = 1.0f;
     }
-    duration = base::readFloat(durationText) / 1000.0f;
-    delay = base::readFloat(childText(data, "Delay").value_or(""));
+    // Milliseconds and seconds; beyond a day, or not finite, reads as 0.
+    duration = base::readTimeSpan(durationText, 1000.0f) / 1000.0f;
+    delay = base::readTimeSpan(childText(data, "Delay").value_or(""));
     easeType = childText(data, "EaseType").value_or("none");
     auto flag = [&](std::string_view name, bool absent) {
         auto text = childText(data, name);

@@ -73,6 +73,10 @@ TEST(AnimationDecoder, UnitsAndRepeat) {
         {"<Repeat>0.1</Repeat>", 0, 0.1f, 0, false},
         {"<Repeat>-0.1</Repeat>", 0, -0.1f, 0, false},
         {"<Delay></Delay>", 0, 1.0f, 0, false},
+        // Not finite, or beyond a day: 0, so nothing waits for ever.
+        {"<Duration>1e400</Duration><Delay>1e400</Delay>", 0, 1.0f, 0, false},
+        {"<Duration>86500000</Duration><Delay>86401</Delay>", 0, 1.0f, 0, false},
+        {"<Duration>86400000</Duration><Delay>86400</Delay>", 86400.0f, 1.0f, 86400.0f, false},
     };
     for (const Case& c : cases) {
         auto a = decodeData(c.data);

@@ -3,6 +3,8 @@
 #include "book/KXBookDecoder.h"
 #include "book/KXPageDecoder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <set>

@@ -5,7 +5,7 @@
 #include "book/KXBookEntity.h"
 #include "book/KXPageEntity.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -7,6 +7,8 @@
 // 1 when it could not be, 2 for a wrong command line.
 #include "BookDump.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <iostream>
 #include <string_view>

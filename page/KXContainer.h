@@ -135,6 +135,11 @@ public:
     void bounceBack();
 
     // ---- animation sequence ----
+    // The objects whose on-play behaviours asked for this object's pending
+    // play, this one's start joining their cascade (empty for a play asked
+    // from elsewhere). A play asked within a cascade that holds the object
+    // already is refused, so objects that play each other play once.
+    std::vector<base::Weak<KXContainer>> playCascade;
     void playAnimation(bool isReset);
     void playSingleAnimation(int index);
     void playAnimationAtIndex(int index, bool isLoop, bool isReset);
@@ -167,6 +172,8 @@ protected:
 private:
     // Binds an animation to this container (and to `view` when given).
     void bind(Animation& animation, const base::Strong<ui::View>& view);
+    // Whether a play asked now may go on; notes the cascade that asked.
+    bool acceptPlayRequest();
     // The container of the page with this id (the empty id names none).
     base::Strong<KXContainer> containerById(const std::string& id) const;
     bool runOne(const KXBehaviorEntity& behavior);

@@ -22,7 +22,30 @@ constexpr const char* kEndAt = "BEHAVIOR_ON_ANIMATION_END_AT";
 
 bool inside(int index, std::size_t count) { return index >= 0 && std::size_t(index) < count; }
 
+// The objects of the on-play cascade whose behaviours run now: the object
+// whose run has started and those whose on-play behaviours led to its play.
+// Set only while those behaviours run.
+const std::vector<base::Weak<KXContainer>>* gRunningCascade = nullptr;
+
+bool holds(const std::vector<base::Weak<KXContainer>>& cascade, const KXContainer* k) {
+    return std::any_of(cascade.begin(), cascade.end(), [k](const auto& w) { return w.lock().get() == k; });
+}
+
 } // namespace
+
+// A play request: refused when it comes from an on-play cascade that this
+// object is part of already (objects that start each other would restart
+// one another for ever at one instant); otherwise the object joins the
+// cascade that asked, if any.
+bool KXContainer::acceptPlayRequest() {
+    if (!gRunningCascade) {
+        playCascade.clear();
+        return true;
+    }
+    if (holds(*gRunningCascade, this)) return false;
+    playCascade = *gRunningCascade;
+    return true;
+}
 
 void KXContainer::bind(Animation& animation, const base::Strong<ui::View>& v) {
     if (animation.view() != v) animation.setView(v);
@@ -32,7 +55,7 @@ void KXContainer::bind(Animation& animation, const base::Strong<ui::View>& v) {
 
 void KXContainer::playAnimation(bool isReset) {
     auto self = weak_from_this().lock();
-    if (!self) return;
+    if (!self || !acceptPlayRequest()) return;
     if (auto c = component) c->show();
     auto record = entity;
     if (!record || record->animations.empty()) return;
@@ -62,6 +85,7 @@ void KXContainer::playAnimation(bool isReset) {
 }
 
 void KXContainer::playSingleAnimation(int index) {
+    if (!acceptPlayRequest()) return;
     // An interrupted counted sequence reports no end of its own, so its
     // count goes here, as a new sequence's start takes it off.
     delAnimationPlayCounter();
@@ -136,6 +160,18 @@ void KXContainer::stopAnimation() {
 void KXContainer::onAnimationStart() {
     auto self = weak_from_this().lock();
     if (!self) return;
+    // The on-play behaviours run as a cascade of this object and of those
+    // whose on-play behaviours asked for its play.
+    std::vector<base::Weak<KXContainer>> cascade = std::move(playCascade);
+    playCascade.clear();
+    cascade.push_back(std::static_pointer_cast<KXContainer>(self));
+    const auto* outer = gRunningCascade;
+    gRunningCascade = &cascade;
+    struct Restore {
+        const std::vector<base::Weak<KXContainer>>* outer;
+        ~Restore() { gRunningCascade = outer; }
+    } restore{outer};
+
     if (runBehavior("BEHAVIOR_ON_ANIMATION_PLAY")) return;
     auto record = entity;
     if (!record) return;

@@ -17,13 +17,29 @@ function(bookloom_library target)
   endif()
 endfunction()
 
-# bookloom_test(<program> LABEL <label> SOURCES ... [DEPS ...])
+# Test programs share one precompiled header of GoogleTest and the standard
+# headers they use most, built once with the shared test main.
+option(BOOKLOOM_TEST_PCH "Precompile the common headers of the test programs" ON)
+
+# bookloom_test(<program> LABEL <label> SOURCES ... [DEPS ...] [GMOCK])
 #   One GoogleTest program per folder, labelled by folder. The shared main
-#   resets every process-wide state before and after each test.
+#   resets every process-wide state before and after each test. GMOCK links
+#   GoogleMock, for the programs that use it.
 function(bookloom_test program)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GMOCK" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${program} ${ARG_SOURCES})
-  target_link_libraries(${program} PRIVATE bookloom_test_main ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${program} PRIVATE bookloom_test_main ${ARG_DEPS} GTest::gtest)
+  if(ARG_GMOCK)
+    target_link_libraries(${program} PRIVATE GTest::gmock)
+  endif()
+  if(BOOKLOOM_TEST_PCH)
+    # The header is compiled for bookloom_test_main, whose flags these
+    # programs match: no -fPIC/-fPIE of their own (the compiler's default)
+    # and -pthread, which the drawing libraries bring to most of them.
+    set_target_properties(${program} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${program} PRIVATE -pthread)
+    target_precompile_headers(${program} REUSE_FROM bookloom_test_main)
+  endif()
   target_compile_definitions(${program} PRIVATE
     BOOKLOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BOOKLOOM_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -21,6 +21,18 @@ endfunction()
 # headers they use most, built once with the shared test main.
 option(BOOKLOOM_TEST_PCH "Precompile the common headers of the test programs" ON)
 
+# bookloom_use_test_pch(<target>): compiles <target> with the flags the shared
+# precompiled header needs and lets ccache cache files that use it (ccache
+# skips them unless told to trust the header's macros and time stamps).
+function(bookloom_use_test_pch target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -pthread)
+  if(BOOKLOOM_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${BOOKLOOM_CCACHE}")
+  endif()
+endfunction()
+
 # bookloom_test(<program> LABEL <label> SOURCES ... [DEPS ...] [GMOCK])
 #   One GoogleTest program per folder, labelled by folder. The shared main
 #   resets every process-wide state before and after each test. GMOCK links
@@ -36,8 +48,7 @@ function(bookloom_test program)
     # The header is compiled for bookloom_test_main, whose flags these
     # programs match: no -fPIC/-fPIE of their own (the compiler's default)
     # and -pthread, which the drawing libraries bring to most of them.
-    set_target_properties(${program} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(${program} PRIVATE -pthread)
+    bookloom_use_test_pch(${program})
     target_precompile_headers(${program} REUSE_FROM bookloom_test_main)
   endif()
   target_compile_definitions(${program} PRIVATE

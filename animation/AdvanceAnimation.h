@@ -29,13 +29,16 @@ struct AdvanceAnimationModel {
 };
 
 class AdvanceAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    AdvanceAnimation();
+
 public:
     static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SENIOR"};
     static constexpr const char* kLayerKey = "adAnimation";
     // Period of the sampling timer, seconds.
     static constexpr double kSamplingInterval = 0.1;
-
-    AdvanceAnimation();
 
     // Non-zero until the first state has been taken from the view.
     float isFirstTime = 1.0f;

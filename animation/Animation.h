@@ -45,8 +45,12 @@ namespace layer { class Layer; class PropertyAnimation; class AnimationGroup; }
 namespace ui { class View; }
 
 class Animation : public base::Object, public layer::AnimationDelegate {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Animation();
+
+public:
     ~Animation() override;
 
     // ---- bound while playing (not owned) ----

@@ -5,6 +5,11 @@
 #include "animation/Animation.h"
 
 class ClockRotateAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ClockRotateAnimation() = default;
+
 public:
     static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SPIN"};
     static constexpr const char* kLayerKey = "scaleAnimation";

@@ -10,6 +10,11 @@
 #include "animation/Animation.h"
 
 class CustomScaleAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    CustomScaleAnimation() = default;
+
 public:
     static constexpr std::array<std::string_view, 3> kTypeNames{"SCALE_HORZ", "SCALE_VERT", "SCALE_ALL"};
     static constexpr const char* kLayerKey = "custiomScaleAnimation";

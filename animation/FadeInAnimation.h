@@ -4,6 +4,11 @@
 #include "animation/Animation.h"
 
 class FadeInAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    FadeInAnimation() = default;
+
 public:
     static constexpr const char* kForwardName = "ANIMATION_FADEIN";
     static constexpr const char* kReversedName = "ANIMATION_FADEOUT";

@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromBottomFadeInAnimation : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromBottomFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::Y, Way::Minus, Start::RotationAndUprightFrame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "FLOATIN_UP";
     static constexpr const char* kReversedName = "FLOATOUT_UP";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromBottomFadeIn";
 
-    MoveFromBottomFadeInAnimation()
-        : TravelAnimation({Kind::Float, Axis::Y, Way::Minus, Start::RotationAndUprightFrame},
-                          kForwardName, kLayerKey) {}
 };

@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromLeftFadeInAnimation : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromLeftFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::X, Way::Minus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "FLOATIN_LEFT";
     static constexpr const char* kReversedName = "FLOATOUT_LEFT";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromLeftFadeIn";
 
-    MoveFromLeftFadeInAnimation()
-        : TravelAnimation({Kind::Float, Axis::X, Way::Minus, Start::RotationAndFrame},
-                          kForwardName, kLayerKey) {}
 };

@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromRight : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromRight()
+        : TravelAnimation({Kind::Move, Axis::X, Way::Minus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "MOVE_LEFT";
     static constexpr const char* kReversedName = "MOVE_RIGHT";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromRight";
 
-    MoveFromRight()
-        : TravelAnimation({Kind::Move, Axis::X, Way::Minus, Start::RotationAndFrame},
-                          kForwardName, kLayerKey) {}
 };

@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromRightFadeInAnimation : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromRightFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::X, Way::Plus, Start::RotationAndUprightFrame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "FLOATIN_RIGHT";
     static constexpr const char* kReversedName = "FLOATOUT_RIGHT";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromRightFadeIn";
 
-    MoveFromRightFadeInAnimation()
-        : TravelAnimation({Kind::Float, Axis::X, Way::Plus, Start::RotationAndUprightFrame},
-                          kForwardName, kLayerKey) {}
 };

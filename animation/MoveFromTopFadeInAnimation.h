@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromTopFadeInAnimation : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromTopFadeInAnimation()
+        : TravelAnimation({Kind::Float, Axis::Y, Way::Plus, Start::Frame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "FLOATIN_DOWN";
     static constexpr const char* kReversedName = "FLOATOUT_DOWN";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromTopFadeIn";
 
-    MoveFromTopFadeInAnimation()
-        : TravelAnimation({Kind::Float, Axis::Y, Way::Plus, Start::Frame},
-                          kForwardName, kLayerKey) {}
 };

@@ -6,13 +6,17 @@
 #include "animation/TravelAnimation.h"
 
 class MoveFromUp : public TravelAnimation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MoveFromUp()
+        : TravelAnimation({Kind::Move, Axis::Y, Way::Plus, Start::RotationAndFrame},
+                          kForwardName, kLayerKey) {}
+
 public:
     static constexpr const char* kForwardName = "MOVE_DOWN";
     static constexpr const char* kReversedName = "MOVE_UP";
     static constexpr std::array<std::string_view, 2> kTypeNames{kForwardName, kReversedName};
     static constexpr const char* kLayerKey = "moveFromUp";
 
-    MoveFromUp()
-        : TravelAnimation({Kind::Move, Axis::Y, Way::Plus, Start::RotationAndFrame},
-                          kForwardName, kLayerKey) {}
 };

@@ -14,11 +14,14 @@
 #include <vector>
 
 class MovementAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MovementAnimation();
+
 public:
     static constexpr const char* kMoveKey = "movementAnimation";
     static constexpr const char* kGroupKey = "scaleAnimation";
-
-    MovementAnimation();
 
     // The path's points in the page, in points.
     std::vector<gfx::Point> points;

@@ -6,6 +6,11 @@
 #include "animation/Animation.h"
 
 class RotateAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    RotateAnimation() = default;
+
 public:
     static constexpr const char* kForwardName = "ANIMATION_ROTATEIN";
     static constexpr const char* kReversedName = "ANIMATION_ROTATEOUT";

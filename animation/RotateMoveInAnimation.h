@@ -6,6 +6,11 @@
 #include "animation/Animation.h"
 
 class RotateMoveInAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    RotateMoveInAnimation() = default;
+
 public:
     static constexpr const char* kForwardName = "ANIMATION_TURNIN";
     static constexpr const char* kReversedName = "ANIMATION_TURNOUT";

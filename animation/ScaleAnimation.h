@@ -7,6 +7,11 @@
 #include "animation/Animation.h"
 
 class ScaleAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ScaleAnimation() = default;
+
 public:
     static constexpr const char* kForwardName = "ANIMATION_ZOOMOUT";
     static constexpr const char* kReversedName = "ANIMATION_ZOOMIN";

@@ -6,6 +6,11 @@
 #include "animation/Animation.h"
 
 class ShakeAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ShakeAnimation() = default;
+
 public:
     static constexpr std::array<std::string_view, 1> kTypeNames{"ANIMATION_SEESAW"};
     static constexpr const char* kLayerKey = "shakeAnimation";

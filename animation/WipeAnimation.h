@@ -13,6 +13,11 @@
 #include "animation/Animation.h"
 
 class WipeAnimation : public Animation {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    WipeAnimation() = default;
+
 public:
     // The four type names, in the order of the sides "UP", "DOWN", "LEFT"
     // and "RIGHT".

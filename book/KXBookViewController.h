@@ -10,9 +10,10 @@
 #include "platform/ui/ViewController.h"
 
 class KXBookViewController : public ui::ViewController {
-public:
+protected:
     KXBookViewController() = default;
 
+public:
     // The white full-page view under the turner's view (owned).
     base::Strong<ui::ImageView> publicCoverBackGroundImageView;
     void setPublicCoverBackGroundImageView(const base::Strong<ui::ImageView>& view) {

@@ -8,7 +8,9 @@
 #include "flip/KXFlipBaseController.h"
 
 class KXSliderFlipController : public KXFlipBaseController {
-public:
+protected:
     KXSliderFlipController() = default;
+
+public:
     bool keepsPublicCoverBackground() const override { return false; }
 };

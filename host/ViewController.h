@@ -4,6 +4,11 @@
 #include "platform/ui/ViewController.h"
 
 class ViewController : public ui::ViewController {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ViewController() = default;
+
 public:
     static base::Strong<ViewController> create() { return base::make<ViewController>(); }
     void loadView() override;

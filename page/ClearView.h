@@ -17,10 +17,13 @@ public:
 };
 
 class ClearView : public ui::View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ClearView() = default;
     explicit ClearView(const gfx::Rect& frame) : ui::View(frame) {}
 
+public:
     // Not owned; none for page views.
     std::weak_ptr<ClearViewDelegate> delegate;
 

@@ -28,9 +28,13 @@ class KXPageController;
 namespace ui { class View; }
 
 class Component : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     // The plain constructor: `hidden` NO, `neeedCallStop` YES.
     Component();
+
+public:
     ~Component() override;
 
     // Designated set-up used by the factory right after construction:

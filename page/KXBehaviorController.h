@@ -18,8 +18,12 @@ class KXPageController;
 class KXPageTurner;
 
 class KXBehaviorController : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     KXBehaviorController();
+
+public:
     ~KXBehaviorController() override;
 
     base::Weak<KXPageTurner> flipController;           // not owned

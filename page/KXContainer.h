@@ -38,9 +38,13 @@ class KXPageController;
 namespace ui { class View; }
 
 class KXContainer : public base::Object, public AnimationContainer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     // `init`: empty lists, every flag NO, indexes 0, `lastImageRate` 1.0.
     KXContainer();
+
+public:
     ~KXContainer() override;
 
     // ---- fields ----

@@ -10,9 +10,12 @@
 // id; value: [x, y]). Keys come from book data, so keys that would overwrite
 // the framework's own entries are refused (see isReservedKey).
 class KXDefaultRecord : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     KXDefaultRecord() = default;
 
+public:
     // The one shared store, made on first use.
     static KXDefaultRecord& shareRecord();
 

@@ -43,8 +43,12 @@ namespace ui { class ImageView; }
 inline constexpr float AUTOPLAY_DELAY = 2.0f;
 
 class KXPageController : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     KXPageController();
+
+public:
     ~KXPageController() override;
 
     // Name of the notification a corner-curl turner posts when it shows a

@@ -33,16 +33,20 @@ class KXPageViewController : public ui::ViewController,
                              public ui::ScrollViewDelegate,
                              public ui::GestureRecognizerDelegate,
                              public ui::AccelerometerDelegate {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    // `init`: an empty tilt list, not clear.
+    KXPageViewController();
+    // `initWithClear:`: a see-through page when `clear` is YES; no tilt list.
+    explicit KXPageViewController(bool clear);
+
 public:
     // Tilt bounds, in points of the page scroll view.
     static constexpr float kTiltLeftBound = -100;
     static constexpr float kTiltRightBound = 1124;
     static constexpr double kTiltStep = 0.01;
 
-    // `init`: an empty tilt list, not clear.
-    KXPageViewController();
-    // `initWithClear:`: a see-through page when `clear` is YES; no tilt list.
-    explicit KXPageViewController(bool clear);
     ~KXPageViewController() override;
 
     // ---- fields ----

@@ -20,6 +20,11 @@ namespace {
 
 // An object with a plain view, as every shown object has.
 class PlainViewComponent : public Component {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    PlainViewComponent() = default;
+
 public:
     void initWithEntity(const std::shared_ptr<KXContainerEntity>& entity) override {
         Component::initWithEntity(entity);

@@ -23,8 +23,12 @@ class Component;
 namespace ui { class View; }
 
 class ICponentResponderHandle : public ui::Responder {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ICponentResponderHandle();
+
+public:
     ~ICponentResponderHandle() override;
 
     // The owning view (not owned), set once by the owner.

@@ -36,8 +36,12 @@ class KXImage;
 namespace ui { class GestureRecognizer; }
 
 class ImageComponent : public Component, public ui::ScrollViewDelegate {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ImageComponent();
+
+public:
     ~ImageComponent() override;
 
     // Builds the views from the record (an ImageEntity; any other record

@@ -26,8 +26,12 @@ class ICponentResponderHandle;
 namespace ui { class PanGestureRecognizer; }
 
 class KXImage : public ui::ImageView, public ui::GestureRecognizerDelegate {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     KXImage();
+
+public:
     ~KXImage() override;
 
     // A new image view showing the picture (which may be none), set up by

@@ -15,8 +15,12 @@ class ICponentResponderHandle;
 namespace ui { class GestureRecognizer; }
 
 class KXScrollView : public ui::ScrollView {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     KXScrollView();
+
+public:
     ~KXScrollView() override;
 
     static base::Strong<KXScrollView> create(const gfx::Rect& frame);

@@ -10,6 +10,12 @@
 //   3. the memory is queued and freed when the release pool drains at the end
 //      of the run-loop turn (or at drainReleasePool()/runUntilIdle()).
 // Code still running inside a released object therefore runs on valid memory.
+//
+// make() is the only way to make such an object: every constructor of a class
+// derived from Object is protected (private in a final class), and a class
+// that make() makes puts BOOKLOOM_MADE_BY_MAKE at the top of its body. An
+// object made any other way (on the stack, with new or std::make_shared)
+// would skip the release steps, so the compiler refuses it.
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -20,9 +26,23 @@ namespace base {
 template <class T> using Strong = std::shared_ptr<T>;
 template <class T> using Weak = std::weak_ptr<T>;
 
+template <class T, class... Args> Strong<T> make(Args&&... args);
+
+} // namespace base
+
+// Lets base::make reach the class's non-public constructors. Put it at the top
+// of the body of every class that make<T> makes; it changes no access of what
+// follows it.
+#define BOOKLOOM_MADE_BY_MAKE \
+    template <class MadeT, class... MadeArgs> friend ::base::Strong<MadeT>(::base::make)(MadeArgs&&...)
+
+namespace base {
+
 class Object : public std::enable_shared_from_this<Object> {
+    // A bare Object is made as an identity token (a target or observer key).
+    BOOKLOOM_MADE_BY_MAKE;
+
 public:
-    Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
@@ -31,6 +51,8 @@ public:
     bool isReleased() const { return released_; }
 
 protected:
+    Object() = default;
+
     // Release steps, in the order the owner's class defines them. May stop
     // work, invalidate timers, remove observers, take views out of the tree
     // and reset Strong members. Must not free plain members and must not call
@@ -57,6 +79,8 @@ struct ReleaseDeleter {
 template <class T, class... Args>
 Strong<T> make(Args&&... args) {
     static_assert(std::is_base_of_v<Object, T>, "make<T> needs a base::Object");
+    static_assert(!std::is_constructible_v<T, Args&&...>,
+                  "constructors of reference-counted objects are not public: make<T> alone makes them");
     return Strong<T>(new T(std::forward<Args>(args)...), ReleaseDeleter{});
 }
 

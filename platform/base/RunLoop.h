@@ -124,7 +124,11 @@ private:
 // Run-loop timer. The loop keeps it alive while it is valid; its target is
 // held weakly and a timer whose target has gone invalidates itself.
 class Timer : public Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
 public:
+    struct State;
+
     static Strong<Timer> schedule(double interval, bool repeats, const Weak<Object>& target,
                                   std::function<void(Timer&)> fn, bool common = false);
     void invalidate();      // idempotent; safe inside the callback
@@ -133,7 +137,7 @@ public:
     double interval() const;
     double nextFireTime() const;
 
-    struct State;
+protected:
     explicit Timer(std::shared_ptr<State> state);
 
 private:

@@ -73,9 +73,13 @@ public:
 };
 
 class Layer : public base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit Layer(LayerKind kind = LayerKind::Plain);
+
 public:
     static base::Strong<Layer> create(LayerKind kind = LayerKind::Plain);
-    explicit Layer(LayerKind kind = LayerKind::Plain);
     ~Layer() override;
 
     LayerKind kind() const { return model_.kind; }

@@ -33,6 +33,11 @@ public:
 };
 
 class AudioPlayer : public base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit AudioPlayer(std::string url);
+
 public:
     // From a path or a file:// address. None when the file is missing, is
     // not a sound, cannot be decoded, or lasts more than 12 hours.
@@ -58,8 +63,6 @@ public:
     void setVolume(float volume);
 
     const std::string& url() const { return url_; }
-
-    explicit AudioPlayer(std::string url);
 
 protected:
     void teardown() override;

@@ -14,6 +14,11 @@ class Playback;
 class PlayerItem;
 
 class ItemPlayer : public base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit ItemPlayer(base::Strong<PlayerItem> item);
+
 public:
     // A null item gives a player that never plays.
     static base::Strong<ItemPlayer> create(const base::Strong<PlayerItem>& item);
@@ -30,8 +35,6 @@ public:
     void seek(double seconds);
     double currentTime() const;
     std::optional<double> duration() const;
-
-    explicit ItemPlayer(base::Strong<PlayerItem> item);
 
 protected:
     void teardown() override;

@@ -16,6 +16,11 @@ class AudioDecoder;
 class ItemPlayer;
 
 class PlayerItem : public base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit PlayerItem(std::string url);
+
 public:
     enum class Status { Loading, Ready, Failed };
 
@@ -26,8 +31,6 @@ public:
     Status status() const { return status_; }
     // None until known (and for ever when the source failed).
     std::optional<double> duration() const { return duration_; }
-
-    explicit PlayerItem(std::string url);
 
 protected:
     void teardown() override;

@@ -9,8 +9,12 @@ namespace ui {
 enum class ActivityIndicatorStyle : int { WhiteLarge = 0, White = 1, Gray = 2 };
 
 class ActivityIndicator : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+
+public:
     static base::Strong<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::White) {
         return base::make<ActivityIndicator>(style);
     }

@@ -26,9 +26,13 @@ public:
 };
 
 class Alert : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Alert(std::string title, std::string message, std::weak_ptr<AlertDelegate> delegate,
           std::string cancelTitle, std::vector<std::string> otherTitles);
+
+public:
     static base::Strong<Alert> create(const std::string& title, const std::string& message,
                                       std::weak_ptr<AlertDelegate> delegate, const std::string& cancelTitle,
                                       const std::vector<std::string>& otherTitles = {}) {

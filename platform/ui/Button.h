@@ -21,9 +21,13 @@ namespace ui {
 enum class ButtonType : int { Custom = 0, RoundedRect = 1, DetailDisclosure = 2, InfoLight = 3, InfoDark = 4, ContactAdd = 5 };
 
 class Button : public Control {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Button() = default;
     explicit Button(const gfx::Rect& frame) : Control(frame) {}
+
+public:
     static base::Strong<Button> create(ButtonType type = ButtonType::Custom);
     static base::Strong<Button> create(const gfx::Rect& frame) { return base::make<Button>(frame); }
 

@@ -36,11 +36,12 @@ enum ControlEvents : unsigned {
 };
 
 class Control : public View {
-public:
-    using Action = std::function<void(Control&)>;
-
+protected:
     Control() = default;
     explicit Control(const gfx::Rect& frame) : View(frame) {}
+
+public:
+    using Action = std::function<void(Control&)>;
 
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);

@@ -14,11 +14,15 @@
 namespace ui {
 
 class ImageView : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ImageView();
     explicit ImageView(const gfx::Rect& frame);
     explicit ImageView(gfx::ImagePtr image);
     ImageView(gfx::ImagePtr image, gfx::ImagePtr highlightedImage);
+
+public:
     static base::Strong<ImageView> create(const gfx::Rect& frame = {}) { return base::make<ImageView>(frame); }
     static base::Strong<ImageView> withImage(gfx::ImagePtr image) { return base::make<ImageView>(std::move(image)); }
 

@@ -15,9 +15,13 @@
 namespace ui {
 
 class Label : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Label();
     explicit Label(const gfx::Rect& frame);
+
+public:
     static base::Strong<Label> create(const gfx::Rect& frame = {}) { return base::make<Label>(frame); }
 
     const std::string& text() const { return text_; }

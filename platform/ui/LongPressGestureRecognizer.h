@@ -6,8 +6,12 @@
 namespace ui {
 
 class LongPressGestureRecognizer : public GestureRecognizer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     LongPressGestureRecognizer() = default;
+
+public:
     static base::Strong<LongPressGestureRecognizer> create(const base::Weak<base::Object>& target,
                                                            std::function<void()> action);
 

@@ -12,7 +12,11 @@ namespace ui {
 namespace {
 // A pan that only starts along the horizontal axis.
 class HorizontalPan : public PanGestureRecognizer {
+    BOOKLOOM_MADE_BY_MAKE;
+
 protected:
+    HorizontalPan() = default;
+
     bool shouldBeginForMovement(float dx, float dy) override { return std::fabs(dx) > std::fabs(dy); }
 };
 } // namespace

@@ -47,10 +47,14 @@ public:
 };
 
 class PageViewController : public ViewController {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     explicit PageViewController(
         PageViewControllerTransitionStyle style = PageViewControllerTransitionStyle::PageCurl,
         PageViewControllerNavigationOrientation orientation = PageViewControllerNavigationOrientation::Horizontal);
+
+public:
     static base::Strong<PageViewController> create(
         PageViewControllerTransitionStyle style = PageViewControllerTransitionStyle::PageCurl) {
         return base::make<PageViewController>(style);

@@ -8,8 +8,12 @@
 namespace ui {
 
 class PanGestureRecognizer : public GestureRecognizer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     PanGestureRecognizer() = default;
+
+public:
     static base::Strong<PanGestureRecognizer> create(const base::Weak<base::Object>& target, Action action);
     static base::Strong<PanGestureRecognizer> create(const base::Weak<base::Object>& target,
                                                      std::function<void()> action);

@@ -6,8 +6,12 @@
 namespace ui {
 
 class PinchGestureRecognizer : public GestureRecognizer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     PinchGestureRecognizer() = default;
+
+public:
     static base::Strong<PinchGestureRecognizer> create(const base::Weak<base::Object>& target, Action action);
     static base::Strong<PinchGestureRecognizer> create(const base::Weak<base::Object>& target,
                                                        std::function<void()> action);

@@ -14,6 +14,11 @@ namespace {
 
 // Takes every touch outside the panel and reports it once.
 class OutsideCatcher : public View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    OutsideCatcher() = default;
+
 public:
     std::function<void()> onTouch;
     void touchesBegan(const TouchSet&, const Event*) override {

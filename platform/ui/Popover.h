@@ -33,8 +33,12 @@ public:
 };
 
 class Popover : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     explicit Popover(base::Strong<ViewController> content);
+
+public:
     ~Popover() override;
     static base::Strong<Popover> create(base::Strong<ViewController> content) {
         return base::make<Popover>(std::move(content));

@@ -17,6 +17,9 @@ class Event;
 using TouchSet = std::vector<base::Strong<Touch>>;
 
 class Responder : public base::Object {
+protected:
+    Responder() = default;
+
 public:
     virtual Responder* nextResponder() const { return nullptr; }
 

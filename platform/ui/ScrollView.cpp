@@ -13,6 +13,11 @@ namespace ui {
 // an axis the scroll view cannot scroll (the larger component decides; a
 // tie needs either axis).
 class ScrollView::Pan : public PanGestureRecognizer {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Pan() = default;
+
 public:
     ScrollView* owner = nullptr;
 
@@ -32,6 +37,11 @@ protected:
 // The zoom pinch: takes part only while the zoom range is open and the
 // delegate names a view to zoom.
 class ScrollView::Pinch : public PinchGestureRecognizer {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Pinch() = default;
+
 public:
     ScrollView* owner = nullptr;
     void touchesBegan(const TouchSet& touches, const Event& event) override {
@@ -47,7 +57,12 @@ ScrollView::ScrollView() : ScrollView(gfx::Rect{}) {}
 
 namespace {
 // Target of the scroll view's own recognisers: lives as long as the view.
-struct ActionToken : base::Object {};
+struct ActionToken : base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ActionToken() = default;
+};
 } // namespace
 
 ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {

@@ -57,9 +57,13 @@ public:
 };
 
 class ScrollView : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ScrollView();
     explicit ScrollView(const gfx::Rect& frame);
+
+public:
     ~ScrollView() override;
     static base::Strong<ScrollView> create(const gfx::Rect& frame = {}) { return base::make<ScrollView>(frame); }
 

@@ -26,9 +26,13 @@ public:
 };
 
 class SearchBar : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     SearchBar();
     explicit SearchBar(const gfx::Rect& frame);
+
+public:
     static base::Strong<SearchBar> create(const gfx::Rect& frame = {0, 0, 320, 44}) {
         return base::make<SearchBar>(frame);
     }

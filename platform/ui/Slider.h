@@ -20,9 +20,13 @@ namespace ui {
 class ImageView;
 
 class Slider : public Control {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Slider();
     explicit Slider(const gfx::Rect& frame);
+
+public:
     static base::Strong<Slider> create(const gfx::Rect& frame = {}) { return base::make<Slider>(frame); }
 
     float value() const { return value_; }

@@ -14,8 +14,12 @@ enum SwipeDirection : unsigned {
 };
 
 class SwipeGestureRecognizer : public GestureRecognizer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     SwipeGestureRecognizer() = default;
+
+public:
     static base::Strong<SwipeGestureRecognizer> create(const base::Weak<base::Object>& target,
                                                        std::function<void()> action,
                                                        unsigned direction = SwipeRight);

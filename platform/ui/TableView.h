@@ -64,8 +64,12 @@ public:
 };
 
 class TableView : public ScrollView {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     TableView(const gfx::Rect& frame, TableViewStyle style = TableViewStyle::Plain);
+
+public:
     static base::Strong<TableView> create(const gfx::Rect& frame, TableViewStyle style = TableViewStyle::Plain) {
         return base::make<TableView>(frame, style);
     }

@@ -17,8 +17,12 @@ enum class TableViewCellSelectionStyle : int { None = 0, Blue = 1, Gray = 2 };
 enum class TableViewCellAccessory : int { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
 
 class TableViewCell : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
+
+public:
     static base::Strong<TableViewCell> create(TableViewCellStyle style, const std::string& reuseIdentifier) {
         return base::make<TableViewCell>(style, reuseIdentifier);
     }

@@ -7,9 +7,10 @@
 namespace ui {
 
 class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
-public:
+protected:
     explicit TableViewController(TableViewStyle style = TableViewStyle::Plain) : style_(style) {}
 
+public:
     base::Strong<TableView> tableView();
     void loadView() override;
 

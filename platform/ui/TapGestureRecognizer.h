@@ -7,8 +7,12 @@
 namespace ui {
 
 class TapGestureRecognizer : public GestureRecognizer {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     TapGestureRecognizer() = default;
+
+public:
     static base::Strong<TapGestureRecognizer> create(const base::Weak<base::Object>& target,
                                                      std::function<void()> action);
     static base::Strong<TapGestureRecognizer> create(const base::Weak<base::Object>& target, Action action);

@@ -21,9 +21,13 @@ public:
 };
 
 class TextView : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     TextView();
     explicit TextView(const gfx::Rect& frame);
+
+public:
     static base::Strong<TextView> create(const gfx::Rect& frame = {}) { return base::make<TextView>(frame); }
 
     const std::string& text() const { return text_; }

@@ -13,8 +13,12 @@ namespace ui {
 class Button;
 
 class BarButtonItem : public base::Object {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     BarButtonItem() = default;
+
+public:
     static base::Strong<BarButtonItem> withTitle(const std::string& title, const base::Weak<base::Object>& target,
                                                  std::function<void()> action);
     static base::Strong<BarButtonItem> withImage(gfx::ImagePtr image, const base::Weak<base::Object>& target,
@@ -47,9 +51,13 @@ private:
 };
 
 class Toolbar : public View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Toolbar();
     explicit Toolbar(const gfx::Rect& frame);
+
+public:
     static base::Strong<Toolbar> create(const gfx::Rect& frame = {0, 0, 768, 44}) {
         return base::make<Toolbar>(frame);
     }

@@ -79,9 +79,13 @@ enum AnimationCurve : int {
 enum class AnimationTransition : int { None = 0, FlipFromLeft = 1, FlipFromRight = 2, CurlUp = 3, CurlDown = 4 };
 
 class View : public Responder {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     View();
     explicit View(const gfx::Rect& frame);
+
+public:
     ~View() override;
     static base::Strong<View> create(const gfx::Rect& frame = {}) { return base::make<View>(frame); }
 

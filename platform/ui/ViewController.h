@@ -28,8 +28,12 @@ enum class ModalTransitionStyle : int { CoverVertical = 0, FlipHorizontal = 1, C
 enum class ModalPresentationStyle : int { FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3 };
 
 class ViewController : public Responder {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     ViewController();
+
+public:
     ~ViewController() override;
     static base::Strong<ViewController> create() { return base::make<ViewController>(); }
 

@@ -12,14 +12,18 @@ namespace ui {
 class ViewController;
 
 class Window : public View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    // A window covering the screen.
+    Window();
+    explicit Window(const gfx::Rect& frame);
+
 public:
     static constexpr float LevelNormal = 0;
     static constexpr float LevelStatusBar = 1000;
     static constexpr float LevelAlert = 2000;
 
-    // A window covering the screen.
-    Window();
-    explicit Window(const gfx::Rect& frame);
     ~Window() override;
     static base::Strong<Window> create() { return base::make<Window>(); }
 

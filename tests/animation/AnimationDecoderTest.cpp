@@ -27,12 +27,12 @@ using animtest::decodeData;
 using animtest::decodeXml;
 
 TEST(AnimationDecoder, DefaultsOfAnEmptyElement) {
-    Animation fresh;
-    EXPECT_FLOAT_EQ(fresh.duration, 1.0f);
-    EXPECT_FLOAT_EQ(fresh.times, -1.0f);
-    EXPECT_FALSE(fresh.isKeep);
-    EXPECT_TRUE(fresh.isFirstPlay);
-    EXPECT_EQ(fresh.easeFunction, nullptr);
+    auto fresh = base::make<Animation>();
+    EXPECT_FLOAT_EQ(fresh->duration, 1.0f);
+    EXPECT_FLOAT_EQ(fresh->times, -1.0f);
+    EXPECT_FALSE(fresh->isKeep);
+    EXPECT_TRUE(fresh->isFirstPlay);
+    EXPECT_EQ(fresh->easeFunction, nullptr);
 
     // No "Data" at all reads every key as absent.
     for (const char* text : {"<Animation/>", "<Animation><ClassName>x</ClassName></Animation>",

@@ -61,17 +61,17 @@ TEST_F(PathMove, DecodingPlayTimesAspectAndPoints) {
 }
 
 TEST_F(PathMove, KeyTimesByLength) {
-    MovementAnimation m;
-    EXPECT_EQ(m.keyTimes(), std::vector<double>{0});
-    m.points = {{0, 0}, {30, 40}, {30, 100}};
-    auto t = m.keyTimes();
+    auto m = base::make<MovementAnimation>();
+    EXPECT_EQ(m->keyTimes(), std::vector<double>{0});
+    m->points = {{0, 0}, {30, 40}, {30, 100}};
+    auto t = m->keyTimes();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_DOUBLE_EQ(t[0], 0);
     EXPECT_NEAR(t[1], 50.0 / 110, 1e-6);
     EXPECT_NEAR(t[2], 1, 1e-6);
     // Points that all coincide are spread evenly instead of dividing by 0.
-    m.points = {{5, 5}, {5, 5}, {5, 5}};
-    EXPECT_EQ(m.keyTimes(), (std::vector<double>{0, 0.5, 1}));
+    m->points = {{5, 5}, {5, 5}, {5, 5}};
+    EXPECT_EQ(m->keyTimes(), (std::vector<double>{0, 0.5, 1}));
 }
 
 TEST_F(PathMove, SplineRunReportsOneEndPerPass) {

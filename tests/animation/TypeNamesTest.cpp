@@ -98,7 +98,7 @@ TEST(TypeNames, OptionTextsAreReadOnce) {
         EXPECT_EQ(dynamic_cast<WipeAnimation&>(*a).side, side) << type;
     }
     // A wipe read from a record of another class runs nothing.
-    WipeAnimation other;
-    other.decode(dataNode("<AnimationType>ANIMATION_FADEIN</AnimationType>"));
-    EXPECT_EQ(other.side, WipeAnimation::Side::None);
+    auto other = base::make<WipeAnimation>();
+    other->decode(dataNode("<AnimationType>ANIMATION_FADEIN</AnimationType>"));
+    EXPECT_EQ(other->side, WipeAnimation::Side::None);
 }

@@ -34,6 +34,11 @@ namespace {
 
 // A blue button on a white screen; its touch-up-inside counts taps.
 class ButtonScreen : public ui::ViewController {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ButtonScreen() = default;
+
 public:
     static constexpr gfx::Rect kButton{100, 200, 200, 100};
     int taps = 0;
@@ -52,6 +57,11 @@ public:
 
 // Records the direction of every swipe on its view.
 class SwipeScreen : public ui::ViewController {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    SwipeScreen() = default;
+
 public:
     std::vector<unsigned> swipes;
     base::Strong<ui::SwipeGestureRecognizer> swipe;

@@ -44,6 +44,11 @@ constexpr const char* kPathClass = "com.tavro.flex.core.movement.model::CatmullR
 
 // Logs the behaviours' "FUNCTION_GOTO_URL" values with the time they ran.
 class EventTurner : public RecordingTurner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    EventTurner() = default;
+
 public:
     std::vector<std::string> events;
     void popWebview(const std::string& text) override { events.push_back(stamp(text, base::RunLoop::main().now())); }

@@ -199,6 +199,11 @@ public:
     bool isVertical = false;
 };
 class CountingComponent : public Component {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    CountingComponent() = default;
+
 public:
     int added = 0;
     float startPageTime() override { return 2.5f; }

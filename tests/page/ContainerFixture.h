@@ -18,6 +18,11 @@ namespace containertest {
 // With `turnPages`, a go-to cleans the page controller and loads a new
 // empty page into it, as a turner that reuses its page slot does.
 class ProbeTurner : public pagetest::RecordingTurner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ProbeTurner() = default;
+
 public:
     std::vector<std::string> calls;
     bool answer = true;
@@ -42,6 +47,11 @@ private:
 
 // Logs the operations its container calls.
 class LogComponent : public pagetest::ViewComponent {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    LogComponent() = default;
+
 public:
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
     void show() override { log->push_back("show"); }

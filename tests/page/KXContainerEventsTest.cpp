@@ -255,6 +255,11 @@ namespace {
 // An item change that places its object: the behaviour a spot fires may
 // itself move the dropped object.
 class PlacingComponent : public LogComponent {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    PlacingComponent() = default;
+
 public:
     void change(int index) override {
         LogComponent::change(index);

@@ -438,6 +438,11 @@ namespace {
 
 // A component that plays for a known time at the launch page's start.
 class TimedStartComponent : public ViewComponent {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    TimedStartComponent() = default;
+
 public:
     float seconds = 0;
     float startPageTime() override { return seconds; }

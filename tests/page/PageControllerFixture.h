@@ -28,8 +28,12 @@ namespace pagetest {
 
 // Records the page steps with the loop time they came at.
 class RecordingTurner : public base::Object, public KXPageTurner {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     RecordingTurner() = default;
+
+public:
     gfx::Rect pageRect{0, 0, 1024, 768};
     // The book's shared cover background view, and whether the turner's
     // pages share one (NO stands for the slider turner).
@@ -52,6 +56,11 @@ public:
 // A component with a plain view, so that the object's animations run on
 // the compositor.
 class ViewComponent : public Component {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ViewComponent() = default;
+
 public:
     void initWithEntity(const std::shared_ptr<KXContainerEntity>& entity) override;
 };
@@ -60,6 +69,11 @@ public:
 // the container's onPlay when playback starts, onPlayEnd when it has ended.
 // A record with `isLoopPlay` plays for ever. Counts its starts.
 class TimedMediaComponent : public ViewComponent {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    TimedMediaComponent() = default;
+
 public:
     double length = 1.0;
     int plays = 0;

@@ -52,6 +52,11 @@ void line(const std::string& text) { std::printf("%8.3f  %s\n", now(), text.c_st
 // The turner of the run: it lays the page out on the whole page rectangle
 // and reports the page steps the page asks for.
 class TimelineTurner : public base::Object, public KXPageTurner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    TimelineTurner() = default;
+
 public:
     gfx::Rect pageRect;
     void nextPage() override { line("turn: next page requested"); }

@@ -29,6 +29,11 @@ namespace imagetest {
 
 // Records the page steps behaviours and taps ask for.
 class Turner : public base::Object, public KXPageTurner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Turner() = default;
+
 public:
     std::vector<std::string> calls;
     bool gotoAnswer = false;   // YES: the page changed

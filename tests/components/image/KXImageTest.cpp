@@ -264,6 +264,22 @@ TEST(KXImage, ScaledImageRedrawsOnlyPicturesAtLeastOneAndAHalfTimesTooWide) {
     EXPECT_FLOAT_EQ(view->frame().size.width, 600);
 }
 
+namespace {
+struct Cleaner : Turner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Cleaner() = default;
+
+public:
+    base::Weak<KXPageController> pc;
+    bool gotoPageWithPageID(const std::string& id, bool animate) override {
+        if (auto p = pc.lock()) p->clean();
+        return Turner::gotoPageWithPageID(id, animate);
+    }
+};
+} // namespace
+
 TEST(KXImage, ATapWhoseBehaviourCleansThePageRunsClean) {
     // The page is cleaned, and the tapped object released, while its own
     // tap and touch handling still run.
@@ -273,13 +289,6 @@ TEST(KXImage, ATapWhoseBehaviourCleansThePageRunsClean) {
                            "<IsStroyTelling>true</IsStroyTelling><IsMoveScale>true</IsMoveScale>" +
                                behaviors(behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "away")))});
     base::Weak<KXPageController> pc = page.pc;
-    struct Cleaner : Turner {
-        base::Weak<KXPageController> pc;
-        bool gotoPageWithPageID(const std::string& id, bool animate) override {
-            if (auto p = pc.lock()) p->clean();
-            return Turner::gotoPageWithPageID(id, animate);
-        }
-    };
     auto cleaner = base::make<Cleaner>();
     cleaner->pc = pc;
     cleaner->gotoAnswer = true;

@@ -8,7 +8,12 @@
 using namespace base;
 
 namespace {
-struct Observer : Object {};
+struct Observer : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Observer() = default;
+};
 using Strings = std::vector<std::string>;
 } // namespace
 
@@ -34,9 +39,17 @@ TEST(NotificationCenter, DeliversInRegistrationOrderOnASnapshot) {
     EXPECT_EQ(log, (Strings{"a:Change", "b:", "late"}));
 }
 
+namespace {
+struct Player : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Player() = default;
+};
+} // namespace
+
 TEST(NotificationCenter, NameAndSenderFilters) {
     auto& center = NotificationCenter::defaultCenter();
-    struct Player : Object {};
     auto observer = make<Observer>();
     auto player = make<Player>(), otherPlayer = make<Player>();
     Strings log;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace base;
@@ -17,7 +18,12 @@ std::vector<std::string>* gLog = nullptr;
 
 // A child owned by a parent; its teardown and destructor are logged.
 struct Child : Object {
-    explicit Child(std::string name) : name(std::move(name)) {}
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit Child(std::string childName) : name(std::move(childName)) {}
+
+public:
     ~Child() override {
         if (gLog) gLog->push_back("free " + name);
     }
@@ -30,6 +36,12 @@ struct Child : Object {
 // A panel whose button releases the panel itself and then keeps running
 // inside it, as an exit button does.
 struct Panel : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Panel() = default;
+
+public:
     Strong<Child> child = make<Child>("child");
     Strong<Panel>* owner = nullptr;
     std::vector<int> buffer = std::vector<int>(64, 7);
@@ -50,9 +62,64 @@ struct Panel : Object {
     ~Panel() override { gLog->push_back("free panel"); }
 };
 
-struct Target : Object {};
+struct Target : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Target() = default;
+};
 
 } // namespace
+
+namespace {
+
+// A reference-counted object as every class of the tree writes it: its
+// constructors are not public and make() is its one maker.
+class Gauge : public Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Gauge() = default;
+    explicit Gauge(int startLevel) : level(startLevel) {}
+
+public:
+    int level = 0;
+    bool* tornDown = nullptr;
+
+protected:
+    void teardown() override {
+        if (tornDown) *tornDown = true;
+        Object::teardown();
+    }
+};
+
+} // namespace
+
+TEST(Object, OnlyMakeMakesAReferenceCountedObject) {
+    // No public way in: not on the stack, not with new, not with
+    // std::make_shared (all need a public constructor), not by copy.
+    static_assert(!std::is_default_constructible_v<Gauge>);
+    static_assert(!std::is_constructible_v<Gauge, int>);
+    static_assert(!std::is_copy_constructible_v<Gauge>);
+    static_assert(!std::is_move_constructible_v<Gauge>);
+    static_assert(!std::is_default_constructible_v<Object>);
+
+    // make() reaches the protected constructors, and what it makes runs its
+    // release steps when the last owner lets go.
+    auto plain = make<Gauge>();
+    auto gauge = make<Gauge>(7);
+    EXPECT_EQ(plain->level, 0);
+    EXPECT_EQ(gauge->level, 7);
+    bool tornDown = false;
+    gauge->tornDown = &tornDown;
+    gauge.reset();
+    EXPECT_TRUE(tornDown);
+    drainReleasePool();
+
+    // A bare Object is still made as an identity token.
+    auto token = make<Object>();
+    EXPECT_FALSE(token->isReleased());
+}
 
 TEST(Object, ReleaseDuringADispatchTearsDownAtOnceAndFreesAtTheEndOfTheTurn) {
     std::vector<std::string> log;
@@ -110,12 +177,20 @@ TEST(Object, ReleaseCancelsWhatIsAimedAtTheObject) {
     EXPECT_EQ(calls, 0);
 }
 
+namespace {
+struct Probe : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit Probe(bool* where) : onMain(where) {}
+
+public:
+    bool* onMain;
+    void teardown() override { *onMain = isMainThread(); }
+};
+} // namespace
+
 TEST(Object, LastReleaseOnAWorkerTearsDownOnTheMainThread) {
-    struct Probe : Object {
-        bool* onMain;
-        explicit Probe(bool* onMain) : onMain(onMain) {}
-        void teardown() override { *onMain = isMainThread(); }
-    };
     bool onMain = false;
     auto probe = make<Probe>(&onMain);
     std::thread worker([p = std::move(probe)]() mutable { p.reset(); });
@@ -125,11 +200,20 @@ TEST(Object, LastReleaseOnAWorkerTearsDownOnTheMainThread) {
     EXPECT_TRUE(onMain);
 }
 
+namespace {
+struct Counter : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Counter() = default;
+
+public:
+    int n = 0;
+    int bump(int by) { return n += by; }
+};
+} // namespace
+
 TEST(Object, CallThroughAGoneWeakAnswersNothing) {
-    struct Counter : Object {
-        int n = 0;
-        int bump(int by) { return n += by; }
-    };
     auto counter = make<Counter>();
     Weak<Counter> weak = counter;
     EXPECT_EQ(call(weak, &Counter::bump, 2), 2);

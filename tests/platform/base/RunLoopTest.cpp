@@ -11,10 +11,20 @@ using namespace base;
 
 namespace {
 
-struct Target : Object {};
+struct Target : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Target() = default;
+};
 
 struct Watched : Object {
-    explicit Watched(bool* released) : released(released) {}
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit Watched(bool* flag) : released(flag) {}
+
+public:
     bool* released;
     void teardown() override { *released = true; }
 };

@@ -72,13 +72,21 @@ TEST(UserDefaults, RoundTripKeepsTypesAndOrder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+namespace {
+struct Thing : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Thing() = default;
+};
+} // namespace
+
 TEST(UserDefaults, EmptyKeysObjectsAndRemoval) {
     std::string folder = freshFolder("keys");
     UserDefaults::resetForTests(folder);
     auto& d = UserDefaults::standard();
     std::vector<std::string> traces;
     setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
-    struct Thing : Object {};
     auto thing = make<Thing>();
     d.set("", 5);
     d.set("sender", Value::object(thing));

@@ -104,8 +104,16 @@ TEST(Value, DeepEqualityAcrossNumberKinds) {
     EXPECT_FALSE(a == b);
 }
 
+namespace {
+struct Player : Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Player() = default;
+};
+} // namespace
+
 TEST(Value, ObjectKindIsAWeakIdentity) {
-    struct Player : Object {};
     auto player = make<Player>();
     auto other = make<Player>();
     Value sender = Value::object(player);

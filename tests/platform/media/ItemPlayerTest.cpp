@@ -24,6 +24,12 @@ base::RunLoop& loop() { return base::RunLoop::main(); }
 
 // Records the times at which an item's end notification arrives.
 struct EndWatcher : base::Object {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    EndWatcher() = default;
+
+public:
     std::vector<double> times;
     base::Strong<ItemPlayer> dropOnEnd;
     static base::Strong<EndWatcher> watch(const base::Strong<PlayerItem>& item) {

@@ -63,6 +63,21 @@ TEST_F(Controls, ButtonStateLookupFallsBackToNormal) {
     EXPECT_EQ(b->frame().size, (gfx::Size{0, 0}));
 }
 
+namespace {
+// Disabled: no tracking, and the touch goes no further.
+struct Under : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    using ui::View::View;
+    Under() = default;
+
+public:
+    int touches = 0;
+    void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
+};
+} // namespace
+
 TEST_F(Controls, ButtonTrackingSendsItsEvents) {
     auto b = ui::Button::create(gfx::Rect{100, 100, 100, 50});
     content().addSubview(b);
@@ -97,12 +112,6 @@ TEST_F(Controls, ButtonTrackingSendsItsEvents) {
     EXPECT_EQ(log.joined(), "down cancel");
     EXPECT_FALSE(b->isHighlighted());
 
-    // Disabled: no tracking, and the touch goes no further.
-    struct Under : ui::View {
-        using ui::View::View;
-        int touches = 0;
-        void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
-    };
     auto under = base::make<Under>(gfx::Rect{0, 0, 400, 400});
     content().insertSubview(under, 0);
     b->removeFromSuperview();

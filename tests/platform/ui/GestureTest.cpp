@@ -18,8 +18,12 @@ using namespace uitest;
 namespace {
 
 class Probe : public ui::View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     explicit Probe(const gfx::Rect& f, Log* l, std::string n) : ui::View(f), log(l), name(std::move(n)) {}
+
+public:
     Log* log;
     std::string name;
     void touchesBegan(const ui::TouchSet&, const ui::Event*) override { log->add(name + ".began"); }
@@ -303,16 +307,25 @@ TEST_F(Gesture, SwipePanPinchAndLongPressReportTheirValues) {
     EXPECT_EQ(log.joined(), "view.began view.cancelled press.began press.ended");
 }
 
+namespace {
+// A pressed picture shows its normal picture again when the tap that
+// ends the press is recognised.
+struct Pressable : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    using ui::View::View;
+    Pressable() = default;
+
+public:
+    bool pressed = false;
+    void touchesBegan(const ui::TouchSet&, const ui::Event*) override { pressed = true; }
+    void touchesEnded(const ui::TouchSet&, const ui::Event*) override { pressed = false; }
+    void touchesCancelled(const ui::TouchSet&, const ui::Event*) override { pressed = false; }
+};
+} // namespace
+
 TEST_F(Gesture, ARecognisedTapCancelsTheViewsTouch) {
-    // A pressed picture shows its normal picture again when the tap that
-    // ends the press is recognised.
-    struct Pressable : ui::View {
-        using ui::View::View;
-        bool pressed = false;
-        void touchesBegan(const ui::TouchSet&, const ui::Event*) override { pressed = true; }
-        void touchesEnded(const ui::TouchSet&, const ui::Event*) override { pressed = false; }
-        void touchesCancelled(const ui::TouchSet&, const ui::Event*) override { pressed = false; }
-    };
     auto v = base::make<Pressable>(gfx::Rect{100, 100, 200, 200});
     content().addSubview(v);
     bool pressedAtAction = false;

@@ -15,8 +15,12 @@ namespace {
 
 // Records its touches; optionally passes everything through.
 class Probe : public ui::View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     explicit Probe(const gfx::Rect& f) : ui::View(f) {}
+
+public:
     bool passThrough = false;
     int insideAsked = 0;
     Log* log = nullptr;
@@ -41,8 +45,12 @@ public:
 
 // Lets touches through wherever no visible subview holds the point.
 class ClearProbe : public Probe {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     using Probe::Probe;
+
+public:
     bool pointInside(gfx::Point p, const ui::Event* e) override {
         ++insideAsked;
         for (auto& s : subviews()) {
@@ -181,27 +189,35 @@ TEST_F(HitTest, TouchesInLandscapeMapFromTheUprightScreen) {
     EXPECT_NEAR(corner->last.y, 50, 1e-3);
 }
 
+namespace {
+struct Piece : Probe {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    using Probe::Probe;
+
+public:
+    ui::View* board = nullptr;
+    void touchesMoved(const ui::TouchSet& t, const ui::Event*) override {
+        // Lifted out of the tray on the first move.
+        if (superview() != board) {
+            gfx::Point c = superview()->convertPointTo(center(), board);
+            board->addSubview(std::static_pointer_cast<ui::View>(shared_from_this()));
+            setCenter(c);
+        }
+        moved = t.front()->location(superview());
+        if (log) log->add("moved");
+    }
+    gfx::Point moved;
+};
+} // namespace
+
 TEST_F(HitTest, ATouchStaysWithItsViewAcrossAMoveAndEndsWhenTheViewLeaves) {
     Log log;
     auto tray = base::make<Probe>(gfx::Rect{0, 0, 300, 300});
     auto board = base::make<Probe>(gfx::Rect{300, 0, 400, 400});
     content().addSubview(tray);
     content().addSubview(board);
-    struct Piece : Probe {
-        using Probe::Probe;
-        ui::View* board = nullptr;
-        void touchesMoved(const ui::TouchSet& t, const ui::Event*) override {
-            // Lifted out of the tray on the first move.
-            if (superview() != board) {
-                gfx::Point c = superview()->convertPointTo(center(), board);
-                board->addSubview(std::static_pointer_cast<ui::View>(shared_from_this()));
-                setCenter(c);
-            }
-            moved = t.front()->location(superview());
-            if (log) log->add("moved");
-        }
-        gfx::Point moved;
-    };
     auto piece = base::make<Piece>(gfx::Rect{50, 50, 50, 50});
     piece->name = "piece";
     piece->log = &log;

@@ -16,7 +16,13 @@ struct AlertLog : ui::AlertDelegate {
     void alertViewDidDismissWithButtonIndex(ui::Alert*, int i) override { log.add("dismissed " + std::to_string(i)); }
 };
 struct Under : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     using ui::View::View;
+    Under() = default;
+
+public:
     int touches = 0;
     void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
 };

@@ -94,15 +94,23 @@ TEST_F(Table, CellsAreFetchedInTheLayoutPassAndReused) {
     EXPECT_EQ(source->made, 11);
 }
 
+namespace {
+struct Cell : ui::TableViewCell {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    using ui::TableViewCell::TableViewCell;
+
+public:
+    int prepared = 0;
+    void prepareForReuse() override {
+        ++prepared;
+        ui::TableViewCell::prepareForReuse();
+    }
+};
+} // namespace
+
 TEST_F(Table, PooledCellsArePreparedForReuse) {
-    struct Cell : ui::TableViewCell {
-        using ui::TableViewCell::TableViewCell;
-        int prepared = 0;
-        void prepareForReuse() override {
-            ++prepared;
-            ui::TableViewCell::prepareForReuse();
-        }
-    };
     auto c = base::make<Cell>(ui::TableViewCellStyle::Subtitle, "x");
     EXPECT_EQ(table->dequeueReusableCellWithIdentifier("x"), nullptr);
     // Put it in the pool through a layout that no longer shows it.

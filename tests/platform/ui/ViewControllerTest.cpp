@@ -10,8 +10,12 @@ using namespace uitest;
 namespace {
 
 class Recorded : public ui::ViewController {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     Recorded(Log* l, std::string n) : log(l), name(std::move(n)) {}
+
+public:
     Log* log;
     std::string name;
     int loads = 0;
@@ -44,8 +48,12 @@ public:
 };
 
 class LayoutView : public ui::View {
-public:
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
     LayoutView(const gfx::Rect& f, Log* l) : ui::View(f), log(l) {}
+
+public:
     Log* log;
     void layoutSubviews() override {
         log->add("layout " + std::to_string(int(bounds().size.width)) + "x" +

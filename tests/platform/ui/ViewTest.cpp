@@ -120,6 +120,11 @@ namespace {
 
 // Logs its moves with its tag.
 class MovingView : public ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    MovingView() = default;
+
 public:
     std::shared_ptr<std::vector<std::string>> log;
     void willMoveToSuperview(ui::View* to) override { log->push_back("will " + std::to_string(tag) + (to ? "" : " out")); }
@@ -172,14 +177,33 @@ TEST_F(Views, ManyViewsLeaveTheirParentsTogether) {
     EXPECT_EQ(tags(*p), "0241");
 }
 
+namespace {
+struct L : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    L(Log* l, std::string n) : log(l), name(std::move(n)) {}
+
+public:
+    Log* log;
+    std::string name;
+    void layoutSubviews() override { log->add(name); }
+};
+
+struct S : ui::ScrollView {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    S() = default;
+
+public:
+    int layouts = 0;
+    void layoutSubviews() override { ++layouts; }
+};
+} // namespace
+
 TEST_F(Views, LayoutRunsInTheLayoutPassTopDown) {
     Log log;
-    struct L : ui::View {
-        L(Log* l, std::string n) : log(l), name(std::move(n)) {}
-        Log* log;
-        std::string name;
-        void layoutSubviews() override { log->add(name); }
-    };
     auto a = base::make<L>(&log, "a");
     auto b = base::make<L>(&log, "b");
     a->addSubview(b);
@@ -201,10 +225,6 @@ TEST_F(Views, LayoutRunsInTheLayoutPassTopDown) {
     EXPECT_EQ(log.joined(), "b");
     // A scroll view's offset change marks it.
     log.clear();
-    struct S : ui::ScrollView {
-        int layouts = 0;
-        void layoutSubviews() override { ++layouts; }
-    };
     auto s = base::make<S>();
     s->setFrame({0, 0, 100, 100});
     content().addSubview(s);
@@ -215,17 +235,26 @@ TEST_F(Views, LayoutRunsInTheLayoutPassTopDown) {
     EXPECT_EQ(s->layouts, before + 1);
 }
 
+namespace {
+struct Red : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    using ui::View::View;
+    Red() = default;
+
+public:
+    int draws = 0;
+    bool hasCustomDrawing() const override { return true; }
+    void draw(gfx::Context& ctx, const gfx::Rect& r) override {
+        ++draws;
+        ctx.setFillColor(gfx::Color::red());
+        ctx.fillRect(r);
+    }
+};
+} // namespace
+
 TEST_F(Views, CustomDrawingLandsInTheLayersDrawnContents) {
-    struct Red : ui::View {
-        using ui::View::View;
-        int draws = 0;
-        bool hasCustomDrawing() const override { return true; }
-        void draw(gfx::Context& ctx, const gfx::Rect& r) override {
-            ++draws;
-            ctx.setFillColor(gfx::Color::red());
-            ctx.fillRect(r);
-        }
-    };
     auto v = base::make<Red>(gfx::Rect{0, 0, 20, 10});
     v->setContentMode(ui::ContentMode::Redraw);
     content().addSubview(v);

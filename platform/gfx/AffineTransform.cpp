@@ -37,8 +37,8 @@ AffineTransform AffineTransform::concat(const AffineTransform& t1, const AffineT
 
 AffineTransform AffineTransform::scaled(double sx, double sy) const { return concat(scale(sx, sy), *this); }
 AffineTransform AffineTransform::rotated(double angle) const { return concat(rotation(angle), *this); }
-AffineTransform AffineTransform::translated(double tx, double ty) const {
-    return concat(translation(tx, ty), *this);
+AffineTransform AffineTransform::translated(double dx, double dy) const {
+    return concat(translation(dx, dy), *this);
 }
 
 AffineTransform AffineTransform::inverted() const {

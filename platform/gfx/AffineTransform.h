@@ -26,7 +26,7 @@ struct AffineTransform {
     // S · t, R · t, T · t: the new step applies before this transform.
     AffineTransform scaled(double sx, double sy) const;
     AffineTransform rotated(double angle) const;
-    AffineTransform translated(double tx, double ty) const;
+    AffineTransform translated(double dx, double dy) const;
     // A singular transform is returned unchanged.
     AffineTransform inverted() const;
 

@@ -334,7 +334,7 @@ TEST_P(AnimationSequenceOnPage, CleaningThePageMidRunStopsItWithoutAnEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, AnimationSequenceOnPage, ::testing::ValuesIn(typeCases()),
-                         [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TypeCase>& c) { return std::string(c.param.name); });
 
 // A wipe that plays half its run ("Repeat" 0.5) reports its end at once:
 // the second animation follows and the page's count is released.

@@ -257,9 +257,9 @@ TEST(Renderer, PerspectiveLayerFlattensItsSubtreeAndKeepsItsOpacity) {
     gfx::Point top0 = project(*card, {0, 0}), bottom0 = project(*card, {0, 100});
     gfx::Point top1 = project(*card, {100, 0}), bottom1 = project(*card, {100, 100});
     EXPECT_GT(std::fabs(std::fabs(bottom0.y - top0.y) - std::fabs(bottom1.y - top1.y)), 10);
-    for (gfx::Point corner : {gfx::Point{6, 6}, gfx::Point{94, 6}, gfx::Point{6, 94}, gfx::Point{94, 94}}) {
-        gfx::Point q = project(*card, corner);
-        EXPECT_NEAR(double(alphaOf(px(image, q.x, q.y))), 128, 2) << corner.x << "," << corner.y;
+    for (gfx::Point inside : {gfx::Point{6, 6}, gfx::Point{94, 6}, gfx::Point{6, 94}, gfx::Point{94, 94}}) {
+        gfx::Point q = project(*card, inside);
+        EXPECT_NEAR(double(alphaOf(px(image, q.x, q.y))), 128, 2) << inside.x << "," << inside.y;
     }
     for (gfx::Point outside : {gfx::Point{50, -6}, gfx::Point{50, 106}, gfx::Point{-6, 50}, gfx::Point{106, 50}}) {
         gfx::Point q = project(*card, outside);

@@ -380,7 +380,9 @@ void Layer::removeFromSuperlayers(const std::vector<base::Strong<Layer>>& layers
     std::unordered_map<Layer*, std::unordered_set<const Layer*>> byParent;
     for (const auto& l : layers)
         if (l && l->superlayer_) byParent[l->superlayer_].insert(l.get());
-    for (auto& [parent, leaving] : byParent) {
+    for (auto& entry : byParent) {
+        Layer* parent = entry.first;
+        const auto& leaving = entry.second;
         std::erase_if(parent->sublayers_, [&](const base::Strong<Layer>& s) { return leaving.count(s.get()) != 0; });
         parent->changed();
         parent->treeChanged();

@@ -333,7 +333,9 @@ void View::removeFromSuperviews(const std::vector<base::Strong<View>>& views) {
         leaving.push_back({v, parent, oldWindow});
     }
     std::vector<base::Strong<layer::Layer>> layers;
-    for (auto& [parent, children] : byParent) {
+    for (auto& entry : byParent) {
+        View* parent = entry.first;
+        const auto& children = entry.second;
         std::erase_if(parent->subviews_, [&](const base::Strong<View>& s) {
             return children.count(s.get()) != 0 && s->superview_ == parent;
         });

@@ -43,6 +43,15 @@ TEST(Pagerun, PrintsTheTimelineOfAPageWithTwoGroupsAndAutoPlay) {
     EXPECT_EQ(image->pixelAt(10, 10), 0xffffffffu) << "the page's white cover background";
 }
 
+TEST(Pagerun, PrintsGoToRequestsOfBehaviours) {
+    // The sample book's cover picture goes to page 2 when tapped.
+    const std::string book = std::string(BOOKLOOM_BINARY_DIR) + "/resources/book";
+    const PagerunResult r = pagerun(book + " page1 --for 1 --at 0.5 --tap 500 300");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "   0.550  turn: go to page page2 requested")) << r.out;
+    EXPECT_EQ(r.out.find("turn: next page"), std::string::npos) << r.out;
+}
+
 TEST(Pagerun, WithoutTapsOrAutoPlayOnlyTheFirstGroupPlays) {
     TempDir dir;
     const std::string root = packFixture("playbook", dir);

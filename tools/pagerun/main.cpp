@@ -61,6 +61,16 @@ public:
     gfx::Rect pageRect;
     void nextPage() override { line("turn: next page requested"); }
     void prePage() override { line("turn: previous page requested"); }
+    // Go-to and go-back requests are printed; the page stays (no page is
+    // changed, so the request answers NO).
+    bool gotoPageWithPageID(const std::string& pageId, bool animate) override {
+        line("turn: go to page " + pageId + (animate ? " requested" : " requested without animation"));
+        return false;
+    }
+    bool returnToLastPage(bool animate) override {
+        line(std::string("turn: back to the last page requested") + (animate ? "" : " without animation"));
+        return false;
+    }
     gfx::Rect getPageRect() override { return pageRect; }
 };
 

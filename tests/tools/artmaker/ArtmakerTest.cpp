@@ -1,0 +1,360 @@
+// artmaker: the framework's pictures come out at the sizes the panels lay
+// them out with, at both screen scales, visibly drawn, with pressed forms
+// that look pressed; the named-image lookup and the audio reader take what
+// it writes; and the build's list of files and the drawings agree.
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "platform/media/AudioDecoder.h"
+#include "tests/support/TempDir.h"
+#include "tools/artmaker/Artwork.h"
+#include "tools/artmaker/Maker.h"
+#include "tools/artmaker/PageTurnSound.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+using artmaker::Artwork;
+using artmaker::Maker;
+using artmaker::PageTurnSound;
+using artmaker::Picture;
+using base::Files;
+
+namespace {
+
+// The pictures the basic control panel loads by name: normal form, pressed
+// (or selected) form.
+const std::pair<const char*, const char*> kPanelPairs[] = {
+    {"ops.png", "ops_hg.png"},           {"home.png", "home_hg.png"},
+    {"next.png", "next_hg.png"},         {"pre.png", "pre_hg.png"},
+    {"exit.png", "exit_hg.png"},         {"bg_audio.png", "bg_audio_hg.png"},
+    {"search_page.png", "search_page_hd.png"},
+};
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+int alphaOf(std::uint32_t argb) { return int(argb >> 24); }
+int channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xff); }
+
+// Largest difference of any channel between two premultiplied pixels.
+int pixelDistance(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16, 24}) d = std::max(d, std::abs(channel(a, shift) - channel(b, shift)));
+    return d;
+}
+
+// Share of the pixels of two same-sized images that differ clearly.
+double differingShare(const gfx::Image& a, const gfx::Image& b) {
+    const auto size = a.pixelSize();
+    int differing = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (pixelDistance(a.pixelAt(x, y), b.pixelAt(x, y)) > 48) ++differing;
+    return double(differing) / double(size.width * size.height);
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+RunResult runArtmaker(const std::string& args) {
+    RunResult r;
+    const std::string command = std::string(ARTMAKER_PATH) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+// One resources folder written by the tool's own code, shared by the tests
+// that only read it.
+class ArtmakerOutput : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testsupport::TempDir;
+        std::string error;
+        made_ = Maker::make(dir_->path(), {}, error);
+        error_ = error;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(made_) << error_; }
+
+    static std::string path(const std::string& file) { return Files::join(dir_->path(), file); }
+    static std::string root() { return dir_->path(); }
+
+    static gfx::ImagePtr load(const Picture& picture, int scale) {
+        return gfx::Image::fromFile(path(Artwork::fileName(picture, scale)));
+    }
+
+private:
+    static inline testsupport::TempDir* dir_ = nullptr;
+    static inline bool made_ = false;
+    static inline std::string error_;
+};
+
+} // namespace
+
+TEST_F(ArtmakerOutput, WritesEveryFileTheBuildListsAndNoOther) {
+    const auto listed = readLines(FRAMEWORK_FILES_LIST);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(asSet(listed), asSet(Maker::outputFiles()));
+    EXPECT_EQ(listed.size(), asSet(listed).size()) << "a file is listed twice";
+    for (const auto& file : listed) {
+        EXPECT_TRUE(Files::exists(path(file))) << file;
+        // The build ran the tool into its own resources folder too.
+        EXPECT_TRUE(Files::exists(std::string(BOOKLOOM_BINARY_DIR) + "/resources/" + file)) << file;
+    }
+}
+
+TEST_F(ArtmakerOutput, HasEveryPictureThePanelLoadsAtItsButtonSize) {
+    for (const auto& [normal, pressed] : kPanelPairs) {
+        const Picture* n = Artwork::find(normal);
+        const Picture* p = Artwork::find(pressed);
+        ASSERT_TRUE(n) << normal;
+        ASSERT_TRUE(p) << pressed;
+        EXPECT_FALSE(n->highlighted) << normal;
+        EXPECT_TRUE(p->highlighted) << pressed;
+        EXPECT_EQ(p->normalName, normal);
+        EXPECT_EQ(n->size, (gfx::Size{44, 44})) << normal;
+        EXPECT_EQ(p->size, n->size) << pressed;
+    }
+    EXPECT_EQ(Artwork::pictures().size(), std::size(kPanelPairs) * 2);
+}
+
+TEST_F(ArtmakerOutput, PicturesDecodeAtTheirSizeAndShowAGlyphOnAPlate) {
+    for (const auto& picture : Artwork::pictures()) {
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(Artwork::fileName(picture, scale));
+            auto image = load(picture, scale);
+            ASSERT_TRUE(image);
+            const gfx::PixelSize expected{int(picture.size.width) * scale, int(picture.size.height) * scale};
+            ASSERT_EQ(image->pixelSize(), expected);
+
+            // Mostly covered (the plate), with transparent corners, and a
+            // light glyph that stands out from the plate.
+            int covered = 0, light = 0, plate = 0;
+            for (int y = 0; y < expected.height; ++y) {
+                for (int x = 0; x < expected.width; ++x) {
+                    const auto px = image->pixelAt(x, y);
+                    if (alphaOf(px) == 0) continue;
+                    ++covered;
+                    if (alphaOf(px) > 200 && channel(px, 0) > 220 && channel(px, 8) > 220) ++light;
+                    else ++plate;
+                }
+            }
+            const double all = double(expected.width * expected.height);
+            EXPECT_EQ(alphaOf(image->pixelAt(0, 0)), 0);
+            EXPECT_GT(covered / all, 0.8);
+            EXPECT_GT(light / all, 0.03);
+            EXPECT_GT(plate / all, 0.3);
+        }
+    }
+}
+
+TEST_F(ArtmakerOutput, TwoTimesPictureIsTheSameDrawingInFinerPixels) {
+    for (const auto& picture : Artwork::pictures()) {
+        SCOPED_TRACE(picture.name);
+        auto one = load(picture, 1);
+        auto two = load(picture, 2);
+        ASSERT_TRUE(one && two);
+        auto reduced = two->scaledTo(one->pixelSize());
+        ASSERT_TRUE(reduced);
+        // Edges resample differently; the shapes must sit in the same places.
+        EXPECT_LT(differingShare(*one, *reduced), 0.05);
+    }
+}
+
+TEST_F(ArtmakerOutput, PressedFormsLookDifferentFromTheirNormalForms) {
+    for (const auto& picture : Artwork::pictures()) {
+        if (picture.normalName.empty()) continue;
+        SCOPED_TRACE(picture.name);
+        const Picture* normal = Artwork::find(picture.normalName);
+        ASSERT_TRUE(normal);
+        for (int scale : {1, 2}) {
+            auto a = load(*normal, scale);
+            auto b = load(picture, scale);
+            ASSERT_TRUE(a && b);
+            EXPECT_GT(differingShare(*a, *b), 0.3) << "scale " << scale;
+        }
+    }
+}
+
+TEST_F(ArtmakerOutput, EveryButtonHasItsOwnGlyph) {
+    std::vector<std::pair<std::string, gfx::ImagePtr>> normals;
+    for (const auto& picture : Artwork::pictures())
+        if (!picture.highlighted) normals.emplace_back(picture.name, load(picture, 1));
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        ASSERT_TRUE(normals[i].second) << normals[i].first;
+        for (std::size_t j = i + 1; j < normals.size(); ++j)
+            EXPECT_GT(differingShare(*normals[i].second, *normals[j].second), 0.03)
+                << normals[i].first << " and " << normals[j].first;
+    }
+}
+
+TEST_F(ArtmakerOutput, NamedLookupFindsThePicturesAtEitherScreenScale) {
+    Files::setResourcesRoot(root());
+    for (const auto& [normal, pressed] : kPanelPairs) {
+        for (const char* name : {normal, pressed}) {
+            SCOPED_TRACE(name);
+            auto one = gfx::Image::named(name);
+            ASSERT_TRUE(one);
+            EXPECT_EQ(one->scale(), 1);
+            EXPECT_EQ(one->size(), (gfx::Size{44, 44}));
+        }
+    }
+    // A name without its extension finds the picture too.
+    EXPECT_EQ(gfx::Image::named("home"), gfx::Image::named("home.png"));
+
+    gfx::setScreenScale(2);
+    for (const auto& [normal, pressed] : kPanelPairs) {
+        for (const char* name : {normal, pressed}) {
+            SCOPED_TRACE(name);
+            auto two = gfx::Image::named(name);
+            ASSERT_TRUE(two);
+            EXPECT_EQ(two->scale(), 2);
+            EXPECT_EQ(two->pixelSize(), (gfx::PixelSize{88, 88}));
+            EXPECT_EQ(two->size(), (gfx::Size{44, 44}));
+        }
+    }
+}
+
+TEST(Artmaker, BuildResourcesFolderServesTheNamedPictures) {
+    Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
+    for (const auto& [normal, pressed] : kPanelPairs) {
+        EXPECT_TRUE(gfx::Image::named(normal)) << normal;
+        EXPECT_TRUE(gfx::Image::named(pressed)) << pressed;
+    }
+    EXPECT_TRUE(Files::pathForResource("flip", "mp3", PageTurnSound::kBundle));
+}
+
+TEST_F(ArtmakerOutput, PageTurnSoundIsFoundAndPlaysAsAShortAudibleSwish) {
+    Files::setResourcesRoot(root());
+    auto found = Files::pathForResource("flip", "mp3", "bookLoomResources.bundle");
+    ASSERT_TRUE(found);
+    auto decoder = media::AudioDecoder::open(*found);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->sourceChannels(), 1);
+
+    std::vector<float> frames(4096 * media::kOutputChannels);
+    std::size_t total = 0;
+    float peak = 0;
+    double energy = 0;
+    // Bounded: the sound is well under a second.
+    for (int round = 0; round < 64; ++round) {
+        const std::size_t n = decoder->read(frames.data(), 4096);
+        for (std::size_t i = 0; i < n * media::kOutputChannels; ++i) {
+            peak = std::max(peak, std::fabs(frames[i]));
+            energy += double(frames[i]) * frames[i];
+        }
+        total += n;
+        if (n < 4096) break;
+    }
+    const double seconds = double(total) / media::kOutputRate;
+    // The encoder may add up to a few frames of lead-in and padding.
+    EXPECT_GE(seconds, PageTurnSound::kSeconds - 0.01);
+    EXPECT_LE(seconds, PageTurnSound::kSeconds + 0.15);
+    EXPECT_GT(peak, 0.2f);
+    EXPECT_LT(peak, 0.8f);
+    EXPECT_GT(std::sqrt(energy / double(total * media::kOutputChannels)), 0.02);
+}
+
+TEST(PageTurnSound, IsTheSameSoundEveryTime) {
+    const auto samples = PageTurnSound::samples();
+    ASSERT_EQ(samples.size(), std::size_t(PageTurnSound::kSeconds * PageTurnSound::kSampleRate));
+    EXPECT_EQ(samples, PageTurnSound::samples());
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.4f, 1e-4f);
+    // A soft start and a faded end, no click at either.
+    EXPECT_LT(std::fabs(samples.front()), 0.01f);
+    EXPECT_LT(std::fabs(samples.back()), 0.01f);
+
+    std::string error;
+    const auto first = PageTurnSound::encode(samples, error);
+    ASSERT_FALSE(first.empty()) << error;
+    EXPECT_EQ(first, PageTurnSound::encode(samples, error));
+}
+
+TEST(Maker, RefusesAListThatDoesNotMatchWhatItDraws) {
+    auto all = Maker::outputFiles();
+    auto without = all;
+    without.erase(without.begin());
+    auto extra = all;
+    extra.push_back("compass.png");
+    struct Case {
+        const char* what;
+        std::vector<std::string> list;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a drawn picture not listed", without, all.front()},
+        {"a listed picture never drawn", extra, "compass.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string out = dir.sub("resources");
+        std::string error;
+        EXPECT_FALSE(Maker::make(out, c.list, error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_FALSE(Files::exists(out)) << "nothing is written";
+    }
+    // The same list in another order is fine.
+    testsupport::TempDir dir;
+    std::string error;
+    std::vector<std::string> reversed(all.rbegin(), all.rend());
+    EXPECT_TRUE(Maker::make(dir.path(), reversed, error)) << error;
+}
+
+TEST(Maker, RewritesItsFilesAndLeavesTheRestOfTheFolderAlone) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(Files::createDirectories(dir.sub("book")));
+    ASSERT_TRUE(Files::writeAtomic(dir.sub("book/book.dat"), std::string("pages")));
+    ASSERT_TRUE(Files::writeAtomic(dir.sub("home.png"), std::string("stale")));
+    std::string error;
+    ASSERT_TRUE(Maker::make(dir.path(), {}, error)) << error;
+    ASSERT_TRUE(Maker::make(dir.path(), {}, error)) << error;
+    EXPECT_EQ(Files::readText(dir.sub("book/book.dat")), "pages");
+    auto home = gfx::Image::fromFile(dir.sub("home.png"));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->pixelSize(), (gfx::PixelSize{44, 44}));
+}
+
+TEST(ArtmakerTool, ListsItsFilesAndFailsTheBuildOnAMismatch) {
+    auto listed = runArtmaker("--list");
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    std::string expected;
+    for (const auto& f : Maker::outputFiles()) expected += f + "\n";
+    EXPECT_EQ(listed.out, expected);
+
+    testsupport::TempDir dir;
+    auto refused = runArtmaker(dir.sub("out") + " ops.png");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("drawn but not listed"), std::string::npos) << refused.out;
+    EXPECT_EQ(runArtmaker("").status, 2);
+    EXPECT_EQ(runArtmaker("--bogus").status, 2);
+}

@@ -47,10 +47,22 @@ std::string ffmpegError(const char* what, int rc) {
 AVSampleFormat pickFormat(const AVCodec* codec) {
     const AVSampleFormat wanted[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16P,
                                      AV_SAMPLE_FMT_S16};
-    if (!codec->sample_fmts) return AV_SAMPLE_FMT_NONE;
+    const AVSampleFormat* formats = nullptr;
+    int count = 0;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+    // Newer FFmpeg hands out the list through a query (the field is going).
+    const void* config = nullptr;
+    if (avcodec_get_supported_config(nullptr, codec, AV_CODEC_CONFIG_SAMPLE_FORMAT, 0, &config, &count) < 0)
+        return AV_SAMPLE_FMT_NONE;
+    formats = static_cast<const AVSampleFormat*>(config);
+#else
+    formats = codec->sample_fmts;
+    while (formats && formats[count] != AV_SAMPLE_FMT_NONE) ++count;
+#endif
+    if (!formats) return AV_SAMPLE_FMT_NONE;
     for (AVSampleFormat w : wanted)
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
-            if (*f == w) return w;
+        for (int i = 0; i < count; ++i)
+            if (formats[i] == w) return w;
     return AV_SAMPLE_FMT_NONE;
 }
 

@@ -421,6 +421,37 @@ std::string Files::deletingExtension(std::string_view path) {
 
 // ---- names from publications ----
 
+namespace {
+
+// The quick answer for a name under an absolute root: walks the name's own
+// components with lstat (one call each) and answers true when none of them is
+// a symbolic link, or when the walk meets one that does not exist (nothing
+// below it exists either, so nothing below it can be a link). Such a name
+// ends inside the root wherever the root itself leads. False means "not
+// known": a link on the way, a component that is neither a folder nor the
+// last, an error other than a missing entry, or a relative root; the full
+// resolution then decides. `nameStart` is where the name begins in `path`.
+bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart) {
+    if (path.empty() || path.front() != '/' || nameStart == 0 || nameStart > path.size()) return false;
+    std::string probe = path;
+    std::size_t end = nameStart;
+    for (;;) {
+        end = probe.find('/', end);
+        const bool last = end == std::string::npos;
+        if (!last) probe[end] = '\0';
+        struct stat st {};
+        const int rc = ::lstat(probe.c_str(), &st);
+        if (rc != 0) return errno == ENOENT;
+        if (S_ISLNK(st.st_mode)) return false;
+        if (last) return true;
+        if (!S_ISDIR(st.st_mode)) return false;
+        probe[end] = '/';
+        ++end;
+    }
+}
+
+} // namespace
+
 std::optional<std::string> Files::mediaPath(std::string_view root, std::string_view name) {
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return std::nullopt;
     if (root.find('\0') != std::string_view::npos) return std::nullopt;
@@ -432,6 +463,7 @@ std::optional<std::string> Files::mediaPath(std::string_view root, std::string_v
         start = end + 1;
     }
     std::string path = appendComponent(root, name);
+    if (staysInsideWithoutLinks(path, path.size() - name.size())) return path;
     if (!resolvesInside(std::string(root), path)) {
         TRACE("refused %s: a symbolic link leads out of %s", path.c_str(), std::string(root).c_str());
         return std::nullopt;

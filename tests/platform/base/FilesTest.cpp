@@ -237,9 +237,13 @@ TEST(Files, MediaPathKeepsSymbolicLinksInsideTheFolder) {
         {"pictures/a.png", true},        // a folder link inside the folder
         {"img/deep/back/a.png", true},   // up a level, still inside
         {"not-there.png", true},         // missing files stay a path: reading them fails
+        {"no-folder/x.png", true},       // so do missing folders
+        {"img/no-folder/x.png", true},
+        {"real.png/x.png", true},        // a file taken as a folder names nothing
         {"link.png", false},
         {"absolute.png", false},
         {"out/secret.png", false},
+        {"out/not-yet.png", false},      // a missing file behind a link out
         {"img/up/outside/secret.png", false},
         {"root/etc/passwd", false},
         {"loop", false},

@@ -178,7 +178,8 @@ void KXPageDecoder::load(KXPageEntity* page, const std::string& path) {
         TRACE("page \"%s\" not loaded: no page-body walk is installed", page->entityid.c_str());
         return;
     }
-    const std::string text = ensureIndex(path).getStringByID(page->entityid);
+    // Parsed where it lies in the pack, without a copy.
+    const std::string_view text = ensureIndex(path).textByID(page->entityid);
     if (auto doc = xml::Document::parse(text)) {
         if (auto& walk = bodyWalk()) walk(*page, doc->root());
     }

@@ -34,6 +34,8 @@ public:
     // The page text of the entry; "" for an id the index lacks, for a range
     // outside the data area and for bytes that are not valid UTF-8.
     std::string getStringByID(const std::string& id) const;
+    // The same text, read in place: valid until `data` changes.
+    std::string_view textByID(const std::string& id) const;
 
     std::vector<KXXMLItem> items;
     base::Bytes data;   // the whole content of book.dat

@@ -212,6 +212,15 @@ bool Files::isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     while (i < text.size()) {
+        // Runs of plain ASCII, which is nearly all of a publication's XML,
+        // eight bytes at a time.
+        while (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         unsigned char c = b(i);
         if (c < 0x80) {
             ++i;

@@ -194,6 +194,32 @@ TEST(Files, Utf8Validation) {
     EXPECT_FALSE(Files::isValidUtf8("\xFF"));
 }
 
+TEST(Files, Utf8ValidationInsideLongAsciiText) {
+    // Every sequence at every place in a run of ASCII, across the edges of
+    // the blocks long ASCII runs are read in, and cut short at the very end.
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", true},  {"\xF0\x9F\x98\x80", true}, {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xFF", false},
+        {"\x80", false},     {"\xC3", false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= 24; ++at) {
+            std::string text(24, 'a');
+            text.insert(at, c.bytes);
+            SCOPED_TRACE(testing::Message() << c.bytes << " at " << at);
+            EXPECT_EQ(Files::isValidUtf8(text), c.valid);
+        }
+    }
+    std::string truncated(31, 'a');
+    truncated += "\xE4\xB8";
+    EXPECT_FALSE(Files::isValidUtf8(truncated));
+    EXPECT_TRUE(Files::isValidUtf8(std::string(1000, 'x')));
+}
+
 namespace {
 
 namespace fsys = std::filesystem;

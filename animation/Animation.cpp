@@ -250,8 +250,9 @@ void Animation::animationDidStop(const layer::Animation&, bool finished) {
 // ---- decoding ----
 
 void Animation::decode(const std::optional<xml::Node>& data) {
-    const std::string durationText = childText(data, "Duration").value_or("0");
-    if (auto repeat = childText(data, "Repeat")) {
+    const xml::ChildTable fields(data);   // the children walked once for every field
+    const std::string durationText = fields.text("Duration").value_or("0");
+    if (auto repeat = fields.text("Repeat")) {
         times = base::readFloat(*repeat);
         if (times > -0.1f && times < 0.1f) isLoop = true;
     } else {
@@ -259,10 +260,10 @@ void Animation::decode(const std::optional<xml::Node>& data) {
     }
     // Milliseconds and seconds; beyond a day, or not finite, reads as 0.
     duration = base::readTimeSpan(durationText, 1000.0f) / 1000.0f;
-    delay = base::readTimeSpan(childText(data, "Delay").value_or(""));
-    easeType = childText(data, "EaseType").value_or("none");
+    delay = base::readTimeSpan(fields.text("Delay").value_or(""));
+    easeType = fields.text("EaseType").value_or("none");
     auto flag = [&](std::string_view name, bool absent) {
-        auto text = childText(data, name);
+        auto text = fields.text(name);
         return text ? base::platformBool(*text) : absent;
     };
     isKeep = flag("IsKeep", true);

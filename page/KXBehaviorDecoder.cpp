@@ -3,29 +3,15 @@
 #include "book/KXBehaviorEntity.h"
 #include "page/KXUtility.h"
 
-namespace {
-
-std::string textOf(const xml::Node& node, std::string_view name) {
-    auto child = node.firstChild(name);
-    return child ? child->text() : std::string();
-}
-
-std::optional<std::string> optionalText(const xml::Node& node, std::string_view name) {
-    auto child = node.firstChild(name);
-    if (!child) return std::nullopt;
-    return child->text();
-}
-
-} // namespace
-
 std::shared_ptr<KXBehaviorEntity> KXBehaviorDecoder::decode(const xml::Node& behavior) {
     auto entity = std::make_shared<KXBehaviorEntity>();
-    entity->eventName = textOf(behavior, "EventName");
-    entity->functionObjectID = textOf(behavior, "FunctionObjectID");
-    entity->functionName = textOf(behavior, "FunctionName");
-    entity->isRepeat = getBooleanType(optionalText(behavior, "IsRepeat"));
-    if (auto value = behavior.firstChild("Value")) entity->value = value->text();
-    if (auto value = behavior.firstChild("EventValue")) entity->behaviorValue = value->text();
+    const xml::ChildTable fields(behavior);   // the children walked once for every field
+    entity->eventName = fields.text("EventName").value_or(std::string());
+    entity->functionObjectID = fields.text("FunctionObjectID").value_or(std::string());
+    entity->functionName = fields.text("FunctionName").value_or(std::string());
+    entity->isRepeat = getBooleanType(fields.text("IsRepeat"));
+    if (auto value = fields.text("Value")) entity->value = std::move(*value);
+    if (auto value = fields.text("EventValue")) entity->behaviorValue = std::move(*value);
     return entity;
 }
 

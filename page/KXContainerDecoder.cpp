@@ -34,14 +34,19 @@ std::string textOf(const std::optional<xml::Node>& node, std::string_view name) 
     return optionalText(node, name).value_or(std::string());
 }
 
+std::string textOf(const xml::ChildTable& fields, std::string_view name) {
+    return fields.text(name).value_or(std::string());
+}
+
 float floatOf(const std::optional<xml::Node>& node, std::string_view name) {
     return base::readFloat(textOf(node, name));
 }
 
+float floatOf(const xml::ChildTable& fields, std::string_view name) { return base::readFloat(textOf(fields, name)); }
+
 std::vector<xml::Node> childrenNamed(const xml::Node& node, std::string_view name) {
     std::vector<xml::Node> out;
-    for (auto& child : node.children())
-        if (child.name() == name) out.push_back(child);
+    for (auto child = node.firstChild(name); child; child = child->nextSibling(name)) out.push_back(*child);
     return out;
 }
 
@@ -54,8 +59,10 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
     AnimationDecoder::setSY(sy);
     if (!element) return nullptr;
     const xml::Node& e = *element;
+    // The object's fields, its children walked once for all of them.
+    const xml::ChildTable fields(e);
 
-    const auto component = e.firstChild("Component");
+    const auto component = fields.first("Component");
     const auto data = component ? component->firstChild("Data") : std::nullopt;
     const std::string className = textOf(component, "ClassName");
     const std::string type = KXContainerTypeCreator::getContainerType(className);
@@ -65,39 +72,44 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
               className.c_str(), moduleid.value_or(std::string()).c_str());
     auto record = KXContainerCreator::createEntity(type, moduleid);
     if (!record) return nullptr;
-    readRecord(*record, e, sx, sy);
+    readFields(*record, e, fields, sx, sy);
     return record;
 }
 
 void KXContainerDecoder::readRecord(KXContainerEntity& target, const xml::Node& e, float sx, float sy) {
-    const std::optional<xml::Node> element = e;
-    const auto component = e.firstChild("Component");
+    readFields(target, e, xml::ChildTable(e), sx, sy);
+}
+
+void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& e, const xml::ChildTable& fields,
+                                    float sx, float sy) {
+    const auto component = fields.first("Component");
     const auto data = component ? component->firstChild("Data") : std::nullopt;
+    const xml::ChildTable dataFields(data);
     KXContainerEntity* record = &target;
 
-    if (auto repeat = optionalText(element, "AnimationRepeat")) record->repeatCount = base::readInt(*repeat);
-    auto alpha = optionalText(element, "Alpha");
+    if (auto repeat = fields.text("AnimationRepeat")) record->repeatCount = base::readInt(*repeat);
+    auto alpha = fields.text("Alpha");
     record->alpha = alpha ? base::readFloat(*alpha) : 1.0f;
-    record->x = floatOf(element, "X") * sx;
-    record->y = floatOf(element, "Y") * sy;
-    record->width = floatOf(element, "Width") * sx;
-    record->height = floatOf(element, "Height") * sy;
-    record->rotation = floatOf(element, "Rotation");
+    record->x = floatOf(fields, "X") * sx;
+    record->y = floatOf(fields, "Y") * sy;
+    record->width = floatOf(fields, "Width") * sx;
+    record->height = floatOf(fields, "Height") * sy;
+    record->rotation = floatOf(fields, "Rotation");
 
-    record->isHideAtBegining = KXUtility::stringToBoolean(optionalText(element, "IsHideAtBegining"));
-    const bool media = KXUtility::stringToBoolean(optionalText(element, "IsPlayVideoOrAudioAtBegining"));
+    record->isHideAtBegining = KXUtility::stringToBoolean(fields.text("IsHideAtBegining"));
+    const bool media = KXUtility::stringToBoolean(fields.text("IsPlayVideoOrAudioAtBegining"));
     record->isPlayAudioOrVideoAtBegining = media;
     record->isPlayCacheAudioOrVideoAtBegining = media;
     // One element, two rules: the empty text and "0" give NO here and YES in
     // the lasting copy.
-    const auto animationFlag = optionalText(element, "IsPlayAnimationAtBegining");
+    const auto animationFlag = fields.text("IsPlayAnimationAtBegining");
     record->isPlayAnimationAtBegining = base::platformBool(animationFlag.value_or(std::string()));
     record->isPlayCacheAnimationAtBegining = KXUtility::stringToBoolean(animationFlag);
 
-    record->name = textOf(element, "Name");
-    record->entityid = textOf(element, "ID");
+    record->name = textOf(fields, "Name");
+    record->entityid = textOf(fields, "ID");
 
-    if (auto links = e.firstChild("BeLinkages")) {
+    if (auto links = fields.first("BeLinkages")) {
         for (const auto& l : childrenNamed(*links, "BeLinkage")) {
             KXLinkageEntity linkage;
             linkage.linkID = textOf(l, "LinkID");
@@ -105,31 +117,31 @@ void KXContainerDecoder::readRecord(KXContainerEntity& target, const xml::Node& 
             record->beLinkageArray.push_back(linkage);
         }
     }
-    if (auto gyro = optionalText(element, "IsEnableGyroHor")) record->isEnableGyroHor = KXUtility::stringToBoolean(gyro);
-    if (auto pushBack = optionalText(element, "IsPushBack")) record->isPushBack = base::platformBool(*pushBack);
+    if (auto gyro = fields.text("IsEnableGyroHor")) record->isEnableGyroHor = KXUtility::stringToBoolean(gyro);
+    if (auto pushBack = fields.text("IsPushBack")) record->isPushBack = base::platformBool(*pushBack);
 
     record->isPlayAtBegining = record->isPlayAudioOrVideoAtBegining || record->isPlayAnimationAtBegining;
 
-    if (auto id = optionalText(data, "LocalSourceID")) record->dataid = *id;
-    if (auto v = optionalText(data, "IsUseSlide")) record->isUseSlide = base::isTrueText(v);
-    if (auto v = optionalText(data, "IsPageInnerSlide")) record->isPageInnerSlide = base::isTrueText(v);
-    if (auto v = optionalText(data, "SlideBindingAlpha")) record->sliderAlpha = base::readFloat(*v);
-    if (auto v = optionalText(data, "SlideBindingX")) record->sliderX = base::readFloat(*v);
-    if (auto v = optionalText(data, "SlideBindingY")) record->sliderY = base::readFloat(*v);
-    if (auto v = optionalText(data, "SlideBindingWidth")) record->sliderWidth = base::readFloat(*v);
-    if (auto v = optionalText(data, "SlideBindingHeight")) record->sliderHeight = base::readFloat(*v);
-    if (auto v = optionalText(data, "SliderHorRate")) record->sliderHorRate = base::readFloat(*v);
-    if (auto v = optionalText(data, "SliderVerRate")) record->sliderVerRate = base::readFloat(*v);
+    if (auto id = dataFields.text("LocalSourceID")) record->dataid = *id;
+    if (auto v = dataFields.text("IsUseSlide")) record->isUseSlide = base::isTrueText(v);
+    if (auto v = dataFields.text("IsPageInnerSlide")) record->isPageInnerSlide = base::isTrueText(v);
+    if (auto v = dataFields.text("SlideBindingAlpha")) record->sliderAlpha = base::readFloat(*v);
+    if (auto v = dataFields.text("SlideBindingX")) record->sliderX = base::readFloat(*v);
+    if (auto v = dataFields.text("SlideBindingY")) record->sliderY = base::readFloat(*v);
+    if (auto v = dataFields.text("SlideBindingWidth")) record->sliderWidth = base::readFloat(*v);
+    if (auto v = dataFields.text("SlideBindingHeight")) record->sliderHeight = base::readFloat(*v);
+    if (auto v = dataFields.text("SliderHorRate")) record->sliderHorRate = base::readFloat(*v);
+    if (auto v = dataFields.text("SliderVerRate")) record->sliderVerRate = base::readFloat(*v);
 
     // The record reads its own keys after the common fields are set.
     record->decode(e);
     record->decodeData(data);
 
-    if (auto behaviors = e.firstChild("Behaviors"))
+    if (auto behaviors = fields.first("Behaviors"))
         for (const auto& b : childrenNamed(*behaviors, "Behavior"))
             record->behaviors.push_back(KXBehaviorDecoder::decode(b));
 
-    if (auto animations = e.firstChild("Animations")) {
+    if (auto animations = fields.first("Animations")) {
         for (const auto& a : childrenNamed(*animations, "Animation")) {
             auto animation = AnimationDecoder::decode(a);
             if (!animation) continue;
@@ -147,7 +159,7 @@ void KXContainerDecoder::readRecord(KXContainerEntity& target, const xml::Node& 
         }
     }
 
-    if (auto points = e.firstChild("StroyTellPt")) {
+    if (auto points = fields.first("StroyTellPt")) {
         const auto pts = childrenNamed(*points, "Pt");
         if (!pts.empty()) {
             // The object's centre first, then the authored points (not scaled).
@@ -156,7 +168,7 @@ void KXContainerDecoder::readRecord(KXContainerEntity& target, const xml::Node& 
             for (const auto& p : pts) record->stroyTellPt.push_back({floatOf(p, "PtX"), floatOf(p, "PtY")});
         }
     }
-    if (auto storyTelling = optionalText(element, "IsStroyTelling"))
+    if (auto storyTelling = fields.text("IsStroyTelling"))
         record->isStroyTelling = base::isTrueText(storyTelling);
 }
 

@@ -38,4 +38,9 @@ public:
     // The page-body walk (see KXPageDecoder).
     static void walkPageBody(KXPageEntity& page, const xml::Node& root);
     static void installBodyWalk();
+
+private:
+    // readRecord with the element's children already in a table.
+    static void readFields(KXContainerEntity& record, const xml::Node& container, const xml::ChildTable& fields,
+                           float sx, float sy);
 };

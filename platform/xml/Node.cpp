@@ -18,15 +18,23 @@ std::string qualifiedName(const xmlNode* n) {
     return out;
 }
 
+// True when the NUL-terminated `text` is exactly `name`; stops at the first
+// byte that differs, without measuring `text` first.
+bool equalsText(const xmlChar* text, std::string_view name) {
+    for (char ch : name) {
+        if (ch == '\0' || static_cast<char>(*text) != ch) return false;
+        ++text;
+    }
+    return *text == 0;
+}
+
 bool hasName(const xmlNode* n, std::string_view name) {
     if (!n->name) return false;
+    if (!(n->ns && n->ns->prefix)) return equalsText(n->name, name);
     std::string_view local(reinterpret_cast<const char*>(n->name));
-    if (n->ns && n->ns->prefix) {
-        std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
-        return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
-               name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
-    }
-    return name == local;
+    std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+    return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+           name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
 // Text and CDATA children, joined; entity references and elements add nothing.
@@ -90,6 +98,43 @@ std::string Node::stringValue() const {
     std::string out;
     descendantText(node_, out);
     return out;
+}
+
+ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) {
+    if (parent.isAttribute()) return;
+    std::size_t count = 0;
+    for (const xmlNode* c = parent.node_->children; c; c = c->next) count += c->type == XML_ELEMENT_NODE;
+    entries_.reserve(count);
+    for (xmlNode* c = parent.node_->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+        const char* name = reinterpret_cast<const char*>(c->name);
+        entries_.push_back(Entry{name, std::strlen(name), c->ns && c->ns->prefix, c});
+    }
+}
+
+ChildTable::ChildTable(const std::optional<Node>& parent) {
+    if (parent) *this = ChildTable(*parent);
+}
+
+xmlNode* ChildTable::find(std::string_view name) const {
+    for (const Entry& e : entries_) {
+        if (e.prefixed) {
+            if (hasName(e.node, name)) return e.node;
+        } else if (e.size == name.size() && std::memcmp(e.name, name.data(), name.size()) == 0) {
+            return e.node;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Node> ChildTable::first(std::string_view name) const {
+    if (xmlNode* n = find(name)) return Node(owner_, n);
+    return std::nullopt;
+}
+
+std::optional<std::string> ChildTable::text(std::string_view name) const {
+    if (const xmlNode* n = find(name)) return directText(n);
+    return std::nullopt;
 }
 
 } // namespace xml

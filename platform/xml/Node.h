@@ -46,10 +46,39 @@ public:
 private:
     friend class Document;
     friend class XPath;
+    friend class ChildTable;
     Node(std::shared_ptr<const void> owner, _xmlNode* node) : owner_(std::move(owner)), node_(node) {}
 
     std::shared_ptr<const void> owner_;   // keeps the document's tree alive
     _xmlNode* node_;
+};
+
+// The element children of one element, read in one walk, for a reader that
+// asks for many of them by name: each question then looks through a compact
+// table of names instead of walking the children again. Every answer is the
+// one firstChild would give. Holds the document alive like a Node.
+class ChildTable {
+public:
+    explicit ChildTable(const Node& parent);
+    // No children at all when there is no parent.
+    explicit ChildTable(const std::optional<Node>& parent);
+
+    // parent.firstChild(name).
+    std::optional<Node> first(std::string_view name) const;
+    // first(name)->text(), or none when there is no such child.
+    std::optional<std::string> text(std::string_view name) const;
+
+private:
+    struct Entry {
+        const char* name;     // the element's name as stored (without a prefix)
+        std::size_t size;     // its length
+        bool prefixed;        // written with a prefix: compared in full
+        _xmlNode* node;
+    };
+    _xmlNode* find(std::string_view name) const;
+
+    std::shared_ptr<const void> owner_;
+    std::vector<Entry> entries_;
 };
 
 } // namespace xml

@@ -99,6 +99,65 @@ TEST(XmlElements, ChildrenByExactNameAsWritten) {
     EXPECT_EQ(root.firstChild("k:Item")->nextSibling("item")->text(), "3");
 }
 
+TEST(XmlElements, LookupByNameAgreesWithTheNamesAsWritten) {
+    // Names that also appear as text, as attribute names, deeper down, under
+    // a default or undeclared prefix, in an entity, or nowhere: looking one
+    // up, one at a time or through a table of the children, gives exactly
+    // the first child whose written name it is.
+    auto doc = xml::Document::parse(
+        "<!DOCTYPE root [<!ENTITY e \"<Hidden>9</Hidden>\">]>"
+        "<root xmlns:k=\"urn:k\" Attr=\"1\">"
+        "<A>B</A><B Attr=\"2\"><Deep>x</Deep></B><k:A>k</k:A><x:A>u</x:A>"
+        "<Item xmlns=\"urn:d\">d</Item>&e;<A> </A><Item>2</Item><k:Item/>"
+        "</root>");
+    ASSERT_TRUE(doc);
+    const auto root = doc->root();
+    const auto children = root.children();
+    const xml::ChildTable table(root);
+    const char* const names[] = {"A", "B", "Deep", "Attr", "k:A", "x:A", "A:x", "k", "Item", "k:Item",
+                                 "Hidden", "e", "root", "x", " ", "Missing", "urn:k:A", ""};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::optional<xml::Node> expected;
+        for (const auto& c : children)
+            if (c.name() == name) {
+                expected = c;
+                break;
+            }
+        const auto found = root.firstChild(name);
+        const auto fromTable = table.first(name);
+        const auto textFromTable = table.text(name);
+        ASSERT_EQ(found.has_value(), expected.has_value());
+        ASSERT_EQ(fromTable.has_value(), expected.has_value());
+        ASSERT_EQ(textFromTable.has_value(), expected.has_value());
+        if (!found) continue;
+        EXPECT_TRUE(*found == *expected);
+        EXPECT_TRUE(*fromTable == *expected);
+        EXPECT_EQ(*textFromTable, expected->text());
+        // And every later one, in order, through its siblings.
+        std::size_t count = 0, expectedCount = 0;
+        for (auto n = found; n; n = n->nextSibling(name)) ++count;
+        for (const auto& c : children) expectedCount += c.name() == name;
+        EXPECT_EQ(count, expectedCount);
+    }
+}
+
+TEST(XmlElements, ChildTableWithoutAParentAndAfterItsDocument) {
+    auto doc = xml::Document::parse("<root a=\"1\"><a>x</a></root>");
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(xml::ChildTable(std::optional<xml::Node>()).first("a"));
+    EXPECT_FALSE(xml::ChildTable(std::optional<xml::Node>()).text("a"));
+    // A table outlives the document handle it came from.
+    std::optional<xml::ChildTable> kept;
+    {
+        auto inner = xml::Document::parse("<root><b>kept</b></root>");
+        ASSERT_TRUE(inner);
+        kept.emplace(inner->root());
+    }
+    EXPECT_EQ(kept->text("b"), "kept");
+    EXPECT_EQ(kept->first("b")->text(), "kept");
+}
+
 TEST(XmlElements, UndeclaredPrefixKeepsTheNameAsWritten) {
     auto doc = xml::Document::parse("<root><x:Item>5</x:Item></root>");
     ASSERT_TRUE(doc);

@@ -103,12 +103,17 @@ std::string Node::stringValue() const {
 ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) {
     if (parent.isAttribute()) return;
     std::size_t count = 0;
-    for (const xmlNode* c = parent.node_->children; c; c = c->next) count += c->type == XML_ELEMENT_NODE;
-    entries_.reserve(count);
+    for (const xmlNode* c = parent.node_->children; c; c = c->next)
+        count += c->type == XML_ELEMENT_NODE && c->name;
+    Entry* out = few_.data();
+    if (count > kInline) {
+        many_.resize(count);
+        out = many_.data();
+    }
     for (xmlNode* c = parent.node_->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
         const char* name = reinterpret_cast<const char*>(c->name);
-        entries_.push_back(Entry{name, std::strlen(name), c->ns && c->ns->prefix, c});
+        out[count_++] = Entry{name, std::strlen(name), c->ns && c->ns->prefix, c};
     }
 }
 
@@ -117,7 +122,9 @@ ChildTable::ChildTable(const std::optional<Node>& parent) {
 }
 
 xmlNode* ChildTable::find(std::string_view name) const {
-    for (const Entry& e : entries_) {
+    const Entry* entries = count_ > kInline ? many_.data() : few_.data();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Entry& e = entries[i];
         if (e.prefixed) {
             if (hasName(e.node, name)) return e.node;
         } else if (e.size == name.size() && std::memcmp(e.name, name.data(), name.size()) == 0) {

@@ -5,6 +5,8 @@
 // A handle keeps its document alive: it stays valid after the Document it
 // came from has gone, and may be copied and stored freely. Documents are
 // never changed after parsing, so a handle always sees the same node.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,8 +79,13 @@ private:
     };
     _xmlNode* find(std::string_view name) const;
 
+    // Most elements have a few children: their table lives here, without an
+    // allocation; an element with more takes `many_` instead.
+    static constexpr std::size_t kInline = 16;
     std::shared_ptr<const void> owner_;
-    std::vector<Entry> entries_;
+    std::array<Entry, kInline> few_{};
+    std::vector<Entry> many_;
+    std::size_t count_ = 0;
 };
 
 } // namespace xml

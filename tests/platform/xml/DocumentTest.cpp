@@ -142,6 +142,23 @@ TEST(XmlElements, LookupByNameAgreesWithTheNamesAsWritten) {
     }
 }
 
+TEST(XmlElements, ChildTableOfManyChildren) {
+    // Few children and many are kept apart; both answer every name, the
+    // first of repeated names, and nothing for a name that is missing.
+    for (int n : {1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(n);
+        std::string text = "<root>";
+        for (int i = 0; i < n; ++i) text += "<c" + std::to_string(i) + ">" + std::to_string(i) + "</c" + std::to_string(i) + ">";
+        text += "<c0>again</c0></root>";
+        auto doc = xml::Document::parse(text);
+        ASSERT_TRUE(doc);
+        const xml::ChildTable table(doc->root());
+        for (int i = 0; i < n; ++i) EXPECT_EQ(table.text("c" + std::to_string(i)), std::to_string(i));
+        EXPECT_FALSE(table.text("c" + std::to_string(n)));
+        EXPECT_TRUE(*table.first("c0") == *doc->root().firstChild("c0"));
+    }
+}
+
 TEST(XmlElements, ChildTableWithoutAParentAndAfterItsDocument) {
     auto doc = xml::Document::parse("<root a=\"1\"><a>x</a></root>");
     ASSERT_TRUE(doc);

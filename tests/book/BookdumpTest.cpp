@@ -1,33 +1,18 @@
 // bookdump, end to end: the tool run on packed fixture publications.
 #include "BookFixtures.h"
+#include "tests/support/ProgramRun.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
 
 using booktest::TempDir;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun runBookdump(const std::string& args) {
-    ToolRun run;
-    const std::string command = std::string(BOOKDUMP_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-    const int rc = ::pclose(pipe);
-    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return run;
+testsupport::ProgramRun runBookdump(const std::string& args) {
+    return testsupport::runProgram(std::string(BOOKDUMP_PATH) + " " + args + " 2>/dev/null");
 }
 
 const nlohmann::json* pageById(const nlohmann::json& dump, const std::string& id) {
@@ -41,7 +26,7 @@ const nlohmann::json* pageById(const nlohmann::json& dump, const std::string& id
 TEST(Bookdump, PrintsTheBookAndEveryPageHeader) {
     TempDir dir;
     const std::string folder = booktest::packFixture("basic", dir);
-    ToolRun run = runBookdump("'" + folder + "'");
+    testsupport::ProgramRun run = runBookdump("'" + folder + "'");
     ASSERT_EQ(run.status, 0);
     auto dump = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << run.out;
@@ -73,7 +58,7 @@ TEST(Bookdump, PrintsTheBookAndEveryPageHeader) {
 
 TEST(Bookdump, PortraitPagesOfATwoOrientationBook) {
     TempDir dir;
-    ToolRun run = runBookdump("'" + booktest::packFixture("verhor", dir) + "'");
+    testsupport::ProgramRun run = runBookdump("'" + booktest::packFixture("verhor", dir) + "'");
     ASSERT_EQ(run.status, 0);
     auto dump = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded());
@@ -94,7 +79,7 @@ TEST(Bookdump, FailsWithoutABookDescription) {
 
 #ifdef SAMPLE_BOOK_DIR
 TEST(Bookdump, ReadsTheSamplePublication) {
-    ToolRun run = runBookdump("'" SAMPLE_BOOK_DIR "'");
+    testsupport::ProgramRun run = runBookdump("'" SAMPLE_BOOK_DIR "'");
     ASSERT_EQ(run.status, 0);
     auto dump = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded());

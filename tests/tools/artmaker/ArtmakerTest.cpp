@@ -5,6 +5,7 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/media/AudioDecoder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/artmaker/Artwork.h"
 #include "tools/artmaker/Maker.h"
@@ -20,7 +21,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using artmaker::Artwork;
@@ -70,21 +70,8 @@ double differingShare(const gfx::Image& a, const gfx::Image& b) {
     return double(differing) / double(size.width * size.height);
 }
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult runArtmaker(const std::string& args) {
-    RunResult r;
-    const std::string command = std::string(ARTMAKER_PATH) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+testsupport::ProgramRun runArtmaker(const std::string& args) {
+    return testsupport::runProgram(std::string(ARTMAKER_PATH) + " " + args + " 2>&1");
 }
 
 // One resources folder written by the tool's own code, shared by the tests

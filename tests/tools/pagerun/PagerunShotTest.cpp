@@ -1,34 +1,19 @@
 // pagerun --shot: a page too large for any picture is reported as such, not
 // as a file that cannot be written; a real write failure still says so.
 #include "platform/base/Files.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/bookpack/Packer.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct PagerunRun {
-    int status = -1;
-    std::string out;
-};
-
-PagerunRun pagerun(const std::string& args) {
-    PagerunRun r;
-    const std::string command = std::string(PAGERUN_PATH) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+testsupport::ProgramRun pagerun(const std::string& args) {
+    return testsupport::runProgram(std::string(PAGERUN_PATH) + " " + args + " 2>&1");
 }
 
 // A one-page portrait publication whose page is `height` points tall,
@@ -75,7 +60,7 @@ TEST(PagerunShot, SaysWhyNoShotWasWritten) {
         testsupport::TempDir dir;
         const std::string book = tallBook(dir, c.height);
         const std::string shot = dir.sub(c.shotName);
-        const PagerunRun r = pagerun(book + " tall --for 1 --shot " + shot);
+        const auto r = pagerun(book + " tall --for 1 --shot " + shot);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find(c.neverSays), std::string::npos) << r.out;

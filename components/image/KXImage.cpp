@@ -31,20 +31,28 @@ void KXImage::initWithImage(gfx::ImagePtr image) {
     setFrame(gfx::Rect{0, 0, size.width, size.height});
     setUserInteractionEnabled(true);
 
-    auto self = weakSelf<KXImage>();
     responder = base::make<ICponentResponderHandle>();
     responder->setResponderView(weakSelf<ui::View>());
+}
 
+void KXImage::prepareGestureRecognizers() {
+    // A page makes many image views and the reader touches few of them: the
+    // tap and the swipe are made when a touch first reaches this one. They
+    // go to the front of the list, where they would have been had they been
+    // made with the view, ahead of any pan added since.
+    if (_gesturesMade || isReleased()) return;
+    _gesturesMade = true;
+    auto self = weakSelf<KXImage>();
     auto tap = ui::TapGestureRecognizer::create(self, [self](ui::GestureRecognizer& r) {
         if (auto me = self.lock()) me->didTapGesture(r);
     });
     tap->setDelegate(self);
     tap->cancelsTouchesInView = false;
-    addGestureRecognizer(tap);
+    insertGestureRecognizer(tap, 0);
 
     auto swipe = ui::SwipeGestureRecognizer::create(
         self, [self] { if (auto me = self.lock()) me->onSwipeUp(); }, ui::SwipeUp);
-    addGestureRecognizer(swipe);
+    insertGestureRecognizer(swipe, 1);
 }
 
 void KXImage::initWithImage(gfx::ImagePtr image, float width, float height) {

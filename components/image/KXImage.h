@@ -39,8 +39,10 @@ public:
     static base::Strong<KXImage> create(gfx::ImagePtr image);
 
     // Shows the picture; the frame becomes the picture's size (zero for
-    // none). Interaction on, a drag handler with this view as its view, a
-    // tap recogniser that leaves the view its touches and an upward swipe.
+    // none). Interaction on and a drag handler with this view as its view.
+    // A tap recogniser that leaves the view its touches and an upward swipe
+    // are made when a touch first reaches the view (they stay first in its
+    // list of recognisers).
     void initWithImage(gfx::ImagePtr image);
     // initWithImage with the picture reduced by scaledImage.
     void initWithImage(gfx::ImagePtr image, float width, float height);
@@ -87,6 +89,7 @@ public:
 
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer* recognizer, ui::Touch* touch) override;
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer* recognizer) override;
+    void prepareGestureRecognizers() override;
 
 protected:
     // Releases the pan recogniser and the drag handler.
@@ -96,4 +99,5 @@ private:
     base::Strong<ui::PanGestureRecognizer> makePan();
     bool _isEnableMoveable = false;
     bool _tapped = false;   // the current touch was handled as a tap
+    bool _gesturesMade = false;   // the tap and the swipe exist
 };

@@ -114,6 +114,7 @@ std::vector<base::Strong<GestureRecognizer>> TouchDispatcher::candidatesFor(View
     bool aboveButton = false, aboveSlider = false;
     for (View* v = hit; v; v = v->superview()) {
         if (!aboveSlider || !thumbSlider) {
+            v->prepareGestureRecognizers();
             for (auto& r : v->gestureRecognizers()) {
                 if (!r->isEnabled()) continue;
                 if (aboveButton && r->isSingleTap()) continue;

@@ -549,12 +549,17 @@ Responder* View::nextResponder() const {
 }
 
 void View::addGestureRecognizer(const base::Strong<GestureRecognizer>& recognizer) {
+    insertGestureRecognizer(recognizer, recognizers_.size());
+}
+
+void View::insertGestureRecognizer(const base::Strong<GestureRecognizer>& recognizer, std::size_t index) {
     if (!recognizer) return;
     if (View* old = recognizer->view()) {
         if (old == this) return;
         old->removeGestureRecognizer(recognizer.get());
     }
-    recognizers_.push_back(recognizer);
+    index = std::min(index, recognizers_.size());
+    recognizers_.insert(recognizers_.begin() + static_cast<std::ptrdiff_t>(index), recognizer);
     recognizer->setView(this);
 }
 

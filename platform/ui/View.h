@@ -195,8 +195,15 @@ public:
     Responder* nextResponder() const override;
 
     void addGestureRecognizer(const base::Strong<GestureRecognizer>& recognizer);
+    // As addGestureRecognizer, but at `index` in the list (its end when
+    // the list is shorter).
+    void insertGestureRecognizer(const base::Strong<GestureRecognizer>& recognizer, std::size_t index);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<base::Strong<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // Touch delivery calls this on every view whose recognisers it is about
+    // to gather for a new touch, before reading them: a view that makes its
+    // recognisers only once a touch can reach them makes them here.
+    virtual void prepareGestureRecognizers() {}
 
     // The controller whose root view this is (set by the controller).
     base::Strong<ViewController> viewController() const { return controller_.lock(); }

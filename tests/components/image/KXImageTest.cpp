@@ -6,6 +6,9 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/layer/Layer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -113,6 +116,41 @@ TEST(KXImage, PlainPicturesAreNotDragged) {
     EXPECT_FLOAT_EQ(v->center().x, 100);
     EXPECT_FLOAT_EQ(v->center().y, 200);
     EXPECT_DOUBLE_EQ(scaleOf(*v), 1.0) << "press-scale alone grows nothing";
+}
+
+TEST(KXImage, TapAndSwipeAreMadeByTheFirstTouchAndKeepTheirPlaceAheadOfTheDragPan) {
+    ImagePage page;
+    page.picture("a.png", 10, 10);
+    page.load({
+        imageObject("plain", gfx::Rect{0, 0, 200, 200}, "a.png"),
+        imageObject("piece", gfx::Rect{300, 300, 200, 200}, "a.png", "", "<IsStroyTelling>true</IsStroyTelling>"),
+    });
+    auto plain = page.image("plain").imv();
+    auto piece = page.image("piece").imv();
+    ASSERT_TRUE(plain && piece);
+    EXPECT_TRUE(plain->gestureRecognizers().empty());
+    ASSERT_EQ(piece->gestureRecognizers().size(), 1u);
+    EXPECT_TRUE(dynamic_cast<ui::PanGestureRecognizer*>(piece->gestureRecognizers()[0].get()));
+
+    // The first touch makes them, in the order they always had: tap, swipe,
+    // then what was added since; the touch itself is recognised as a tap.
+    ui::Touches::tap(gfx::Point{400, 400});
+    const auto& rs = piece->gestureRecognizers();
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_TRUE(dynamic_cast<ui::TapGestureRecognizer*>(rs[0].get()));
+    EXPECT_TRUE(dynamic_cast<ui::SwipeGestureRecognizer*>(rs[1].get()));
+    EXPECT_TRUE(dynamic_cast<ui::PanGestureRecognizer*>(rs[2].get()));
+    for (const auto& r : rs) EXPECT_EQ(r->view(), piece.get());
+    EXPECT_EQ(page.pageViewTaps(), 1);
+    EXPECT_TRUE(plain->gestureRecognizers().empty()) << "an untouched view makes none";
+
+    // Later touches reuse them.
+    ui::Touches::tap(gfx::Point{400, 400});
+    EXPECT_EQ(piece->gestureRecognizers().size(), 3u);
+    EXPECT_EQ(page.pageViewTaps(), 2);
+    ui::Touches::tap(gfx::Point{100, 100});
+    EXPECT_EQ(plain->gestureRecognizers().size(), 2u);
+    EXPECT_EQ(page.pageViewTaps(), 3);
 }
 
 TEST(KXImage, PressScaleGrowsThePictureAndItsLinkedObjectsWhileHeld) {

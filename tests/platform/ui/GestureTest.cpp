@@ -359,3 +359,65 @@ TEST_F(Gesture, FingersOnUnrelatedViewsDoNotExcludeEachOther) {
     loop().runUntilIdle();
     EXPECT_EQ(log.joined(), "a.began b.began a.cancelled pan.began pan.changed b.cancelled tap.ended pan.ended");
 }
+
+namespace {
+// Makes its tap only when touch delivery first asks for its recognisers.
+class LazyTapView : public ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    LazyTapView(const gfx::Rect& f, base::Strong<ui::GestureRecognizer> t) : ui::View(f), tap(std::move(t)) {}
+
+public:
+    base::Strong<ui::GestureRecognizer> tap;
+    int asked = 0;
+    void prepareGestureRecognizers() override {
+        ++asked;
+        if (tap && !tap->view()) insertGestureRecognizer(tap, 0);
+    }
+};
+} // namespace
+
+TEST_F(Gesture, TouchDeliveryLetsEveryViewOnTheWayMakeItsRecognisersFirst) {
+    auto outer = base::make<LazyTapView>(gfx::Rect{100, 100, 400, 400}, nullptr);
+    int taps = 0;
+    auto tap = ui::TapGestureRecognizer::create(target, [&] { ++taps; });
+    auto inner = base::make<LazyTapView>(gfx::Rect{50, 50, 100, 100}, tap);
+    content().addSubview(outer);
+    outer->addSubview(inner);
+    EXPECT_TRUE(inner->gestureRecognizers().empty());
+    ui::Touches::tap({200, 200});
+    loop().runUntilIdle();
+    EXPECT_EQ(taps, 1) << "made in time to recognise the very touch that asked";
+    EXPECT_EQ(inner->asked, 1);
+    EXPECT_EQ(outer->asked, 1) << "the views under the touched one are asked too";
+    ASSERT_EQ(inner->gestureRecognizers().size(), 1u);
+    ui::Touches::tap({400, 400});
+    loop().runUntilIdle();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(inner->asked, 1) << "a touch that misses the view does not ask it";
+    EXPECT_EQ(outer->asked, 2);
+}
+
+TEST_F(Gesture, InsertedRecognisersTakeTheirPlaceInTheList) {
+    auto v = ui::View::create(gfx::Rect{0, 0, 100, 100});
+    auto other = ui::View::create(gfx::Rect{0, 0, 100, 100});
+    auto a = base::make<ui::TapGestureRecognizer>();
+    auto b = base::make<ui::PanGestureRecognizer>();
+    auto c = base::make<ui::SwipeGestureRecognizer>();
+    auto d = base::make<ui::PinchGestureRecognizer>();
+    v->addGestureRecognizer(a);
+    v->insertGestureRecognizer(b, 0);
+    v->insertGestureRecognizer(c, 99);   // past the end: appended
+    other->addGestureRecognizer(d);
+    v->insertGestureRecognizer(d, 1);    // moved over from the other view
+    v->insertGestureRecognizer(a, 0);    // already here: stays where it is
+    const std::vector<ui::GestureRecognizer*> expected{b.get(), d.get(), a.get(), c.get()};
+    std::vector<ui::GestureRecognizer*> got;
+    for (const auto& r : v->gestureRecognizers()) got.push_back(r.get());
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(other->gestureRecognizers().empty());
+    EXPECT_EQ(d->view(), v.get());
+    v->insertGestureRecognizer(nullptr, 0);
+    EXPECT_EQ(v->gestureRecognizers().size(), 4u);
+}

@@ -61,7 +61,11 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
     const float w = e.width;
     const float h = e.height;
 
-    imagePath = base::Files::mediaPath(e.rootPath, e.dataid).value_or(std::string());
+    base::Files::Presence presence = base::Files::Presence::Unknown;
+    imagePath = base::Files::mediaPath(e.rootPath, e.dataid, presence).value_or(std::string());
+    // The check of the name already saw whether the file is there; a missing
+    // picture is not looked for a second time.
+    const bool missing = presence == base::Files::Presence::Missing;
 
     // The pixels the picture is shown at decide the size it is decoded at.
     const bool longPicture = e.type && (*e.type == "text_hor_image" || *e.type == "text_ver_image");
@@ -70,7 +74,7 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
         const double zoom = e.isZoomInner ? kZoomInnerMaximum : kPinchMaximum;
         _pictureBound = pixelsFor(double(w) * zoom, double(h) * zoom);
     } else if (longPicture) {
-        if (!imagePath.empty()) source = gfx::Image::pixelSizeOfFile(imagePath);
+        if (!imagePath.empty() && !missing) source = gfx::Image::pixelSizeOfFile(imagePath);
         if (source && source->isEmpty()) source.reset();
         if (source && *e.type == "text_hor_image")
             _pictureBound = pixelsFor(w, double(source->height) * w / source->width);
@@ -80,7 +84,7 @@ void ImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& en
         _pictureBound = pixelsFor(w, h);
     }
     // A hidden object holds no picture until it is first shown.
-    const gfx::ImagePtr picture = e.isHideAtBegining ? nullptr : loadPicture();
+    const gfx::ImagePtr picture = e.isHideAtBegining || missing ? nullptr : loadPicture();
 
     auto self = strongSelf<ImageComponent>();
     auto image = KXImage::create(picture);

@@ -440,7 +440,10 @@ namespace {
 // known": a link on the way, a component that is neither a folder nor the
 // last, an error other than a missing entry, or a relative root; the full
 // resolution then decides. `nameStart` is where the name begins in `path`.
-bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart) {
+// On true, `presence` says whether the walk reached the file or met a
+// missing component.
+bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart, Files::Presence& presence) {
+    presence = Files::Presence::Unknown;
     if (path.empty() || path.front() != '/' || nameStart == 0 || nameStart > path.size()) return false;
     std::string probe = path;
     std::size_t end = nameStart;
@@ -450,9 +453,16 @@ bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart) {
         if (!last) probe[end] = '\0';
         struct stat st {};
         const int rc = ::lstat(probe.c_str(), &st);
-        if (rc != 0) return errno == ENOENT;
+        if (rc != 0) {
+            if (errno != ENOENT) return false;
+            presence = Files::Presence::Missing;
+            return true;
+        }
         if (S_ISLNK(st.st_mode)) return false;
-        if (last) return true;
+        if (last) {
+            presence = Files::Presence::Present;
+            return true;
+        }
         if (!S_ISDIR(st.st_mode)) return false;
         probe[end] = '/';
         ++end;
@@ -462,6 +472,12 @@ bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart) {
 } // namespace
 
 std::optional<std::string> Files::mediaPath(std::string_view root, std::string_view name) {
+    Presence presence = Presence::Unknown;
+    return mediaPath(root, name, presence);
+}
+
+std::optional<std::string> Files::mediaPath(std::string_view root, std::string_view name, Presence& presence) {
+    presence = Presence::Unknown;
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return std::nullopt;
     if (root.find('\0') != std::string_view::npos) return std::nullopt;
     std::size_t start = 0;
@@ -472,7 +488,8 @@ std::optional<std::string> Files::mediaPath(std::string_view root, std::string_v
         start = end + 1;
     }
     std::string path = appendComponent(root, name);
-    if (staysInsideWithoutLinks(path, path.size() - name.size())) return path;
+    if (staysInsideWithoutLinks(path, path.size() - name.size(), presence)) return path;
+    presence = Presence::Unknown;
     if (!resolvesInside(std::string(root), path)) {
         TRACE("refused %s: a symbolic link leads out of %s", path.c_str(), std::string(root).c_str());
         return std::nullopt;

@@ -92,6 +92,14 @@ public:
     // way) carries out of root; otherwise appendComponent(root, name).
     // Sub-folders, and links that stay inside root, stay valid.
     static std::optional<std::string> mediaPath(std::string_view root, std::string_view name);
+    // What the check of mediaPath learnt of the file on the way: it looks at
+    // each component of the name, so a caller about to open the file can
+    // skip a second look when the name is known to be missing.
+    enum class Presence { Unknown, Missing, Present };
+    // mediaPath, telling also whether the file was seen (Present: it exists,
+    // of whatever type; Missing: a component of the name does not exist;
+    // Unknown: not learnt, e.g. a link on the way or a refused name).
+    static std::optional<std::string> mediaPath(std::string_view root, std::string_view name, Presence& presence);
     // True when path, with its symbolic links resolved, is root or lies
     // inside it (root's own links resolved too).
     static bool resolvesInside(const std::string& root, const std::string& path);

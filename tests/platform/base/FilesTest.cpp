@@ -295,6 +295,55 @@ TEST(Files, MediaPathKeepsSymbolicLinksInsideTheFolder) {
     fsys::current_path(cwd);
 }
 
+TEST(Files, MediaPathTellsWhatItSawOfTheFile) {
+    testsupport::TempDir t;
+    const std::string book = t.sub("book"), outside = t.sub("outside");
+    ASSERT_TRUE(Files::createDirectories(book + "/img"));
+    ASSERT_TRUE(Files::createDirectories(outside));
+    touch(book + "/real.png");
+    touch(book + "/img/a.png");
+    touch(outside + "/secret.png");
+    fsys::create_symlink("real.png", book + "/alias.png");
+    fsys::create_directory_symlink("img", book + "/pictures");
+    fsys::create_symlink("../outside/secret.png", book + "/link.png");
+    using P = Files::Presence;
+    struct Case {
+        const char* name;
+        bool allowed;
+        P presence;
+    };
+    const Case cases[] = {
+        {"real.png", true, P::Present},
+        {"img/a.png", true, P::Present},
+        {"img", true, P::Present},                 // a folder is there too
+        {"not-there.png", true, P::Missing},
+        {"no-folder/x.png", true, P::Missing},
+        {"img/no-folder/x.png", true, P::Missing},
+        // Not learnt: a link on the way, a file taken as a folder, refusals.
+        {"alias.png", true, P::Unknown},
+        {"pictures/a.png", true, P::Unknown},
+        {"real.png/x.png", true, P::Unknown},
+        {"link.png", false, P::Unknown},
+        {"../outside/secret.png", false, P::Unknown},
+        {"", false, P::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        P presence = P::Present;   // whatever it held before is replaced
+        const auto path = Files::mediaPath(book, c.name, presence);
+        EXPECT_EQ(path.has_value(), c.allowed);
+        EXPECT_EQ(presence, c.presence);
+        EXPECT_EQ(path, Files::mediaPath(book, c.name)) << "the same answer as without the presence";
+    }
+    // A missing file that appears is seen at the next look.
+    P presence = P::Unknown;
+    ASSERT_TRUE(Files::mediaPath(book, "later.png", presence));
+    EXPECT_EQ(presence, P::Missing);
+    touch(book + "/later.png");
+    ASSERT_TRUE(Files::mediaPath(book, "later.png", presence));
+    EXPECT_EQ(presence, P::Present);
+}
+
 TEST(Files, ReadingSpecialFilesNeverWaits) {
     testsupport::TempDir t;
     const std::string fifo = t.sub("book.dat");

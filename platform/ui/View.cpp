@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace ui {
 
@@ -262,11 +260,9 @@ void View::autoresizeSubviews(gfx::Size oldSize, gfx::Size newSize) {
 // ---- hierarchy ----
 
 Window* View::window() const {
-    const View* v = this;
-    while (v) {
-        if (auto* w = dynamic_cast<const Window*>(v)) return const_cast<Window*>(w);
-        v = v->superview_;
-    }
+    // Asked for every view that moves: a flag, not a type query, per level.
+    for (const View* v = this; v; v = v->superview_)
+        if (v->isWindow_) return static_cast<Window*>(const_cast<View*>(v));
     return nullptr;
 }
 
@@ -318,28 +314,35 @@ void View::removeFromSuperviews(const std::vector<base::Strong<View>>& views) {
         View* parent;
         Window* oldWindow;
     };
+    // Each leaving view is marked with the parent it leaves (leavingFrom_),
+    // which both spots a view listed twice and picks the entries each
+    // parent's list drops, without a map of parents to children.
     std::vector<Leaving> leaving;
-    std::unordered_map<View*, std::unordered_set<const View*>> byParent;
+    leaving.reserve(views.size());
+    std::vector<View*> parents;
     for (const auto& v : views) {
         if (!v || !v->superview_ || v->isReleased()) continue;
-        if (byParent[v->superview_].count(v.get())) continue;   // listed twice
+        if (v->leavingFrom_ == v->superview_) continue;   // listed twice
         Window* oldWindow = v->window();
         v->willMoveToSuperview(nullptr);
         notifyWindowChange(v.get(), oldWindow, nullptr, true);
         View* parent = v->superview_;   // a callback may have moved it
         if (!parent) continue;
         parent->willRemoveSubview(v.get());
-        byParent[parent].insert(v.get());
+        v->leavingFrom_ = parent;
+        parents.push_back(parent);
         leaving.push_back({v, parent, oldWindow});
     }
-    std::vector<base::Strong<layer::Layer>> layers;
-    for (auto& entry : byParent) {
-        View* parent = entry.first;
-        const auto& children = entry.second;
-        std::erase_if(parent->subviews_, [&](const base::Strong<View>& s) {
-            return children.count(s.get()) != 0 && s->superview_ == parent;
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (View* parent : parents) {
+        std::erase_if(parent->subviews_, [parent](const base::Strong<View>& s) {
+            return s->leavingFrom_ == parent && s->superview_ == parent;
         });
     }
+    for (auto& l : leaving) l.view->leavingFrom_ = nullptr;
+    std::vector<base::Strong<layer::Layer>> layers;
+    layers.reserve(leaving.size());
     for (auto& l : leaving) {
         if (l.view->superview_ != l.parent) continue;
         l.view->superview_ = nullptr;

@@ -261,6 +261,8 @@ private:
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = false;
+    bool isWindow_ = false;   // set by Window's constructor
+    View* leavingFrom_ = nullptr;   // only while removeFromSuperviews runs
 };
 
 } // namespace ui

@@ -10,6 +10,7 @@ namespace ui {
 Window::Window() : Window(Screen::main().bounds()) {}
 
 Window::Window(const gfx::Rect& frame) : View(frame) {
+    isWindow_ = true;
     layer()->setWindowRoot(true);
     order_ = Application::shared().nextWindowOrder();
 }

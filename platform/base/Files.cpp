@@ -441,20 +441,22 @@ namespace {
 // last, an error other than a missing entry, or a relative root; the full
 // resolution then decides. `nameStart` is where the name begins in `path`.
 // On true, `presence` says whether the walk reached the file or met a
-// missing component.
-bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart, Files::Presence& presence) {
+// missing component. Each prefix is probed in place (its '/' briefly made a
+// NUL); `path` is as it was on return.
+bool staysInsideWithoutLinks(std::string& path, std::size_t nameStart, Files::Presence& presence) {
     presence = Files::Presence::Unknown;
     if (path.empty() || path.front() != '/' || nameStart == 0 || nameStart > path.size()) return false;
-    std::string probe = path;
     std::size_t end = nameStart;
     for (;;) {
-        end = probe.find('/', end);
+        end = path.find('/', end);
         const bool last = end == std::string::npos;
-        if (!last) probe[end] = '\0';
+        if (!last) path[end] = '\0';
         struct stat st {};
-        const int rc = ::lstat(probe.c_str(), &st);
+        const int rc = ::lstat(path.c_str(), &st);
+        const int error = errno;
+        if (!last) path[end] = '/';
         if (rc != 0) {
-            if (errno != ENOENT) return false;
+            if (error != ENOENT) return false;
             presence = Files::Presence::Missing;
             return true;
         }
@@ -464,7 +466,6 @@ bool staysInsideWithoutLinks(const std::string& path, std::size_t nameStart, Fil
             return true;
         }
         if (!S_ISDIR(st.st_mode)) return false;
-        probe[end] = '/';
         ++end;
     }
 }

@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace layer {
 
@@ -254,13 +255,13 @@ void Layer::setFrame(const gfx::Rect& f) {
 
 // ---- key paths ----
 
-std::optional<PropertyValue> Layer::valueForKeyPath(const std::string& keyPath) const {
+std::optional<PropertyValue> Layer::valueForKeyPath(std::string_view keyPath) const {
     return readKeyPath(model_, keyPath);
 }
 
-bool Layer::setValueForKeyPath(const std::string& keyPath, const PropertyValue& value) {
+bool Layer::setValueForKeyPath(std::string_view keyPath, const PropertyValue& value) {
     if (!writeKeyPath(model_, keyPath, value)) {
-        TRACE("key path \"%s\" not written", keyPath.c_str());
+        TRACE("key path \"%.*s\" not written", int(keyPath.size()), keyPath.data());
         return false;
     }
     changed();
@@ -375,17 +376,29 @@ void Layer::insertSublayerAbove(const base::Strong<Layer>& layer, const Layer* s
 void Layer::removeFromSuperlayer() { detachFromSuperlayer(); }
 
 void Layer::removeFromSuperlayers(const std::vector<base::Strong<Layer>>& layers) {
-    // The leaving layers by parent; the list holds them until the trees are
-    // consistent again, so their releases run after that.
-    std::unordered_map<Layer*, std::unordered_set<const Layer*>> byParent;
+    // The leaving layers as (parent, layer) pairs sorted by parent, so each
+    // parent's list is compacted once; the list passed in holds them until
+    // the trees are consistent again, so their releases run after that.
+    using Leaving = std::pair<Layer*, const Layer*>;
+    std::vector<Leaving> leaving;
+    leaving.reserve(layers.size());
     for (const auto& l : layers)
-        if (l && l->superlayer_) byParent[l->superlayer_].insert(l.get());
-    for (auto& entry : byParent) {
-        Layer* parent = entry.first;
-        const auto& leaving = entry.second;
-        std::erase_if(parent->sublayers_, [&](const base::Strong<Layer>& s) { return leaving.count(s.get()) != 0; });
+        if (l && l->superlayer_) leaving.emplace_back(l->superlayer_, l.get());
+    const auto before = [](const Leaving& a, const Leaving& b) {
+        const std::less<const Layer*> less;
+        return a.first != b.first ? less(a.first, b.first) : less(a.second, b.second);
+    };
+    std::sort(leaving.begin(), leaving.end(), before);
+    for (auto group = leaving.begin(); group != leaving.end();) {
+        Layer* parent = group->first;
+        const auto groupEnd =
+            std::find_if(group, leaving.end(), [parent](const Leaving& e) { return e.first != parent; });
+        std::erase_if(parent->sublayers_, [&](const base::Strong<Layer>& sub) {
+            return std::binary_search(group, groupEnd, Leaving{parent, sub.get()}, before);
+        });
         parent->changed();
         parent->treeChanged();
+        group = groupEnd;
     }
     for (const auto& l : layers) {
         if (!l || !l->superlayer_) continue;

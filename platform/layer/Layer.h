@@ -54,6 +54,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace layer {
@@ -139,8 +140,8 @@ public:
 
     // Key paths (KeyPath.h) on the model. A write that changes nothing
     // (unknown path, wrong kind, not finite) answers NO and is traced.
-    std::optional<PropertyValue> valueForKeyPath(const std::string& keyPath) const;
-    bool setValueForKeyPath(const std::string& keyPath, const PropertyValue& value);
+    std::optional<PropertyValue> valueForKeyPath(std::string_view keyPath) const;
+    bool setValueForKeyPath(std::string_view keyPath, const PropertyValue& value);
 
     // ---- drawn content ----
     void setDisplayDelegate(std::weak_ptr<LayerDisplayDelegate> delegate);

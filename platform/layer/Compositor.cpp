@@ -71,6 +71,22 @@ void pruneExpired(std::vector<std::weak_ptr<T>>& list) {
     std::erase_if(list, [](const std::weak_ptr<T>& w) { return w.expired(); });
 }
 
+// Adds a layer to a list visited at the next turn. A released layer leaves
+// its entry (and with it the shared block the entry points at) until that
+// turn; while no turn runs (a page built and dropped again and again before
+// it is shown) the list would grow with every layer ever made. So the list
+// is swept of released layers whenever it reaches twice what was left at
+// the last sweep: it stays within twice the layers alive, for a constant
+// cost per entry.
+void addSwept(std::vector<std::weak_ptr<Layer>>& list, std::size_t& sweepAt, const std::shared_ptr<Layer>& layer) {
+    constexpr std::size_t kFirstSweep = 256;
+    if (list.size() >= std::max(sweepAt, kFirstSweep)) {
+        pruneExpired(list);
+        sweepAt = 2 * list.size();
+    }
+    list.push_back(layer);
+}
+
 } // namespace
 
 Compositor& Compositor::shared() {
@@ -107,6 +123,7 @@ void Compositor::resetForTests() {
     animated_.clear();
     changed_.clear();
     needDisplay_.clear();
+    changedSweepAt_ = needDisplaySweepAt_ = 0;
     windowRoots_.clear();
     cancelled_.clear();
     order_ = 0;
@@ -122,12 +139,12 @@ void Compositor::trackAnimations(const std::shared_ptr<Layer>& layer) {
 
 void Compositor::markChanged(const std::shared_ptr<Layer>& layer) {
     ensureRegistered();
-    changed_.push_back(layer);
+    addSwept(changed_, changedSweepAt_, layer);
 }
 
 void Compositor::markNeedsDisplay(const std::shared_ptr<Layer>& layer) {
     ensureRegistered();
-    needDisplay_.push_back(layer);
+    addSwept(needDisplay_, needDisplaySweepAt_, layer);
 }
 
 void Compositor::addWindowRoot(const std::shared_ptr<Layer>& layer) {

@@ -11,6 +11,7 @@
 // after a test reset.
 #include "platform/base/RunLoop.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ public:
     // tree.
     bool isAnimating();
     std::uint64_t changeCount() const { return changeCount_; }
+    // Entries waiting for the next turn in the lists of changed layers and
+    // of layers to draw (released layers count until they are swept).
+    std::size_t pendingCount() const { return changed_.size() + needDisplay_.size(); }
 
     // ---- used by Layer ----
     void ensureRegistered();
@@ -66,6 +70,9 @@ private:
     std::vector<std::weak_ptr<Layer>> animated_;
     std::vector<std::weak_ptr<Layer>> changed_;
     std::vector<std::weak_ptr<Layer>> needDisplay_;
+    // The sizes at which the two lists are next swept of released layers.
+    std::size_t changedSweepAt_ = 0;
+    std::size_t needDisplaySweepAt_ = 0;
     std::vector<std::weak_ptr<Layer>> windowRoots_;
     struct CancelledStop {
         std::shared_ptr<AnimationRecord> record;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace layer;
 
@@ -245,4 +247,35 @@ TEST(Geometry, DisplayPassAndCommit) {
     EXPECT_GT(Compositor::shared().changeCount(), before);
     layertest::loop().runUntilIdle();
     EXPECT_EQ(painter->calls, 1);
+}
+
+// Layers made and released while no turn runs (a page built and dropped
+// again and again before it is shown) do not pile up in the compositor's
+// lists, and the layers still alive are all committed at the next turn.
+TEST(Geometry, LayersReleasedBeforeAnyTurnDoNotPileUpInTheCompositor) {
+    Compositor& c = Compositor::shared();
+    c.display();
+    c.commit();
+    ASSERT_EQ(c.pendingCount(), 0u);
+    std::vector<base::Strong<Layer>> kept;
+    std::size_t most = 0;
+    for (int i = 0; i < 20000; ++i) {
+        auto l = Layer::create();
+        l->setBounds({0, 0, float(i % 97 + 1), 10});
+        l->setNeedsDisplay();
+        if (i % 100 == 0) kept.push_back(l);
+        l.reset();
+        if (i % 1000 == 999) base::drainReleasePool();
+        most = std::max(most, c.pendingCount());
+    }
+    // Two lists, each within twice the layers alive (or its first sweep).
+    EXPECT_LE(most, 2 * (std::max<std::size_t>(2 * kept.size(), 256) + 1));
+    c.display();
+    c.commit();
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(kept[k]->committedSnapshot(), nullptr);
+        EXPECT_FLOAT_EQ(kept[k]->committedSnapshot()->state.bounds.size.width, float(k * 100 % 97 + 1));
+    }
+    EXPECT_EQ(c.pendingCount(), 0u);
 }

@@ -44,11 +44,36 @@ float floatOf(const std::optional<xml::Node>& node, std::string_view name) {
 
 float floatOf(const xml::ChildTable& fields, std::string_view name) { return base::readFloat(textOf(fields, name)); }
 
-std::vector<xml::Node> childrenNamed(const xml::Node& node, std::string_view name) {
-    std::vector<xml::Node> out;
-    for (auto child = node.firstChild(name); child; child = child->nextSibling(name)) out.push_back(*child);
-    return out;
-}
+// The element children of a node that have a name, walked where they lie
+// (no list of them is made): for (const xml::Node& c : ChildrenNamed(n, "X")).
+class ChildrenNamed {
+public:
+    ChildrenNamed(const xml::Node& node, std::string_view name) : first_(node.firstChild(name)), name_(name) {}
+
+    class Iterator {
+    public:
+        Iterator(std::optional<xml::Node> at, std::string_view name) : at_(std::move(at)), name_(name) {}
+        const xml::Node& operator*() const { return *at_; }
+        Iterator& operator++() {
+            at_ = at_->nextSibling(name_);
+            return *this;
+        }
+        // Only the end is ever compared against.
+        bool operator!=(const Iterator& other) const { return at_.has_value() != other.at_.has_value(); }
+
+    private:
+        std::optional<xml::Node> at_;
+        std::string_view name_;
+    };
+
+    Iterator begin() const { return Iterator(first_, name_); }
+    Iterator end() const { return Iterator(std::nullopt, name_); }
+    bool empty() const { return !first_; }
+
+private:
+    std::optional<xml::Node> first_;
+    std::string_view name_;
+};
 
 } // namespace
 
@@ -110,7 +135,7 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
     record->entityid = textOf(fields, "ID");
 
     if (auto links = fields.first("BeLinkages")) {
-        for (const auto& l : childrenNamed(*links, "BeLinkage")) {
+        for (const auto& l : ChildrenNamed(*links, "BeLinkage")) {
             KXLinkageEntity linkage;
             linkage.linkID = textOf(l, "LinkID");
             linkage.rate = floatOf(l, "Rate");
@@ -138,11 +163,11 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
     record->decodeData(data);
 
     if (auto behaviors = fields.first("Behaviors"))
-        for (const auto& b : childrenNamed(*behaviors, "Behavior"))
+        for (const auto& b : ChildrenNamed(*behaviors, "Behavior"))
             record->behaviors.push_back(KXBehaviorDecoder::decode(b));
 
     if (auto animations = fields.first("Animations")) {
-        for (const auto& a : childrenNamed(*animations, "Animation")) {
+        for (const auto& a : ChildrenNamed(*animations, "Animation")) {
             auto animation = AnimationDecoder::decode(a);
             if (!animation) continue;
             if (auto* advance = dynamic_cast<AdvanceAnimation*>(animation.get())) {
@@ -160,7 +185,7 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
     }
 
     if (auto points = fields.first("StroyTellPt")) {
-        const auto pts = childrenNamed(*points, "Pt");
+        const auto pts = ChildrenNamed(*points, "Pt");
         if (!pts.empty()) {
             // The object's centre first, then the authored points (not scaled).
             record->stroyTellPt.push_back(
@@ -189,22 +214,22 @@ base::Strong<KXContainer> KXContainerDecoder::createContainer(
 void KXContainerDecoder::walkPageBody(KXPageEntity& page, const xml::Node& root) {
     if (auto containers = root.firstChild("Containers")) {
         const auto [sx, sy] = KXPageDecoder::objectFactors(page);
-        for (const auto& c : childrenNamed(*containers, "Container"))
+        for (const auto& c : ChildrenNamed(*containers, "Container"))
             if (auto record = decode(c, sx, sy)) page.containers.push_back(record);
     }
     if (auto background = root.firstChild("Background"))
         page.background = decode(background->firstChild("Container"), KXPageDecoder::getSX(),
                                  KXPageDecoder::getSY());
     if (auto sequence = root.firstChild("PlaySequence")) {
-        for (const auto& g : childrenNamed(*sequence, "Group")) {
+        for (const auto& g : ChildrenNamed(*sequence, "Group")) {
             std::vector<std::string> ids;
-            for (const auto& id : childrenNamed(g, "ID")) ids.push_back(id.text());
+            for (const auto& id : ChildrenNamed(g, "ID")) ids.push_back(id.text());
             page.groups.push_back(std::move(ids));
         }
     }
     // Group delays are milliseconds.
     if (auto delays = root.firstChild("PlaySequenceDelay"))
-        for (const auto& d : childrenNamed(*delays, "Delay"))
+        for (const auto& d : ChildrenNamed(*delays, "Delay"))
             page.groupDelay.push_back(base::readTimeSpan(d.text(), 1000.0f));
 }
 

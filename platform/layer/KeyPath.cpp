@@ -1,7 +1,10 @@
 #include "platform/layer/KeyPath.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -203,12 +206,39 @@ std::optional<PropertyValue> readKeyPath(const LayerState& state, std::string_vi
     return it->second.read(state);
 }
 
+namespace {
+
+// One component set on the identity: what a freshly made layer turned or
+// scaled by key path starts from, often with the same few values (a page's
+// objects share their angles). Setting a component decomposes the matrix and
+// builds it again; the results for the last few (component, value) pairs on
+// the identity are kept, so those give the very same matrix without the work.
+gfx::Transform3D componentOnIdentity(gfx::TransformComponent c, double value) {
+    struct Remembered {
+        gfx::TransformComponent component;
+        double value;
+        gfx::Transform3D result;
+    };
+    constexpr std::size_t kEntries = 8;
+    thread_local std::array<std::optional<Remembered>, kEntries> entries;
+    thread_local std::size_t next = 0;
+    for (const auto& e : entries)
+        if (e && e->component == c && std::memcmp(&e->value, &value, sizeof value) == 0) return e->result;
+    const gfx::Transform3D result = gfx::Transform3D{}.withComponent(c, value);
+    entries[next] = Remembered{c, value, result};
+    next = (next + 1) % kEntries;
+    return result;
+}
+
+} // namespace
+
 bool writeKeyPath(LayerState& state, std::string_view keyPath, const PropertyValue& value) {
     if (keyPath.starts_with(kTransformPrefix)) {
         auto c = gfx::Transform3D::componentNamed(keyPath.substr(kTransformPrefix.size()));
         auto n = value.number();
         if (!c || !n || !std::isfinite(*n)) return false;
-        state.transform = state.transform.withComponent(*c, *n);
+        state.transform = state.transform.isIdentity() ? componentOnIdentity(*c, *n)
+                                                       : state.transform.withComponent(*c, *n);
         return true;
     }
     auto it = table().find(std::string(keyPath));

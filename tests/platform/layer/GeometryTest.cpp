@@ -279,3 +279,36 @@ TEST(Geometry, LayersReleasedBeforeAnyTurnDoNotPileUpInTheCompositor) {
     }
     EXPECT_EQ(c.pendingCount(), 0u);
 }
+
+// Components set by key path on fresh (identity) layers give exactly the
+// matrix the component change gives, however often a value comes back and
+// however many values pass; a layer already transformed still has its own
+// transform changed.
+TEST(Geometry, TransformComponentsByKeyPathOnFreshLayersAreExact) {
+    struct Case {
+        const char* keyPath;
+        gfx::TransformComponent component;
+    };
+    const Case cases[] = {
+        {"transform.rotation", gfx::TransformComponent::RotationZ},
+        {"transform.rotation.x", gfx::TransformComponent::RotationX},
+        {"transform.scale", gfx::TransformComponent::Scale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyPath);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 12; ++i) {   // more values than are remembered
+                const double value = 0.1 * i + (i % 3 == 0 ? 0.0 : 0.5);
+                auto l = Layer::create();
+                ASSERT_TRUE(l->setValueForKeyPath(c.keyPath, PropertyValue(value)));
+                EXPECT_EQ(l->transform(), gfx::Transform3D{}.withComponent(c.component, value)) << value;
+            }
+        }
+    }
+    auto turned = Layer::create();
+    turned->setTransform(gfx::Transform3D::scale(2, 2, 1));
+    ASSERT_TRUE(turned->setValueForKeyPath("transform.rotation", PropertyValue(0.5)));
+    EXPECT_EQ(turned->transform(),
+              gfx::Transform3D::scale(2, 2, 1).withComponent(gfx::TransformComponent::RotationZ, 0.5));
+    EXPECT_NE(turned->transform(), gfx::Transform3D{}.withComponent(gfx::TransformComponent::RotationZ, 0.5));
+}

@@ -31,8 +31,16 @@ void KXImage::initWithImage(gfx::ImagePtr image) {
     setFrame(gfx::Rect{0, 0, size.width, size.height});
     setUserInteractionEnabled(true);
 
-    responder = base::make<ICponentResponderHandle>();
-    responder->setResponderView(weakSelf<ui::View>());
+}
+
+ICponentResponderHandle* KXImage::dragHandler() {
+    // Made by the first touch that needs it: most image views are never
+    // dragged. A released view makes none.
+    if (!responder && !isReleased()) {
+        responder = base::make<ICponentResponderHandle>();
+        responder->setResponderView(weakSelf<ui::View>());
+    }
+    return responder.get();
 }
 
 void KXImage::prepareGestureRecognizers() {
@@ -110,11 +118,11 @@ void KXImage::touchesBegan(const ui::TouchSet& touches, const ui::Event* event) 
     auto component = com.lock();
     if (_isEnableMoveable) {
         if (component) component->onTouchBegin();
-        if (responder) responder->touchesBegan(touches, event);
+        if (auto* drag = dragHandler()) drag->touchesBegan(touches, event);
         if (isMoveScale) {
             dw = 10;
             dh = 10;
-            if (responder) responder->runLinkageContainerWidth(dw / 2, dh / 2);
+            if (auto* drag = dragHandler()) drag->runLinkageContainerWidth(dw / 2, dh / 2);
         }
     } else if (component && component->isbyUserScale) {
         if (!touches.empty() && touches.front()) p1 = touches.front()->location(superview());
@@ -126,7 +134,7 @@ void KXImage::touchesBegan(const ui::TouchSet& touches, const ui::Event* event) 
 
 void KXImage::touchesMoved(const ui::TouchSet& touches, const ui::Event* event) {
     if (_isEnableMoveable) {
-        if (responder) responder->touchesMoved(touches, event);
+        if (auto* drag = dragHandler()) drag->touchesMoved(touches, event);
         return;
     }
     auto component = com.lock();
@@ -149,8 +157,8 @@ void KXImage::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) 
     if (!_tapped) ui::ImageView::touchesEnded(touches, event);
     auto component = com.lock();
     if (_isEnableMoveable) {
-        if (responder) responder->touchesEnded(touches, event);
-        if (isMoveScale && responder) responder->runLinkageContainerWidth(-dw / 2, -dh / 2);
+        if (auto* drag = dragHandler()) drag->touchesEnded(touches, event);
+        if (auto* drag = isMoveScale ? dragHandler() : nullptr) drag->runLinkageContainerWidth(-dw / 2, -dh / 2);
     } else if (PanGesture) {
         removeGestureRecognizer(PanGesture.get());
         PanGesture.reset();
@@ -160,8 +168,8 @@ void KXImage::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) 
 
 void KXImage::touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) {
     if (_isEnableMoveable) {
-        if (responder) responder->touchesEnded(touches, event);
-        if (isMoveScale && responder) responder->runLinkageContainerWidth(-dw / 2, -dh / 2);
+        if (auto* drag = dragHandler()) drag->touchesEnded(touches, event);
+        if (auto* drag = isMoveScale ? dragHandler() : nullptr) drag->runLinkageContainerWidth(-dw / 2, -dh / 2);
     } else if (PanGesture) {
         removeGestureRecognizer(PanGesture.get());
         PanGesture.reset();

@@ -39,10 +39,10 @@ public:
     static base::Strong<KXImage> create(gfx::ImagePtr image);
 
     // Shows the picture; the frame becomes the picture's size (zero for
-    // none). Interaction on and a drag handler with this view as its view.
-    // A tap recogniser that leaves the view its touches and an upward swipe
-    // are made when a touch first reaches the view (they stay first in its
-    // list of recognisers).
+    // none), interaction on. A tap recogniser that leaves the view its
+    // touches and an upward swipe are made when a touch first reaches the
+    // view (they stay first in its list of recognisers), and the drag handler
+    // (responder) when a touch first needs it.
     void initWithImage(gfx::ImagePtr image);
     // initWithImage with the picture reduced by scaledImage.
     void initWithImage(gfx::ImagePtr image, float width, float height);
@@ -66,7 +66,7 @@ public:
     // ---- fields ----
     gfx::Point p1;   // touch-down point in the superview (one-finger move)
     gfx::Point p2;   // current touch point in the superview
-    base::Strong<ICponentResponderHandle> responder;
+    base::Strong<ICponentResponderHandle> responder;   // none before the first drag touch
     // Added at the touch-down on a pinch-scaled image, removed at its end.
     base::Strong<ui::PanGestureRecognizer> PanGesture;
     bool isMoveScale = false;
@@ -97,6 +97,9 @@ protected:
 
 private:
     base::Strong<ui::PanGestureRecognizer> makePan();
+    // The drag handler, with this view as its view, made when first asked
+    // for; none once the view is released.
+    ICponentResponderHandle* dragHandler();
     bool _isEnableMoveable = false;
     bool _tapped = false;   // the current touch was handled as a tap
     bool _gesturesMade = false;   // the tap and the swipe exist

@@ -4,6 +4,8 @@
 // objects, cancelled touches, and the picture reduction for small slots.
 #include "ImageFixture.h"
 
+#include "components/image/ICponentResponderHandle.h"
+
 #include "platform/gfx/Image.h"
 #include "platform/layer/Layer.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -131,6 +133,7 @@ TEST(KXImage, TapAndSwipeAreMadeByTheFirstTouchAndKeepTheirPlaceAheadOfTheDragPa
     EXPECT_TRUE(plain->gestureRecognizers().empty());
     ASSERT_EQ(piece->gestureRecognizers().size(), 1u);
     EXPECT_TRUE(dynamic_cast<ui::PanGestureRecognizer*>(piece->gestureRecognizers()[0].get()));
+    EXPECT_FALSE(piece->responder) << "the drag handler waits for a touch too";
 
     // The first touch makes them, in the order they always had: tap, swipe,
     // then what was added since; the touch itself is recognised as a tap.
@@ -143,6 +146,8 @@ TEST(KXImage, TapAndSwipeAreMadeByTheFirstTouchAndKeepTheirPlaceAheadOfTheDragPa
     for (const auto& r : rs) EXPECT_EQ(r->view(), piece.get());
     EXPECT_EQ(page.pageViewTaps(), 1);
     EXPECT_TRUE(plain->gestureRecognizers().empty()) << "an untouched view makes none";
+    ASSERT_TRUE(piece->responder);
+    EXPECT_EQ(piece->responder->responderView(), piece);
 
     // Later touches reuse them.
     ui::Touches::tap(gfx::Point{400, 400});
@@ -151,6 +156,7 @@ TEST(KXImage, TapAndSwipeAreMadeByTheFirstTouchAndKeepTheirPlaceAheadOfTheDragPa
     ui::Touches::tap(gfx::Point{100, 100});
     EXPECT_EQ(plain->gestureRecognizers().size(), 2u);
     EXPECT_EQ(page.pageViewTaps(), 3);
+    EXPECT_FALSE(plain->responder) << "a picture that cannot be dragged needs no drag handler";
 }
 
 TEST(KXImage, PressScaleGrowsThePictureAndItsLinkedObjectsWhileHeld) {

@@ -69,15 +69,6 @@ std::shared_ptr<KXBehaviorEntity> behavior(const std::string& event, const std::
     return b;
 }
 
-base::Strong<Animation> decode(const std::string& animationXml) {
-    auto doc = xml::Document::parse(animationXml);
-    EXPECT_TRUE(doc.has_value()) << animationXml;
-    if (!doc) return nullptr;
-    AnimationDecoder::setSX(1);
-    AnimationDecoder::setSY(1);
-    return AnimationDecoder::decode(doc->root());
-}
-
 // A shown page with auto-play on, whose behaviours report to the turner.
 struct Page {
     PageHarness h;
@@ -236,7 +227,7 @@ class AnimationSequenceOnPage : public ::testing::TestWithParam<TypeCase> {};
 TEST_P(AnimationSequenceOnPage, PlaysInACountedSequenceAndReleasesThePage) {
     const TypeCase& c = GetParam();
     Page p;
-    auto animation = decode(c.xml);
+    auto animation = decodeAnimation(c.xml);
     ASSERT_TRUE(animation);
     ASSERT_TRUE(c.isClass(*animation)) << typeid(*animation).name();
     auto k = p.object({animation, makeFade(0.5f)}, 2);
@@ -275,7 +266,7 @@ TEST_P(AnimationSequenceOnPage, PlaysInACountedSequenceAndReleasesThePage) {
 TEST_P(AnimationSequenceOnPage, PausedAndPlayedAgainEndsLaterByThePause) {
     const TypeCase& c = GetParam();
     Page p;
-    auto animation = decode(c.xml);
+    auto animation = decodeAnimation(c.xml);
     ASSERT_TRUE(animation);
     auto k = p.object({animation, makeFade(0.5f)}, 1);
 
@@ -304,7 +295,7 @@ TEST_P(AnimationSequenceOnPage, PausedAndPlayedAgainEndsLaterByThePause) {
 TEST_P(AnimationSequenceOnPage, CleaningThePageMidRunStopsItWithoutAnEnd) {
     const TypeCase& c = GetParam();
     Page p;
-    auto animation = decode(c.xml);
+    auto animation = decodeAnimation(c.xml);
     ASSERT_TRUE(animation);
     auto fade = makeFade(0.5f);
     base::Strong<ui::View> view;
@@ -340,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Types, AnimationSequenceOnPage, ::testing::ValuesIn(typ
 // the second animation follows and the page's count is released.
 TEST(AnimationSequenceOnPageWipe, AShortWipeRunEndsAndTheSequenceGoesOn) {
     Page p;
-    auto half = decode(element("WIPEOUT_LEFT", "<Repeat>0.5</Repeat>"));
+    auto half = decodeAnimation(element("WIPEOUT_LEFT", "<Repeat>0.5</Repeat>"));
     ASSERT_TRUE(half && is<WipeAnimation>(*half));
     p.object({half, makeFade(0.5f)}, 1);
     p.h.pc->beginView();
@@ -355,7 +346,7 @@ TEST(AnimationSequenceOnPageWipe, AShortWipeRunEndsAndTheSequenceGoesOn) {
 // of its duration after the resume.
 TEST(AnimationSequenceOnPageWipe, AWipeResumedShortlyBeforeItsEndStillEnds) {
     Page p;
-    auto w = decode(wipe("WIPEOUT_RIGHT", ""));
+    auto w = decodeAnimation(wipe("WIPEOUT_RIGHT", ""));
     ASSERT_TRUE(w);
     auto k = p.object({w, makeFade(0.5f)}, 1);
     p.h.pc->beginView();
@@ -375,7 +366,7 @@ TEST(AnimationSequenceOnPageWipe, AWipeResumedShortlyBeforeItsEndStillEnds) {
 // the list's end event comes twice and the next pass is not cut short.
 TEST(AnimationSequenceOnPagePath, ASplinePathAloneRunsTwoPassesAndEndsEachOnce) {
     Page p;
-    auto move = decode(path(false));
+    auto move = decodeAnimation(path(false));
     ASSERT_TRUE(move && is<MovementAnimation>(*move));
     auto k = p.object({move}, 2);
     p.h.pc->beginView();

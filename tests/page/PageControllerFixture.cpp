@@ -1,9 +1,11 @@
 #include "PageControllerFixture.h"
 
+#include "animation/AnimationDecoder.h"
 #include "animation/FadeInAnimation.h"
 
 #include "page/KXPageViewController.h"
 #include "platform/ui/View.h"
+#include "platform/xml/Document.h"
 #include "tools/bookpack/Packer.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,15 @@ std::shared_ptr<KXContainerEntity> makeRecord(const std::string& id, float x, fl
     record->height = h;
     record->alpha = 1.0f;
     return record;
+}
+
+base::Strong<Animation> decodeAnimation(const std::string& animationXml) {
+    auto doc = xml::Document::parse(animationXml);
+    EXPECT_TRUE(doc.has_value()) << animationXml;
+    if (!doc) return nullptr;
+    AnimationDecoder::setSX(1);
+    AnimationDecoder::setSY(1);
+    return AnimationDecoder::decode(doc->root());
 }
 
 base::Strong<Animation> makeFade(float duration, float times, float delay) {

@@ -90,6 +90,9 @@ std::shared_ptr<KXContainerEntity> makeRecord(const std::string& id, float x = 0
                                               float h = 100);
 // A fade-in of `duration` seconds run `times` times after `delay` seconds.
 base::Strong<Animation> makeFade(float duration, float times = 1, float delay = 0);
+// An "Animation" element decoded as a page object's animation is, with the
+// factors 1 (a failure to parse is a test failure, and gives none).
+base::Strong<Animation> decodeAnimation(const std::string& animationXml);
 
 using TempDir = testsupport::TempDir;
 

@@ -75,15 +75,6 @@ std::vector<TypeCase> typeCases() {
     return cases;
 }
 
-base::Strong<Animation> decode(const std::string& animationXml) {
-    auto doc = xml::Document::parse(animationXml);
-    EXPECT_TRUE(doc.has_value()) << animationXml;
-    if (!doc) return nullptr;
-    AnimationDecoder::setSX(1);
-    AnimationDecoder::setSY(1);
-    return AnimationDecoder::decode(doc->root());
-}
-
 double rotationOf(const ui::View& v) {
     auto value = v.layer()->valueForKeyPath("transform.rotation");
     auto number = value ? value->number() : std::nullopt;
@@ -122,7 +113,7 @@ protected:
 // centre, size and turn, and the run goes on to its end from there.
 TEST_P(ShownAgain, AnAnimationWaitingForItsDelayLeavesNothingBehind) {
     const TypeCase& c = GetParam();
-    auto animation = decode(c.xml);
+    auto animation = decodeAnimation(c.xml);
     ASSERT_TRUE(animation);
     record->animations = {animation};
 
@@ -173,7 +164,7 @@ TEST(ShownAgainZoom, TheZoomPlaysFromTheObjectsFrame) {
     h.show();
     auto record = makeRecord("object", 100, 50, 200, 100);
     record->isPlayAnimationAtBegining = record->isPlayCacheAnimationAtBegining = true;
-    auto zoom = decode(element("ANIMATION_ZOOMOUT"));
+    auto zoom = decodeAnimation(element("ANIMATION_ZOOMOUT"));
     record->animations = {zoom};
     h.add<ViewComponent>(record);
     h.pc->beginView();

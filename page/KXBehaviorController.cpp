@@ -5,6 +5,7 @@
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
 #include "page/KXPageTurner.h"
+#include "platform/base/EventLog.h"
 
 #include "platform/base/TextReaders.h"
 #include "platform/base/Trace.h"
@@ -133,6 +134,9 @@ bool KXBehaviorController::runBehavior(const std::string& callerId, const KXBeha
     if (!page) return false;
     TRACE("%s %s %s", behavior.eventName.c_str(), behavior.functionName.c_str(),
           behavior.functionObjectID.c_str());
+    if (base::eventLogEnabled())
+        base::logEvent("behavior", callerId + " " + behavior.eventName + " " + behavior.functionName + " target=" +
+                                       behavior.functionObjectID + " value=" + behavior.value);
     auto target = page->getContainerByID(behavior.functionObjectID);
     if (!target) target = page->getContainerByID(callerId);
     if (!target) {

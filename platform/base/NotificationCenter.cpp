@@ -1,5 +1,7 @@
 #include "platform/base/NotificationCenter.h"
 
+#include "platform/base/EventLog.h"
+
 #include <algorithm>
 #include <cassert>
 #include <vector>
@@ -7,6 +9,32 @@
 namespace base {
 
 namespace {
+// A value as the event log shows it: paths are cut to their file name, so
+// that a log does not depend on where the book lies.
+std::string logText(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::String: {
+        auto s = *v.asString();
+        return "\"" + (s.find('/') != std::string::npos ? logFileName(s) : s) + "\"";
+    }
+    case Value::Kind::Array: {
+        std::string out = "[";
+        for (std::size_t i = 0; i < v.arrayItems().size(); ++i) out += (i ? ", " : "") + logText(v.arrayItems()[i]);
+        return out + "]";
+    }
+    case Value::Kind::Dict: {
+        std::string out = "{";
+        bool first = true;
+        for (auto& [k, item] : v.dictItems()) {
+            out += (first ? "" : ", ") + ("\"" + k + "\": ") + logText(item);
+            first = false;
+        }
+        return out + "}";
+    }
+    default: return v.debugString();
+    }
+}
+
 bool hasControlBlock(const Weak<Object>& w) {
     Weak<Object> empty;
     return w.owner_before(empty) || empty.owner_before(w);
@@ -96,6 +124,12 @@ void NotificationCenter::post(const std::string& name, const Value& object, cons
     // Work on a snapshot: observers added during the post are not called,
     // removed or gone ones are skipped when their turn comes.
     auto snapshot = impl_->observations;
+    if (eventLogEnabled()) {
+        std::string text = name;
+        if (!object.isNull()) text += " object=" + logText(object);
+        if (!userInfo.isNull()) text += " userInfo=" + logText(userInfo);
+        logEvent("notification", text);
+    }
     Notification note{name, object, userInfo};
     for (auto& o : snapshot) {
         if (o->gone() || !o->matches(name, object)) continue;

@@ -1,5 +1,7 @@
 #include "platform/base/UserDefaults.h"
 
+#include "platform/base/EventLog.h"
+
 #include "platform/base/Files.h"
 #include "platform/base/Trace.h"
 
@@ -257,12 +259,14 @@ void UserDefaults::set(const std::string& key, const Value& value) {
         TRACE("user defaults: a value nested deeper than %d levels is not stored (%s)", kMaxDepth, key.c_str());
         return;
     }
+    logEvent("defaults", value.isNull() ? "remove " + key : "set " + key + " " + value.debugString());
     std::lock_guard lock(impl_->mutex);
     impl_->load();
     impl_->store.set(key, value);   // null removes
 }
 
 void UserDefaults::remove(const std::string& key) {
+    logEvent("defaults", "remove " + key);
     std::lock_guard lock(impl_->mutex);
     impl_->load();
     impl_->store.remove(key);

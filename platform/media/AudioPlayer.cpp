@@ -1,5 +1,6 @@
 #include "platform/media/AudioPlayer.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/media/Playback.h"
@@ -40,15 +41,21 @@ bool AudioPlayer::prepareToPlay() { return !isReleased() && playback_ && playbac
 
 bool AudioPlayer::play() {
     if (isReleased() || !playback_) return false;
-    return playback_->play();
+    bool started = playback_->play();
+    if (started) base::logEvent("sound", "play " + base::logFileName(url_));
+    return started;
 }
 
 void AudioPlayer::pause() {
-    if (playback_) playback_->pause();
+    if (!playback_) return;
+    if (playback_->isPlaying()) base::logEvent("sound", "pause " + base::logFileName(url_));
+    playback_->pause();
 }
 
 void AudioPlayer::stop() {
-    if (playback_) playback_->stop();
+    if (!playback_) return;
+    if (playback_->isPlaying()) base::logEvent("sound", "stop " + base::logFileName(url_));
+    playback_->stop();
 }
 
 bool AudioPlayer::isPlaying() const { return playback_ && playback_->isPlaying(); }

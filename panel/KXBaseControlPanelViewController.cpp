@@ -1,0 +1,63 @@
+#include "panel/KXBaseControlPanelViewController.h"
+
+#include "platform/ui/ModalContentView.h"
+#include "platform/ui/Window.h"
+
+KXBaseControlPanelViewController::~KXBaseControlPanelViewController() = default;
+
+void KXBaseControlPanelViewController::loadView() {
+    auto root = base::make<ClearView>(gfx::Rect{});
+    root->autoresizingMask = ui::FlexibleAll;
+    root->delegate = weakSelf<KXBaseControlPanelViewController>();
+    setView(root);
+}
+
+void KXBaseControlPanelViewController::onTouchInside(gfx::Point /*point*/, const ui::Event* /*event*/) {}
+void KXBaseControlPanelViewController::setup(const gfx::Rect& /*rect*/) {}
+void KXBaseControlPanelViewController::refreshPanel(int /*index*/, int /*count*/, bool /*enableNav*/) {}
+void KXBaseControlPanelViewController::enable() {}
+void KXBaseControlPanelViewController::disable() {}
+void KXBaseControlPanelViewController::popDown() {}
+void KXBaseControlPanelViewController::dismissPopup() {}
+
+void KXBaseControlPanelViewController::presentPopupViewController(const base::Strong<ui::ViewController>& controller,
+                                                                  bool animated) {
+    if (!controller) return;
+    dismissPopupViewController(false);
+    auto root = view();
+    ui::View* host = root->window();
+    if (!host) host = root.get();
+    auto modal = ui::ModalContentView::show(controller->view(), host, animated);
+    if (!modal) return;
+    popupController_ = controller;
+    popupView_ = modal;
+    // A tap on the background closes the popup: forget it then, unless a
+    // newer popup has taken its place meanwhile.
+    auto self = weakSelf<KXBaseControlPanelViewController>();
+    ui::ModalContentView* shown = modal.get();
+    modal->onDismiss = [self, shown] {
+        auto s = self.lock();
+        if (!s || s->popupView_.get() != shown) return;
+        s->popupView_.reset();
+        s->popupController_.reset();
+    };
+}
+
+void KXBaseControlPanelViewController::dismissPopupViewController(bool animated) {
+    auto modal = popupView_;
+    if (!modal) return;
+    if (!animated) {
+        popupView_.reset();
+        popupController_.reset();
+    }
+    modal->dismiss(animated);
+}
+
+void KXBaseControlPanelViewController::teardown() {
+    if (auto modal = std::move(popupView_)) {
+        modal->onDismiss = nullptr;
+        modal->dismiss(false);
+    }
+    popupController_.reset();
+    ui::ViewController::teardown();
+}

@@ -1,0 +1,5 @@
+#include "flip/KXCoverBaseController.h"
+
+KXCoverBaseController::KXCoverBaseController() = default;
+
+KXCoverBaseController::~KXCoverBaseController() = default;

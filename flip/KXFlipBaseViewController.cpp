@@ -1,0 +1,30 @@
+#include "flip/KXFlipBaseViewController.h"
+
+#include "flip/KXFlipBaseController.h"
+#include "flip/KXSliderFlipController.h"
+
+KXFlipBaseViewController::KXFlipBaseViewController() = default;
+
+KXFlipBaseViewController::~KXFlipBaseViewController() = default;
+
+void KXFlipBaseViewController::teardown() {
+    flipController.reset();
+    ui::ViewController::teardown();
+}
+
+base::Strong<KXFlipBaseController> KXFlipBaseViewController::initStrategy(const std::string& strategy) {
+    base::Strong<KXFlipBaseController> turner;
+    if (strategy == kStrategySlide) {
+        turner = base::make<KXSliderFlipController>();
+    } else {
+        // The corner curl, the page curl and the hard flip are built in a
+        // later round; until then their books get the turner base, which
+        // keeps the reading position, the music, print and share, but shows
+        // no page and refuses every turn.
+        turner = base::make<KXFlipBaseController>();
+    }
+    flipController = turner;
+    turner->setViewController(strongSelf<KXFlipBaseViewController>());
+    turner->bookEntity = bookEntity;
+    return turner;
+}

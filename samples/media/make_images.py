@@ -1,83 +1,714 @@
 #!/usr/bin/env python3
-"""Draws the sample publication's small pictures into ../book (run once; the
-PNGs are committed). Plain RGBA PNG writer: no dependencies beyond Python."""
+"""Draws every picture of the sample publication into ../book and then its
+page thumbnails from the page files themselves.
+
+Run it after changing a drawing or a page layout; the PNGs are committed.
+Nothing beyond Python is needed: the drawing goes through the system's Cairo
+library (the one the project links) by ctypes, and text uses the DejaVu fonts.
+Pictures are drawn at the size the pages show them on the 1024 x 768 tablet
+screen, so nothing is scaled up on the screen.
+
+  make_images.py            draw the pictures, then the thumbnails
+  make_images.py --snaps    only the thumbnails (after moving objects)
+"""
+import ctypes
+import ctypes.util
 import math
 import os
-import struct
-import zlib
+import sys
+import xml.etree.ElementTree as ET
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "book")
+BOOK = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "book"))
+PAGES = os.path.join(BOOK, "pages")
+SANS = "DejaVu Sans"
+SERIF = "DejaVu Serif"
 
-
-def write_png(name, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(bytes(max(0, min(255, int(round(c)))) for c in pixel(x, y)))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    png = (b"\x89PNG\r\n\x1a\n" +
-           chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(png)
-
-
-def mix(a, b, t):
-    return [a[i] + (b[i] - a[i]) * t for i in range(len(a))]
-
-
-def background(x, y):
-    # Sky blue at the top to warm paper at the bottom.
-    return mix([150, 190, 235, 255], [250, 240, 215, 255], y / 95)
-
-
-def cover(x, y):
-    # A sun over two hills.
-    sky = mix([90, 150, 225, 255], [200, 225, 250, 255], y / 149)
-    if math.hypot(x - 140, y - 50) < 24:
-        return [255, 205, 60, 255]
-    if y > 105 + 18 * math.sin(x / 30):
-        return [70, 150, 80, 255]
-    if y > 95 + 25 * math.sin(x / 45 + 2):
-        return [110, 180, 100, 255]
-    return sky
-
-
-def leaf(x, y):
-    # A leaf shape with a transparent surround and a soft edge.
-    u, v = (x - 47.5) / 44, (y - 47.5) / 26
-    r = u * u + v * v
-    if r > 1:
-        return [0, 0, 0, 0]
-    alpha = 255 if r < 0.85 else 255 * (1 - r) / 0.15
-    vein = abs(y - 47.5) < 1.2 and abs(x - 47.5) < 40
-    return [40, 120, 50, alpha] if vein else [70, 170, 70, alpha]
-
-
-def star(x, y):
-    dx, dy = x - 31.5, y - 31.5
-    angle = math.atan2(dy, dx) + math.pi / 2
-    radius = 14 + 16 * (0.5 + 0.5 * math.cos(5 * angle))
-    return [250, 200, 40, 255] if math.hypot(dx, dy) < radius else [0, 0, 0, 0]
-
-
-def snapshot(colour):
-    def draw(x, y):
-        if 8 <= y <= 12 and 6 <= x <= 57:
-            return [255, 255, 255, 255]
-        return colour
-    return draw
+_lib = ctypes.util.find_library("cairo")
+if not _lib:
+    sys.exit("make_images.py: the Cairo library is missing (install libcairo2)")
+C = ctypes.CDLL(_lib)
+_d = ctypes.c_double
+_p = ctypes.c_void_p
+for name, args, res in [
+    ("cairo_image_surface_create", [ctypes.c_int, ctypes.c_int, ctypes.c_int], _p),
+    ("cairo_image_surface_create_from_png", [ctypes.c_char_p], _p),
+    ("cairo_image_surface_get_width", [_p], ctypes.c_int),
+    ("cairo_image_surface_get_height", [_p], ctypes.c_int),
+    ("cairo_surface_status", [_p], ctypes.c_int),
+    ("cairo_surface_write_to_png", [_p, ctypes.c_char_p], ctypes.c_int),
+    ("cairo_surface_destroy", [_p], None),
+    ("cairo_create", [_p], _p),
+    ("cairo_destroy", [_p], None),
+    ("cairo_save", [_p], None),
+    ("cairo_restore", [_p], None),
+    ("cairo_translate", [_p, _d, _d], None),
+    ("cairo_scale", [_p, _d, _d], None),
+    ("cairo_rotate", [_p, _d], None),
+    ("cairo_set_source_rgba", [_p, _d, _d, _d, _d], None),
+    ("cairo_set_source", [_p, _p], None),
+    ("cairo_set_source_surface", [_p, _p, _d, _d], None),
+    ("cairo_set_line_width", [_p, _d], None),
+    ("cairo_set_line_cap", [_p, ctypes.c_int], None),
+    ("cairo_set_line_join", [_p, ctypes.c_int], None),
+    ("cairo_new_path", [_p], None),
+    ("cairo_new_sub_path", [_p], None),
+    ("cairo_move_to", [_p, _d, _d], None),
+    ("cairo_line_to", [_p, _d, _d], None),
+    ("cairo_curve_to", [_p, _d, _d, _d, _d, _d, _d], None),
+    ("cairo_arc", [_p, _d, _d, _d, _d, _d], None),
+    ("cairo_rectangle", [_p, _d, _d, _d, _d], None),
+    ("cairo_close_path", [_p], None),
+    ("cairo_fill", [_p], None),
+    ("cairo_fill_preserve", [_p], None),
+    ("cairo_stroke", [_p], None),
+    ("cairo_clip", [_p], None),
+    ("cairo_paint", [_p], None),
+    ("cairo_paint_with_alpha", [_p, _d], None),
+    ("cairo_pattern_create_linear", [_d, _d, _d, _d], _p),
+    ("cairo_pattern_create_radial", [_d, _d, _d, _d, _d, _d], _p),
+    ("cairo_pattern_add_color_stop_rgba", [_p, _d, _d, _d, _d, _d], None),
+    ("cairo_pattern_destroy", [_p], None),
+    ("cairo_select_font_face", [_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_int], None),
+    ("cairo_set_font_size", [_p, _d], None),
+    ("cairo_show_text", [_p, ctypes.c_char_p], None),
+    ("cairo_text_path", [_p, ctypes.c_char_p], None),
+]:
+    f = getattr(C, name)
+    f.argtypes = args
+    f.restype = res
 
 
-write_png("background.png", 128, 96, background)
-write_png("cover.png", 200, 150, cover)
-write_png("leaf.png", 96, 96, leaf)
-write_png("star.png", 64, 64, star)
-write_png("snap_page1.png", 64, 48, snapshot([90, 150, 225, 255]))
-write_png("snap_page2.png", 64, 48, snapshot([70, 160, 80, 255]))
-write_png("snap_page3.png", 64, 48, snapshot([230, 170, 50, 255]))
+class TextExtents(ctypes.Structure):
+    _fields_ = [(n, _d) for n in ("x_bearing", "y_bearing", "width", "height", "x_advance", "y_advance")]
+
+
+C.cairo_text_extents.argtypes = [_p, ctypes.c_char_p, ctypes.POINTER(TextExtents)]
+C.cairo_text_extents.restype = None
+
+ARGB32 = 0
+
+
+def rgb(hex_text, a=1.0):
+    v = int(hex_text.lstrip("#"), 16)
+    return ((v >> 16) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, a)
+
+
+class Canvas:
+    """One picture: a transparent ARGB surface and its drawing context."""
+
+    def __init__(self, width, height):
+        self.w, self.h = width, height
+        self.s = C.cairo_image_surface_create(ARGB32, width, height)
+        self.c = C.cairo_create(self.s)
+
+    # Paths and paint.
+    def colour(self, col):
+        C.cairo_set_source_rgba(self.c, *col)
+
+    def linear(self, x0, y0, x1, y1, stops):
+        p = C.cairo_pattern_create_linear(x0, y0, x1, y1)
+        for offset, col in stops:
+            C.cairo_pattern_add_color_stop_rgba(p, offset, *col)
+        C.cairo_set_source(self.c, p)
+        C.cairo_pattern_destroy(p)
+
+    def radial(self, cx, cy, r0, r1, stops):
+        p = C.cairo_pattern_create_radial(cx, cy, r0, cx, cy, r1)
+        for offset, col in stops:
+            C.cairo_pattern_add_color_stop_rgba(p, offset, *col)
+        C.cairo_set_source(self.c, p)
+        C.cairo_pattern_destroy(p)
+
+    def rect(self, x, y, w, h):
+        C.cairo_rectangle(self.c, x, y, w, h)
+
+    def rounded(self, x, y, w, h, r):
+        C.cairo_new_sub_path(self.c)
+        C.cairo_arc(self.c, x + w - r, y + r, r, -math.pi / 2, 0)
+        C.cairo_arc(self.c, x + w - r, y + h - r, r, 0, math.pi / 2)
+        C.cairo_arc(self.c, x + r, y + h - r, r, math.pi / 2, math.pi)
+        C.cairo_arc(self.c, x + r, y + r, r, math.pi, 1.5 * math.pi)
+        C.cairo_close_path(self.c)
+
+    def circle(self, x, y, r):
+        C.cairo_new_sub_path(self.c)
+        C.cairo_arc(self.c, x, y, r, 0, 2 * math.pi)
+
+    def ellipse(self, x, y, rx, ry, angle=0.0):
+        C.cairo_save(self.c)
+        C.cairo_translate(self.c, x, y)
+        C.cairo_rotate(self.c, angle)
+        C.cairo_scale(self.c, rx, ry)
+        C.cairo_new_sub_path(self.c)
+        C.cairo_arc(self.c, 0, 0, 1, 0, 2 * math.pi)
+        C.cairo_restore(self.c)
+
+    def polygon(self, points):
+        C.cairo_move_to(self.c, *points[0])
+        for p in points[1:]:
+            C.cairo_line_to(self.c, *p)
+        C.cairo_close_path(self.c)
+
+    def fill(self, col=None):
+        if col:
+            self.colour(col)
+        C.cairo_fill(self.c)
+
+    def stroke(self, col, width):
+        self.colour(col)
+        C.cairo_set_line_width(self.c, width)
+        C.cairo_set_line_cap(self.c, 1)
+        C.cairo_set_line_join(self.c, 1)
+        C.cairo_stroke(self.c)
+
+    def fill_stroke(self, fill, line, width):
+        self.colour(fill)
+        C.cairo_fill_preserve(self.c)
+        self.stroke(line, width)
+
+    def star_path(self, cx, cy, outer, inner, points=5, turn=-math.pi / 2):
+        pts = []
+        for k in range(points * 2):
+            r = outer if k % 2 == 0 else inner
+            a = turn + k * math.pi / points
+            pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+        self.polygon(pts)
+
+    # Text: one line, or several lines centred on a point.
+    def font(self, size, family=SANS, bold=False, italic=False):
+        C.cairo_select_font_face(self.c, family.encode(), 1 if italic else 0, 1 if bold else 0)
+        C.cairo_set_font_size(self.c, size)
+        self.size = size
+
+    def measure(self, text):
+        e = TextExtents()
+        C.cairo_text_extents(self.c, text.encode(), ctypes.byref(e))
+        return e
+
+    def text(self, x, y, text, col, align="left"):
+        e = self.measure(text)
+        if align == "center":
+            x -= e.x_advance / 2
+        elif align == "right":
+            x -= e.x_advance
+        self.colour(col)
+        C.cairo_move_to(self.c, x, y)
+        C.cairo_show_text(self.c, text.encode())
+
+    def lines(self, x, y, lines, col, align="left", spacing=1.3):
+        for k, line in enumerate(lines):
+            self.text(x, y + k * self.size * spacing, line, col, align)
+
+    def outlined_text(self, x, y, text, fill, line, width, align="center"):
+        e = self.measure(text)
+        if align == "center":
+            x -= e.x_advance / 2
+        C.cairo_move_to(self.c, x, y)
+        C.cairo_text_path(self.c, text.encode())
+        self.fill_stroke(fill, line, width)
+        C.cairo_new_path(self.c)
+        self.text(x, y, text, fill)
+
+    def save(self, name):
+        path = os.path.join(BOOK, name)
+        if C.cairo_surface_write_to_png(self.s, path.encode()) != 0:
+            sys.exit("make_images.py: cannot write " + path)
+        C.cairo_destroy(self.c)
+        C.cairo_surface_destroy(self.s)
+        return path
+
+
+class Noise:
+    """A small repeatable number source, so every run draws the same stars."""
+
+    def __init__(self, seed):
+        self.v = seed
+
+    def next(self):
+        self.v = (self.v * 1103515245 + 12345) & 0x7FFFFFFF
+        return self.v / 0x7FFFFFFF
+
+
+# ---------------------------------------------------------------- backgrounds
+
+def hills(cv, base, colours, width):
+    for k, col in enumerate(colours):
+        y0 = base + k * 55
+        C.cairo_move_to(cv.c, 0, cv.h)
+        for x in range(0, width + 16, 16):
+            C.cairo_line_to(cv.c, x, y0 + 28 * math.sin(x / (140 + 40 * k) + k * 1.7))
+        C.cairo_line_to(cv.c, width, cv.h)
+        C.cairo_close_path(cv.c)
+        cv.fill(col)
+
+
+def bg_day():
+    cv = Canvas(1024, 768)
+    cv.rect(0, 0, 1024, 768)
+    cv.linear(0, 0, 0, 768, [(0, rgb("#7fb4ea")), (0.65, rgb("#dcebf7")), (1, rgb("#f6efd9"))])
+    C.cairo_fill(cv.c)
+    hills(cv, 600, [rgb("#8cc48a"), rgb("#6fae6b"), rgb("#4f9150")], 1024)
+    cv.save("bg_day.png")
+
+
+def bg_meadow():
+    cv = Canvas(1024, 768)
+    cv.rect(0, 0, 1024, 768)
+    cv.linear(0, 0, 0, 768, [(0, rgb("#fbf6e6")), (1, rgb("#efe2c0"))])
+    C.cairo_fill(cv.c)
+    # A faint frame like a page of a sketch book.
+    cv.rounded(24, 24, 976, 720, 18)
+    cv.stroke(rgb("#c9b48a", 0.6), 3)
+    cv.save("bg_meadow.png")
+
+
+def night_sky(width, height, name, seed):
+    cv = Canvas(width, height)
+    cv.rect(0, 0, width, height)
+    cv.linear(0, 0, 0, height, [(0, rgb("#0b1233")), (0.7, rgb("#24306b")), (1, rgb("#3b3f7a"))])
+    C.cairo_fill(cv.c)
+    n = Noise(seed)
+    for _ in range(140):
+        x, y, r = n.next() * width, n.next() * height * 0.8, 0.6 + 1.4 * n.next()
+        cv.circle(x, y, r)
+        cv.fill(rgb("#ffffff", 0.4 + 0.6 * n.next()))
+    hills(cv, height - 150, [rgb("#1b2146"), rgb("#141936")], width)
+    cv.save(name)
+
+
+# ------------------------------------------------------------------- pictures
+
+def cover_picture():
+    # A sun over three hills, framed like a picture.
+    cv = Canvas(500, 375)
+    cv.rounded(0, 0, 500, 375, 24)
+    C.cairo_clip(cv.c)
+    cv.rect(0, 0, 500, 375)
+    cv.linear(0, 0, 0, 375, [(0, rgb("#5a96e1")), (1, rgb("#d2e6fa"))])
+    C.cairo_fill(cv.c)
+    cv.circle(350, 120, 60)
+    cv.radial(350, 120, 10, 60, [(0, rgb("#fff3a0")), (1, rgb("#ffcb3c"))])
+    C.cairo_fill(cv.c)
+    for k in range(12):
+        a = k * math.pi / 6
+        C.cairo_move_to(cv.c, 350 + 72 * math.cos(a), 120 + 72 * math.sin(a))
+        C.cairo_line_to(cv.c, 350 + 92 * math.cos(a), 120 + 92 * math.sin(a))
+    cv.stroke(rgb("#ffcb3c"), 6)
+    hills(cv, 250, [rgb("#7dbb74"), rgb("#5da259"), rgb("#3f8440")], 500)
+    cv.rounded(3, 3, 494, 369, 22)
+    cv.stroke(rgb("#ffffff"), 6)
+    cv.save("cover.png")
+
+
+def text_picture(name, width, height, lines, size, col, family=SERIF, bold=True, align="center",
+                 outline=None):
+    cv = Canvas(width, height)
+    cv.font(size, family, bold)
+    x = width / 2 if align == "center" else 8
+    top = (height - size * 1.3 * (len(lines) - 1)) / 2 + size * 0.35
+    for k, line in enumerate(lines):
+        y = top + k * size * 1.3
+        if outline:
+            cv.outlined_text(x, y, line, col, outline, max(2.0, size / 10))
+        else:
+            cv.text(x, y, line, col, align)
+    cv.save(name)
+
+
+def note_picture(name, width, height, lines, size=22, fill=rgb("#fffaeb", 0.92), line=rgb("#8a7a5a")):
+    cv = Canvas(width, height)
+    cv.rounded(3, 3, width - 6, height - 6, 16)
+    cv.fill_stroke(fill, line, 3)
+    cv.font(size, SANS)
+    top = (height - size * 1.35 * (len(lines) - 1)) / 2 + size * 0.35
+    cv.lines(width / 2, top, lines, rgb("#2a2a2a"), "center", 1.35)
+    cv.save(name)
+
+
+def button_picture(name, width, label, fill, size=22):
+    height = 56
+    cv = Canvas(width, height)
+    cv.rounded(3, 3, width - 6, height - 6, 26)
+    cv.linear(0, 0, 0, height, [(0, fill), (1, tuple(v * 0.8 for v in fill[:3]) + (1,))])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(rgb("#ffffff", 0.9), 3)
+    cv.font(size, SANS, bold=True)
+    cv.text(width / 2, height / 2 + size * 0.36, label, rgb("#ffffff"), "center")
+    cv.save(name)
+
+
+def leaf():
+    cv = Canvas(288, 288)
+    cv.ellipse(144, 144, 128, 74, -0.35)
+    cv.linear(40, 200, 250, 80, [(0, rgb("#3f9a45")), (1, rgb("#8fd07a"))])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(rgb("#2c6e33"), 4)
+    C.cairo_move_to(cv.c, 30, 190)
+    C.cairo_curve_to(cv.c, 110, 150, 180, 120, 262, 100)
+    cv.stroke(rgb("#2c6e33"), 4)
+    for k in range(1, 6):
+        x = 40 + k * 38
+        y = 190 - k * 17
+        C.cairo_move_to(cv.c, x, y)
+        C.cairo_line_to(cv.c, x + 22, y - 48)
+        C.cairo_move_to(cv.c, x, y)
+        C.cairo_line_to(cv.c, x + 40, y + 24)
+    cv.stroke(rgb("#2c6e33", 0.7), 2.5)
+    cv.save("leaf.png")
+
+
+def star(name, size, fill, line):
+    cv = Canvas(size, size)
+    c = size / 2
+    cv.star_path(c, c, size * 0.47, size * 0.2)
+    cv.radial(c, c, 0, size * 0.47, [(0, rgb("#fff7b0")), (1, fill)])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(line, max(1.5, size / 40))
+    cv.save(name)
+
+
+def ladybird():
+    cv = Canvas(240, 200)
+    cv.ellipse(120, 112, 92, 74)
+    cv.fill_stroke(rgb("#d8322a"), rgb("#2a1a1a"), 4)
+    cv.circle(120, 44, 34)
+    cv.fill(rgb("#241a1a"))
+    C.cairo_move_to(cv.c, 120, 44)
+    C.cairo_line_to(cv.c, 120, 186)
+    cv.stroke(rgb("#241a1a"), 4)
+    for x, y, r in [(80, 90, 14), (160, 90, 14), (70, 140, 12), (170, 140, 12), (104, 168, 9), (136, 168, 9)]:
+        cv.circle(x, y, r)
+        cv.fill(rgb("#241a1a"))
+    cv.circle(106, 36, 6)
+    cv.circle(134, 36, 6)
+    cv.fill(rgb("#ffffff"))
+    cv.save("ladybird.png")
+
+
+def snail():
+    cv = Canvas(300, 200)
+    C.cairo_move_to(cv.c, 20, 180)
+    C.cairo_curve_to(cv.c, 60, 150, 230, 150, 280, 180)
+    C.cairo_line_to(cv.c, 20, 180)
+    cv.fill_stroke(rgb("#c9b27a"), rgb("#6d5a2e"), 4)
+    cv.circle(150, 105, 70)
+    cv.fill_stroke(rgb("#d69a4a"), rgb("#6d3e12"), 4)
+    C.cairo_move_to(cv.c, 150, 105)
+    for k in range(1, 60):
+        a = k * 0.3
+        r = 2 + k * 1.05
+        C.cairo_line_to(cv.c, 150 + r * math.cos(a), 105 + r * math.sin(a))
+    cv.stroke(rgb("#6d3e12"), 4)
+    for x in (250, 268):
+        C.cairo_move_to(cv.c, 255, 165)
+        C.cairo_line_to(cv.c, x, 120)
+        cv.stroke(rgb("#6d5a2e"), 4)
+        cv.circle(x, 118, 6)
+        cv.fill(rgb("#3a2a10"))
+    cv.save("snail.png")
+
+
+TILE_COLOURS = ["#e06a5a", "#e39a3b", "#d6c23a", "#7bbf4f", "#3fae8f", "#3c9ad6", "#5b6fd6", "#8b5fd0",
+                "#c95fb8", "#d65f84", "#6c8a99", "#a07a50"]
+
+
+def tile(name, title, sub, colour):
+    """A labelled card naming what its animation does."""
+    cv = Canvas(200, 110)
+    cv.rounded(4, 4, 192, 102, 14)
+    col = rgb(colour)
+    cv.linear(0, 0, 0, 110, [(0, col), (1, tuple(v * 0.75 for v in col[:3]) + (1,))])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(rgb("#ffffff"), 4)
+    cv.font(24, SANS, bold=True)
+    cv.text(100, 50, title, rgb("#ffffff"), "center")
+    cv.font(15, SANS)
+    cv.text(100, 80, sub, rgb("#ffffff", 0.92), "center")
+    cv.save(name)
+
+
+def balloon():
+    cv = Canvas(160, 240)
+    cv.ellipse(80, 80, 66, 76)
+    cv.radial(60, 55, 5, 90, [(0, rgb("#ff9e9e")), (1, rgb("#d8322a"))])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(rgb("#8c1d18"), 3)
+    cv.polygon([(72, 156), (88, 156), (80, 166)])
+    cv.fill(rgb("#8c1d18"))
+    C.cairo_move_to(cv.c, 80, 166)
+    C.cairo_curve_to(cv.c, 60, 190, 100, 210, 80, 236)
+    cv.stroke(rgb("#555555"), 2)
+    cv.save("balloon.png")
+
+
+def kite():
+    cv = Canvas(200, 260)
+    cv.polygon([(100, 6), (190, 90), (100, 170), (10, 90)])
+    cv.fill_stroke(rgb("#3c9ad6"), rgb("#1f4f78"), 4)
+    cv.polygon([(100, 6), (190, 90), (100, 90)])
+    cv.fill(rgb("#f2c53d"))
+    cv.polygon([(100, 90), (10, 90), (100, 170)])
+    cv.fill(rgb("#f2c53d"))
+    C.cairo_move_to(cv.c, 100, 170)
+    C.cairo_curve_to(cv.c, 70, 200, 130, 220, 100, 256)
+    cv.stroke(rgb("#444444"), 2)
+    for y, d in [(196, -1), (222, 1), (244, -1)]:
+        cv.polygon([(100, y), (100 + 16 * d, y - 8), (100 + 16 * d, y + 8)])
+        cv.fill(rgb("#e06a5a"))
+    cv.save("kite.png")
+
+
+def cloud(name, width, height, alpha=1.0):
+    cv = Canvas(width, height)
+    for x, y, r in [(0.3, 0.6, 0.28), (0.5, 0.42, 0.34), (0.72, 0.58, 0.26), (0.5, 0.68, 0.26)]:
+        cv.circle(x * width, y * height, r * height)
+        cv.fill(rgb("#ffffff", alpha))
+    cv.save(name)
+
+
+def moon():
+    cv = Canvas(220, 220)
+    cv.circle(110, 110, 96)
+    cv.radial(90, 90, 10, 110, [(0, rgb("#fffbe0")), (1, rgb("#e9d98c"))])
+    C.cairo_fill(cv.c)
+    for x, y, r in [(70, 80, 16), (140, 130, 22), (100, 160, 10), (150, 70, 9)]:
+        cv.circle(x, y, r)
+        cv.fill(rgb("#d8c677", 0.8))
+    cv.save("moon.png")
+
+
+def owl():
+    cv = Canvas(200, 220)
+    cv.ellipse(100, 130, 78, 86)
+    cv.fill_stroke(rgb("#8a6a48"), rgb("#3e2c1a"), 4)
+    cv.ellipse(100, 150, 46, 56)
+    cv.fill(rgb("#d9c3a0"))
+    cv.polygon([(30, 60), (50, 20), (70, 60)])
+    cv.polygon([(130, 60), (150, 20), (170, 60)])
+    cv.fill(rgb("#8a6a48"))
+    for x in (70, 130):
+        cv.circle(x, 90, 26)
+        cv.fill_stroke(rgb("#ffffff"), rgb("#3e2c1a"), 3)
+        cv.circle(x, 92, 12)
+        cv.fill(rgb("#1a1a1a"))
+    cv.polygon([(92, 110), (108, 110), (100, 126)])
+    cv.fill(rgb("#e3a32d"))
+    cv.save("owl.png")
+
+
+def comet():
+    cv = Canvas(260, 80)
+    cv.polygon([(10, 30), (200, 28), (200, 52), (10, 50)])
+    cv.linear(10, 0, 210, 0, [(0, rgb("#ffffff", 0)), (1, rgb("#cfe3ff", 0.9))])
+    C.cairo_fill(cv.c)
+    cv.star_path(216, 40, 34, 14)
+    cv.fill(rgb("#fff3a0"))
+    cv.save("comet.png")
+
+
+def planet(name, size, colour, ring):
+    cv = Canvas(int(size * 1.6), size)
+    cx, cy, r = size * 0.8, size / 2, size * 0.36
+    if ring:
+        cv.ellipse(cx, cy, r * 2.0, r * 0.55, -0.25)
+        cv.stroke(rgb("#e8d7a8", 0.9), size / 18)
+    cv.circle(cx, cy, r)
+    col = rgb(colour)
+    cv.radial(cx - r / 3, cy - r / 3, 2, r * 1.3, [(0, rgb("#ffffff")), (0.25, col), (1, tuple(v * 0.5 for v in col[:3]) + (1,))])
+    C.cairo_fill(cv.c)
+    if ring:
+        # The front half of the ring crosses the planet.
+        C.cairo_save(cv.c)
+        cv.rect(0, cy, cv.w, cv.h)
+        C.cairo_clip(cv.c)
+        cv.ellipse(cx, cy, r * 2.0, r * 0.55, -0.25)
+        cv.stroke(rgb("#e8d7a8", 0.9), size / 18)
+        C.cairo_restore(cv.c)
+    cv.save(name)
+
+
+def ribbon(name, label, fill):
+    cv = Canvas(320, 48)
+    cv.polygon([(0, 4), (300, 4), (316, 24), (300, 44), (0, 44)])
+    cv.fill_stroke(fill, rgb("#ffffff", 0.9), 3)
+    cv.font(20, SERIF, bold=True, italic=True)
+    cv.text(18, 31, label, rgb("#ffffff"))
+    cv.save(name)
+
+
+def arrow_hint(name, label, down=True):
+    cv = Canvas(420, 70)
+    cv.rounded(2, 2, 416, 66, 33)
+    cv.fill(rgb("#000000", 0.35))
+    cv.font(20, SANS, bold=True)
+    cv.text(190, 42, label, rgb("#ffffff"), "center")
+    x = 380
+    pts = [(x - 14, 26), (x + 14, 26), (x, 46)] if down else [(x - 14, 46), (x + 14, 46), (x, 26)]
+    cv.polygon(pts)
+    cv.fill(rgb("#ffffff"))
+    cv.save(name)
+
+
+def music():
+    """A short, quiet tune for the background music: a C major arpeggio that
+    loops cleanly, written as an 8-bit mono WAV (small; made here too)."""
+    import wave
+    rate = 11025
+    notes = [261.63, 329.63, 392.00, 523.25, 392.00, 329.63, 293.66, 349.23, 440.00, 349.23, 293.66, 246.94]
+    beat = 0.5
+    frames = bytearray()
+    for f in notes:
+        n = int(rate * beat)
+        for i in range(n):
+            t = i / rate
+            env = min(1.0, t / 0.02) * math.exp(-3.0 * t)
+            v = 0.35 * env * (math.sin(2 * math.pi * f * t) + 0.3 * math.sin(4 * math.pi * f * t))
+            frames.append(max(0, min(255, int(round(128 + 127 * v)))))
+    with wave.open(os.path.join(BOOK, "tune.wav"), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+def draw_pictures():
+    bg_day()
+    bg_meadow()
+    night_sky(1024, 768, "bg_night.png", 7)
+    night_sky(768, 1024, "bg_night_port.png", 11)
+    cover_picture()
+    text_picture("title_cover.png", 640, 90, ["A Walk in the Garden"], 48, rgb("#ffffff"),
+                 outline=rgb("#2b4a78"))
+    text_picture("hint_cover.png", 640, 40, ["Tap the picture to begin, or swipe the page to the left"], 20,
+                 rgb("#2b3a55"), family=SANS, bold=False)
+    button_picture("btn_night.png", 260, "To the night sky \u203a", rgb("#3b4a9a"))
+    button_picture("btn_autoplay.png", 260, "Read it by itself \u25b6", rgb("#4f9150"))
+    button_picture("btn_stop_autoplay.png", 260, "Stop reading \u25a0", rgb("#a0523c"))
+    button_picture("btn_garden.png", 280, "\u2039 Back to the garden", rgb("#4f9150"))
+    button_picture("btn_comet.png", 220, "Send a comet", rgb("#6a4fb0"))
+    leaf()
+    star("star.png", 128, rgb("#f5b82a"), rgb("#a86a10"))
+    star("star_small.png", 48, rgb("#fff0a0"), rgb("#ffffff", 0.8))
+    text_picture("title_garden.png", 520, 70, ["In the garden"], 44, rgb("#ffffff"), outline=rgb("#2c6e33"))
+    arrow_hint("hint_swipe_up.png", "Swipe up: more below")
+    ladybird()
+    snail()
+    note_picture("note_leaves.png", 600, 170,
+                 ["A ladybird lives under the leaves.", "Swipe up again for the snail,",
+                  "swipe down to go back up."])
+    note_picture("note_snail.png", 600, 130, ["The snail carries its house.", "This is the last page below."])
+    names = [
+        ("tile_fade.png", "fade", "in, out, in"), ("tile_zoom.png", "zoom", "out, in, out"),
+        ("tile_scale_h.png", "stretch", "sideways"), ("tile_scale_v.png", "stretch", "up and down"),
+        ("tile_scale_all.png", "grow", "all sides"), ("tile_rotate.png", "rotate", "in and out"),
+        ("tile_turn.png", "turn", "in and out"), ("tile_spin.png", "spin", "round and round"),
+        ("tile_seesaw.png", "seesaw", "to and fro"), ("tile_move_x.png", "move", "left and back"),
+        ("tile_move_y.png", "move", "down and back"), ("tile_float_r.png", "float", "from the right"),
+        ("tile_float_l.png", "float", "from the left"), ("tile_float_d.png", "float", "from above"),
+        ("tile_float_u.png", "float", "from below"), ("tile_keys.png", "key frames", "step by step"),
+        ("tile_path.png", "path", "along a curve"), ("tile_wipe_l.png", "wipe", "left"),
+        ("tile_wipe_r.png", "wipe", "right"), ("tile_wipe_u.png", "wipe", "up"),
+        ("tile_wipe_d.png", "wipe", "down"),
+    ]
+    for k, (name, title, sub) in enumerate(names):
+        tile(name, title, sub, TILE_COLOURS[k % len(TILE_COLOURS)])
+    text_picture("title_moving.png", 640, 64, ["Pictures that move"], 40, rgb("#5a3a1a"))
+    text_picture("title_groups.png", 640, 64, ["One group after another"], 40, rgb("#5a3a1a"))
+    text_picture("hint_groups.png", 700, 36, ["Tap the page to start the next group at once"], 20,
+                 rgb("#5a3a1a"), family=SANS, bold=False)
+    text_picture("hint_tiles.png", 700, 36, ["Tap a card to play its animation again"], 20,
+                 rgb("#5a3a1a"), family=SANS, bold=False)
+    balloon()
+    kite()
+    cloud("cloud.png", 260, 150)
+    cloud("cloud_small.png", 160, 90, 0.85)
+    text_picture("title_follow.png", 760, 64, ["Things that follow the turn"], 40, rgb("#ffffff"),
+                 outline=rgb("#2b4a78"))
+    text_picture("hint_follow.png", 760, 36, ["Drag the page slowly: the balloon and the kite come along"], 20,
+                 rgb("#2b3a55"), family=SANS, bold=False)
+    moon()
+    owl()
+    comet()
+    text_picture("title_night.png", 520, 70, ["Night falls"], 46, rgb("#fff3c0"))
+    text_picture("hint_night.png", 700, 36, ["Tap the moon to wake the owl; tap the owl to let it sleep"], 20,
+                 rgb("#dfe6ff"), family=SANS, bold=False)
+    planet("planet_ring.png", 200, "#d9a75a", True)
+    planet("planet_blue.png", 120, "#4a8be0", False)
+    planet("planet_red.png", 90, "#d0553a", False)
+    text_picture("title_planets.png", 520, 70, ["Planets"], 46, rgb("#fff3c0"))
+    text_picture("hint_planets.png", 700, 36, ["Turn the tablet upright for the tall version of this page"], 20,
+                 rgb("#dfe6ff"), family=SANS, bold=False)
+    text_picture("title_planets_port.png", 600, 70, ["Planets, upright"], 44, rgb("#fff3c0"))
+    text_picture("title_end.png", 520, 80, ["The end"], 56, rgb("#fff3c0"))
+    text_picture("hint_end.png", 700, 36, ["Tap the star to start again"], 22, rgb("#dfe6ff"), family=SANS,
+                 bold=False)
+    ribbon("ribbon_day.png", "A Walk in the Garden", rgb("#2c6e33", 0.85))
+    ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85))
+    music()
+
+
+# ----------------------------------------------------------------- thumbnails
+
+SNAP_W, SNAP_H = 192, 144
+
+
+def number(el, tag, default=0.0):
+    child = el.find(tag)
+    try:
+        return float(child.text) if child is not None and child.text else default
+    except ValueError:
+        return default
+
+
+def draw_object(cv, container):
+    """Paints one object's picture where the page starts it: at its frame,
+    turned about its centre, with its opacity; hidden objects are left out."""
+    hidden = container.find("IsHideAtBegining")
+    if hidden is not None and (hidden.text or "") != "false":
+        return
+    source = container.find("Component/Data/LocalSourceID")
+    if source is None or not source.text or not source.text.endswith(".png"):
+        return
+    img = C.cairo_image_surface_create_from_png(os.path.join(BOOK, source.text).encode())
+    if C.cairo_surface_status(img) != 0:
+        sys.exit("make_images.py: cannot read " + source.text)
+    x, y = number(container, "X"), number(container, "Y")
+    w, h = number(container, "Width"), number(container, "Height")
+    iw, ih = C.cairo_image_surface_get_width(img), C.cairo_image_surface_get_height(img)
+    C.cairo_save(cv.c)
+    C.cairo_translate(cv.c, x + w / 2, y + h / 2)
+    C.cairo_rotate(cv.c, math.radians(number(container, "Rotation")))
+    C.cairo_translate(cv.c, -w / 2, -h / 2)
+    C.cairo_scale(cv.c, w / iw, h / ih)
+    C.cairo_set_source_surface(cv.c, img, 0, 0)
+    C.cairo_paint_with_alpha(cv.c, number(container, "Alpha", 1.0))
+    C.cairo_restore(cv.c)
+    C.cairo_surface_destroy(img)
+
+
+def draw_snapshots():
+    """Each page that names a SnapID gets a thumbnail of how it opens."""
+    for file in sorted(os.listdir(PAGES)):
+        page = ET.parse(os.path.join(PAGES, file)).getroot()
+        snap = page.find("SnapID")
+        if snap is None or not snap.text:
+            continue
+        width, height = number(page, "Width", 1024), number(page, "Height", 768)
+        sw, sh = (SNAP_W, SNAP_H) if width >= height else (SNAP_H, SNAP_W)
+        cv = Canvas(sw, sh)
+        cv.rect(0, 0, sw, sh)
+        cv.fill(rgb("#ffffff"))
+        C.cairo_save(cv.c)
+        C.cairo_scale(cv.c, sw / width, sh / height)
+        for container in page.findall("Background/Container") + page.findall("Containers/Container"):
+            draw_object(cv, container)
+        C.cairo_restore(cv.c)
+        cv.rect(0.5, 0.5, sw - 1, sh - 1)
+        cv.stroke(rgb("#000000", 0.35), 1)
+        cv.save(snap.text)
+
+
+if __name__ == "__main__":
+    if "--snaps" not in sys.argv[1:]:
+        draw_pictures()
+    draw_snapshots()

@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""Writes the sample publication's book.xml and pages/*.xml from the tables
+below. Edit the tables and run this, then make_images.py --snaps to redraw
+the thumbnails from the new layout; the written files are committed.
+
+The book (1024 x 768, landscape, turned by the slider, basic panel):
+  launch       the splash page shown while the book starts
+  section 1    page1 (cover)  page2 (+ sub-pages page2_1, page2_2)
+               page3 (animations)  page4 (play groups)  page5 (slide bindings)
+  section 2    night1  night2 (+ upright twin night2_port)  night3 (the end)
+  cover_day    the ribbon laid over the garden pages (shared by page2..page5)
+  cover_night  the ribbon laid over the night pages
+"""
+import os
+from xml.sax.saxutils import escape
+
+BOOK = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "book"))
+IMAGE = "com.kx.flex.components.objects.kxImage::KXImageComponent"
+PATH_CLASS = "com.tavro.flex.core.movement.model::CatmullRomMovePath"
+
+
+def tag(name, value):
+    return "<%s>%s</%s>" % (name, escape(str(value)), name)
+
+
+# ------------------------------------------------------------------ builders
+
+def anim(kind, duration, delay=None, extra=None, repeat=None, ease=None, class_name=None):
+    """One "Animation" element. `extra` holds further Data children."""
+    parts = []
+    if kind:
+        parts.append(tag("AnimationType", kind))
+    parts.append(tag("Duration", duration))
+    if delay is not None:
+        parts.append(tag("Delay", delay))
+    if repeat is not None:
+        parts.append(tag("Repeat", repeat))
+    if ease:
+        parts.append(tag("EaseType", ease))
+    if extra:
+        parts.append(extra)
+    head = "\n        " + tag("ClassName", class_name) if class_name else ""
+    return ("      <Animation>%s\n        <Data>%s</Data>\n      </Animation>"
+            % (head, "".join(parts)))
+
+
+def behaviour(event, function, target="", value=None):
+    v = "\n        " + tag("Value", value) if value is not None else ""
+    return ("      <Behavior>\n        %s\n        %s\n        %s\n"
+            "        <IsRepeat>true</IsRepeat>%s\n      </Behavior>"
+            % (tag("EventName", event), tag("FunctionObjectID", target), tag("FunctionName", function), v))
+
+
+def click(function, target="", value=None):
+    return behaviour("BEHAVIOR_ON_CLICK", function, target, value)
+
+
+def obj(oid, name, x, y, w, h, src, rotation=0, alpha=None, hidden=False, play=False, behaviours=(),
+        animations=(), repeat=None, data=""):
+    lines = ["  <Container>",
+             "    " + tag("ID", oid),
+             "    " + tag("Name", name),
+             "    <X>%g</X><Y>%g</Y><Width>%g</Width><Height>%g</Height>" % (x, y, w, h),
+             "    " + tag("Rotation", rotation)]
+    if alpha is not None:
+        lines.append("    " + tag("Alpha", alpha))
+    if repeat is not None:
+        lines.append("    " + tag("AnimationRepeat", repeat))
+    lines += ["    " + tag("IsHideAtBegining", "true" if hidden else "false"),
+              "    " + tag("IsPlayAnimationAtBegining", "true" if play else "false"),
+              "    <IsPlayVideoOrAudioAtBegining>false</IsPlayVideoOrAudioAtBegining>"]
+    if behaviours:
+        lines += ["    <Behaviors>"] + list(behaviours) + ["    </Behaviors>"]
+    if animations:
+        lines += ["    <Animations>"] + list(animations) + ["    </Animations>"]
+    lines += ["    <Component>",
+              "      " + tag("ClassName", IMAGE),
+              "      <Data>" + tag("LocalSourceID", src) + data + "</Data>",
+              "    </Component>",
+              "  </Container>"]
+    return "\n".join(lines)
+
+
+def page(pid, title, description, *, objects, background=None, snap=True, portrait=False, sub_pages=(),
+         covered_by=None, link=None, effect=("transitionPush", "left", 400), load_snap=True, group_play=False,
+         groups=(), delays=(), navigation=True, comment=""):
+    w, h = (768, 1024) if portrait else (1024, 768)
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           "<!-- Written by samples/media/make_pages.py. %s -->" % escape(comment) if comment else
+           "<!-- Written by samples/media/make_pages.py. -->",
+           "<Page>",
+           "  " + tag("ID", pid),
+           "  " + tag("Title", title),
+           "  " + tag("Description", description)]
+    if snap:
+        out.append("  " + tag("SnapID", "snap_%s.png" % pid))
+    if not load_snap:
+        # Turns the page's slide bindings on (and shows no thumbnail while it loads).
+        out.append("  <IsLoadSnap>false</IsLoadSnap>")
+    out += ["  <EnablePageTurnByHand>true</EnablePageTurnByHand>",
+            "  " + tag("Type", "PAGE_TYPE_VER" if portrait else "PAGE_TYPE_HOR"),
+            "  " + tag("Width", w),
+            "  " + tag("Height", h)]
+    if link:
+        out.append("  " + tag("LinkPageID", link))
+    out.append("  " + tag("EnableNavigation", "true" if navigation else "false"))
+    out.append("  " + tag("IsGroupPlay", "true" if group_play else "false"))
+    if sub_pages:
+        out += ["  <NavePageIds>"] + ["    " + tag("NavePageId", s) for s in sub_pages] + ["  </NavePageIds>"]
+    out += ["  " + tag("PageChangeEffectType", effect[0]),
+            "  " + tag("PageChangeEffectDir", effect[1]),
+            "  " + tag("PageChangeEffectDuration", effect[2]),
+            "  <State>PAGE_NORMAL_STATE</State>"]
+    if covered_by:
+        out.append("  " + tag("BeCoveredPageID", covered_by))
+    if background:
+        out += ["  <Background>", "\n".join("  " + line for line in background.split("\n")), "  </Background>"]
+    out += ["  <Containers>"] + ["\n".join("  " + line for line in o.split("\n")) for o in objects] + \
+           ["  </Containers>"]
+    if groups:
+        out.append("  <PlaySequence>")
+        for g in groups:
+            out.append("    <Group>" + "".join(tag("ID", i) for i in g) + "</Group>")
+        out.append("  </PlaySequence>")
+    if delays:
+        out += ["  <PlaySequenceDelay>"] + ["    " + tag("Delay", d) for d in delays] + ["  </PlaySequenceDelay>"]
+    out.append("</Page>")
+    return pid, title, snap, "\n".join(out) + "\n"
+
+
+def bg(pid, src, width=1024, height=768):
+    return obj(pid + "_background", "Background", 0, 0, width, height, src)
+
+
+# --------------------------------------------------------------------- pages
+
+def keys_extra():
+    """Key frames of the "key frames" card: two steps to the right and home again
+    (points are the card's centre)."""
+    models = [(460, 330, 600, 200, 110, 10, 0.8), (660, 330, 700, 240, 132, 0, 1),
+              (260, 375, 700, 200, 110, 0, 1)]
+    body = "".join(
+        "<AnimationModel>" + tag("PointX", x) + tag("PointY", y) + tag("Duration", d) + tag("ObjWidth", w) +
+        tag("ObjHeight", h) + tag("ObjRotation", r) + tag("ObjAlpha", a) + "</AnimationModel>"
+        for x, y, d, w, h, r, a in models)
+    return "<AnimationData><AnimationModels>" + body + "</AnimationModels></AnimationData>"
+
+
+def path_extra():
+    points = [(820, 375), (900, 300), (760, 260), (820, 375)]
+    return "<Points>" + "".join("<Point>" + tag("X", x) + tag("Y", y) + "</Point>" for x, y in points) + "</Points>"
+
+
+def replay(oid):
+    return click("FUNCTION_PLAY_ANIMATION", oid)
+
+
+def pages():
+    out = []
+    out.append(page(
+        "launch", "Welcome", "The splash page shown while the book opens", snap=False,
+        comment="Shown first, for StartPageTime seconds plus its own playing time.",
+        background=bg("launch", "bg_day.png"),
+        objects=[
+            obj("launch_title", "Title", 192, 300, 640, 90, "title_cover.png", play=True,
+                animations=[anim("ANIMATION_FADEIN", 800, ease="AnimationEaseType_EaseOutQuad")]),
+            obj("launch_star", "Star", 472, 430, 80, 80, "star.png", play=True,
+                animations=[anim("ANIMATION_SPIN", 1000, extra=tag("CustomProperties", 360))]),
+        ]))
+    out.append(page(
+        "page1", "Cover", "The cover of the sample book: a sun over the hills",
+        effect=("transitionFade", "left", 500),
+        background=bg("page1", "bg_day.png"),
+        objects=[
+            obj("cover_picture", "Cover picture", 262, 90, 500, 375, "cover.png",
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="page2")]),
+            obj("cover_title", "Title", 192, 478, 640, 90, "title_cover.png", play=True,
+                animations=[anim("ANIMATION_FADEIN", 1000)]),
+            obj("cover_hint", "Hint", 192, 572, 640, 40, "hint_cover.png"),
+            obj("to_night", "To the night sky", 100, 650, 260, 56, "btn_night.png",
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="night1")]),
+            obj("read_by_itself", "Read it by itself", 664, 650, 260, 56, "btn_autoplay.png",
+                behaviours=[click("FUNCTION_AUTO_PLAY_BOOK")]),
+        ]))
+    out.append(page(
+        "page2", "In the garden", "Two leaves and a star; a ladybird and a snail live below this page",
+        covered_by="cover_day", sub_pages=("page2_1", "page2_2"),
+        comment="Has two sub-pages below it (swipe up). Tap the left leaf to show the star.",
+        background=bg("page2", "bg_day.png"),
+        objects=[
+            obj("garden_title", "Title", 252, 40, 520, 70, "title_garden.png"),
+            obj("leaf_left", "Leaf", 160, 300, 288, 288, "leaf.png", rotation=-20, alpha=0.9,
+                behaviours=[click("FUNCTION_SHOW", "star")]),
+            obj("leaf_right", "Leaf", 576, 280, 288, 288, "leaf.png", rotation=25,
+                behaviours=[click("FUNCTION_HIDE", "star")]),
+            obj("star", "Star", 448, 130, 128, 128, "star.png", hidden=True,
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="page3")]),
+            obj("swipe_up", "Hint", 302, 660, 420, 70, "hint_swipe_up.png"),
+        ]))
+    out.append(page(
+        "page2_1", "Under the leaves", "A ladybird: the first sub-page below \"In the garden\"",
+        covered_by="cover_day", effect=("transitionPush", "up", 400),
+        background=bg("page2_1", "bg_meadow.png"),
+        objects=[
+            obj("ladybird", "Ladybird", 392, 110, 240, 200, "ladybird.png", play=True,
+                animations=[anim("ANIMATION_SEESAW", 1000, repeat=2)]),
+            obj("note_leaves", "Note", 212, 380, 600, 170, "note_leaves.png"),
+        ]))
+    out.append(page(
+        "page2_2", "The snail", "A snail: the second sub-page below \"In the garden\"",
+        covered_by="cover_day", effect=("transitionPush", "up", 400),
+        background=bg("page2_2", "bg_meadow.png"),
+        objects=[
+            obj("snail", "Snail", 362, 150, 300, 200, "snail.png", play=True,
+                animations=[anim("MOVE_LEFT", 2000, extra=tag("CustomProperties", 120)),
+                            anim("MOVE_RIGHT", 2000, extra=tag("CustomProperties", 120))]),
+            obj("note_snail", "Note", 212, 420, 600, 130, "note_snail.png"),
+        ]))
+
+    # Every animation class at least once, most with their reversed names too.
+    unkept = tag("IsKeep", "false")
+    cards = [
+        ("card_fade", "tile_fade.png", [anim("ANIMATION_FADEIN", 800), anim("ANIMATION_FADEOUT", 600, delay=0.5),
+                                         anim("ANIMATION_FADEIN", 600)]),
+        ("card_zoom", "tile_zoom.png", [anim("ANIMATION_ZOOMOUT", 800), anim("ANIMATION_ZOOMIN", 600, delay=0.5),
+                                         anim("ANIMATION_ZOOMOUT", 600)]),
+        # The stretches put the card back as it was when they end (IsKeep false).
+        ("card_scale_h", "tile_scale_h.png", [anim("SCALE_HORZ", 1000, extra=tag("CustomProperties", 1.4) + unkept)]),
+        ("card_scale_v", "tile_scale_v.png", [anim("SCALE_VERT", 1000, extra=tag("CustomProperties", "Min") + unkept)]),
+        ("card_scale_all", "tile_scale_all.png", [anim("SCALE_ALL", 1200, extra=tag("CustomProperties", "MinMax") + unkept,
+                                                       ease="AnimationEaseType_EaseOutQuad")]),
+        ("card_rotate", "tile_rotate.png", [anim("ANIMATION_ROTATEIN", 900), anim("ANIMATION_ROTATEOUT", 700),
+                                             anim("ANIMATION_ROTATEIN", 700)]),
+        ("card_turn", "tile_turn.png", [anim("ANIMATION_TURNIN", 900), anim("ANIMATION_TURNOUT", 700),
+                                         anim("ANIMATION_TURNIN", 700)]),
+        ("card_spin", "tile_spin.png", [anim("ANIMATION_SPIN", 1500, extra=tag("CustomProperties", 360))]),
+        ("card_seesaw", "tile_seesaw.png", [anim("ANIMATION_SEESAW", 1000, repeat=2)]),
+        ("card_move_x", "tile_move_x.png", [anim("MOVE_LEFT", 700, extra=tag("CustomProperties", 60)),
+                                             anim("MOVE_RIGHT", 700, extra=tag("CustomProperties", 60))]),
+        ("card_move_y", "tile_move_y.png", [anim("MOVE_DOWN", 700, extra=tag("CustomProperties", 40)),
+                                             anim("MOVE_UP", 700, extra=tag("CustomProperties", 40))]),
+    ]
+    objects = [obj("moving_title", "Title", 192, 36, 640, 64, "title_moving.png")]
+    for k, (oid, src, anims) in enumerate(cards):
+        col, row = k % 4, k // 4
+        objects.append(obj(oid, oid, 56 + col * 236, 140 + row * 170, 200, 110, src, play=True,
+                           behaviours=[replay(oid)], animations=anims))
+    objects.append(obj("tiles_hint", "Hint", 162, 680, 700, 36, "hint_tiles.png"))
+    out.append(page(
+        "page3", "Pictures that move", "Cards that fade, zoom, stretch, rotate, turn, spin, rock and move",
+        covered_by="cover_day", load_snap=False, background=bg("page3", "bg_meadow.png"), objects=objects,
+        comment="Every card plays when the page begins; tap one to play it again."))
+
+    float_extra = tag("CustomProperties", 80)
+    group_cards = [
+        ("float_r", "tile_float_r.png", 60, 130, [anim("FLOATIN_RIGHT", 700, extra=float_extra),
+                                                 anim("FLOATOUT_RIGHT", 500, delay=0.4, extra=float_extra),
+                                                 anim("FLOATIN_RIGHT", 500, extra=float_extra)]),
+        ("float_l", "tile_float_l.png", 296, 130, [anim("FLOATIN_LEFT", 700, extra=float_extra),
+                                                  anim("FLOATOUT_LEFT", 500, delay=0.4, extra=float_extra),
+                                                  anim("FLOATIN_LEFT", 500, extra=float_extra)]),
+        ("float_d", "tile_float_d.png", 532, 130, [anim("FLOATIN_DOWN", 700, extra=float_extra),
+                                                  anim("FLOATOUT_DOWN", 500, delay=0.4, extra=float_extra),
+                                                  anim("FLOATIN_DOWN", 500, extra=float_extra)]),
+        ("float_u", "tile_float_u.png", 768, 130, [anim("FLOATIN_UP", 700, extra=float_extra),
+                                                  anim("FLOATOUT_UP", 500, delay=0.4, extra=float_extra),
+                                                  anim("FLOATIN_UP", 500, extra=float_extra)]),
+        ("keys", "tile_keys.png", 160, 320, [anim("ANIMATION_SENIOR", 2000, extra=keys_extra())]),
+        ("path", "tile_path.png", 720, 320, [anim(None, 2000, extra=path_extra(), class_name=PATH_CLASS)]),
+        ("wipe_l", "tile_wipe_l.png", 60, 520, [anim("WIPEOUT_LEFT", 800, extra=tag("AnimationEnterOrQuit", "IN_FLAG"))]),
+        ("wipe_r", "tile_wipe_r.png", 296, 520, [anim("WIPEOUT_RIGHT", 800, extra=tag("AnimationEnterOrQuit", "IN_FLAG"))]),
+        ("wipe_u", "tile_wipe_u.png", 532, 520, [anim("WIPEOUT_UP", 800, extra=tag("AnimationEnterOrQuit", "IN_FLAG"))]),
+        ("wipe_d", "tile_wipe_d.png", 768, 520, [anim("WIPEOUT_DOWN", 800, extra=tag("AnimationEnterOrQuit", "OUT_FLAG")),
+                                                 anim("WIPEOUT_DOWN", 800, extra=tag("AnimationEnterOrQuit", "IN_FLAG"))]),
+    ]
+    objects = [obj("groups_title", "Title", 192, 36, 640, 64, "title_groups.png")]
+    for oid, src, x, y, anims in group_cards:
+        objects.append(obj(oid, oid, x, y, 200, 110, src, play=True, animations=anims))
+    objects.append(obj("groups_hint", "Hint", 162, 680, 700, 36, "hint_groups.png"))
+    objects.append(obj("stop_reading", "Stop reading by itself", 382, 420, 260, 56, "btn_stop_autoplay.png",
+                       behaviours=[click("FUNCTION_DISABLE_AUTO_PLAY_BOOK")]))
+    out.append(page(
+        "page4", "One group after another", "Cards that float in, follow key frames or a path, and wipe, in three groups",
+        covered_by="cover_day", load_snap=False, group_play=True,
+        groups=(("float_r", "float_l", "float_d", "float_u"), ("keys", "path"), ("wipe_l", "wipe_r", "wipe_u", "wipe_d")),
+        delays=(300, 500, 500),
+        background=bg("page4", "bg_meadow.png"), objects=objects,
+        comment="Plays by groups: floats, then key frames and path, then wipes. A tap starts the next group."))
+
+    def bound(sx, sy, sw, sh, sa, inner=False):
+        data = ("<IsUseSlide>true</IsUseSlide>" + tag("SlideBindingX", sx) + tag("SlideBindingY", sy) +
+                tag("SlideBindingWidth", sw) + tag("SlideBindingHeight", sh) + tag("SlideBindingAlpha", sa))
+        if inner:
+            data += "<IsPageInnerSlide>true</IsPageInnerSlide>"
+        return data
+
+    out.append(page(
+        "page5", "Things that follow the turn", "A balloon, a kite and clouds that move with the page as it turns",
+        covered_by="cover_day", load_snap=False, background=bg("page5", "bg_day.png"),
+        comment="Slide bindings: the bound objects travel between their place and their slide place while "
+                "the page is dragged.",
+        objects=[
+            obj("follow_title", "Title", 132, 36, 760, 64, "title_follow.png"),
+            obj("balloon", "Balloon", 200, 200, 160, 240, "balloon.png", data=bound(700, 420, 80, 120, 0.2)),
+            obj("kite", "Kite", 620, 150, 200, 260, "kite.png", data=bound(420, 40, 100, 130, 0.4)),
+            obj("cloud", "Cloud", 380, 120, 260, 150, "cloud.png", data=bound(380, 320, 260, 150, 0)),
+            obj("cloud_still", "Cloud", 60, 470, 160, 90, "cloud_small.png", data=bound(0, 0, 0, 0, 0, inner=True)),
+            obj("follow_hint", "Hint", 132, 664, 760, 36, "hint_follow.png"),
+        ]))
+
+    out.append(page(
+        "night1", "Night falls", "The moon, an owl and a comet over the dark hills",
+        covered_by="cover_night", effect=("transitionFade", "left", 600),
+        background=bg("night1", "bg_night.png"),
+        comment="First page of the second section. The moon shows the owl; the owl hides itself.",
+        objects=[
+            obj("night_title", "Title", 252, 40, 520, 70, "title_night.png", play=True,
+                animations=[anim("FLOATIN_DOWN", 900, extra=tag("CustomProperties", 60))]),
+            obj("moon", "Moon", 700, 120, 220, 220, "moon.png",
+                behaviours=[click("FUNCTION_SHOW", "owl")]),
+            obj("owl", "Owl", 160, 330, 200, 220, "owl.png", hidden=True,
+                behaviours=[click("FUNCTION_HIDE", "owl")]),
+            obj("twinkle_a", "Star", 120, 150, 48, 48, "star_small.png", play=True, repeat=3,
+                animations=[anim("ANIMATION_FADEOUT", 700), anim("ANIMATION_FADEIN", 700)]),
+            obj("twinkle_b", "Star", 560, 90, 48, 48, "star_small.png", play=True, repeat=3,
+                animations=[anim("ANIMATION_FADEOUT", 900, delay=0.3), anim("ANIMATION_FADEIN", 900)]),
+            obj("comet", "Comet", 60, 230, 260, 80, "comet.png", hidden=True,
+                animations=[anim("MOVE_LEFT", 1600, extra=tag("CustomProperties", -600)),
+                            anim("ANIMATION_FADEOUT", 300)]),
+            obj("send_comet", "Send a comet", 402, 560, 220, 56, "btn_comet.png",
+                behaviours=[click("FUNCTION_SHOW", "comet"), click("FUNCTION_PLAY_ANIMATION", "comet")]),
+            obj("hint_night", "Hint", 162, 630, 700, 36, "hint_night.png"),
+            obj("to_garden", "Back to the garden", 40, 690, 280, 56, "btn_garden.png",
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="page1")]),
+        ]))
+    out.append(page(
+        "night2", "Planets", "A ringed planet, a blue one and a red one; this page has an upright twin",
+        covered_by="cover_night", link="night2_port", background=bg("night2", "bg_night.png"),
+        comment="Has a portrait twin (night2_port) named by LinkPageID.",
+        objects=[
+            obj("planets_title", "Title", 252, 40, 520, 70, "title_planets.png"),
+            obj("ringed", "Ringed planet", 352, 220, 320, 200, "planet_ring.png", play=True,
+                animations=[anim("ANIMATION_SEESAW", 1500, repeat=2)]),
+            obj("blue", "Blue planet", 120, 420, 192, 120, "planet_blue.png", play=True,
+                animations=[anim("FLOATIN_LEFT", 1000, extra=tag("CustomProperties", 120))]),
+            obj("red", "Red planet", 760, 160, 144, 90, "planet_red.png", play=True,
+                animations=[anim("FLOATIN_RIGHT", 1000, extra=tag("CustomProperties", 120))]),
+            obj("hint_planets", "Hint", 162, 630, 700, 36, "hint_planets.png"),
+        ]))
+    out.append(page(
+        "night2_port", "Planets, upright", "The upright twin of the planets page",
+        portrait=True, covered_by="cover_night", link="night2", background=bg("night2_port", "bg_night_port.png", 768, 1024),
+        comment="The portrait twin of night2; it is in no section.",
+        objects=[
+            obj("planets_title_port", "Title", 84, 60, 600, 70, "title_planets_port.png"),
+            obj("ringed_port", "Ringed planet", 224, 220, 320, 200, "planet_ring.png"),
+            obj("blue_port", "Blue planet", 288, 500, 192, 120, "planet_blue.png"),
+            obj("red_port", "Red planet", 312, 700, 144, 90, "planet_red.png"),
+        ]))
+    out.append(page(
+        "night3", "The end", "The last page; the star takes you back to the cover",
+        covered_by="cover_night", background=bg("night3", "bg_night.png"),
+        objects=[
+            obj("end_title", "The end", 252, 120, 520, 80, "title_end.png", play=True,
+                animations=[anim("ANIMATION_ZOOMOUT", 900)]),
+            obj("end_star", "Star", 448, 300, 128, 128, "star.png", play=True,
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="page1")],
+                animations=[anim("ANIMATION_SPIN", 2000, extra=tag("CustomProperties", 720))]),
+            obj("end_hint", "Hint", 162, 470, 700, 36, "hint_end.png"),
+        ]))
+    # Cover pages: no background, a ribbon in the lower left corner (away
+    # from the panel's buttons and the page's own objects).
+    out.append(page(
+        "cover_day", "Garden ribbon", "The ribbon laid over the garden pages", snap=False,
+        comment="A cover page: laid over every page that names it in BeCoveredPageID.",
+        objects=[obj("ribbon_day", "Ribbon", 0, 716, 320, 48, "ribbon_day.png")]))
+    out.append(page(
+        "cover_night", "Night ribbon", "The ribbon laid over the night pages", snap=False,
+        comment="A cover page: laid over every page that names it in BeCoveredPageID.",
+        objects=[obj("ribbon_night", "Ribbon", 704, 716, 320, 48, "ribbon_night.png",
+                     animations=[anim("FLOATIN_RIGHT", 800, extra=tag("CustomProperties", 100))], play=True)]))
+    return out
+
+
+SECTIONS = [["page1", "page2", "page3", "page4", "page5"], ["night1", "night2", "night3"]]
+
+# The basic panel's buttons, in book units. The built-in pictures are used
+# (UserDefNav false); next and previous stay hidden under the slider turner
+# but keep their records for other turners.
+BUTTONS = [
+    ("home_page_btn", 16, 16), ("open_navigate_btn", 72, 16), ("search_page_btn", 908, 16),
+    ("bg_audio_btn", 964, 16), ("pre_page_btn", 16, 362), ("next_page_btn", 964, 362),
+]
+
+
+def book_xml(written):
+    snaps = [(pid, title) for pid, title, snap, _ in written if snap]
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           "<!-- Written by samples/media/make_pages.py. -->",
+           "<Book>",
+           "  <BookInfo>",
+           "    <PlatformType>desktop_platform</PlatformType>",
+           "    <DeviceType>tablet</DeviceType>",
+           "    <Name>Bookloom Sample</Name>",
+           "    <BookType>interact_book_hor</BookType>",
+           "    <BookNavType>threed_navigation_view</BookNavType>",
+           "    <BookWidth>1024</BookWidth>",
+           "    <BookHeight>768</BookHeight>",
+           "    <IsLoadNavigation>true</IsLoadNavigation>",
+           "    <IsLoadSnap>true</IsLoadSnap>",
+           "    <Buttons>"]
+    for kind, x, y in BUTTONS:
+        out.append("      <Button>" + tag("Type", kind) + "<X>%d</X><Y>%d</Y><Width>44</Width><Height>44</Height>"
+                   % (x, y) + "<isVisible>true</isVisible><Source></Source><SelectedSource></SelectedSource>"
+                   "<UserDefNav>false</UserDefNav></Button>")
+    out += ["    </Buttons>",
+            "    <BookFlipType>slider_flip</BookFlipType>",
+            "    <HomePageID>page1</HomePageID>",
+            "    <BackgroundMusicId>tune.wav</BackgroundMusicId>",
+            "    <StartPageTime>2</StartPageTime>",
+            "  </BookInfo>",
+            "  <Snapshots>"]
+    for pid, title in snaps:
+        out.append("    <Snapshot>" + tag("SnapshotId", "snap_%s.png" % pid) + tag("PageId", pid) +
+                   tag("PageTitle", title) + "</Snapshot>")
+    out += ["  </Snapshots>", "  <Pages>"]
+    out += ["    <Page>" + tag("ID", pid) + "</Page>" for pid, _, _, _ in written]
+    out += ["  </Pages>", "  <StartPageID>launch</StartPageID>", "  <Sections>"]
+    for section in SECTIONS:
+        out.append("    <Section><Pages>" + "".join(tag("Page", p) for p in section) + "</Pages></Section>")
+    out += ["  </Sections>", "</Book>"]
+    return "\n".join(out) + "\n"
+
+
+if __name__ == "__main__":
+    written = pages()
+    os.makedirs(os.path.join(BOOK, "pages"), exist_ok=True)
+    keep = set()
+    for pid, _, _, text in written:
+        keep.add(pid + ".xml")
+        with open(os.path.join(BOOK, "pages", pid + ".xml"), "w", encoding="utf-8") as f:
+            f.write(text)
+    for name in os.listdir(os.path.join(BOOK, "pages")):
+        if name.endswith(".xml") and name not in keep:
+            os.remove(os.path.join(BOOK, "pages", name))
+    with open(os.path.join(BOOK, "book.xml"), "w", encoding="utf-8") as f:
+        f.write(book_xml(written))

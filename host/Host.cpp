@@ -3,6 +3,8 @@
 #include "host/HostInput.h"
 #include "host/HostScreen.h"
 #include "host/HostScript.h"
+#include "host/ViewController.h"
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Context.h"
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -37,21 +40,21 @@ bool haveDisplay() {
 
 // Runs the application on the virtual clock: the script, then the extra
 // seconds asked for.
-int runHeadless(const HostOptions& options, const std::optional<HostScript>& script, std::ostream& out,
-                std::ostream& err) {
+int runHeadless(const HostOptions& options, const std::optional<HostScript>& script, const bool& quit,
+                std::ostream& out, std::ostream& err) {
     base::RunLoop& loop = base::RunLoop::main();
     loop.runUntilIdle();
     if (script) {
         HostScriptError error;
         std::vector<std::string> written;
-        bool ok = script->run(options.shots, &error, &written);
+        bool ok = script->run(options.shots, &error, &written, [&quit] { return quit; });
         for (const std::string& path : written) out << "bookloom-host: wrote " << path << "\n";
         if (!ok) {
             err << "bookloom-host: " << options.script << ": " << error.message << "\n";
             return 1;
         }
     }
-    if (options.seconds) loop.advance(*options.seconds);
+    if (options.seconds && !quit) loop.advance(*options.seconds);
     loop.runUntilIdle();
     return 0;
 }
@@ -112,6 +115,18 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
         }
     }
 
+    // The event log: one line per event, written as it happens so that a
+    // run cut short keeps what it logged.
+    std::shared_ptr<std::ofstream> logFile;
+    if (!options.log.empty()) {
+        logFile = std::make_shared<std::ofstream>(options.log, std::ios::out | std::ios::trunc);
+        if (!*logFile) {
+            err << "bookloom-host: cannot write the log " << options.log << "\n";
+            return 2;
+        }
+        base::setEventLogSink([logFile](const std::string& line) { *logFile << line << '\n' << std::flush; });
+    }
+
     HostScreen::install();
     base::RunLoop& loop = base::RunLoop::main();
 
@@ -138,6 +153,20 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (presenter) loop.setClock(std::make_shared<base::RealClock>());
     else if (!loop.usesVirtualClock()) loop.setClock(std::make_shared<base::VirtualClock>());
 
+    // The first screen opens the book; unless it reopens it, the host quits
+    // once the book has closed.
+    bool quit = false;
+    if (!makeRoot) {
+        std::string book = options.book;
+        if (book.empty()) book = base::Files::appendComponent(resources, ViewController::demoBookDirName);
+        makeRoot = [book, reopen = options.reopenOnClose, &quit, &loop] {
+            return ViewController::create(book, reopen, [&quit, &loop] {
+                quit = true;
+                loop.quit();
+            });
+        };
+    }
+
     ui::Application& app = ui::Application::shared();
     auto delegate = std::make_shared<AppDelegate>(std::move(makeRoot));
     app.setDelegate(delegate);
@@ -148,7 +177,7 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
         runWindowed(options, *presenter, input);
         presenter.reset();
     } else {
-        status = runHeadless(options, script, out, err);
+        status = runHeadless(options, script, quit, out, err);
         app.simulateTerminate();
     }
 
@@ -159,5 +188,6 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     delegate.reset();
     if (loop.usesVirtualClock()) loop.runUntilIdle();
     else loop.runOneTurn();
+    if (logFile) base::setEventLogSink({});
     return status;
 }

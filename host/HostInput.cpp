@@ -1,5 +1,9 @@
 #include "host/HostInput.h"
 
+#include "book/KXBookController.h"
+#include "book/bookLoom.h"
+#include "page/KXPageTurner.h"
+#include "platform/base/EventLog.h"
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -59,6 +63,19 @@ void HostInput::tilt(float dx, float dy) {
     double rest = 1.0 - double(tiltX_) * tiltX_ - double(tiltY_) * tiltY_;
     double z = rest > 0 ? -std::sqrt(rest) : 0.0;
     ui::Accelerometer::shared().inject(tiltX_, tiltY_, z);
+}
+
+bool HostInput::pressKey(std::string_view name) {
+    base::logEvent("host", "key " + std::string(name));
+    base::Strong<bookLoom> book = bookLoom::openedBook();
+    base::Strong<KXPageTurner> turner =
+        book && book->bookController ? book->bookController->getFlipController() : nullptr;
+    if (!turner) return false;
+    if (name == "left") turner->prePage();
+    else if (name == "right") turner->nextPage();
+    else if (name == "home") turner->homePage();
+    else return false;
+    return true;
 }
 
 void HostInput::lifecycle(render::LifecycleEvent event) {

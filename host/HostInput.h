@@ -1,11 +1,13 @@
 #pragma once
 // Turns the desktop window's input into the toolkit's: fingers into
-// injected touches, keys into device rotations and accelerometer tilts,
-// typed text into the first responder, window events into the
-// application's lifecycle.
+// injected touches, keys into page turns, device rotations and
+// accelerometer tilts, typed text into the first responder, window events
+// into the application's lifecycle.
 #include "platform/render/Presenter.h"
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class HostInput : public render::PresenterInput {
@@ -18,7 +20,14 @@ public:
     void textTyped(const std::string& text) override;
     void rotateDevice(int orientation) override;
     void tilt(float dx, float dy) override;
+    // "left" and "right" turn the open book to its previous and next page,
+    // "home" to its home page; NO when no book with a page turner is open.
+    bool key(const std::string& name) override { return pressKey(name); }
     void lifecycle(render::LifecycleEvent event) override;
+
+    // The page keys of the window and of scripts: "left", "right", "home".
+    // Logs "host key NAME"; YES when an open book's turner took it.
+    static bool pressKey(std::string_view name);
 
     // Called after a rotation, when the upright screen may have turned.
     std::function<void()> onRotate;

@@ -23,19 +23,26 @@ bool fail(std::string* error, std::string message) {
 } // namespace
 
 std::string HostOptions::usage() {
-    return "usage: bookloom-host [--resources DIR] [--headless] [--script FILE] [--shots DIR]\n"
+    return "usage: bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]\n"
+           "                     [--shots DIR] [--log FILE] [--on-close quit|reopen]\n"
            "                     [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]\n"
            "                     [--zoom F] [--album DIR]\n"
            "  --resources DIR  the resources folder (default: the build's resources folder)\n"
+           "  --book DIR       the publication folder to open (default: 'book' in the resources)\n"
            "  --headless       no window: the run loop runs on the virtual clock\n"
            "  --script FILE    run the script's lines headless (wait S, tap X Y, swipe DIR,\n"
-           "                   drag X1 Y1 X2 Y2 [S], rotate O, shot NAME), then quit\n"
+           "                   drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S], key NAME, rotate O,\n"
+           "                   shot NAME), then quit\n"
            "  --shots DIR      where 'shot NAME' writes NAME.png (default: .)\n"
+           "  --log FILE       write the event log (one stamped line per event) to FILE\n"
+           "  --on-close WHAT  when the book is closed: quit (the default) or reopen it\n"
            "  --device NAME    the device profile (default: tablet)\n"
            "  --seconds N      quit after N seconds (of the virtual clock when headless)\n"
            "  --zoom F         window zoom (default: 1)\n"
            "  --album DIR      the photo album folder\n"
-           "Window keys: 1-4 rotate the device, arrows tilt it, Esc quits; Ctrl + drag pinches.\n";
+           "Window keys: Left/Right turn to the previous/next page, Home goes to the home page,\n"
+           "1-4 rotate the device, Shift + arrows (and Up/Down) tilt it, Esc quits;\n"
+           "Ctrl + drag pinches.\n";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {
@@ -57,6 +64,17 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv,
             if (!value(o.resources)) return std::nullopt;
         } else if (arg == "--album") {
             if (!value(o.album)) return std::nullopt;
+        } else if (arg == "--book") {
+            if (!value(o.book)) return std::nullopt;
+        } else if (arg == "--log") {
+            if (!value(o.log)) return std::nullopt;
+        } else if (arg == "--on-close") {
+            if (!value(v)) return std::nullopt;
+            if (v != "quit" && v != "reopen") {
+                fail(error, "--on-close needs quit or reopen: " + v);
+                return std::nullopt;
+            }
+            o.reopenOnClose = v == "reopen";
         } else if (arg == "--script") {
             if (!value(o.script)) return std::nullopt;
             o.headless = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The host's command line:
-//   bookloom-host [--resources DIR] [--headless] [--script FILE] [--shots DIR]
+//   bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]
+//                 [--shots DIR] [--log FILE] [--on-close quit|reopen]
 //                 [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]
 //                 [--zoom F] [--album DIR] [--help]
 #include <optional>
@@ -9,6 +10,9 @@
 struct HostOptions {
     std::string resources;       // empty: $BOOKLOOM_RESOURCES, else the build's resources
     std::string album;           // empty: the default album folder
+    std::string book;            // the publication folder; empty: "book" in the resources
+    std::string log;             // the event log file; empty: no log
+    bool reopenOnClose = false;  // --on-close reopen: a closed book opens again
     bool headless = false;       // also implied by --script
     std::string script;          // a script file to run headless
     std::string shots;           // where shots go ("." when empty)

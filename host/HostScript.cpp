@@ -1,5 +1,7 @@
 #include "host/HostScript.h"
 
+#include "host/HostInput.h"
+
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/render/Renderer.h"
@@ -133,6 +135,30 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
             if (!s) return std::nullopt;
             c.seconds = *s;
         }
+    } else if (verb == "pinch") {
+        c.kind = Kind::Pinch;
+        if (!r.arity(3, 4, "pinch X Y SCALE [SECONDS]")) return std::nullopt;
+        auto p = r.point(1);
+        if (!p) return std::nullopt;
+        auto scale = r.value(3, "the pinch scale", HostScript::kMinPinchScale, HostScript::kMaxPinchScale);
+        if (!scale) return std::nullopt;
+        c.from = *p;
+        c.scale = float(*scale);
+        c.seconds = HostScript::kDefaultDragSeconds;
+        if (r.w.size() == 5) {
+            auto s = r.value(4, "the pinch time", 0, HostScript::kMaxDrag);
+            if (!s) return std::nullopt;
+            c.seconds = *s;
+        }
+    } else if (verb == "key") {
+        c.kind = Kind::Key;
+        if (!r.arity(1, 1, "key left|right|home")) return std::nullopt;
+        std::string_view k = r.w[1];
+        if (k != "left" && k != "right" && k != "home") {
+            r.fail("unknown key " + quoted(k) + " (left, right or home)");
+            return std::nullopt;
+        }
+        c.name = std::string(k);
     } else if (verb == "rotate") {
         c.kind = Kind::Rotate;
         if (!r.arity(1, 1, "rotate ORIENTATION")) return std::nullopt;
@@ -216,7 +242,8 @@ std::optional<HostScript> HostScript::load(const std::string& path, HostScriptEr
     return parse(*text, error);
 }
 
-bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::vector<std::string>* written) const {
+bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::vector<std::string>* written,
+                     const std::function<bool()>& stop) const {
     using Kind = HostScriptCommand::Kind;
     using Dir = HostScriptCommand::Direction;
     base::RunLoop& loop = base::RunLoop::main();
@@ -226,6 +253,7 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
     }
     bool madeShotsDir = false;
     for (const HostScriptCommand& c : commands_) {
+        if (stop && stop()) break;
         switch (c.kind) {
         case Kind::Wait:
             loop.advance(c.seconds);
@@ -249,6 +277,13 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
         }
         case Kind::Drag:
             ui::Touches::drag(c.from, c.to, c.seconds, kDragSteps);
+            break;
+        case Kind::Pinch:
+            ui::Touches::pinch(c.from, kPinchDistance, kPinchDistance * c.scale, c.seconds, kDragSteps);
+            break;
+        case Kind::Key:
+            HostInput::pressKey(c.name);
+            loop.advance(0);
             break;
         case Kind::Rotate:
             ui::Device::current().rotate(c.orientation);

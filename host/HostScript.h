@@ -8,6 +8,11 @@
 //                            centre, in the direction the finger moves
 //   drag X1 Y1 X2 Y2 [S]     a finger from (X1, Y1) to (X2, Y2) over S
 //                            seconds (0.3 when left out)
+//   pinch X Y SCALE [S]      two fingers about (X, Y), 100 points apart,
+//                            moving to SCALE times that over S seconds
+//                            (0.3 when left out)
+//   key left|right|home      the window's page keys: the open book's
+//                            previous, next or home page
 //   rotate O                 turn the device to orientation O (1 to 6)
 //   shot NAME                write the screen to NAME.png in the shots folder
 //
@@ -17,6 +22,7 @@
 // the host busy for ever.
 #include "platform/gfx/Geometry.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,16 +34,17 @@ struct HostScriptError {
 };
 
 struct HostScriptCommand {
-    enum class Kind { Wait, Tap, Swipe, Drag, Rotate, Shot };
+    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Rotate, Shot };
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Wait;
     int line = 0;
-    double seconds = 0;          // wait, drag
-    gfx::Point from, to;         // tap (from), drag
+    double seconds = 0;          // wait, drag, pinch
+    gfx::Point from, to;         // tap (from), drag, pinch (from: the centre)
+    float scale = 1;             // pinch
     Direction direction = Direction::Left;
     int orientation = 1;         // rotate
-    std::string name;            // shot, without ".png"
+    std::string name;            // shot, without ".png"; key
 };
 
 class HostScript {
@@ -53,6 +60,10 @@ public:
     static constexpr int kSwipeSteps = 6;
     static constexpr double kDefaultDragSeconds = 0.3;
     static constexpr int kDragSteps = 10;
+    // A pinch: the fingers' first distance and the bounds of its scale.
+    static constexpr float kPinchDistance = 100;
+    static constexpr double kMinPinchScale = 0.05;
+    static constexpr double kMaxPinchScale = 20;
 
     // None (and the error) on the first line that cannot be read.
     static std::optional<HostScript> parse(std::string_view text, HostScriptError* error = nullptr);
@@ -63,9 +74,11 @@ public:
     // Runs every command in order on the main run loop, which must be on
     // the virtual clock, writing shots into `shotsDir` (made when missing).
     // Stops at the first shot that cannot be written: false and the error.
-    // The paths of the shots written are added to `written`.
+    // The paths of the shots written are added to `written`. When `stop`
+    // is given and answers YES before a command, the run ends there (with
+    // success): the host quit.
     bool run(const std::string& shotsDir, HostScriptError* error = nullptr,
-             std::vector<std::string>* written = nullptr) const;
+             std::vector<std::string>* written = nullptr, const std::function<bool()>& stop = {}) const;
 
 private:
     std::vector<HostScriptCommand> commands_;

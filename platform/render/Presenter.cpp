@@ -300,6 +300,10 @@ void Presenter::handle(const SDL_Event& event) {
         } else if (key >= SDLK_1 && key <= SDLK_4) {
             if (input_) input_->rotateDevice(int(key - SDLK_0));
         } else if (input_) {
+            const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+            if (!shift && key == SDLK_LEFT && input_->key("left")) break;
+            if (!shift && key == SDLK_RIGHT && input_->key("right")) break;
+            if (!shift && key == SDLK_HOME && input_->key("home")) break;
             switch (key) {
             case SDLK_LEFT: input_->tilt(-kTiltStep, 0); break;
             case SDLK_RIGHT: input_->tilt(kTiltStep, 0); break;

@@ -1,0 +1,334 @@
+#include "book/KXBookController.h"
+
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXBookViewController.h"
+#include "book/KXPageDecoder.h"
+#include "book/bookLoom.h"
+#include "flip/KXFlipBaseController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "page/KXDefaultRecord.h"
+#include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXBasicControlPanelViewController.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Trace.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Accelerometer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+#include <cstdio>
+
+namespace {
+
+// The text size of scrolling text, kept in the user defaults while a book
+// is open.
+constexpr char kStaticFontSizeKey[] = "SStaticFontSize";
+
+// The turning style of a "BookFlipType"; empty for none.
+std::string strategyFor(const std::string& flipType) {
+    if (flipType == "corner_flip") return "FLIP_CURVERFLIP";
+    if (flipType == "hard_flip") return "HARD_FLIP";
+    if (flipType == "slider_flip") return "FLIP_SLIDE";
+    return {};
+}
+
+} // namespace
+
+KXBookController::~KXBookController() = default;
+
+// ---- the device and book tables ----
+
+bool KXBookController::isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
+
+bool KXBookController::isTallScreen() {
+    const gfx::Size mode = ui::Screen::main().currentModeSize();
+    return mode.width == 640 && mode.height == 1136;
+}
+
+bool KXBookController::isTallPhone() { return isPhone() && isTallScreen(); }
+
+gfx::Rect KXBookController::documentFrame() {
+    if (!isPhone()) return {0, -20, 768, 1024};
+    if (isTallScreen()) return {0, -20, 320, 568};
+    return {0, -20, 320, 480};
+}
+
+bool KXBookController::isDocumentBook() const {
+    return entity && (entity->bookType == kBookTypePDF || entity->bookType == kBookTypeEPUB);
+}
+
+float KXBookController::bookWidth() const {
+    const bool vertical = entity && entity->isVerticalMode;
+    if (entity && entity->width > 0) return static_cast<float>(entity->width);
+    return vertical ? 768.0f : 1024.0f;
+}
+
+float KXBookController::bookHeight() const {
+    const bool vertical = entity && entity->isVerticalMode;
+    if (entity && entity->height > 0) return static_cast<float>(entity->height);
+    return vertical ? 1024.0f : 768.0f;
+}
+
+int KXBookController::getBookType() const {
+    if (!entity) return 2;
+    if (entity->bookType == kBookTypePDF) return 1;
+    if (entity->bookType == kBookTypeEPUB) return 0;
+    return 2;
+}
+
+base::Strong<KXPageTurner> KXBookController::getFlipController() const { return flipController.lock(); }
+
+base::Strong<ui::ViewController> KXBookController::getFlipBaseViewController() const {
+    return flipBaseViewController;
+}
+
+// ---- opening ----
+
+bool KXBookController::loadBookEntity(const std::string& folder) {
+    rootPath = folder;
+    entity = KXBookDecoder::decode(folder);
+    if (!entity) return false;
+    if (entity->bookType == kBookTypePDF) {
+        // The PDF screen is not built yet: the book shows its panel only.
+        TRACE("no PDF reader screen in this build: %s shows its control panel only",
+              base::Files::lastComponent(folder).c_str());
+    } else if (entity->bookType == kBookTypeEPUB) {
+        TRACE("no EPUB reader screen in this build: %s shows its control panel only",
+              base::Files::lastComponent(folder).c_str());
+    }
+    setupOrientation();
+    return true;
+}
+
+void KXBookController::setupOrientation() {
+    if (!entity || entity->isVerHorMode) return;
+    ui::Application& app = ui::Application::shared();
+    if (isDocumentBook() || entity->isVerticalMode) app.setStatusBarOrientation(ui::OrientationPortrait);
+    else app.setStatusBarOrientation(ui::OrientationLandscapeLeft);
+}
+
+base::Strong<KXBaseControlPanelViewController> KXBookController::makePanel() const {
+    const std::string navType = entity ? entity->navType : std::string();
+    if (navType == kNavTypeBasic) {
+        auto panel = KXBasicControlPanelViewController::create();
+        panel->setIsHideBackBtn(isHideBackBtn);
+        return panel;
+    }
+    // The slider ("indesign_slider_view") and magazine panels are not built
+    // yet; their books get the panel base, which has no controls.
+    TRACE("no %s panel in this build: the book gets the panel base",
+          navType == kNavTypeIndesign ? "slider" : "magazine");
+    return KXBaseControlPanelViewController::create();
+}
+
+void KXBookController::setFactors() {
+    const float w = frameRect.size.width;
+    const float h = frameRect.size.height;
+    const float bw = bookWidth();
+    const float bh = bookHeight();
+    float sx = 1, sy = 1;
+    if (entity && entity->isVerticalMode) {
+        sx = w / bw;
+        sy = h / bh;
+    } else {
+        sx = h / bw;
+        sy = w / bh;
+    }
+    // The page decoder lays pages out on the book's size: it gets the size
+    // the factors were made with, defaults included.
+    KXPageDecoder::setBookWidth(bw);
+    KXPageDecoder::setBookHeight(bh);
+    KXPageDecoder::setSX(sx);
+    KXPageDecoder::setSY(sy);
+    if (controlPanelViewController) {
+        controlPanelViewController->setSx(sx);
+        controlPanelViewController->setSy(sy);
+    }
+    if (entity && entity->isVerHorMode) {
+        const float sx1 = w / bh;
+        const float sy1 = h / bw;
+        KXPageDecoder::setSX1(sx1);
+        KXPageDecoder::setSY1(sy1);
+        if (controlPanelViewController) {
+            controlPanelViewController->setSx1(sx1);
+            controlPanelViewController->setSy1(sy1);
+        }
+    }
+}
+
+void KXBookController::setup(const gfx::Rect& rect) {
+    if (!bookviewcontroller) {
+        bookviewcontroller = base::make<KXBookViewController>();
+        bookviewcontroller->view()->setFrame(rect);
+        bookviewcontroller->view()->autoresizesSubviews = false;
+        bookviewcontroller->setBookController(strongSelf<KXBookController>());
+    } else {
+        bookviewcontroller->view()->setFrame(rect);
+    }
+
+    frameRect = rect;
+    if (isTallPhone()) {
+        if (entity && entity->deviceType == kDeviceTypeTallPhone) frameRect = {0, 0, 320, 568};
+        else if (entity && entity->isVerticalMode) frameRect = {0, 44, 320, 480};
+        else frameRect = {44, 0, 320, 480};
+    }
+    base::Strong<ui::View> screenView = bookviewcontroller->view();
+    screenView->setFrame(frameRect);
+
+    if (!isDocumentBook()) {
+        if (!bookviewcontroller->publicCoverBackGroundImageView) {
+            auto cover = ui::ImageView::create(frameRect);
+            cover->setBackgroundColor(gfx::Color::white());
+            bookviewcontroller->setPublicCoverBackGroundImageView(cover);
+        }
+        if (!flipBaseViewController) {
+            flipBaseViewController = base::make<KXFlipBaseViewController>();
+            flipBaseViewController->view()->setFrame(frameRect);
+            flipBaseViewController->setBookEntity(entity);
+        } else {
+            flipBaseViewController->view()->setFrame(frameRect);
+        }
+        if (!controlPanelViewController) {
+            controlPanelViewController = makePanel();
+            controlPanelViewController->setBookController(strongSelf<KXBookController>());
+        }
+        KXPageDecoder::setHorVerMode(entity && entity->isVerHorMode);
+        setFactors();
+        screenView->addSubview(bookviewcontroller->publicCoverBackGroundImageView);
+        screenView->addSubview(flipBaseViewController->view());
+        screenView->addSubview(controlPanelViewController->view());
+        return;
+    }
+
+    // Document books: the reader screen and the basic panel over it.
+    screenView->setFrame(documentFrame());
+    if (!controlPanelViewController) {
+        auto panel = KXBasicControlPanelViewController::create();
+        if (entity->bookType == kBookTypeEPUB) panel->setIsHideBackBtn(true);
+        else panel->setIsHideBackBtn(isHideBackBtn);
+        panel->setIsPDFType(true);
+        controlPanelViewController = panel;
+    }
+    controlPanelViewController->view()->setFrame(frameRect);
+    controlPanelViewController->setup(frameRect);
+    controlPanelViewController->setBookController(strongSelf<KXBookController>());
+    const base::Strong<ui::ViewController>& reader =
+        entity->bookType == kBookTypePDF ? readerViewController : ePubViewController;
+    if (reader) screenView->addSubview(reader->view());
+    screenView->addSubview(controlPanelViewController->view());
+    screenView->setBackgroundColor(gfx::Color::white());
+}
+
+void KXBookController::openBook() {
+    const bool vertical = entity && entity->isVerticalMode;
+    gfx::Rect area = frameRect;
+    if (!vertical) {
+        const bool letterbox = isTallPhone() && !(entity && entity->deviceType == kDeviceTypeTallPhone);
+        area = {letterbox ? 44.0f : 0.0f, 0, frameRect.size.height, frameRect.size.width};
+    }
+    if (flipBaseViewController) flipBaseViewController->view()->setFrame(area);
+    if (controlPanelViewController) controlPanelViewController->view()->setFrame(area);
+    if (bookviewcontroller && bookviewcontroller->publicCoverBackGroundImageView)
+        bookviewcontroller->publicCoverBackGroundImageView->setFrame(area);
+    if (isDocumentBook()) return;
+
+    // The counter and timer components, which keep totals across pages,
+    // are not part of this build; there is no such state to reset yet.
+
+    if (entity && flipBaseViewController) {
+        const std::string strategy = strategyFor(entity->filpType);
+        if (!strategy.empty()) flipBaseViewController->initStrategy(strategy);
+    }
+    base::Strong<KXFlipBaseController> flip =
+        flipBaseViewController ? flipBaseViewController->getFlipController() : nullptr;
+    flipController = flip;
+    if (flip) {
+        flip->setBookViewController(bookviewcontroller);
+        flip->setRootPath(rootPath);
+        flip->setBookEntity(entity);
+        flip->setControlPanelViewController(controlPanelViewController);
+        if (bookviewcontroller) flip->setPublicCoverBackGroundImageView(bookviewcontroller->publicCoverBackGroundImageView);
+        flip->openBook();
+    }
+    if (controlPanelViewController) controlPanelViewController->setup(flip ? flip->getPageRect() : gfx::Rect{});
+}
+
+void KXBookController::strartView() {
+    if (isDocumentBook()) return;
+    if (auto flip = turner()) flip->strartView();
+}
+
+// ---- rotation and position ----
+
+bool KXBookController::checkOrientation(int orientation) {
+    if (!entity) return false;
+    if (isDocumentBook()) return orientation == 1 || orientation == 2;
+    if (entity->isVerHorMode) {
+        auto flip = turner();
+        return flip && flip->checkOrientation(orientation);
+    }
+    if (orientation == 1 || orientation == 2) return entity->isVerticalMode;
+    return !entity->isVerticalMode;
+}
+
+void KXBookController::changeToOrientation(int orientation) {
+    if (!checkOrientation(orientation)) return;
+    auto flip = turner();
+    if (flip) flip->changeToOrientation(orientation);
+    if (!controlPanelViewController) return;
+    controlPanelViewController->setOrientation(orientation);
+    if (!isDocumentBook()) {
+        controlPanelViewController->setup(flip ? flip->getPageRect() : gfx::Rect{});
+    } else if (!isPhone()) {
+        controlPanelViewController->setup({0, 0, 768, 1024});
+    } else {
+        controlPanelViewController->setup(isTallScreen() ? gfx::Rect{0, 0, 320, 568} : gfx::Rect{0, 0, 320, 480});
+    }
+}
+
+std::string KXBookController::getCurPageIndex() const {
+    // The reader screens are not built yet: asking a missing screen for its
+    // page gives 0.
+    if (isDocumentBook()) return "0";
+    auto flip = turner();
+    if (!flip) return "0.0";
+    return std::to_string(flip->currentSectionIndex) + "." + std::to_string(flip->currentPageIndex);
+}
+
+// ---- closing ----
+
+void KXBookController::close() {
+    ui::Accelerometer& accelerometer = ui::Accelerometer::shared();
+    if (accelerometer.delegate()) accelerometer.clearDelegate();
+    base::UserDefaults::standard().remove(kStaticFontSizeKey);
+    base::UserDefaults::standard().synchronize();
+    KXDefaultRecord::shareRecord().removeAllObjects();
+    KXPageDecoder::close();
+    if (auto flip = turner()) flip->close();
+    if (auto facade = apBook.lock()) facade->closeBook();
+}
+
+void KXBookController::teardown() {
+    if (readerViewController && readerViewController->isViewLoaded())
+        readerViewController->view()->removeFromSuperview();
+    readerViewController.reset();
+    if (ePubViewController && ePubViewController->isViewLoaded()) ePubViewController->view()->removeFromSuperview();
+    ePubViewController.reset();
+    KXPageDecoder::setSX(1.0f);
+    KXPageDecoder::setSY(1.0f);
+    KXPageDecoder::setSX1(1.0f);
+    KXPageDecoder::setSY1(1.0f);
+    if (bookviewcontroller && bookviewcontroller->isViewLoaded()) bookviewcontroller->view()->removeFromSuperview();
+    bookviewcontroller.reset();
+    rootPath.clear();
+    entity.reset();
+    if (controlPanelViewController && controlPanelViewController->isViewLoaded())
+        controlPanelViewController->view()->removeFromSuperview();
+    controlPanelViewController.reset();
+    flipBaseViewController.reset();
+    base::Object::teardown();
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The open book. The facade makes one per open and drives it through its
+// life: read the description (loadBookEntity), build the book screen for
+// the device (setup), make and open the page turner (openBook), show the
+// first page (strartView), follow rotations (checkOrientation,
+// changeToOrientation) and close (close).
+//
+// It decides what depends on the device and the book type: the rectangle
+// the book is laid out in (letterboxed on the tall phone screen for books
+// made for the 320 x 480 one), the scale factors from book units to screen
+// points, the control panel, the turning style, the reader screen of
+// document books ("PDF", "EPUB") and the status-bar orientation.
+//
+// The panels, turners and readers reach it as a KXBookControllerLink.
+#include "page/KXBookControllerLink.h"
+
+#include "platform/base/Object.h"
+#include "platform/gfx/Geometry.h"
+
+#include <memory>
+#include <string>
+
+class KXBaseControlPanelViewController;
+class KXBookEntity;
+class KXBookViewController;
+class KXFlipBaseController;
+class KXFlipBaseViewController;
+class bookLoom;
+namespace ui { class ViewController; }
+
+class KXBookController : public base::Object, public KXBookControllerLink {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    KXBookController() = default;
+
+public:
+    ~KXBookController() override;
+
+    // Book types of document books, compared as exact text.
+    static constexpr char kBookTypePDF[] = "PDF";
+    static constexpr char kBookTypeEPUB[] = "EPUB";
+    // The device type of books made for the tall phone screen.
+    static constexpr char kDeviceTypeTallPhone[] = "iphone5_book";
+    // Navigation types that choose the control panel.
+    static constexpr char kNavTypeBasic[] = "threed_navigation_view";
+    static constexpr char kNavTypeIndesign[] = "indesign_slider_view";
+
+    // ---- fields ----
+    // The area the book is laid out in, in the upright screen's coordinates.
+    gfx::Rect frameRect;
+    // The host asked to hide the exit button, the share button.
+    bool isHideBackBtn = false;
+    bool isHideWeiboBtn = false;
+    // The book screen (owned).
+    base::Strong<KXBookViewController> bookviewcontroller;
+    // The publication folder.
+    std::string rootPath;
+    // The view controller whose view holds the pages; it owns the turner.
+    base::Strong<KXFlipBaseViewController> flipBaseViewController;
+    // The page turner (not owned); none for document books and when no
+    // turning style matched.
+    base::Weak<KXFlipBaseController> flipController;
+    // The control panel (owned).
+    base::Strong<KXBaseControlPanelViewController> controlPanelViewController;
+    // The facade, told when the book closes (not owned).
+    base::Weak<bookLoom> apBook;
+    // The reader screens of EPUB and PDF books (owned). No reader screen is
+    // built yet: both stay empty, a document book shows only its panel.
+    base::Strong<ui::ViewController> ePubViewController;
+    base::Strong<ui::ViewController> readerViewController;
+    // The book record.
+    std::shared_ptr<KXBookEntity> entity;
+
+    // ---- accessors ----
+    // The turner itself (none without one).
+    base::Strong<KXFlipBaseController> turner() const { return flipController.lock(); }
+    void setIsHideBackBtn(bool value) { isHideBackBtn = value; }
+    void setIsHideWeiboBtn(bool value) { isHideWeiboBtn = value; }
+    void setApBook(const base::Strong<bookLoom>& value) { apBook = value; }
+
+    // ---- KXBookControllerLink ----
+    base::Strong<KXBookEntity> getEntity() const override { return entity; }
+    std::string getRootPath() const override { return rootPath; }
+    base::Strong<KXPageTurner> getFlipController() const override;
+    base::Strong<ui::ViewController> getFlipBaseViewController() const override;
+    base::Strong<KXBaseControlPanelViewController> getControlPanelViewController() const override {
+        return controlPanelViewController;
+    }
+    bool getIsHideBackBtn() const override { return isHideBackBtn; }
+    bool getIsHideWeiboBtn() const override { return isHideWeiboBtn; }
+
+    // ---- operations ----
+    // Reads the book of the folder; NO when no record came back (rootPath
+    // stays set, nothing else is made).
+    bool loadBookEntity(const std::string& folder);
+    // Sets the status-bar orientation the book opens in.
+    void setupOrientation();
+    // Makes (once) and lays out the book screen, the cover background, the
+    // flip view controller and the panel; sets the scale factors.
+    void setup(const gfx::Rect& rect);
+    // Lays the views out, makes the turner for the book's turning style and
+    // opens it.
+    void openBook();
+    // Shows the launch page, then the first page.
+    void strartView();
+    // YES when the book accepts the interface orientation.
+    bool checkOrientation(int orientation);
+    // Follows a rotation the book accepts.
+    void changeToOrientation(int orientation);
+    // 1 for "PDF", 0 for "EPUB", 2 for an interactive book.
+    int getBookType() const;
+    // "section.page" of an interactive book ("0.3"); the page number of a
+    // document book.
+    std::string getCurPageIndex() const;
+    // Ends the book: clears the shared tilt delegate, forgets the text size
+    // and the saved page offsets, drops the page pack, closes the turner and
+    // tells the facade, which releases this controller.
+    void close() override;
+
+    // ---- the device and book tables ----
+    // YES for "PDF" and "EPUB" books.
+    bool isDocumentBook() const;
+    // The main screen's current mode is 640 x 1136 pixels.
+    static bool isTallScreen();
+    // A phone whose main screen is the tall one.
+    static bool isTallPhone();
+    static bool isPhone();
+    // The frame of a document book's reader screen and book screen.
+    static gfx::Rect documentFrame();
+    // The book's size in book units, with the default of its mode in place
+    // of a size of 0 or less.
+    float bookWidth() const;
+    float bookHeight() const;
+
+protected:
+    // The release order: the reader screens, the page decoder's factors back
+    // to 1.0, the book screen, the folder and record, the panel, the flip
+    // view controller with the turner.
+    void teardown() override;
+
+private:
+    // Makes the panel for the book's navigation type (interactive books).
+    base::Strong<KXBaseControlPanelViewController> makePanel() const;
+    // Sets the scale factors on the panel and the page decoder.
+    void setFactors();
+};

@@ -190,14 +190,24 @@ void KXBasicControlPanelViewController::refreshPanel(int index, int count, bool 
     for (auto* b : {&btnNext, &btnPre, &btnHome, &btnBgMusic, &btnSearch, &btnOpenBookSnapshots})
         (*b)->setHidden(false);
 
-    // Buttons a page without navigation took out come back; those the book
-    // or the host keep out for good (no navigation view, a document book)
-    // stay out.
-    if (!inView(btnHome, root.get()) && !isPDFType) {
+    // Buttons a page without navigation took out come back, in their first
+    // order; those the book or the host keep out for good stay out: the
+    // thumbnails button of a book without a navigation view, and the page
+    // buttons of a document book.
+    if (!inView(btnHome, root.get())) {
         auto link = bookController.lock();
         auto entity = link ? link->getEntity() : nullptr;
-        if (entity && entity->isLoadNavi) root->addSubview(btnOpenBookSnapshots);
-        for (auto* b : {&btnHome, &btnNext, &btnPre, &btnBgMusic, &btnSearch}) root->addSubview(*b);
+        const bool navigable = entity && entity->isLoadNavi;
+        const std::pair<base::Strong<ui::Button>*, bool> back[] = {
+            {&btnOpenBookSnapshots, navigable && !isPDFType},
+            {&btnHome, !isPDFType},
+            {&btnNext, !isPDFType},
+            {&btnPre, !isPDFType},
+            {&btnBgMusic, true},
+            {&btnSearch, !isPDFType},
+        };
+        for (const auto& [button, allowed] : back)
+            if (allowed && !inView(*button, root.get())) root->addSubview(*button);
     }
 
     if (!enableNav) {
@@ -291,7 +301,9 @@ void KXBasicControlPanelViewController::onBtnSearch() {
         // search.
         for (const auto& entry : nav->allPageIdArr) {
             if (entry.empty()) continue;
-            if (auto page = KXPageDecoder::decode(entry.front(), nav->rootpath)) allPageEntityArr.push_back(page);
+            // A page the pack lacks comes back without its id: left out.
+            auto page = KXPageDecoder::decode(entry.front(), nav->rootpath);
+            if (page && !page->entityid.empty()) allPageEntityArr.push_back(page);
         }
         searchViewController->setAllPageEntityArr(allPageEntityArr);
         searchViewController->setRootPath(nav->rootpath);

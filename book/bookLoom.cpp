@@ -3,6 +3,7 @@
 #include "book/KXBookController.h"
 #include "book/KXBookEntity.h"
 #include "book/KXBookViewController.h"
+#include "book/KXStartUp.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/gfx/AffineTransform.h"
@@ -40,6 +41,9 @@ bool bookLoom::openBookWithRootViewController(const base::Strong<ui::ViewControl
                                               const std::string& bookDirectoryPath,
                                               const std::weak_ptr<bookLoomDelegate>& theDelegate,
                                               bool hiddenBackIcon, bool hiddenShareIcon) {
+    // The framework's start-up (page-body walk, component factories) comes
+    // before the first book; calling it again changes nothing.
+    KXStartUp::run();
     auto facade = base::make<bookLoom>();
     facade->observe();
     const bool opened =

@@ -24,9 +24,12 @@ void KXBaseControlPanelViewController::presentPopupViewController(const base::St
                                                                   bool animated) {
     if (!controller) return;
     dismissPopupViewController(false);
+    // Over the full-screen view that holds the panel (the book screen): it
+    // turns with the interface, so the popup stays upright on a rotation.
+    // Without a window, over the topmost view above the panel.
     auto root = view();
-    ui::View* host = root->window();
-    if (!host) host = root.get();
+    ui::View* host = root.get();
+    while (host->superview() && host->superview() != host->window()) host = host->superview();
     auto modal = ui::ModalContentView::show(controller->view(), host, animated);
     if (!modal) return;
     popupController_ = controller;

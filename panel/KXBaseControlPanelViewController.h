@@ -74,8 +74,7 @@ public:
 
     // ---- popup presentation ----
     // Shows the controller's view centred over a dimmed background covering
-    // the panel's window (the panel's root view when it has no window),
-    // fading in when animated. A popup already shown is replaced. A tap on
+    // the full-screen view that holds the panel, fading in when animated. A popup already shown is replaced. A tap on
     // the dimmed background closes the popup.
     void presentPopupViewController(const base::Strong<ui::ViewController>& controller, bool animated);
     // Closes the popup, fading out when animated; nothing without one.

@@ -8,6 +8,7 @@
 #include "panel/KXSearchViewController.h"
 
 #include "book/KXPageEntity.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ui/ModalContentView.h"
 #include "tests/support/TempDir.h"
 #include "tools/bookpack/PagePack.h"
@@ -25,6 +26,13 @@ std::shared_ptr<KXPageEntity> pageOf(const std::string& id, const std::string& d
     p->description = description;
     p->cacheImageID = snapshot;
     return p;
+}
+
+void writePng(const std::string& path, int w, int h) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), 0xff336699u);
+    auto bytes = gfx::ImageCodec::encodePng({w, h}, pixels.data(), w * 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> ids(const std::vector<std::shared_ptr<KXPageEntity>>& pages) {
@@ -101,11 +109,16 @@ TEST_F(SearchTest, EmptyTextClearsEarlierResultsAndFindsNothing) {
 
 TEST_F(SearchTest, ResultsLieInTwoColumnsAndANewSearchStartsAfresh) {
     testsupport::TempDir dir;
-    std::ofstream(dir.sub("s1.png")) << "not a picture";
-    search->setRootPath(dir.path());
+    const std::string folder = dir.sub("book");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/s1.png") << "not a picture";
+    writePng(folder + "/real.png", 40, 30);
+    writePng(dir.sub("escape.png"), 40, 30);
+    search->setRootPath(folder);
     std::vector<std::shared_ptr<KXPageEntity>> pages;
     for (int i = 1; i <= 7; ++i) pages.push_back(pageOf("p" + std::to_string(i), "match", "s1.png"));
     pages.push_back(pageOf("p8", "other", "../escape.png"));
+    pages.push_back(pageOf("p9", "another", "real.png"));
     search->setAllPageEntityArr(pages);
     const std::size_t bare = search->view()->subviews().size();
 
@@ -122,9 +135,21 @@ TEST_F(SearchTest, ResultsLieInTwoColumnsAndANewSearchStartsAfresh) {
     EXPECT_EQ(search->view()->subviews().size(), bare + 7);
 
     find("OTHER");
-    ASSERT_EQ(search->resultButtons().size(), 1u);
+    EXPECT_EQ(ids(search->showPageEntity), (std::vector<std::string>{"p8", "p9"}));
+    ASSERT_EQ(search->resultButtons().size(), 2u);
     EXPECT_EQ(search->resultButtons()[0]->frame(), (gfx::Rect{100, 100, 100, 100}));
-    EXPECT_EQ(search->view()->subviews().size(), bare + 1) << "earlier results are gone";
+    EXPECT_EQ(search->view()->subviews().size(), bare + 2) << "earlier results are gone";
+    EXPECT_EQ(search->resultButtons()[0]->imageForState(ui::ControlStateNormal), nullptr)
+        << "a snapshot outside the book folder is not read";
+    auto shown = search->resultButtons()[1]->imageForState(ui::ControlStateNormal);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), (gfx::Size{40, 30}));
+
+    // A result tapped with no book controller, or a place past the list,
+    // turns no page.
+    search->btnClicked(0);
+    search->btnClicked(5);
+    EXPECT_TRUE(turner->calls.empty());
 }
 
 TEST_F(SearchTest, PanelSearchReadsTheSectionOnceAndAResultTurnsToItsPage) {

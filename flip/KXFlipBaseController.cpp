@@ -218,7 +218,7 @@ void KXFlipBaseController::setChangePageAniProperty() {
     transition->delegate = std::shared_ptr<layer::AnimationDelegate>(strongSelf<KXFlipBaseController>(), this);
     double duration = 0;
     if (auto page = currentPageEntity()) {
-        duration = base::readTimeSpan(page->animationDuration, 1000.0f);
+        duration = base::readTimeSpan(page->animationDuration, 1000.0f) / 1000.0;
         int type = base::readInt(page->animationType);
         if (type >= 0 && type < kTransitionTypeCount) transition->type = static_cast<layer::TransitionType>(type);
         switch (base::readInt(page->animationDir)) {

@@ -213,9 +213,11 @@ void KXBookController::setup(const gfx::Rect& rect) {
         panel->setIsPDFType(true);
         controlPanelViewController = panel;
     }
+    // Linked before its view is first used: the panel reads the book when
+    // its view loads.
+    controlPanelViewController->setBookController(strongSelf<KXBookController>());
     controlPanelViewController->view()->setFrame(frameRect);
     controlPanelViewController->setup(frameRect);
-    controlPanelViewController->setBookController(strongSelf<KXBookController>());
     const base::Strong<ui::ViewController>& reader =
         entity->bookType == kBookTypePDF ? readerViewController : ePubViewController;
     if (reader) screenView->addSubview(reader->view());
@@ -313,6 +315,13 @@ void KXBookController::close() {
 }
 
 void KXBookController::teardown() {
+    releaseBook();
+    base::Object::teardown();
+}
+
+void KXBookController::releaseBook() {
+    if (releasedBook_) return;
+    releasedBook_ = true;
     if (readerViewController && readerViewController->isViewLoaded())
         readerViewController->view()->removeFromSuperview();
     readerViewController.reset();
@@ -330,5 +339,5 @@ void KXBookController::teardown() {
         controlPanelViewController->view()->removeFromSuperview();
     controlPanelViewController.reset();
     flipBaseViewController.reset();
-    base::Object::teardown();
+    flipController.reset();
 }

@@ -133,10 +133,16 @@ public:
     float bookWidth() const;
     float bookHeight() const;
 
+    // The release steps, in order: the reader screens, the page decoder's
+    // factors back to 1.0, the book screen, the folder and record, the
+    // panel, the flip view controller with the turner. The facade runs them
+    // when it lets the controller go, so that they take effect at that
+    // point even while the caller that asked to close (the panel's exit
+    // button) still holds the controller. They run once; the controller's
+    // own release runs them when they have not run yet.
+    void releaseBook();
+
 protected:
-    // The release order: the reader screens, the page decoder's factors back
-    // to 1.0, the book screen, the folder and record, the panel, the flip
-    // view controller with the turner.
     void teardown() override;
 
 private:
@@ -144,4 +150,5 @@ private:
     base::Strong<KXBaseControlPanelViewController> makePanel() const;
     // Sets the scale factors on the panel and the page decoder.
     void setFactors();
+    bool releasedBook_ = false;
 };

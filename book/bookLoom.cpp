@@ -191,8 +191,10 @@ void bookLoom::closeBook() {
         else
             bookController->bookviewcontroller->dismiss(false);
     }
-    // Its release puts the page decoder's scale factors back to 1.0.
-    bookController.reset();
+    // Its release puts the page decoder's scale factors back to 1.0. The
+    // caller that asked to close may still hold the controller, so its
+    // release steps are run here rather than left to its last owner.
+    if (base::Strong<KXBookController> released = std::move(bookController)) released->releaseBook();
     receiver = delegate.lock();
     if (receiver && receiver->onCloseBook) {
         base::logEvent("delegate", "onCloseBook");

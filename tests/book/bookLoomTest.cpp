@@ -1,0 +1,252 @@
+// The facade: opening a book over a host's screen, the cases that answer
+// NO, closing with the delegate's callbacks in order (also through the
+// panel's exit button), share and bookmark requests reaching the host, and
+// the scale factors back to 1.0 after a close.
+#include "book/bookLoom.h"
+
+#include "book/KXBookController.h"
+#include "book/KXBookViewController.h"
+#include "book/KXPageDecoder.h"
+#include "panel/KXBasicControlPanelViewController.h"
+#include "tests/book/BookControllerFixture.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using bookctltest::BookSpec;
+using bookctltest::writeBook;
+
+namespace {
+
+// The host's screen in a window, and a delegate that records what reaches
+// it.
+class Host : public ::testing::Test {
+protected:
+    struct Receiver : bookLoomDelegate {
+        std::vector<std::string> calls;
+    };
+
+    void SetUp() override {
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        base::RunLoop::main().runUntilIdle();
+        receiver = std::make_shared<Receiver>();
+    }
+    void TearDown() override {
+        window.reset();
+        root.reset();
+        base::RunLoop::main().runUntilIdle();
+    }
+
+    // A receiver that implements every callback.
+    void listenToAll() {
+        auto* r = receiver.get();
+        receiver->onCloseingBook = [r, this] {
+            // The book screen is still up, the factors still the book's.
+            r->calls.push_back(std::string("closing presented=") + (root->presentedViewController() ? "1" : "0"));
+        };
+        receiver->onCloseBook = [r, this] {
+            r->calls.push_back(std::string("closed presented=") + (root->presentedViewController() ? "1" : "0") +
+                               " sx=" + std::to_string(KXPageDecoder::getSX()));
+        };
+        receiver->shareToWeibo = [r](const std::string& text, const std::string& path, int type) {
+            r->calls.push_back("share " + text + " " + path + " " + std::to_string(type));
+        };
+        receiver->bookPageIsCollected = [r](bool collected) {
+            r->calls.push_back(std::string("collected ") + (collected ? "1" : "0"));
+        };
+    }
+
+    bool open(const std::string& folder, bool hideBack = false, bool hideShare = false) {
+        return bookLoom::openBookWithRootViewController(root, folder, receiver, hideBack, hideShare);
+    }
+
+    testsupport::TempDir dir;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+    std::shared_ptr<Receiver> receiver;
+};
+
+} // namespace
+
+TEST_F(Host, OpeningPresentsTheBookScreenAndKeepsTheFacade) {
+    ASSERT_TRUE(ui::Device::current().useProfile("phone"));
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{})));
+    base::Strong<bookLoom> facade = bookLoom::openedBook();
+    ASSERT_TRUE(facade);
+    ASSERT_TRUE(facade->bookController);
+    EXPECT_EQ(root->presentedViewController(), facade->bookController->bookviewcontroller);
+    EXPECT_EQ(facade->getBookContentView(), facade->bookController->bookviewcontroller->view());
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_EQ(facade->getBookType(), 2);
+    EXPECT_TRUE(facade->checkOrientation(ui::OrientationLandscapeLeft));
+    EXPECT_FALSE(facade->checkOrientation(ui::OrientationPortrait));
+    EXPECT_EQ(facade->getBookCurPageIndex(), "0.0");
+    // The book controller links back to the facade; the launch image was
+    // taken away again within the open.
+    EXPECT_EQ(facade->bookController->apBook.lock(), facade);
+    EXPECT_FALSE(facade->defaultImgView);
+    EXPECT_TRUE(root->view()->subviews().empty());
+    // The factors are the book's on this phone.
+    EXPECT_NEAR(KXPageDecoder::getSX(), 480.0f / 1024, 1e-5);
+
+    // The facade lives on with nobody else holding it.
+    base::Weak<bookLoom> weak = facade;
+    facade.reset();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(weak.expired());
+}
+
+TEST_F(Host, OpensThatCannotHappenAnswerNoAndLeaveNothing) {
+    std::string book = writeBook(dir.sub("book"), BookSpec{});
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool withRoot;
+    };
+    const Case cases[] = {
+        {"an empty folder path", "", true},
+        {"no host view controller", book, false},
+        {"a folder without book.xml", dir.sub("empty"), true},
+        {"a folder that does not exist", dir.sub("missing"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listenToAll();
+        EXPECT_FALSE(bookLoom::openBookWithRootViewController(c.withRoot ? root : nullptr, c.folder, receiver, true,
+                                                              true));
+        EXPECT_FALSE(bookLoom::openedBook());
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_TRUE(root->view()->subviews().empty());   // no launch image left behind
+        EXPECT_EQ(KXPageDecoder::getSX(), 1.0f);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(receiver->calls.empty());
+    }
+    // A failed facade goes at once: it no longer hears share requests.
+    base::NotificationCenter::defaultCenter().post(
+        bookLoom::kShareToWeibo, base::Value(base::Value::Dict{{"content", base::Value("x")},
+                                                               {"path", base::Value("y")},
+                                                               {"type", base::Value(1)}}));
+    EXPECT_TRUE(receiver->calls.empty());
+}
+
+TEST_F(Host, CloseTellsTheDelegateInOrderAndTheFacadeGoes) {
+    ASSERT_TRUE(ui::Device::current().useProfile("phone"));
+    listenToAll();
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) {
+        if (line.find(" delegate ") != std::string::npos) log.push_back(line);
+    });
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{})));
+    base::Weak<bookLoom> facade = bookLoom::openedBook();
+    base::Weak<KXBookController> controller = facade.lock()->bookController;
+
+    controller.lock()->close();
+    EXPECT_EQ(receiver->calls, (std::vector<std::string>{"closing presented=1", "closed presented=0 sx=1.000000"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"0.000 delegate onCloseingBook", "0.000 delegate onCloseBook"}));
+    EXPECT_FALSE(bookLoom::openedBook());
+    EXPECT_TRUE(controller.expired());
+    EXPECT_TRUE(facade.expired());
+    EXPECT_EQ(KXPageDecoder::getSY(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getSX1(), 1.0f);
+    EXPECT_EQ(KXPageDecoder::getSY1(), 1.0f);
+    base::setEventLogSink({});
+
+    // A new open starts from a clean controller with the new book's factors.
+    BookSpec portrait;
+    portrait.bookType = "interact_book_ver";
+    portrait.width = "768";
+    portrait.height = "1024";
+    ASSERT_TRUE(open(writeBook(dir.sub("portrait"), portrait)));
+    EXPECT_NEAR(KXPageDecoder::getSX(), 320.0f / 768, 1e-5);
+    EXPECT_NEAR(KXPageDecoder::getSY(), 480.0f / 1024, 1e-5);
+    EXPECT_NE(bookLoom::openedBook()->bookController, controller.lock());
+}
+
+TEST_F(Host, TheExitButtonClosesTheBookFromInsideItsOwnPanel) {
+    // The panel that runs the exit button is released by the close it
+    // starts; under the sanitizers this shows the release is safe.
+    listenToAll();
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{})));
+    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(
+        bookLoom::openedBook()->bookController->controlPanelViewController);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->btnExit);
+    base::Weak<KXBasicControlPanelViewController> weakPanel = panel;
+    KXBasicControlPanelViewController* raw = panel.get();
+    panel.reset();
+    raw->onBtnExit();
+    EXPECT_EQ(receiver->calls.size(), 2u);
+    EXPECT_TRUE(weakPanel.expired());
+    EXPECT_FALSE(bookLoom::openedBook());
+    base::RunLoop::main().runUntilIdle();
+}
+
+TEST_F(Host, ADelegateWithOnlyOnCloseBookGetsJustThat) {
+    int closed = 0;
+    receiver->onCloseBook = [&closed] { ++closed; };
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{})));
+    base::NotificationCenter::defaultCenter().post(
+        bookLoom::kShareToWeibo, base::Value(base::Value::Dict{{"content", base::Value("x")},
+                                                               {"path", base::Value("y")},
+                                                               {"type", base::Value(1)}}));
+    base::NotificationCenter::defaultCenter().post(bookLoom::kPageIsCollected, base::Value(true));
+    bookLoom::openedBook()->bookController->close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(bookLoom::openedBook());
+
+    // No delegate at all closes just the same.
+    ASSERT_TRUE(bookLoom::openBookWithRootViewController(root, dir.sub("book"), {}, false, false));
+    bookLoom::openedBook()->bookController->close();
+    EXPECT_FALSE(bookLoom::openedBook());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(Host, ShareAndBookmarkRequestsReachTheDelegate) {
+    listenToAll();
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{})));
+    base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
+    // The dictionary is the notification's object; its entries pass
+    // unchanged and "type" is read as an integer.
+    center.post(bookLoom::kShareToWeibo,
+                base::Value(base::Value::Dict{{"path", base::Value("/books/b/snap 3.png")},
+                                              {"content", base::Value("A page worth sharing")},
+                                              {"type", base::Value(3)}}));
+    center.post(bookLoom::kShareToWeibo, base::Value(base::Value::Dict{}));
+    center.post(bookLoom::kPageIsCollected, base::Value(true));
+    center.post(bookLoom::kPageIsCollected, base::Value(0));
+    EXPECT_EQ(receiver->calls,
+              (std::vector<std::string>{"share A page worth sharing /books/b/snap 3.png 3", "share   0", "collected 1",
+                                        "collected 0"}));
+}
+
+TEST_F(Host, HideFlagsReachThePanelBeforeItIsMade) {
+    ASSERT_TRUE(open(writeBook(dir.sub("book"), BookSpec{}), true, true));
+    auto controller = bookLoom::openedBook()->bookController;
+    EXPECT_TRUE(controller->isHideBackBtn);
+    EXPECT_TRUE(controller->isHideWeiboBtn);
+    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isHideBackBtn);
+    ASSERT_TRUE(panel->btnExit);
+    EXPECT_FALSE(panel->btnExit->superview());
+    controller->close();
+
+    ASSERT_TRUE(open(dir.sub("book"), false, false));
+    controller = bookLoom::openedBook()->bookController;
+    panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
+    ASSERT_TRUE(panel && panel->btnExit);
+    EXPECT_TRUE(panel->btnExit->superview());
+}

@@ -1,7 +1,8 @@
 // pagerun: loads one page of a publication into a page controller on the
 // virtual clock, begins it, applies taps through the view toolkit's touch
 // injection, and prints a timeline of what ran: behaviours (the runtime's
-// traces), play counts, group starts, page-turn requests and notifications.
+// traces), play counts, group starts, page-turn requests (next, previous,
+// home, go-to and go-back) and notifications.
 // Optionally writes a PNG of the page at the end.
 //
 //   pagerun DIR PAGEID [--for SECONDS] [--autoplay] [--at T] [--tap X Y ...]
@@ -61,6 +62,7 @@ public:
     gfx::Rect pageRect;
     void nextPage() override { line("turn: next page requested"); }
     void prePage() override { line("turn: previous page requested"); }
+    void homePage() override { line("turn: home page requested"); }
     // Go-to and go-back requests are printed; the page stays (no page is
     // changed, so the request answers NO).
     bool gotoPageWithPageID(const std::string& pageId, bool animate) override {

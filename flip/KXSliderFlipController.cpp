@@ -1,0 +1,898 @@
+#include "flip/KXSliderFlipController.h"
+
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "flip/KXCoverBaseViewController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "flip/KXSliderContainerController.h"
+#include "flip/KXSliderCoverController.h"
+#include "flip/KXSliderCoverPageController.h"
+#include "flip/KXSliderPageController.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXPageController.h"
+#include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXNavView.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
+#include "platform/layer/Transition.h"
+#include "platform/media/AudioPlayer.h"
+
+#include <cstddef>
+
+namespace {
+
+const char* flag(bool value) { return value ? "1" : "0"; }
+
+} // namespace
+
+KXSliderFlipController::KXSliderFlipController()
+    : sliderContainerController(base::make<KXSliderContainerController>()),
+      page1Controller(base::make<KXSliderPageController>()),
+      page2Controller(base::make<KXSliderPageController>()),
+      page3Controller(base::make<KXSliderPageController>()),
+      scrollView(base::make<ui::ScrollView>()) {
+    behaviorController = base::make<KXBehaviorController>();
+    for (const auto& column : {page1Controller, page2Controller, page3Controller})
+        column->setBehController(behaviorController);
+    isWithGotoSubPage = false;
+    isWithSectionChange = false;
+    isBusy = false;
+    isGotoPage = false;
+    canScroll = true;
+    endDecelerate = true;
+    changeLeftCover = false;
+    changeRightCover = false;
+    coverController = base::make<KXSliderCoverController>();
+}
+
+KXSliderFlipController::~KXSliderFlipController() = default;
+
+void KXSliderFlipController::linkSelf() {
+    if (linked_) return;
+    linked_ = true;
+    auto self = strongSelf<KXSliderFlipController>();
+    behaviorController->setFlipController(self);
+    if (coverController) {
+        coverController->setFlipController(self);
+        if (auto coverBehavior = coverController->behaviorController()) coverBehavior->setFlipController(self);
+    }
+    base::Weak<KXSliderFlipController> weak = self;
+    scrollEnabledObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        weak, kNotificationScrollEnabled, {}, [weak](const base::Notification& n) {
+            if (auto me = weak.lock()) me->setScrollVIewEnabled(n);
+        });
+}
+
+void KXSliderFlipController::teardown() {
+    scrollEnabledObserver_.remove();
+    sliderContainerController.reset();
+    for (auto* column : {&page1Controller, &page2Controller, &page3Controller}) {
+        if (*column) (*column)->view()->removeFromSuperview();
+    }
+    page1Controller.reset();
+    page2Controller.reset();
+    page3Controller.reset();
+    if (scrollView) {
+        scrollView->setDelegate({});
+        scrollView->removeFromSuperview();
+        scrollView.reset();
+    }
+    subpageid.clear();
+    _goBackArray.clear();
+    KXFlipBaseController::teardown();
+}
+
+base::Strong<KXSliderCoverController> KXSliderFlipController::sliderCoverController() const {
+    return std::dynamic_pointer_cast<KXSliderCoverController>(coverController);
+}
+
+// ---- geometry ----
+
+float KXSliderFlipController::pageWidth() const {
+    auto controller = viewController.lock();
+    return controller ? controller->view()->frame().size.width : 0;
+}
+
+float KXSliderFlipController::pageHeight() const {
+    auto controller = viewController.lock();
+    return controller ? controller->view()->frame().size.height : 0;
+}
+
+float KXSliderFlipController::columnX(const base::Strong<KXSliderPageController>& column) {
+    return column ? column->view()->frame().origin.x : -1;
+}
+
+gfx::Rect KXSliderFlipController::columnFrame(const base::Strong<KXSliderPageController>& column) {
+    return column ? column->view()->frame() : gfx::Rect{};
+}
+
+void KXSliderFlipController::setColumnFrame(const base::Strong<KXSliderPageController>& column,
+                                            const gfx::Rect& frame) {
+    if (column) column->view()->setFrame(frame);
+}
+
+void KXSliderFlipController::setColumnViewsInteraction(bool enabled) {
+    for (const auto& column : {page1Controller, page2Controller, page3Controller})
+        if (column) column->view()->setUserInteractionEnabled(enabled);
+}
+
+base::Strong<KXSliderPageController> KXSliderFlipController::firstPage() const {
+    if (columnX(page1Controller) == 0) return page1Controller;
+    if (columnX(page2Controller) == 0) return page2Controller;
+    return page3Controller;
+}
+
+base::Strong<KXSliderPageController> KXSliderFlipController::middlePage() const {
+    const float w = pageWidth();
+    if (columnX(page1Controller) == w) return page1Controller;
+    if (columnX(page2Controller) == w) return page2Controller;
+    return page3Controller;
+}
+
+base::Strong<KXSliderPageController> KXSliderFlipController::lastPage() const {
+    const float w = 2 * pageWidth();
+    if (columnX(page1Controller) == w) return page1Controller;
+    if (columnX(page2Controller) == w) return page2Controller;
+    return page3Controller;
+}
+
+base::Strong<KXSliderPageController> KXSliderFlipController::searchCurrentSliderPage() const {
+    const float x = scrollView ? scrollView->contentOffset().x : 0;
+    for (const auto& column : {page1Controller, page2Controller}) {
+        const gfx::Rect frame = columnFrame(column);
+        if (frame.origin.x <= x && x < frame.origin.x + frame.size.width) return column;
+    }
+    return page3Controller;
+}
+
+int KXSliderFlipController::searchPageIndexInSection(const std::string& pageId) const {
+    return searchPageIndex(pageId);
+}
+
+std::shared_ptr<KXPageEntity> KXSliderFlipController::searchSubPageInSection(const std::string& pageId) const {
+    if (pageId.empty()) return nullptr;
+    for (const auto& id : sectionPages) {
+        auto header = KXPageDecoder::decode(id, rootPath);
+        if (!header) continue;
+        for (const auto& sub : header->navPages)
+            if (sub == pageId) return header;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<KXPageEntity> KXSliderFlipController::sectionPageHeader(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return nullptr;
+    return KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(index)], rootPath);
+}
+
+void KXSliderFlipController::loadColumn(const base::Strong<KXSliderPageController>& column, int index) {
+    auto header = sectionPageHeader(index);
+    if (!column || !header) return;
+    column->loadPage(header);
+    column->setPageIndex(index);
+}
+
+void KXSliderFlipController::refreshPanelForPage(const std::shared_ptr<KXPageEntity>& page) {
+    auto panel = controlPanelViewController.lock();
+    if (!panel) return;
+    panel->refreshPanel(currentPageIndex, static_cast<int>(sectionPages.size()),
+                        page ? page->enbableNavigation : true);
+}
+
+void KXSliderFlipController::postPageChange(const std::string& pageId) {
+    base::NotificationCenter::defaultCenter().post(kPageChangeRefreshTag, base::Value(pageId));
+}
+
+void KXSliderFlipController::logShownPage() const {
+    if (!base::eventLogEnabled()) return;
+    auto column = currentPageController.lock();
+    std::string id;
+    int sub = -1;
+    if (column) {
+        sub = column->subPageIndex;
+        auto shown = column->getCurrentPageController();
+        if (shown && shown->currentPageEntity) id = shown->currentPageEntity->entityid;
+        else if (column->currentPageEntity) id = column->currentPageEntity->entityid;
+    }
+    std::string history;
+    for (const auto& entry : _goBackArray) {
+        if (!history.empty()) history += ',';
+        history += entry;
+    }
+    base::logEvent("page", id + " section=" + std::to_string(currentSectionIndex) +
+                               " index=" + std::to_string(currentPageIndex) + " sub=" + std::to_string(sub) +
+                               " history=" + history);
+}
+
+// ---- opening and start ----
+
+base::Strong<KXNavView> KXSliderFlipController::makeNavView() const {
+    // Both kinds of thumbnail view (the cover flow for
+    // "threed_navigation_view", the strip otherwise) share the navigation
+    // view base, which is what the turner talks to.
+    return KXNavView::create();
+}
+
+void KXSliderFlipController::openBook() {
+    KXFlipBaseController::openBook();
+    linkSelf();
+    auto self = strongSelf<KXSliderFlipController>();
+    auto book = bookEntity.lock();
+    for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
+        column->setupRootPath(rootPath);
+        column->setBookEntity(book);
+        column->setSliderFlipController(self);
+    }
+
+    const float w = pageWidth();
+    const float h = pageHeight();
+    scrollView->setFrame(gfx::Rect{0, 0, w, h});
+    scrollView->setContentSize(gfx::Size{3 * w, h});
+    scrollView->pagingEnabled = true;
+    scrollView->setDelegate(weakSelf<KXSliderFlipController>());
+    scrollView->decelerationRate = ui::ScrollView::DecelerationRateFast;
+    scrollView->showsHorizontalScrollIndicator = false;
+    scrollView->showsVerticalScrollIndicator = false;
+
+    float x = 0;
+    for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
+        const gfx::Rect frame{x, 0, w, h};
+        column->setup(frame);
+        column->view()->setFrame(frame);
+        scrollView->addSubview(column->view());
+        x += w;
+    }
+    auto controller = viewController.lock();
+    auto turnerView = controller ? controller->view() : nullptr;
+    if (turnerView) {
+        turnerView->setUserInteractionEnabled(true);
+        turnerView->addSubview(scrollView);
+    }
+
+    navView = makeNavView();
+    navView->flipView = self;
+    navView->rootpath = rootPath;
+    navView->isVertical = book && book->isVerticalMode;
+    navView->setHidden(true);
+    navView->setUserInteractionEnabled(true);
+    navView->load();
+    if (turnerView) turnerView->addSubview(navView);
+
+    currentPageController = page1Controller;
+    refreshLayout();
+
+    if (auto cover = coverController) {
+        cover->setRootPath(rootPath);
+        cover->setup(gfx::Rect{0, 0, w, h});
+        if (auto coverView = cover->viewController(); coverView && turnerView) turnerView->addSubview(coverView->view());
+    }
+}
+
+void KXSliderFlipController::beginView() {
+    if (page1Controller) page1Controller->beginView();
+}
+
+void KXSliderFlipController::strartView() {
+    if (sectionPages.empty()) return;
+    resetPageLayout();
+    scrollView->setUserInteractionEnabled(false);
+    auto book = bookEntity.lock();
+    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    page1Controller->loadPage(launch);
+    page1Controller->beginView();
+    // Read after the launch page began: its playing time lengthens the wait.
+    const double delay = book ? book->startDelay : 0;
+    base::Weak<KXSliderFlipController> weak = weakSelf<KXSliderFlipController>();
+    base::RunLoop::main().performAfter(delay, weak, [weak] {
+        if (auto me = weak.lock()) me->onLaunched();
+    });
+}
+
+void KXSliderFlipController::onLaunched() {
+    if (sectionPages.empty()) return;
+    scrollView->setUserInteractionEnabled(true);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    loadPage(currentPageIndex);
+    auto book = bookEntity.lock();
+    if (navView && book) {
+        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
+        navView->snapshotsIndesign = book->getIndesignSectionSnapshots(currentSectionIndex, rootPath);
+        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
+        navView->allPageIdArr = book->getAllPageId(currentSectionIndex, rootPath);
+        if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
+        navView->refresh();
+        navView->setHidden(false);
+    }
+    if (backgroundMusic) playBackgroundMusic();
+
+    auto column = currentPageController.lock();
+    if (!column) return;
+    postPageChange(column->currentPageEntity ? column->currentPageEntity->entityid : std::string());
+    auto cover = sliderCoverController();
+    if (cover) {
+        cover->initEntity(column->currentPageEntity);
+        column->setCoverPageController(cover->getCurrentPageController());
+    }
+    beginView();
+    logShownPage();
+}
+
+// ---- the reader's scrolling ----
+
+bool KXSliderFlipController::changeCover(int direction) {
+    auto cover = sliderCoverController();
+    auto shownColumn = cover ? cover->getCurrentPageController() : nullptr;
+    const std::string shownCover = shownColumn ? shownColumn->currentCoverPageid : std::string();
+    const int last = static_cast<int>(sectionPages.size()) - 1;
+    int index = currentPageIndex;
+    if (!isGotoPage) {
+        if (direction == kCoverPrevious) {
+            if (currentPageIndex == 0) return false;
+            index = currentPageIndex - 1;
+        } else {
+            if (currentPageIndex == last) return false;
+            index = currentPageIndex + 1;
+        }
+    }
+    auto candidate = sectionPageHeader(index);
+    const std::string coverId = candidate ? candidate->beCoveredPageID : std::string();
+    if (coverId == shownCover) return false;
+    if (cover) cover->loadCoverPageEntity(candidate, direction);
+    return true;
+}
+
+void KXSliderFlipController::scrollViewWillBeginDragging(ui::ScrollView* view) {
+    const gfx::Point offset = scrollView->contentOffset();
+    if (sliderContainerController) {
+        sliderContainerController->setBeginDragX(offset.x);
+        sliderContainerController->setIsInitPos(false);
+        sliderContainerController->setScrollSpace(scrollView->frame().size.width);
+    }
+    base::NotificationCenter::defaultCenter().post(kPageBeginDragging);
+    if (auto cover = sliderCoverController()) cover->scrollViewWillBeginDragging(view);
+    currentLeftBound = offset;
+    currentrightBound = gfx::Point{offset.x + scrollView->frame().size.width, offset.y};
+    endDecelerate = false;
+    changeLeftCover = false;
+    changeRightCover = false;
+    changeRightCover = changeCover(kCoverNext);
+    changeLeftCover = changeCover(kCoverPrevious);
+}
+
+void KXSliderFlipController::scrollViewDidScroll(ui::ScrollView* view) {
+    if (isGotoPage) scrollView->setScrollEnabled(false);
+    if (sliderContainerController) {
+        sliderContainerController->setPage1Controller(firstPage());
+        sliderContainerController->setPage2Controller(middlePage());
+        sliderContainerController->setPage3Controller(lastPage());
+        sliderContainerController->setCurPageController(currentPageController.lock());
+        sliderContainerController->scrollViewDidScroll(view);
+    }
+    if (endDecelerate) return;
+    const float x = scrollView->contentOffset().x;
+    bool follow = false;
+    if (changeRightCover && changeLeftCover)
+        follow = true;
+    else if (changeRightCover)
+        follow = x + pageWidth() - currentrightBound.x >= 0;
+    else if (changeLeftCover)
+        follow = x - currentLeftBound.x <= 0;
+    if (follow)
+        if (auto cover = sliderCoverController()) cover->scrollViewDidScroll(view);
+}
+
+void KXSliderFlipController::scrollViewWillBeginDecelerating(ui::ScrollView* view) {
+    base::RunLoop::main().cancel(this);
+    scrollView->setScrollEnabled(false);
+    setColumnViewsInteraction(false);
+    if (auto cover = sliderCoverController()) cover->scrollViewWillBeginDecelerating(view);
+}
+
+void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* view) {
+    endDecelerate = true;
+    auto cover = sliderCoverController();
+    if (cover) cover->scrollViewDidEndDecelerating(view);
+    auto found = searchCurrentSliderPage();
+    auto old = currentPageController.lock();
+    if (found && found != old) {
+        if (old) {
+            old->clean();
+            old->loadPage(old->currentPageEntity);
+        }
+        currentPageController = found;
+        currentPageIndex = found->pageIndex;
+        if (cover) found->setCoverPageController(cover->getCurrentPageController());
+        arrangePage();
+        refreshPanelForPage(found->currentPageEntity);
+        const std::string id = found->currentPageEntity ? found->currentPageEntity->entityid : std::string();
+        postPageChange(id);
+        if (_goBackArray.empty() || _goBackArray.back() != id) _goBackArray.push_back(id);
+        found->beginView();
+        logShownPage();
+    }
+    scrollView->setScrollEnabled(canScroll);
+    base::Weak<KXSliderFlipController> weak = weakSelf<KXSliderFlipController>();
+    base::RunLoop::main().performAfter(kBeginViewCurrentDelay, weak, [weak] {
+        if (auto me = weak.lock()) me->beginViewCurrent();
+    });
+    if (scrollView->contentSize().width <= scrollView->frame().size.width + 1.0f)
+        scrollView->setContentOffset(gfx::Point{0, 0}, false);
+}
+
+// ---- go-to, history, sections ----
+
+bool KXSliderFlipController::returnToLastPage(bool animate) {
+    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    if (_goBackArray.size() < 2) {
+        _isGoBack = false;
+        return false;
+    }
+    auto column = currentPageController.lock();
+    if (column && column->currentPageEntity && column->currentPageEntity->entityid == _goBackArray.back())
+        _goBackArray.pop_back();
+    _isGoBack = true;
+    const std::string target = _goBackArray.back();
+    const bool started = gotoPageWithPageID(target, animate);
+    // A jump that never reached the go-to (an id no section holds) must not
+    // leave the next go-to unrecorded.
+    _isGoBack = false;
+    return started;
+}
+
+bool KXSliderFlipController::confireGotoPageAnimate(int index, bool animate) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return false;
+    return gotoPageWithPageID(sectionPages[static_cast<std::size_t>(index)], animate);
+}
+
+bool KXSliderFlipController::endRefusedGoto() {
+    auto column = currentPageController.lock();
+    if (column) currentPageIndex = column->pageIndex;
+    isBusy = false;
+    isGotoPage = false;
+    endDecelerate = true;
+    return false;
+}
+
+bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId, bool animate) {
+    // A go-to while a turn is under way is dropped, and is not recorded.
+    if (isBusy) {
+        _isGoBack = false;
+        return false;
+    }
+    if (_isGoBack)
+        _isGoBack = false;
+    else
+        _goBackArray.push_back(pageId);
+
+    isGotoPage = true;
+    endDecelerate = false;
+    changeLeftCover = false;
+    changeRightCover = false;
+
+    auto column = currentPageController.lock();
+    if (column && column->searchSubPageIndex(pageId) != -2) {
+        // The current page or one of its sub-pages: the column moves itself.
+        const bool started = column->gotoPageWithPageID(pageId, animate);
+        isGotoPage = false;
+        if (!started) endDecelerate = true;
+        return started;
+    }
+
+    isBusy = true;
+    const int target = searchPageIndexInSection(pageId);
+    if (target != -1) return gotoInSection(pageId, target, animate);
+
+    // A sub-page of another page of the section: to that page first; its
+    // landing goes on down the column.
+    if (auto owner = searchSubPageInSection(pageId)) {
+        subpageid = pageId;
+        isWithGotoSubPage = true;
+        isBusy = false;
+        const bool started = gotoPageWithPageID(owner->entityid, animate);
+        if (!started) {
+            isWithGotoSubPage = false;
+            subpageid.clear();
+            return false;
+        }
+        // The nested go-to has its own landing; this one only refreshes.
+        commonGotoEnding(pageId, animate, false);
+        return true;
+    }
+
+    // A page of another section: switch the section lists, then go again.
+    auto book = bookEntity.lock();
+    const int section = book ? book->getPageSection(pageId) : -1;
+    if (section < 0) return endRefusedGoto();
+    addFullLayout();
+    currentSectionIndex = section;
+    sectionPages = book->getSectionPages(section);
+    sectionSnapshots = book->getSectionSnapshots(section);
+    if (navView) navView->snapTitles = book->getSectionSnapTitles(section);
+    if (column) column->setPageIndex(-1);
+    currentPageIndex = -1;
+    isWithSectionChange = true;
+    if (navView) {
+        navView->isSectionChange = true;
+        navView->snapshots = sectionSnapshots;
+        navView->snapshotsIndesign = book->getIndesignSectionSnapshots(section, rootPath);
+        navView->allPageIdArr = book->getAllPageId(section, rootPath);
+        if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
+        navView->refresh();
+    }
+    isBusy = false;
+    const bool started = gotoPageWithPageID(pageId, animate);
+    if (!started) isWithSectionChange = false;
+    return started;
+}
+
+bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target, bool animate) {
+    auto current = currentPageController.lock();
+    auto first = firstPage();
+    auto middle = middlePage();
+    auto last = lastPage();
+    currentPageIndex = target;
+    const int shown = current ? current->pageIndex : -1;
+    const int n = static_cast<int>(sectionPages.size());
+
+    base::Strong<KXSliderPageController> taker;
+    base::Strong<KXSliderPageController> exchangeWith;
+    if (target > shown) {
+        if (current == first) {
+            if (target == n - 1 && n != 2)
+                exchangeWith = middle;
+            else
+                taker = middle;
+        } else if (current == middle) {
+            taker = last;
+        } else {
+            exchangeWith = middle;
+        }
+    } else if (target < shown) {
+        if (current == middle) {
+            taker = first;
+        } else if (current == last) {
+            if (target == 0)
+                exchangeWith = middle;
+            else
+                taker = middle;
+        }
+    }
+
+    if (exchangeWith) {
+        // The current column moves to the middle without visible movement;
+        // the go-to then runs again from there.
+        const gfx::Rect a = columnFrame(current);
+        setColumnFrame(current, columnFrame(exchangeWith));
+        setColumnFrame(exchangeWith, a);
+        scrollView->setContentOffset(columnFrame(current).origin, false);
+        isBusy = false;
+        return gotoPageWithPageID(pageId, animate);
+    }
+    if (!taker) return endRefusedGoto();
+
+    auto header = KXPageDecoder::decode(pageId, rootPath);
+    taker->loadPage(header);
+    taker->setPageIndex(target);
+    const gfx::Point offset = scrollView->contentOffset();
+    currentLeftBound = offset;
+    currentrightBound = gfx::Point{offset.x + scrollView->frame().size.width, offset.y};
+    if (target > shown)
+        changeRightCover = changeCover(kCoverNext);
+    else
+        changeLeftCover = changeCover(kCoverPrevious);
+    if (auto cover = sliderCoverController()) cover->scrollViewBeginGoToPage(scrollView.get());
+    scrollView->setContentOffset(columnFrame(taker).origin, animate);
+    commonGotoEnding(pageId, animate, true);
+    return true;
+}
+
+void KXSliderFlipController::commonGotoEnding(const std::string& pageId, bool animate, bool runLanding) {
+    if (!animate && runLanding) displayPageWithAnimation();
+    refreshPanelForPage(sectionPageHeader(currentPageIndex));
+    postPageChange(pageId);
+    if (navView && navView->isPoped) navView->popdown();
+}
+
+void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* view) {
+    endDecelerate = true;
+    auto cover = sliderCoverController();
+    if (cover) cover->scrollViewDidEndDecelerating(view);
+    if (isGotoPage) scrollView->setScrollEnabled(true);
+
+    auto first = firstPage();
+    auto middle = middlePage();
+    auto last = lastPage();
+    if (auto old = currentPageController.lock()) old->clean();
+
+    auto current = searchCurrentSliderPage();
+    currentPageController = current;
+    currentPageIndex = current ? current->pageIndex : -1;
+    if (current && cover) current->setCoverPageController(cover->getCurrentPageController());
+
+    const int i = currentPageIndex;
+    const int n = static_cast<int>(sectionPages.size());
+    if (current == middle) {
+        if (i - 1 >= 0) loadColumn(first, i - 1);
+        if (i < n - 1) loadColumn(last, i + 1);
+    } else if (current == last) {
+        if (i > 0) loadColumn(middle, i - 1);
+        arrangePage();
+    } else {
+        if (i < n - 1) loadColumn(middle, i + 1);
+        arrangePage();
+    }
+
+    if (isWithSectionChange) {
+        afterSectionChange();
+        logShownPage();
+    } else if (!isWithGotoSubPage) {
+        if (current) current->beginView();
+        logShownPage();
+    } else {
+        isBusy = false;
+        isWithGotoSubPage = false;
+        gotoPageWithPageID(subpageid, true);
+    }
+    isGotoPage = false;
+    isBusy = false;
+    goToPageEnableAction();
+}
+
+void KXSliderFlipController::addPageChangeAnimation() {
+    auto page = currentPageEntity();
+    if (!page || page->animationType.empty() || page->animationType == "10" || !KpageChangeAnimation) {
+        scrollViewDidEndScrollingAnimation(scrollView.get());
+        return;
+    }
+    scrollView->layer()->addAnimation(*KpageChangeAnimation, kSliderAnimationKey);
+}
+
+void KXSliderFlipController::afterSectionChange() {
+    isWithSectionChange = false;
+    auto first = firstPage();
+    auto middle = middlePage();
+    auto last = lastPage();
+    auto current = currentPageController.lock();
+    const int i = currentPageIndex;
+    const int n = static_cast<int>(sectionPages.size());
+    const gfx::Rect f = columnFrame(first);
+    const gfx::Rect m = columnFrame(middle);
+    const gfx::Rect l = columnFrame(last);
+    if (i == 0) {
+        if (current == middle) {
+            setColumnFrame(last, m);
+            setColumnFrame(middle, f);
+            setColumnFrame(first, l);
+            scrollView->setContentOffset(columnFrame(middle).origin, false);
+        } else if (current == last) {
+            setColumnFrame(last, f);
+            setColumnFrame(first, l);
+            scrollView->setContentOffset(columnFrame(last).origin, false);
+            if (n > 1) loadColumn(middle, i + 1);
+        }
+    } else if (i == n - 1) {
+        if (n == 2 && current == last) {
+            setColumnFrame(last, m);
+            setColumnFrame(middle, f);
+            setColumnFrame(first, l);
+            loadColumn(middle, i - 1);
+            scrollView->setContentOffset(columnFrame(last).origin, false);
+        } else if (n != 2 && current == middle) {
+            setColumnFrame(first, m);
+            setColumnFrame(middle, l);
+            setColumnFrame(last, f);
+            scrollView->setContentOffset(columnFrame(middle).origin, false);
+        }
+    }
+    refreshLayout();
+    if (current) current->beginView();
+}
+
+void KXSliderFlipController::arrangePage() {
+    auto first = firstPage();
+    auto middle = middlePage();
+    auto last = lastPage();
+    auto current = currentPageController.lock();
+    const int i = currentPageIndex;
+    const int n = static_cast<int>(sectionPages.size());
+    const gfx::Rect f = columnFrame(first);
+    const gfx::Rect m = columnFrame(middle);
+    const gfx::Rect l = columnFrame(last);
+    if (current == first) {
+        if (i <= 0) return;
+        setColumnFrame(first, m);
+        setColumnFrame(middle, l);
+        setColumnFrame(last, f);
+        scrollView->setContentOffset(gfx::Point{columnFrame(current).origin.x, 0}, false);
+        loadColumn(last, i - 1);
+    } else if (current == middle) {
+        if (i < n - 1) loadColumn(last, i + 1);
+        if (i > 0) loadColumn(first, i - 1);
+    } else if (current == last) {
+        if (i >= n - 1) return;
+        setColumnFrame(last, m);
+        setColumnFrame(middle, f);
+        setColumnFrame(first, l);
+        scrollView->setContentOffset(gfx::Point{columnFrame(current).origin.x, 0}, false);
+        loadColumn(first, i + 1);
+    }
+}
+
+void KXSliderFlipController::resetPageLayout() {
+    const float w = pageWidth();
+    const float h = pageHeight();
+    setColumnFrame(page1Controller, gfx::Rect{0, 0, w, h});
+    setColumnFrame(page2Controller, gfx::Rect{w, 0, w, h});
+    setColumnFrame(page3Controller, gfx::Rect{2 * w, 0, w, h});
+}
+
+void KXSliderFlipController::addFullLayout() {
+    for (const auto& column : {firstPage(), middlePage(), lastPage()})
+        if (column && !column->view()->superview()) scrollView->addSubview(column->view());
+}
+
+void KXSliderFlipController::refreshLayout() {
+    auto middle = middlePage();
+    auto last = lastPage();
+    addFullLayout();
+    const std::size_t n = sectionPages.size();
+    const gfx::Size size = scrollView->frame().size;
+    if (n < 3) {
+        scrollView->setContentSize(gfx::Size{size.width * static_cast<float>(n), size.height});
+        if (last) last->view()->removeFromSuperview();
+        if (n < 2 && middle) middle->view()->removeFromSuperview();
+    } else {
+        scrollView->setContentSize(gfx::Size{3 * size.width, size.height});
+    }
+}
+
+void KXSliderFlipController::loadPage(int index) {
+    if (navView) navView->popdown();
+    currentPageIndex = index;
+    loadPages();
+}
+
+void KXSliderFlipController::loadPages() {
+    if (currentPageIndex != 0 || sectionPages.empty()) return;
+    resetPageLayout();
+    auto header = sectionPageHeader(0);
+    refreshPanelForPage(header);
+    page1Controller->loadPage(header);
+    page1Controller->setPageIndex(0);
+    if (sectionPages.size() > 1) loadColumn(page2Controller, 1);
+    currentPageController = page1Controller;
+    const std::string id = page1Controller->currentPageEntity ? page1Controller->currentPageEntity->entityid
+                                                              : std::string();
+    _goBackArray.push_back(id);
+    postPageChange(id);
+}
+
+void KXSliderFlipController::beginViewCurrent() {
+    isBusy = false;
+    setColumnViewsInteraction(true);
+}
+
+// ---- commands ----
+
+void KXSliderFlipController::nextPage() {
+    base::logEvent("turner", "next");
+    const int next = currentPageIndex + 1;
+    if (next >= 0 && static_cast<std::size_t>(next) < sectionPages.size()) gotoPage(next, true);
+}
+
+void KXSliderFlipController::prePage() {
+    base::logEvent("turner", "previous");
+    const int previous = currentPageIndex - 1;
+    if (previous >= 0) gotoPage(previous, true);
+}
+
+void KXSliderFlipController::setScrollVIewEnabled(const base::Notification& notification) {
+    if (scrollView) scrollView->setScrollEnabled(notification.object.asBool());
+}
+
+void KXSliderFlipController::setAutoPlay(bool value) {
+    _isAutoPlay = value;
+    for (const auto& column : {firstPage(), middlePage(), lastPage()})
+        if (column && column->page1Controller) column->page1Controller->setIsAutoPlay(value);
+}
+
+void KXSliderFlipController::homePage() {
+    base::logEvent("turner", "home");
+    auto book = bookEntity.lock();
+    if (!book) return;
+    if (book->isVerHorMode && isDeviceVertical()) {
+        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
+        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
+        return;
+    }
+    gotoPageWithPageID(book->homepageid, true);
+}
+
+void KXSliderFlipController::animationBegin() {}
+
+void KXSliderFlipController::animationEnd() { scrollViewDidEndScrollingAnimation(scrollView.get()); }
+
+void KXSliderFlipController::onNav() {
+    if (!navView) return;
+    if (navView->isPoped)
+        navView->popdown();
+    else
+        navView->popup();
+}
+
+bool KXSliderFlipController::checkOrientation(int orientation) {
+    auto column = currentPageController.lock();
+    const bool answer = column && column->checkOrientation(orientation);
+    isOrientation = answer;
+    isVerticalPageType = column && column->currentPageEntity && column->currentPageEntity->isVerticalPageType;
+    return answer;
+}
+
+void KXSliderFlipController::changeToOrientation(int orientation) {
+    const bool portrait = orientation == 1 || orientation == 2;
+    if (navView) {
+        navView->setHidden(true);
+        navView->popdown();
+        if (portrait)
+            navView->changeToVertical();
+        else
+            navView->changeToHorizontal();
+    }
+    auto column = currentPageController.lock();
+    auto page = column ? column->currentPageEntity : nullptr;
+    if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;
+    auto first = firstPage();
+    auto middle = middlePage();
+    auto last = lastPage();
+    auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);
+    // A twin the page pack lacks is no usable twin: nothing is resized.
+    if (!twin || twin->entityid.empty()) return;
+    const float w = twin->width;
+    const float h = twin->height;
+    if (auto controller = viewController.lock()) controller->view()->setFrame(gfx::Rect{0, 0, w, h});
+    scrollView->setFrame(gfx::Rect{0, 0, w, h});
+    scrollView->setContentSize(gfx::Size{3 * pageWidth(), pageHeight()});
+    setColumnFrame(first, gfx::Rect{0, 0, w, h});
+    setColumnFrame(middle, gfx::Rect{w, 0, w, h});
+    setColumnFrame(last, gfx::Rect{2 * w, 0, w, h});
+    for (const auto& slot : {page2Controller, page3Controller, page1Controller})
+        if (slot) slot->changeSize(gfx::Size{w, h});
+    gotoPageWithPageID(page->linkPageID, false);
+}
+
+void KXSliderFlipController::goToPageEnableAction() {
+    auto column = currentPageController.lock();
+    const bool navigation = column && column->currentPageEntity && column->currentPageEntity->enbableNavigation;
+    scrollView->setScrollEnabled(navigation);
+    setColumnViewsInteraction(true);
+}
+
+void KXSliderFlipController::goToPageDisableAction() {
+    base::RunLoop::main().cancel(this);
+    scrollView->setScrollEnabled(false);
+    setColumnViewsInteraction(false);
+}
+
+void KXSliderFlipController::enableAction() {
+    scrollView->setUserInteractionEnabled(true);
+    setColumnViewsInteraction(true);
+}
+
+void KXSliderFlipController::disableAction() {
+    scrollView->setUserInteractionEnabled(false);
+    setColumnViewsInteraction(false);
+}
+
+void KXSliderFlipController::close() {
+    if (backgroundMusic) backgroundMusic->stop();
+    if (auto column = currentPageController.lock()) column->clean();
+    if (coverController) coverController->close();
+    // Nothing of the turner or its columns runs after the book closed.
+    base::RunLoop::main().cancel(this);
+    for (const auto& column : {page1Controller, page2Controller, page3Controller})
+        if (column) base::RunLoop::main().cancel(column.get());
+}

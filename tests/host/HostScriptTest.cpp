@@ -60,6 +60,31 @@ TEST(HostScriptParse, ReadsEveryCommand) {
     EXPECT_EQ(c[8].line, 11);
 }
 
+TEST(HostScriptParse, ReadsTheBookSessionCommands) {
+    const char* text =
+        "key right\n"
+        "key left\n"
+        "key home\n"
+        "pinch 384 512 2.5\n"
+        "pinch 10 20 0.5 1.2\n";
+    HostScriptError error;
+    auto script = HostScript::parse(text, &error);
+    ASSERT_TRUE(script) << error.message;
+    const auto& c = script->commands();
+    ASSERT_EQ(c.size(), 5u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
+    EXPECT_EQ(c[0].name, "right");
+    EXPECT_EQ(c[1].name, "left");
+    EXPECT_EQ(c[2].name, "home");
+    EXPECT_EQ(c[3].kind, Kind::Pinch);
+    EXPECT_EQ(c[3].from, (gfx::Point{384, 512}));
+    EXPECT_FLOAT_EQ(c[3].scale, 2.5f);
+    EXPECT_DOUBLE_EQ(c[3].seconds, HostScript::kDefaultDragSeconds);
+    EXPECT_EQ(c[4].from, (gfx::Point{10, 20}));
+    EXPECT_FLOAT_EQ(c[4].scale, 0.5f);
+    EXPECT_DOUBLE_EQ(c[4].seconds, 1.2);
+}
+
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
     for (const char* text : {"", "\n\n", "# only a comment\n   \n"}) {
         auto script = HostScript::parse(text);
@@ -96,6 +121,16 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"rotate 0", 1, "must lie between"},
         {"rotate 7", 1, "must lie between"},
         {"rotate 2.5", 1, "not a whole number"},
+        {"key", 1, "expected \"key left|right|home\""},
+        {"key up", 1, "unknown key \"up\""},
+        {"key Left", 1, "unknown key \"Left\""},
+        {"key left right", 1, "expected \"key"},
+        {"pinch 1 2", 1, "expected \"pinch X Y SCALE [SECONDS]\""},
+        {"pinch 1 2 3 4 5", 1, "expected \"pinch"},
+        {"pinch 1 2 0", 1, "the pinch scale must lie between"},
+        {"pinch 1 2 100", 1, "the pinch scale must lie between"},
+        {"pinch 1 2 big", 1, "the pinch scale is not a number"},
+        {"pinch 1 2 2 61", 1, "the pinch time must lie between"},
         {"shot", 1, "expected \"shot NAME\""},
         {"shot ../escape", 1, "plain file name"},
         {"shot a/b", 1, "plain file name"},

@@ -268,6 +268,21 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     EXPECT_FALSE(o->headless);
     EXPECT_EQ(o->device, "tablet");
     EXPECT_FALSE(o->seconds);
+    EXPECT_TRUE(o->book.empty());
+    EXPECT_TRUE(o->log.empty());
+    EXPECT_FALSE(o->reopenOnClose);
+
+    const char* book[] = {"bookloom-host", "--book", "/pubs/tale", "--log", "/tmp/events.txt", "--on-close",
+                          "reopen"};
+    o = HostOptions::parse(int(std::size(book)), book, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->book, "/pubs/tale");
+    EXPECT_EQ(o->log, "/tmp/events.txt");
+    EXPECT_TRUE(o->reopenOnClose);
+    const char* quit[] = {"bookloom-host", "--on-close", "quit"};
+    o = HostOptions::parse(int(std::size(quit)), quit, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_FALSE(o->reopenOnClose);
 
     struct Bad {
         std::vector<const char*> args;
@@ -281,6 +296,9 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
         {{"--seconds", "-1"}, "--seconds"},
         {{"--seconds", "soon"}, "--seconds"},
         {{"--zoom", "100"}, "--zoom"},
+        {{"--book"}, "needs a value"},
+        {{"--log", ""}, "needs a value"},
+        {{"--on-close", "stay"}, "--on-close needs quit or reopen"},
     };
     for (const Bad& b : bad) {
         std::vector<const char*> args = {"bookloom-host"};

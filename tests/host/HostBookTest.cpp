@@ -1,0 +1,184 @@
+// The host with a book: its first screen opens the publication through the
+// facade, the page keys reach the turner, the event log file gets the
+// session's lines, and closing the book quits the host or opens the book
+// again with its own scale factors.
+#include "host/AppDelegate.h"
+#include "host/Host.h"
+#include "host/HostInput.h"
+#include "host/HostOptions.h"
+#include "host/ViewController.h"
+
+#include "book/KXBookController.h"
+#include "book/KXBookViewController.h"
+#include "book/KXPageDecoder.h"
+#include "book/bookLoom.h"
+#include "panel/KXBasicControlPanelViewController.h"
+#include "tests/support/TempDir.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Touches.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string sampleBook() { return std::string(SAMPLE_BOOK_DIR); }
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Launches the application with the host's first screen for a folder, the
+// way Host::run does, and takes it down at the end.
+class HostWithBook : public ::testing::Test {
+protected:
+    void launch(const std::string& folder, bool reopen) {
+        // The framework's pictures (the panel's buttons) come from the
+        // build's resources, as in the host.
+        base::Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
+        delegate = std::make_shared<AppDelegate>([this, folder, reopen] {
+            return screen = ViewController::create(folder, reopen, [this] { ++quits; });
+        });
+        ui::Application::shared().setDelegate(delegate);
+        ui::Application::shared().launch();
+        base::RunLoop::main().runUntilIdle();
+    }
+    void TearDown() override {
+        ui::Application::shared().setDelegate(nullptr);
+        if (delegate) delegate->window.reset();
+        screen.reset();
+        base::RunLoop::main().runUntilIdle();
+    }
+
+    std::shared_ptr<AppDelegate> delegate;
+    base::Strong<ViewController> screen;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(HostWithBook, TheFirstScreenOpensTheBookAndTheExitButtonQuits) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(sampleBook(), false);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->opens(), 1);
+    base::Strong<bookLoom> facade = bookLoom::openedBook();
+    ASSERT_TRUE(facade);
+    EXPECT_EQ(screen->presentedViewController(), facade->bookController->bookviewcontroller);
+    EXPECT_TRUE(hasLine(log, "host open book"));
+
+    // The exit button shows (the host keeps it) and, tapped where it is on
+    // the screen, closes the book; the host is asked to quit.
+    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(
+        facade->bookController->controlPanelViewController);
+    facade.reset();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->btnExit);
+    ASSERT_TRUE(panel->btnExit->window());
+    base::RunLoop::main().advance(3);
+    const gfx::Rect exit = panel->btnExit->convertRectTo(panel->btnExit->bounds(), nullptr);
+    const gfx::Point centre{exit.origin.x + exit.size.width / 2, exit.origin.y + exit.size.height / 2};
+    panel.reset();
+    ui::Touches::tap(ui::Application::shared().uprightPointFromWindow(centre));
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(bookLoom::openedBook());
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_TRUE(hasLine(log, "panel button exit"));
+    EXPECT_TRUE(hasLine(log, "host close"));
+    // Quitting, the screen does not open the book again when it shows.
+    EXPECT_EQ(screen->opens(), 1);
+    base::setEventLogSink({});
+}
+
+TEST_F(HostWithBook, ReopeningAfterACloseKeepsTheBooksOwnFactors) {
+    // On the phone the sample book scales by 480/1024: a book laid out
+    // before the old controller reset the factors would get 1.0.
+    ASSERT_TRUE(ui::Device::current().useProfile("phone"));
+    launch(sampleBook(), true);
+    ASSERT_EQ(screen->opens(), 1);
+    const float sx = KXPageDecoder::getSX();
+    EXPECT_NEAR(sx, 480.0f / 1024, 1e-5);
+    for (int round = 2; round <= 3; ++round) {
+        base::RunLoop::main().advance(3);
+        bookLoom::openedBook()->bookController->close();
+        EXPECT_EQ(KXPageDecoder::getSX(), 1.0f);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(screen->opens(), round);
+        EXPECT_EQ(KXPageDecoder::getSX(), sx);
+        ASSERT_TRUE(bookLoom::openedBook());
+    }
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(HostWithBook, PageKeysReachTheTurnerOnlyWhenABookIsOpen) {
+    // No book: the keys are not taken (the window tilts instead).
+    EXPECT_FALSE(HostInput::pressKey("right"));
+    launch(sampleBook(), false);
+    base::RunLoop::main().advance(3);
+    auto controller = bookLoom::openedBook()->bookController;
+    ASSERT_TRUE(controller->turner());
+    EXPECT_TRUE(HostInput::pressKey("right"));
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(controller->getCurPageIndex(), "0.1");
+    EXPECT_TRUE(HostInput::pressKey("left"));
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+    EXPECT_FALSE(HostInput::pressKey("jump"));
+}
+
+TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
+    testsupport::TempDir dir;
+    const std::string script = dir.sub("script.txt");
+    std::ofstream(script) << "wait 3\nkey right\nwait 1\n";
+    HostOptions o;
+    o.headless = true;
+    o.script = script;
+    o.shots = dir.sub("shots");
+    o.resources = dir.path();   // no book here: --book names it
+    o.book = sampleBook();
+    o.log = dir.sub("events.txt");
+    std::ostringstream out, err;
+    ASSERT_EQ(Host::run(o, out, err), 0) << err.str();
+    const std::vector<std::string> lines = readLines(o.log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("0.000 ", 0), 0u) << lines.front();
+    EXPECT_TRUE(hasLine(lines, "0.000 host open book"));
+    EXPECT_TRUE(hasLine(lines, "3.000 host key right"));
+    EXPECT_TRUE(hasLine(lines, "turner next"));
+    // Every line is stamped with the virtual clock and names no absolute
+    // path.
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find(' '), std::string::npos) << line;
+        EXPECT_EQ(line.find(dir.path()), std::string::npos) << line;
+        EXPECT_EQ(line.find(sampleBook()), std::string::npos) << line;
+    }
+    EXPECT_FALSE(base::eventLogEnabled());   // the sink goes with the run
+
+    // A log that cannot be written stops the host before launch.
+    o.log = dir.sub("no/such/folder/events.txt");
+    EXPECT_EQ(Host::run(o, out, err), 2);
+    EXPECT_NE(err.str().find("cannot write the log"), std::string::npos) << err.str();
+}

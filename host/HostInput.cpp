@@ -74,6 +74,7 @@ bool HostInput::pressKey(std::string_view name) {
     if (name == "left") turner->prePage();
     else if (name == "right") turner->nextPage();
     else if (name == "home") turner->homePage();
+    else if (name == "back") turner->returnToLastPage(true);
     else return false;
     return true;
 }

@@ -21,11 +21,14 @@ public:
     void rotateDevice(int orientation) override;
     void tilt(float dx, float dy) override;
     // "left" and "right" turn the open book to its previous and next page,
-    // "home" to its home page; NO when no book with a page turner is open.
+    // "home" to its home page, "back" back to the page before the current
+    // one in its go-back history; NO when no book with a page turner is
+    // open.
     bool key(const std::string& name) override { return pressKey(name); }
     void lifecycle(render::LifecycleEvent event) override;
 
-    // The page keys of the window and of scripts: "left", "right", "home".
+    // The page keys of the window and of scripts: "left", "right", "home",
+    // "back".
     // Logs "host key NAME"; YES when an open book's turner took it.
     static bool pressKey(std::string_view name);
 

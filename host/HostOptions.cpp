@@ -31,8 +31,8 @@ std::string HostOptions::usage() {
            "  --book DIR       the publication folder to open (default: 'book' in the resources)\n"
            "  --headless       no window: the run loop runs on the virtual clock\n"
            "  --script FILE    run the script's lines headless (wait S, tap X Y, swipe DIR,\n"
-           "                   drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S], key NAME, rotate O,\n"
-           "                   shot NAME), then quit\n"
+           "                   drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S], key left|right|home|back,\n"
+           "                   rotate O, shot NAME), then quit\n"
            "  --shots DIR      where 'shot NAME' writes NAME.png (default: .)\n"
            "  --log FILE       write the event log (one stamped line per event) to FILE\n"
            "  --on-close WHAT  when the book is closed: quit (the default) or reopen it\n"
@@ -40,9 +40,9 @@ std::string HostOptions::usage() {
            "  --seconds N      quit after N seconds (of the virtual clock when headless)\n"
            "  --zoom F         window zoom (default: 1)\n"
            "  --album DIR      the photo album folder\n"
-           "Window keys: Left/Right turn to the previous/next page, Home goes to the home page,\n"
-           "1-4 rotate the device, Shift + arrows (and Up/Down) tilt it, Esc quits;\n"
-           "Ctrl + drag pinches.\n";
+           "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
+           "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
+           "Up/Down) tilt it, Esc quits. Drag to turn pages; Ctrl + drag pinches.\n";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {

@@ -11,8 +11,9 @@
 //   pinch X Y SCALE [S]      two fingers about (X, Y), 100 points apart,
 //                            moving to SCALE times that over S seconds
 //                            (0.3 when left out)
-//   key left|right|home      the window's page keys: the open book's
-//                            previous, next or home page
+//   key left|right|home|back the window's page keys: the open book's
+//                            previous, next or home page, or back to the
+//                            page before in its go-back history
 //   rotate O                 turn the device to orientation O (1 to 6)
 //   shot NAME                write the screen to NAME.png in the shots folder
 //

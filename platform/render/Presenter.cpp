@@ -304,6 +304,7 @@ void Presenter::handle(const SDL_Event& event) {
             if (!shift && key == SDLK_LEFT && input_->key("left")) break;
             if (!shift && key == SDLK_RIGHT && input_->key("right")) break;
             if (!shift && key == SDLK_HOME && input_->key("home")) break;
+            if (!shift && key == SDLK_BACKSPACE && input_->key("back")) break;
             switch (key) {
             case SDLK_LEFT: input_->tilt(-kTiltStep, 0); break;
             case SDLK_RIGHT: input_->tilt(kTiltStep, 0); break;

@@ -49,11 +49,12 @@ public:
     // Keys 1 to 4 (while text input is off).
     virtual void rotateDevice(int) {}
     // Arrow keys: a tilt step in g (left/right along x, up/down along y).
-    // With Shift held every arrow tilts; without it Left, Right and Home
-    // are first offered to key(), and Left and Right tilt only when key()
-    // answers NO.
+    // With Shift held every arrow tilts; without it Left, Right, Home and
+    // Backspace are first offered to key(), and Left and Right tilt only
+    // when key() answers NO.
     virtual void tilt(float, float) {}
-    // A named key ("left", "right", "home", while text input is off): YES
+    // A named key ("left", "right", "home", "back", while text input is
+    // off): YES
     // when the input used it.
     virtual bool key(const std::string&) { return false; }
     virtual void lifecycle(LifecycleEvent) {}

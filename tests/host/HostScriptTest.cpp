@@ -65,24 +65,26 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
         "key right\n"
         "key left\n"
         "key home\n"
+        "key back\n"
         "pinch 384 512 2.5\n"
         "pinch 10 20 0.5 1.2\n";
     HostScriptError error;
     auto script = HostScript::parse(text, &error);
     ASSERT_TRUE(script) << error.message;
     const auto& c = script->commands();
-    ASSERT_EQ(c.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
+    ASSERT_EQ(c.size(), 6u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
     EXPECT_EQ(c[0].name, "right");
     EXPECT_EQ(c[1].name, "left");
     EXPECT_EQ(c[2].name, "home");
-    EXPECT_EQ(c[3].kind, Kind::Pinch);
-    EXPECT_EQ(c[3].from, (gfx::Point{384, 512}));
-    EXPECT_FLOAT_EQ(c[3].scale, 2.5f);
-    EXPECT_DOUBLE_EQ(c[3].seconds, HostScript::kDefaultDragSeconds);
-    EXPECT_EQ(c[4].from, (gfx::Point{10, 20}));
-    EXPECT_FLOAT_EQ(c[4].scale, 0.5f);
-    EXPECT_DOUBLE_EQ(c[4].seconds, 1.2);
+    EXPECT_EQ(c[3].name, "back");
+    EXPECT_EQ(c[4].kind, Kind::Pinch);
+    EXPECT_EQ(c[4].from, (gfx::Point{384, 512}));
+    EXPECT_FLOAT_EQ(c[4].scale, 2.5f);
+    EXPECT_DOUBLE_EQ(c[4].seconds, HostScript::kDefaultDragSeconds);
+    EXPECT_EQ(c[5].from, (gfx::Point{10, 20}));
+    EXPECT_FLOAT_EQ(c[5].scale, 0.5f);
+    EXPECT_DOUBLE_EQ(c[5].seconds, 1.2);
 }
 
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
@@ -121,7 +123,7 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"rotate 0", 1, "must lie between"},
         {"rotate 7", 1, "must lie between"},
         {"rotate 2.5", 1, "not a whole number"},
-        {"key", 1, "expected \"key left|right|home\""},
+        {"key", 1, "expected \"key left|right|home|back\""},
         {"key up", 1, "unknown key \"up\""},
         {"key Left", 1, "unknown key \"Left\""},
         {"key left right", 1, "expected \"key"},

@@ -1,0 +1,375 @@
+// The sample publication as the build packs it (resources/book): every page
+// it lists decodes and plays headless through pagerun with all its objects;
+// every go-to picture reaches the turner with a page of the book; its pages
+// name every animation type; and it carries what the slider turner and the
+// basic panel show (sections, thumbnails and titles, button records, cover
+// pages, sub-pages, slide bindings, play groups, an upright twin).
+#include "PagerunLauncher.h"
+
+#include "animation/AdvanceAnimation.h"
+#include "animation/ClockRotateAnimation.h"
+#include "animation/CustomScaleAnimation.h"
+#include "animation/FadeInAnimation.h"
+#include "animation/MoveFromBottomFadeInAnimation.h"
+#include "animation/MoveFromLeftFadeInAnimation.h"
+#include "animation/MoveFromRight.h"
+#include "animation/MoveFromRightFadeInAnimation.h"
+#include "animation/MoveFromTopFadeInAnimation.h"
+#include "animation/MoveFromUp.h"
+#include "animation/MovementAnimation.h"
+#include "animation/RotateAnimation.h"
+#include "animation/RotateMoveInAnimation.h"
+#include "animation/ScaleAnimation.h"
+#include "animation/ShakeAnimation.h"
+#include "animation/WipeAnimation.h"
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXContainerEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "book/KXXMLManager.h"
+
+#include "platform/gfx/Image.h"
+#include "platform/xml/Document.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace pagetest;
+
+namespace {
+
+const std::string kBook = std::string(BOOKLOOM_BINARY_DIR) + "/resources/book";
+
+// Every page of the sample, header and body, read once for all the tests.
+struct Sample {
+    std::shared_ptr<KXBookEntity> book;
+    std::map<std::string, std::shared_ptr<KXPageEntity>> pages;   // by id
+    std::map<std::string, std::string> texts;                      // page XML by id
+};
+
+const Sample& sample() {
+    static const Sample s = [] {
+        Sample out;
+        // Read in book units (factors 1), leaving the decoder's process-wide
+        // state as the other tests set it.
+        const float sx = KXPageDecoder::getSX(), sy = KXPageDecoder::getSY();
+        const float sx1 = KXPageDecoder::getSX1(), sy1 = KXPageDecoder::getSY1();
+        const float bw = KXPageDecoder::getBookWidth(), bh = KXPageDecoder::getBookHeight();
+        const bool horVer = KXPageDecoder::getHorVerMode();
+        KXPageDecoder::close();
+        for (auto set : {KXPageDecoder::setSX, KXPageDecoder::setSY, KXPageDecoder::setSX1, KXPageDecoder::setSY1})
+            set(1);
+        out.book = KXBookDecoder::decode(kBook);
+        if (out.book) KXPageDecoder::setHorVerMode(out.book->isVerHorMode);
+        for (const auto& id : out.book ? out.book->pages : std::vector<std::string>{}) {
+            auto page = KXPageDecoder::decode(id, kBook);
+            KXPageDecoder::load(page.get(), kBook);
+            out.pages[id] = page;
+            out.texts[id] = KXPageDecoder::xmlManager()->getStringByID(id);
+        }
+        KXPageDecoder::close();
+        KXPageDecoder::setSX(sx);
+        KXPageDecoder::setSY(sy);
+        KXPageDecoder::setSX1(sx1);
+        KXPageDecoder::setSY1(sy1);
+        KXPageDecoder::setBookWidth(bw);
+        KXPageDecoder::setBookHeight(bh);
+        KXPageDecoder::setHorVerMode(horVer);
+        return out;
+    }();
+    return s;
+}
+
+std::vector<std::shared_ptr<KXContainerEntity>> objectsOf(const KXPageEntity& page) {
+    std::vector<std::shared_ptr<KXContainerEntity>> out;
+    if (page.background) out.push_back(page.background);
+    out.insert(out.end(), page.containers.begin(), page.containers.end());
+    return out;
+}
+
+// "X Y" of the middle of an object, for pagerun's --tap.
+std::string centre(const KXContainerEntity& o) {
+    return std::to_string(o.x + o.width / 2) + " " + std::to_string(o.y + o.height / 2);
+}
+
+bool inSomeSection(const KXBookEntity& book, const std::string& id) { return book.getPageSection(id) >= 0; }
+
+class SampleBook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sample().book) << "no book in " << kBook;
+        ASSERT_FALSE(sample().pages.empty());
+    }
+};
+
+TEST_F(SampleBook, EveryPageItListsPlaysHeadlessWithAllItsObjects) {
+    testsupport::TempDir dir;
+    for (const auto& [id, page] : sample().pages) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(page->entityid, id) << "the pack has no page " << id;
+        const std::string shot = dir.sub(id + ".png");
+        const PagerunResult r = pagerun(kBook + " " + id + " --for 3 --shot " + shot);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string ids;
+        for (const auto& o : objectsOf(*page)) ids += " " + o->entityid;
+        EXPECT_NE(r.out.find("objects:" + ids + "\n"), std::string::npos) << r.out;
+        // The page fills the screen in its own orientation.
+        const KXBookEntity& book = *sample().book;
+        auto image = gfx::Image::fromFile(shot);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelSize().width, page->isVerticalPageType ? book.height : book.width);
+        EXPECT_EQ(image->pixelSize().height, page->isVerticalPageType ? book.width : book.height);
+    }
+}
+
+// A tap in the middle of each picture that goes to a page (once the page's
+// animations are over) asks the turner for that page, and that page is one a
+// reader can be shown: in a section, or a sub-page of a page in one. At
+// least one of them crosses from one section to the other.
+TEST_F(SampleBook, EveryGoToPictureAsksForAPageOfTheBook) {
+    const KXBookEntity& book = *sample().book;
+    std::set<std::string> subPages;
+    for (const auto& [id, page] : sample().pages)
+        if (inSomeSection(book, id)) subPages.insert(page->navPages.begin(), page->navPages.end());
+    int goTos = 0;
+    int acrossSections = 0;
+    for (const auto& [id, page] : sample().pages) {
+        for (const auto& o : page->containers) {
+            for (const auto& b : o->behaviors) {
+                if (b->functionName != "FUNCTION_GOTO_PAGE") continue;
+                SCOPED_TRACE(id + "/" + o->entityid);
+                ++goTos;
+                EXPECT_EQ(b->eventName, "BEHAVIOR_ON_CLICK");
+                EXPECT_TRUE(inSomeSection(book, b->value) || subPages.count(b->value)) << b->value;
+                if (inSomeSection(book, id) && book.getPageSection(id) != book.getPageSection(b->value))
+                    ++acrossSections;
+                // A picture hidden at the start is first shown by tapping
+                // the picture that shows it.
+                std::string taps;
+                if (o->isHideAtBegining) {
+                    const KXContainerEntity* shower = nullptr;
+                    for (const auto& other : page->containers)
+                        for (const auto& ob : other->behaviors)
+                            if (ob->eventName == "BEHAVIOR_ON_CLICK" && ob->functionName == "FUNCTION_SHOW" &&
+                                ob->functionObjectID == o->entityid)
+                                shower = other.get();
+                    ASSERT_NE(shower, nullptr) << "hidden, and nothing shows it";
+                    taps += " --at 3 --tap " + centre(*shower);
+                }
+                const PagerunResult r = pagerun(kBook + " " + id + " --for 5" + taps + " --at 4 --tap " + centre(*o));
+                ASSERT_EQ(r.status, 0) << r.out;
+                EXPECT_NE(r.out.find("turn: go to page " + b->value + " requested\n"), std::string::npos) << r.out;
+            }
+        }
+    }
+    EXPECT_GE(goTos, 3);
+    EXPECT_GE(acrossSections, 2) << "a way to the other section and a way back";
+}
+
+// Each animation class's own list of names, and the path animation chosen
+// by its class path: the sample names every one of them and nothing else.
+TEST_F(SampleBook, NamesEveryAnimationTypeAndNoOther) {
+    std::set<std::string> known;
+    auto add = [&known](const auto& names) {
+        for (auto n : names) known.insert(std::string(n));
+    };
+    add(FadeInAnimation::kTypeNames);
+    add(ScaleAnimation::kTypeNames);
+    add(CustomScaleAnimation::kTypeNames);
+    add(RotateAnimation::kTypeNames);
+    add(RotateMoveInAnimation::kTypeNames);
+    add(ClockRotateAnimation::kTypeNames);
+    add(ShakeAnimation::kTypeNames);
+    add(MoveFromRight::kTypeNames);
+    add(MoveFromUp::kTypeNames);
+    add(MoveFromRightFadeInAnimation::kTypeNames);
+    add(MoveFromLeftFadeInAnimation::kTypeNames);
+    add(MoveFromTopFadeInAnimation::kTypeNames);
+    add(MoveFromBottomFadeInAnimation::kTypeNames);
+    add(AdvanceAnimation::kTypeNames);
+    add(WipeAnimation::kTypeNames);
+
+    std::set<std::string> named;
+    for (const auto& [id, text] : sample().texts) {
+        auto doc = xml::Document::parse(text);
+        ASSERT_TRUE(doc) << id;
+        auto containers = doc->root().firstChild("Containers");
+        if (!containers) continue;
+        for (auto c = containers->firstChild("Container"); c; c = c->nextSibling("Container")) {
+            auto list = c->firstChild("Animations");
+            if (!list) continue;
+            for (auto a = list->firstChild("Animation"); a; a = a->nextSibling("Animation")) {
+                auto data = a->firstChild("Data");
+                auto type = data ? data->firstChild("AnimationType") : std::nullopt;
+                if (type) named.insert(type->text());
+            }
+        }
+    }
+    for (const auto& n : known) EXPECT_TRUE(named.count(n)) << "no animation of type " << n;
+    for (const auto& n : named) EXPECT_TRUE(known.count(n)) << "an unknown animation type " << n;
+
+    // The path animation, and wipes that come in as well as wipes that go.
+    bool path = false;
+    std::set<bool> wipeOut;
+    for (const auto& [id, page] : sample().pages)
+        for (const auto& o : page->containers)
+            for (const auto& a : o->animations) {
+                if (dynamic_cast<MovementAnimation*>(a.get())) path = true;
+                if (auto* w = dynamic_cast<WipeAnimation*>(a.get())) wipeOut.insert(w->isWipeOut);
+            }
+    EXPECT_TRUE(path) << "no path animation";
+    EXPECT_EQ(wipeOut.size(), 2u) << "wipes only one way";
+}
+
+// What the turner and the panel show: each page of a section has a
+// thumbnail that decodes and a title for the navigation, a title and a
+// description for the search; the panel's buttons have records inside the
+// book; the book is turned by the slider with the basic panel, in one
+// orientation, and its music file is there.
+TEST_F(SampleBook, GivesTheTurnerAndThePanelWhatTheyShow) {
+    const KXBookEntity& book = *sample().book;
+    EXPECT_EQ(book.filpType, "slider_flip");
+    EXPECT_EQ(book.navType, "threed_navigation_view");
+    EXPECT_FALSE(book.isVerHorMode) << "the slider book stays in one orientation";
+    ASSERT_GE(book.sections.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kBook + "/" + book.backgroundMusic)) << book.backgroundMusic;
+    EXPECT_TRUE(sample().pages.count(book.launchPage)) << book.launchPage;
+    EXPECT_TRUE(inSomeSection(book, book.homepageid)) << book.homepageid;
+
+    for (int s = 0; s < int(book.sections.size()); ++s) {
+        const auto& ids = book.getSectionPages(s);
+        ASSERT_FALSE(ids.empty()) << "section " << s;
+        EXPECT_EQ(book.getSectionSnapshots(s).size(), ids.size()) << "section " << s;
+        EXPECT_EQ(book.getSectionSnapTitles(s).size(), ids.size()) << "section " << s;
+        for (const auto& id : ids) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(sample().pages.count(id));
+            const KXPageEntity& page = *sample().pages.at(id);
+            EXPECT_FALSE(page.title.empty());
+            EXPECT_FALSE(page.description.empty());
+            EXPECT_TRUE(page.enbableNavigation);
+            const std::string snap = book.getSnapshot(id);
+            ASSERT_FALSE(snap.empty());
+            auto image = gfx::Image::fromFile(kBook + "/" + snap);
+            ASSERT_TRUE(image) << snap;
+            EXPECT_GT(image->pixelSize().width, image->pixelSize().height) << "a landscape thumbnail";
+        }
+    }
+
+    const std::vector<std::pair<const char*, std::shared_ptr<KXButtonEntity>>> buttons = {
+        {"home", book.homeBtn}, {"thumbnails", book.snapBtn}, {"search", book.searchBtn},
+        {"music", book.bgMusicBtn}};
+    for (const auto& [name, b] : buttons) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isVisible);
+        EXPECT_FALSE(b->isUserDef) << "the panel's own pictures";
+        EXPECT_GT(b->width, 0);
+        EXPECT_GE(b->x, 0);
+        EXPECT_GE(b->y, 0);
+        EXPECT_LE(b->x + b->width, float(book.width));
+        EXPECT_LE(b->y + b->height, float(book.height));
+    }
+}
+
+// The page relations the sample shows, each checked where it is used.
+TEST_F(SampleBook, HasSubPagesCoversSlideBindingsGroupsAndATwin) {
+    const KXBookEntity& book = *sample().book;
+    const auto& pages = sample().pages;
+    auto page = [&pages](const std::string& id) -> const KXPageEntity* {
+        auto it = pages.find(id);
+        return it == pages.end() ? nullptr : it->second.get();
+    };
+
+    // Sub-pages: a page of a section with at least two, each readable.
+    std::size_t mostSubPages = 0;
+    for (const auto& [id, p] : pages) {
+        if (!inSomeSection(book, id)) continue;
+        for (const auto& sub : p->navPages) EXPECT_NE(page(sub), nullptr) << id << " names sub-page " << sub;
+        mostSubPages = std::max(mostSubPages, p->navPages.size());
+    }
+    EXPECT_GE(mostSubPages, 2u);
+
+    // Covers: neighbours in a section that share a cover page, and at least
+    // two cover pages; a cover page has no background of its own, so the
+    // page shows through.
+    std::set<std::string> covers;
+    int sharedNeighbours = 0;
+    for (int s = 0; s < int(book.sections.size()); ++s) {
+        const auto& ids = book.getSectionPages(s);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const KXPageEntity* p = page(ids[k]);
+            ASSERT_NE(p, nullptr);
+            if (p->beCoveredPageID.empty()) continue;
+            covers.insert(p->beCoveredPageID);
+            if (k + 1 < ids.size() && page(ids[k + 1])->beCoveredPageID == p->beCoveredPageID) ++sharedNeighbours;
+        }
+    }
+    EXPECT_GE(covers.size(), 2u);
+    EXPECT_GE(sharedNeighbours, 1);
+    for (const auto& c : covers) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(page(c), nullptr);
+        EXPECT_FALSE(page(c)->background);
+        EXPECT_FALSE(page(c)->containers.empty());
+    }
+
+    // Slide bindings: a page that takes part, with objects bound to the
+    // turn (with a slide place that differs from their own) and one bound
+    // to the page's own scroll instead.
+    int bound = 0;
+    int inner = 0;
+    for (const auto& [id, p] : pages) {
+        if (!p->isUseSlide) continue;
+        for (const auto& o : p->containers) {
+            if (!o->isUseSlide) continue;
+            if (o->isPageInnerSlide) {
+                ++inner;
+            } else {
+                ++bound;
+                EXPECT_TRUE(o->sliderX != o->x || o->sliderY != o->y) << id << "/" << o->entityid;
+            }
+        }
+    }
+    EXPECT_GE(bound, 2);
+    EXPECT_GE(inner, 1);
+
+    // Play groups: every member of every group is an object of its page.
+    int groupPages = 0;
+    for (const auto& [id, p] : pages) {
+        if (!p->isGroupPlay) continue;
+        ++groupPages;
+        EXPECT_GE(p->groups.size(), 2u) << id;
+        EXPECT_EQ(p->groupDelay.size(), p->groups.size()) << id;
+        std::set<std::string> objects;
+        for (const auto& o : p->containers) objects.insert(o->entityid);
+        for (const auto& g : p->groups)
+            for (const auto& member : g) EXPECT_TRUE(objects.count(member)) << id << " group member " << member;
+    }
+    EXPECT_GE(groupPages, 1);
+
+    // The twin: each names the other and they are of the two orientations.
+    int twins = 0;
+    for (const auto& [id, p] : pages) {
+        if (p->linkPageID.empty()) continue;
+        SCOPED_TRACE(id);
+        const KXPageEntity* other = page(p->linkPageID);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->linkPageID, id);
+        EXPECT_NE(other->isVerticalPageType, p->isVerticalPageType);
+        ++twins;
+    }
+    EXPECT_GE(twins, 2);
+}
+
+} // namespace

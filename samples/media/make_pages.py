@@ -180,7 +180,9 @@ def pages():
             obj("to_night", "To the night sky", 100, 650, 260, 56, "btn_night.png",
                 behaviours=[click("FUNCTION_GOTO_PAGE", value="night1")]),
             obj("read_by_itself", "Read it by itself", 664, 650, 260, 56, "btn_autoplay.png",
-                behaviours=[click("FUNCTION_AUTO_PLAY_BOOK")]),
+                # Auto-play takes effect from the next page a page begins, so
+                # the button also goes on to it.
+                behaviours=[click("FUNCTION_AUTO_PLAY_BOOK"), click("FUNCTION_GOTO_PAGE", value="page2")]),
         ]))
     out.append(page(
         "page2", "In the garden", "Two leaves and a star; a ladybird and a snail live below this page",

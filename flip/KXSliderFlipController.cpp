@@ -443,6 +443,16 @@ bool KXSliderFlipController::returnToLastPage(bool animate) {
     return started;
 }
 
+bool KXSliderFlipController::gotoPageWithPageID(const std::string& pageId, bool animate) {
+    auto book = bookEntity.lock();
+    const bool inSections = searchPageIndex(pageId) != -1 || (book && book->getPageSection(pageId) != -1);
+    if (inSections || !searchSubPageInSection(pageId)) return KXFlipBaseController::gotoPageWithPageID(pageId, animate);
+    base::logEvent("turner", "goto " + pageId + " animate=" + flag(animate));
+    const bool started = confireGotoPageWithPageID(pageId, animate);
+    if (!started) base::logEvent("turner", "refused goto " + pageId);
+    return started;
+}
+
 bool KXSliderFlipController::confireGotoPageAnimate(int index, bool animate) {
     if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return false;
     return gotoPageWithPageID(sectionPages[static_cast<std::size_t>(index)], animate);

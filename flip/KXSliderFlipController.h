@@ -142,6 +142,10 @@ public:
 
     // ---- go-to, history, sections ----
     bool returnToLastPage(bool animate) override;
+    // As the base's go-to by id, and also for a sub-page of a page of the
+    // current section: sub-pages are listed by their page, not by the
+    // sections, and the slider shows them in that page's column.
+    bool gotoPageWithPageID(const std::string& pageId, bool animate) override;
     bool confireGotoPageAnimate(int index, bool animate) override;
     bool confireGotoPageWithPageID(const std::string& pageId, bool animate) override;
     // Landing of a go-to.

@@ -45,7 +45,10 @@ std::string pageXml(const PageSpec& p) {
         x += "  </NavePageIds>\n";
     }
     if (!p.cover.empty()) x += "  <BeCoveredPageID>" + p.cover + "</BeCoveredPageID>\n";
-    if (!p.effect.empty()) x += "  <PageChangeEffectType>" + p.effect + "</PageChangeEffectType>\n";
+    if (!p.effect.empty()) {
+        x += "  <PageChangeEffectType>" + p.effect + "</PageChangeEffectType>\n";
+        x += "  <PageChangeEffectDuration>400</PageChangeEffectDuration>\n";
+    }
     if (!p.link.empty()) x += "  <LinkPageID>" + p.link + "</LinkPageID>\n";
     x += "  <State>PAGE_NORMAL_STATE</State>\n";
     // One object, so that a loaded page has a container.

@@ -37,7 +37,7 @@ struct PageSpec {
     std::string id;
     std::vector<std::string> subPages;   // "NavePageIds"
     std::string cover;                   // "BeCoveredPageID"
-    std::string effect;                  // "PageChangeEffectType" (none when empty)
+    std::string effect;                  // "PageChangeEffectType" (none when empty), 0.4 s
     std::string link;                    // "LinkPageID"
     bool navigation = true;              // "EnableNavigation"
     bool byHand = true;                  // "EnablePageTurnByHand"

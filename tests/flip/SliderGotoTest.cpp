@@ -1,0 +1,289 @@
+// The slider turner's go-to: by index and id within the section, across
+// sections, down to a sub-page, the go-back history, and the requests it
+// refuses.
+#include "SliderFixture.h"
+
+#include "book/KXBookEntity.h"
+#include "book/KXPageEntity.h"
+#include "flip/KXSliderFlipController.h"
+#include "flip/KXSliderPageController.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXPageController.h"
+#include "panel/KXNavView.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
+#include "platform/ui/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+using namespace slidertest;
+
+namespace {
+
+std::vector<std::string> row(const SliderHarness& h) { return {h.idAtX(0), h.idAtX(kW), h.idAtX(2 * kW)}; }
+
+// Lets an animated go-to land (the 0.3 s scroll, then a sub-page's own).
+void land(SliderHarness& h) { h.run(1.0); }
+
+} // namespace
+
+TEST(SliderGoto, TargetsInTheSectionLandInTheirColumnWithBothNeighbours) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;   // section pages (empty: the six-page section)
+        std::string from;
+        std::string to;
+        std::vector<std::string> row;   // main pages at x = 0, W, 2W after landing
+        float x;                        // the current column's x after landing
+    };
+    const std::vector<Case> cases = {
+        {"first column forward", {}, "a0", "a4", {"a3", "a4", "a5"}, kW},
+        {"first column to the last index", {}, "a0", "a5", {"", "a4", "a5"}, 2 * kW},
+        {"two-page section", {"p0", "p1"}, "p0", "p1", {"p0", "p1", ""}, kW},
+        {"last column back to page 0", {}, "a5", "a0", {"a0", "a1", ""}, 0},
+        {"middle column back", {}, "a2", "a1", {"a0", "a1", "a2"}, kW},
+        {"middle column forward", {}, "a2", "a4", {"a3", "a4", "a5"}, kW},
+    };
+    for (const bool animate : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (animate ? " animated" : " at once"));
+            SliderHarness h(c.ids.empty() ? twoSectionBook() : oneSectionBook(c.ids));
+            h.open();
+            if (c.from != h.currentMainId()) {
+                ASSERT_TRUE(h.turner->gotoPageWithPageID(c.from, false));
+                ASSERT_EQ(h.currentMainId(), c.from);
+            }
+            NotificationLog log({"PageChangeRefreshTag"});
+            const auto history = h.turner->goBackArray().size();
+            EXPECT_TRUE(h.turner->gotoPageWithPageID(c.to, animate));
+            if (animate) {
+                // Under way: further go-tos are refused until the landing.
+                EXPECT_TRUE(h.turner->isBusy);
+                EXPECT_TRUE(h.turner->isGotoPage);
+                land(h);
+            }
+            EXPECT_FALSE(h.turner->isBusy);
+            EXPECT_FALSE(h.turner->isGotoPage);
+            EXPECT_EQ(h.currentMainId(), c.to);
+            // An empty place is a column with no page of this section in
+            // view; only the places that hold pages are compared.
+            const auto got = row(h);
+            for (std::size_t i = 0; i < 3; ++i) {
+                if (!c.row[i].empty()) {
+                    EXPECT_EQ(got[i], c.row[i]) << "place " << i;
+                }
+            }
+            EXPECT_EQ(h.current()->view()->frame().origin.x, c.x);
+            EXPECT_EQ(h.turner->scrollView->contentOffset().x, c.x);
+            EXPECT_EQ(h.turner->currentPageIndex, h.current()->pageIndex);
+            EXPECT_TRUE(h.current()->page1Controller->isBeginView);
+            EXPECT_EQ(h.turner->behaviorController->getPageController(), h.current()->page1Controller);
+            EXPECT_EQ(log.texts("PageChangeRefreshTag"), std::vector<std::string>{c.to});
+            EXPECT_GT(h.turner->goBackArray().size(), history);
+            EXPECT_EQ(h.turner->goBackArray().back(), c.to);
+            EXPECT_EQ(h.panel->refreshes.back().index, h.turner->currentPageIndex);
+            EXPECT_TRUE(h.turner->scrollView->isScrollEnabled());
+        }
+    }
+}
+
+TEST(SliderGoto, IndexOutsideTheSectionChangesNothing) {
+    SliderHarness h;
+    h.open();
+    const auto history = h.turner->goBackArray();
+    for (const int index : {-1, 6, 9}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(h.turner->gotoPage(index, true));
+        EXPECT_FALSE(h.turner->confireGotoPageAnimate(index, true));
+        EXPECT_EQ(h.currentMainId(), "a0");
+        EXPECT_FALSE(h.turner->isBusy);
+        EXPECT_EQ(h.turner->goBackArray(), history);
+    }
+    EXPECT_TRUE(h.turner->gotoPage(3, false));
+    EXPECT_EQ(h.currentMainId(), "a3");
+}
+
+TEST(SliderGoto, GotoRefusedWhileBusyIsNotRecorded) {
+    SliderHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a2", true));
+    const auto history = h.turner->goBackArray();
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("a4", true));
+    EXPECT_EQ(h.turner->goBackArray(), history);
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "a2");
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a2"}));
+    // Once landed, the next go-to is carried out.
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("a4", true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "a4");
+}
+
+TEST(SliderGoto, GotoThatCanMoveNothingEndsAsRefused) {
+    SliderHarness h;
+    h.open();
+    // A backward target while the current column stands first can only
+    // arise with the columns out of order; mark the first column as if it
+    // still held a later page.
+    h.current()->setPageIndex(3);
+    h.turner->currentPageIndex = 3;
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("a1", true));
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_FALSE(h.turner->isGotoPage);
+    EXPECT_TRUE(h.turner->endDecelerate);
+    EXPECT_EQ(h.turner->currentPageIndex, 3);
+    // Nothing is left blocking: the next go-to runs, and swiping works.
+    h.current()->setPageIndex(0);
+    h.turner->currentPageIndex = 0;
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("a1", true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "a1");
+    h.swipe(-kW * 0.6f);
+    EXPECT_EQ(h.currentMainId(), "a2");
+}
+
+TEST(SliderGoto, CurrentPageAndItsSubPagesAreTheColumnsOwn) {
+    SliderHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a3", false));
+    NotificationLog log({"PageChangeRefreshTag", "SliderPageSubPageChange"});
+    // The page shown: the column answers, the turner posts no page change
+    // but records the id.
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("a3", true));
+    EXPECT_FALSE(h.turner->isGotoPage);
+    EXPECT_TRUE(log.texts("PageChangeRefreshTag").empty());
+    EXPECT_EQ(log.ints("SliderPageSubPageChange"), std::vector<int>{-1});
+    EXPECT_EQ(h.turner->goBackArray().back(), "a3");
+    // A sub-page of it: the column scrolls down to it.
+    log.clear();
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("a3-1", true));
+    land(h);
+    EXPECT_EQ(h.shownId(), "a3-1");
+    EXPECT_EQ(h.currentMainId(), "a3");
+    EXPECT_EQ(log.ints("SliderPageSubPageChange"), std::vector<int>{1});
+    EXPECT_TRUE(log.texts("PageChangeRefreshTag").empty());
+}
+
+TEST(SliderGoto, SubPageOfAnotherPageGoesThereThenDownItsColumn) {
+    for (const bool animate : {true, false}) {
+        SCOPED_TRACE(animate ? "animated" : "at once");
+        SliderHarness h;
+        h.open();
+        NotificationLog log({"PageChangeRefreshTag", "SliderPageSubPageChange"});
+        EXPECT_TRUE(h.turner->gotoPageWithPageID("a3-2", animate));
+        // The page change is posted for the page, then for the sub-page.
+        EXPECT_EQ(log.texts("PageChangeRefreshTag"), (std::vector<std::string>{"a3", "a3-2"}));
+        land(h);
+        EXPECT_EQ(h.currentMainId(), "a3");
+        EXPECT_EQ(h.shownId(), "a3-2");
+        EXPECT_EQ(h.current()->subPageIndex, 2);
+        EXPECT_EQ(log.ints("SliderPageSubPageChange"), std::vector<int>{2});
+        EXPECT_FALSE(h.turner->isWithGotoSubPage);
+        EXPECT_FALSE(h.turner->isBusy);
+        EXPECT_FALSE(h.current()->isBusy);
+        // The sub-page runs, its neighbours are loaded, nothing more.
+        auto shown = h.current()->getCurrentPageController();
+        EXPECT_TRUE(shown->isBeginView);
+        EXPECT_EQ(h.turner->behaviorController->getPageController(), shown);
+        EXPECT_EQ(SliderHarness::loadedPages(h.current()), (std::vector<std::string>{"a3-1", "a3-2", "a3-3"}));
+        EXPECT_EQ(log.texts("PageChangeRefreshTag").size(), 2u);
+    }
+}
+
+TEST(SliderGoto, PageOfAnotherSectionSwitchesTheListsBeforeTheScroll) {
+    struct Case {
+        std::string to;
+        std::vector<std::string> row;
+        float x;
+    };
+    const std::vector<Case> cases = {
+        {"b0", {"b0", "b1", ""}, 0},
+        {"b2", {"b1", "b2", "b3"}, kW},
+        {"b3", {"", "b2", "b3"}, 2 * kW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        SliderHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a1", false));
+        EXPECT_TRUE(h.turner->gotoPageWithPageID(c.to, true));
+        // Before the landing the section lists and the navigation view
+        // already belong to section 1.
+        EXPECT_EQ(h.turner->currentSectionIndex, 1);
+        EXPECT_EQ(h.turner->sectionPages, h.book->getSectionPages(1));
+        EXPECT_TRUE(h.turner->navView->isSectionChange);
+        EXPECT_EQ(h.turner->navView->allPageIdArr.size(), 4u);
+        EXPECT_TRUE(h.turner->isWithSectionChange);
+        land(h);
+        EXPECT_FALSE(h.turner->isWithSectionChange);
+        EXPECT_EQ(h.currentMainId(), c.to);
+        const auto got = row(h);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!c.row[i].empty()) {
+                    EXPECT_EQ(got[i], c.row[i]) << "place " << i;
+                }
+        }
+        EXPECT_EQ(h.current()->view()->frame().origin.x, c.x);
+        EXPECT_EQ(h.turner->scrollView->contentOffset().x, c.x);
+        EXPECT_EQ(h.turner->scrollView->contentSize().width, 3 * kW);
+        EXPECT_EQ(h.turner->currentPageIndex, h.current()->pageIndex);
+        EXPECT_TRUE(h.current()->page1Controller->isBeginView);
+        EXPECT_EQ(h.panel->refreshes.back().count, 4);
+        // Swiping goes on inside the new section.
+        h.swipe(c.x == 0 ? -kW * 0.6f : kW * 0.6f);
+        EXPECT_EQ(h.turner->currentSectionIndex, 1);
+        EXPECT_EQ(h.currentMainId().front(), 'b');
+    }
+}
+
+TEST(SliderGoto, GoingBackWalksTheHistoryAndStopsAtItsStart) {
+    SliderHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a2", true));
+    land(h);
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a4", true));
+    land(h);
+    ASSERT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a2", "a4"}));
+
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "a2");
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a2"}));
+    EXPECT_TRUE(h.turner->returnToLastPage(false));
+    EXPECT_EQ(h.currentMainId(), "a0");
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0"}));
+    // Fewer than two entries: NO, nothing changes.
+    EXPECT_FALSE(h.turner->returnToLastPage(true));
+    EXPECT_FALSE(h.turner->_isGoBack);
+    EXPECT_EQ(h.currentMainId(), "a0");
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0"}));
+    // After going back, the next ordinary go-to is recorded again.
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a1", false));
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a1"}));
+}
+
+TEST(SliderGoto, UnanimatedGotoLandsBeforeItReturnsUnlessThePageHasATransition) {
+    auto spec = oneSectionBook({"p0", "p1", "p2"});
+    spec.pages[1].effect = "noSuchEffect";   // reads as "10"
+    spec.pages[2].effect = "transitionPush";
+    SliderHarness h(spec);
+    h.open();
+    // Leaving p0 (no effect): landed at once.
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p1", false));
+    EXPECT_EQ(h.currentMainId(), "p1");
+    EXPECT_FALSE(h.turner->isBusy);
+    // Leaving p1 (effect "10"): at once as well.
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p2", false));
+    EXPECT_EQ(h.currentMainId(), "p2");
+    // Leaving p2 (a transition): the landing waits for its end.
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p0", false));
+    EXPECT_TRUE(h.turner->isBusy);
+    EXPECT_NE(h.turner->scrollView->layer()->animationForKey("animation"), nullptr);
+    h.run(0.2);
+    EXPECT_TRUE(h.turner->isBusy);
+    h.run(0.3);
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_EQ(h.currentMainId(), "p0");
+    EXPECT_TRUE(h.current()->page1Controller->isBeginView);
+}

@@ -527,12 +527,16 @@ def planet(name, size, colour, ring):
     cv.save(name)
 
 
-def ribbon(name, label, fill):
+def ribbon(name, label, fill, point_left=False):
+    """A banner along the bottom edge, its point towards the page's middle."""
     cv = Canvas(320, 48)
-    cv.polygon([(0, 4), (300, 4), (316, 24), (300, 44), (0, 44)])
+    if point_left:
+        cv.polygon([(320, 4), (20, 4), (4, 24), (20, 44), (320, 44)])
+    else:
+        cv.polygon([(0, 4), (300, 4), (316, 24), (300, 44), (0, 44)])
     cv.fill_stroke(fill, rgb("#ffffff", 0.9), 3)
     cv.font(20, SERIF, bold=True, italic=True)
-    cv.text(18, 31, label, rgb("#ffffff"))
+    cv.text(302 if point_left else 18, 31, label, rgb("#ffffff"), "right" if point_left else "left")
     cv.save(name)
 
 
@@ -643,7 +647,7 @@ def draw_pictures():
     text_picture("hint_end.png", 700, 36, ["Tap the star to start again"], 22, rgb("#dfe6ff"), family=SANS,
                  bold=False)
     ribbon("ribbon_day.png", "A Walk in the Garden", rgb("#2c6e33", 0.85))
-    ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85))
+    ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85), point_left=True)
     music()
 
 

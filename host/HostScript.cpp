@@ -2,6 +2,7 @@
 
 #include "host/HostInput.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/render/Renderer.h"
@@ -187,6 +188,19 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
     return c;
 }
 
+// A number as the log writes it: at most three decimals, no trailing
+// zeros.
+std::string num(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string pointText(gfx::Point p) { return num(p.x) + " " + num(p.y); }
+
 void setError(HostScriptError* error, int line, const std::string& message) {
     if (!error) return;
     error->line = line;
@@ -259,9 +273,12 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             loop.advance(c.seconds);
             break;
         case Kind::Tap:
+            base::logEvent("host", "tap " + pointText(c.from));
             ui::Touches::tap(c.from);
             break;
         case Kind::Swipe: {
+            static const char* const kNames[] = {"left", "right", "up", "down"};
+            base::logEvent("host", std::string("swipe ") + kNames[static_cast<int>(c.direction)]);
             gfx::Size s = ui::Application::shared().uprightSize();
             gfx::Point mid{s.width / 2, s.height / 2};
             float h = kSwipeLength / 2;
@@ -276,9 +293,11 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             break;
         }
         case Kind::Drag:
+            base::logEvent("host", "drag " + pointText(c.from) + " " + pointText(c.to) + " " + num(c.seconds));
             ui::Touches::drag(c.from, c.to, c.seconds, kDragSteps);
             break;
         case Kind::Pinch:
+            base::logEvent("host", "pinch " + pointText(c.from) + " " + num(c.scale) + " " + num(c.seconds));
             ui::Touches::pinch(c.from, kPinchDistance, kPinchDistance * c.scale, c.seconds, kDragSteps);
             break;
         case Kind::Key:
@@ -288,6 +307,9 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
         case Kind::Rotate:
             ui::Device::current().rotate(c.orientation);
             loop.advance(0);
+            // The interface orientation tells whether the screen followed.
+            base::logEvent("host", "rotate " + std::to_string(c.orientation) + " interface=" +
+                                       std::to_string(ui::Application::shared().statusBarOrientation()));
             break;
         case Kind::Shot: {
             if (!madeShotsDir) {

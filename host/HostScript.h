@@ -17,6 +17,10 @@
 //   rotate O                 turn the device to orientation O (1 to 6)
 //   shot NAME                write the screen to NAME.png in the shots folder
 //
+// Taps, swipes, drags, pinches, keys and rotations are written to the event
+// log ("host tap 230 678", "host rotate 3 interface=3": the interface
+// orientation after the turn tells whether the screen followed).
+//
 // Points are upright screen points, as a screenshot shows them. Blank lines
 // and lines starting with "#" are skipped. Anything else is an error that
 // names its line. Waits and drag times are bounded, so a script cannot keep

@@ -1,0 +1,136 @@
+// End-to-end runs of the host program on the sample book. Each session
+// script of tests/host/sessions runs headless on the virtual clock with the
+// event log on; its log must equal the golden log
+// tests/host/golden/<session>.log line for line, and each screenshot it
+// writes must match its golden picture tests/host/golden/<session>/<shot>.png
+// within a small tolerance (text and edges may be drawn a little apart by
+// another build of the drawing libraries).
+//
+// After an intended change of what a session does, write the goldens again
+// with BOOKLOOM_UPDATE_GOLDENS=1 in the environment of this test (for
+// example `BOOKLOOM_UPDATE_GOLDENS=1 ctest -R HostSession`) and review the
+// difference before committing it.
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A pixel counts as different when a channel differs by more than this...
+constexpr int kChannelTolerance = 24;
+// ...and a picture matches while at most this share of its pixels differ.
+constexpr double kDifferentShare = 0.005;
+
+std::string sourceDir() { return std::string(BOOKLOOM_SOURCE_DIR) + "/tests/host"; }
+
+bool updating() {
+    const char* v = std::getenv("BOOKLOOM_UPDATE_GOLDENS");
+    return v && *v && std::string(v) != "0";
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// The share of pixels that differ beyond the channel tolerance; 1 when the
+// sizes differ.
+double differentShare(const gfx::Image& a, const gfx::Image& b) {
+    if (a.pixelSize().width != b.pixelSize().width || a.pixelSize().height != b.pixelSize().height) return 1.0;
+    const int w = int(a.pixelSize().width), h = int(a.pixelSize().height);
+    long long different = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+            int worst = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+            if (worst > kChannelTolerance) ++different;
+        }
+    }
+    return w * h == 0 ? 0.0 : double(different) / (double(w) * h);
+}
+
+class HostSession : public ::testing::TestWithParam<const char*> {};
+
+} // namespace
+
+TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
+    const std::string name = GetParam();
+    testsupport::TempDir dir;
+    const std::string script = sourceDir() + "/sessions/" + name + ".script";
+    const std::string log = dir.sub("events.log");
+    const std::string shots = dir.sub("shots");
+    const std::string command = quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
+                                quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " +
+                                quote(SAMPLE_BOOK_DIR) + " --script " + quote(script) + " --shots " + quote(shots) +
+                                " --log " + quote(log) + " 2>&1";
+    const testsupport::ProgramRun run = testsupport::runProgram(command);
+    ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+
+    const std::string goldenLog = sourceDir() + "/golden/" + name + ".log";
+    const std::string goldenShots = sourceDir() + "/golden/" + name;
+    std::vector<std::string> written;
+    if (fs::is_directory(shots))
+        for (const auto& entry : fs::directory_iterator(shots)) written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+
+    if (updating()) {
+        // Readable by everyone, as the other files of the tree are.
+        const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read;
+        fs::copy_file(log, goldenLog, fs::copy_options::overwrite_existing);
+        fs::permissions(goldenLog, readable);
+        fs::remove_all(goldenShots);
+        if (!written.empty()) fs::create_directories(goldenShots);
+        for (const std::string& shot : written) {
+            fs::copy_file(shots + "/" + shot, goldenShots + "/" + shot);
+            fs::permissions(goldenShots + "/" + shot, readable);
+        }
+        GTEST_SKIP() << "wrote the goldens of " << name;
+    }
+
+    // The log, line for line.
+    const std::vector<std::string> lines = readLines(log);
+    const std::vector<std::string> golden = readLines(goldenLog);
+    ASSERT_FALSE(golden.empty()) << "no golden log " << goldenLog;
+    const std::size_t common = std::min(lines.size(), golden.size());
+    for (std::size_t i = 0; i < common; ++i)
+        ASSERT_EQ(lines[i], golden[i]) << "first difference at line " << i + 1 << " of " << goldenLog
+                                       << " (BOOKLOOM_UPDATE_GOLDENS=1 writes the goldens again)";
+    EXPECT_EQ(lines.size(), golden.size()) << "the log and " << goldenLog << " differ in length";
+
+    // The screenshots: the same names as the goldens, each within the
+    // tolerance.
+    std::vector<std::string> expected;
+    if (fs::is_directory(goldenShots))
+        for (const auto& entry : fs::directory_iterator(goldenShots)) expected.push_back(entry.path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    for (const std::string& shot : expected) {
+        auto got = gfx::Image::fromFile(shots + "/" + shot);
+        auto want = gfx::Image::fromFile(goldenShots + "/" + shot);
+        ASSERT_TRUE(got) << shot;
+        ASSERT_TRUE(want) << shot;
+        EXPECT_LE(differentShare(*got, *want), kDifferentShare) << shot << " differs from its golden picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "swipe", "goto", "back", "rotate"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });

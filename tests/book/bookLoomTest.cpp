@@ -1,7 +1,7 @@
 // The facade: opening a book over a host's screen, the cases that answer
 // NO, closing with the delegate's callbacks in order (also through the
-// panel's exit button), share and bookmark requests reaching the host, and
-// the scale factors back to 1.0 after a close.
+// panel's exit button), share and bookmark requests reaching the host, the
+// scale factors back to 1.0 after a close, and the launch image.
 #include "book/bookLoom.h"
 
 #include "book/KXBookController.h"
@@ -11,8 +11,11 @@
 #include "tests/book/BookControllerFixture.h"
 
 #include "platform/base/EventLog.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
@@ -20,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -249,4 +254,54 @@ TEST_F(Host, HideFlagsReachThePanelBeforeItIsMade) {
     panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
     ASSERT_TRUE(panel && panel->btnExit);
     EXPECT_TRUE(panel->btnExit->superview());
+}
+
+TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
+    // Two launch images of telling sizes in the resources: the view's size
+    // shows which one was chosen, its transform whether it turned.
+    const std::string resources = dir.sub("resources");
+    std::filesystem::create_directories(resources);
+    auto write = [&](const char* name, int w, int h) {
+        auto image = gfx::Image::fromPixels({w, h}, std::vector<std::uint32_t>(std::size_t(w) * h, 0xff336699u));
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(render::Renderer::writePng(*image, resources + "/" + name));
+    };
+    write(bookLoom::kLaunchPortrait, 30, 40);
+    write(bookLoom::kLaunchLandscape, 40, 30);
+    base::Files::setResourcesRoot(resources);
+
+    struct Case {
+        const char* bookType;
+        int statusBar;
+        bool portraitImage;
+        bool halfTurn;
+    };
+    // Every device profile reports a system of 6.0 or later.
+    const Case cases[] = {
+        {"interact_book_hor_ver", 2, false, true}, {"interact_book_hor_ver", 1, false, false},
+        {"interact_book_ver", 4, true, true},      {"interact_book_ver", 1, true, false},
+        {"interact_book_hor", 1, false, true},     {"interact_book_hor", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bookType) + " status bar " + std::to_string(c.statusBar));
+        BookSpec spec;
+        spec.bookType = c.bookType;
+        auto facade = base::make<bookLoom>();
+        facade->rootViewController = root;
+        facade->bookController = base::make<KXBookController>();
+        ASSERT_TRUE(facade->bookController->loadBookEntity(writeBook(dir.sub("book"), spec)));
+        facade->statusBarOrientation = c.statusBar;
+        facade->showDefaultImgView();
+        ASSERT_TRUE(facade->defaultImgView);
+        EXPECT_EQ(facade->defaultImgView->superview(), root->view().get());
+        const gfx::Size size = facade->defaultImgView->bounds().size;
+        EXPECT_EQ(size.width, c.portraitImage ? 30.0f : 40.0f);
+        EXPECT_EQ(size.height, c.portraitImage ? 40.0f : 30.0f);
+        EXPECT_EQ(facade->defaultImgView->transform().isIdentity(), !c.halfTurn);
+        EXPECT_TRUE(ui::Device::current().isGeneratingDeviceOrientationNotifications());
+        // startView takes it away again.
+        facade->startView();
+        EXPECT_FALSE(facade->defaultImgView);
+        EXPECT_TRUE(root->view()->subviews().empty());
+    }
 }

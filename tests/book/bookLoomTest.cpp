@@ -305,3 +305,28 @@ TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
         EXPECT_TRUE(root->view()->subviews().empty());
     }
 }
+
+TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
+    // No "book.pdf" in the folder and no reader screen: the book still
+    // opens, with the basic panel for documents, and closes.
+    for (const char* type : {"PDF", "EPUB"}) {
+        SCOPED_TRACE(type);
+        listenToAll();
+        receiver->calls.clear();
+        BookSpec spec;
+        spec.bookType = type;
+        ASSERT_TRUE(open(writeBook(dir.sub(type), spec)));
+        auto facade = bookLoom::openedBook();
+        ASSERT_TRUE(facade);
+        EXPECT_EQ(facade->getBookType(), std::string(type) == "PDF" ? 1 : 0);
+        EXPECT_EQ(facade->getBookCurPageIndex(), "0");
+        auto screen = facade->getBookContentView();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->subviews().size(), 1u);
+        EXPECT_EQ(screen->subviews()[0], facade->bookController->controlPanelViewController->view());
+        facade->bookController->close();
+        facade.reset();
+        EXPECT_EQ(receiver->calls.size(), 2u);
+        EXPECT_FALSE(bookLoom::openedBook());
+    }
+}

@@ -1,10 +1,12 @@
 // The book controller: the frame and factor table per device profile and
 // book mode, document books, the panel by navigation type, the turner by
-// turning style, orientation answers and book types, and what close clears.
+// turning style, orientation answers and book types, what close clears;
+// and the file utility's existence check.
 #include "book/KXBookController.h"
 
 #include "book/KXBookEntity.h"
 #include "book/KXBookViewController.h"
+#include "book/KXFileUtility.h"
 #include "book/KXPageDecoder.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 using bookctltest::BookSpec;
@@ -425,4 +429,22 @@ TEST_F(BookController, CloseForgetsTheTextSizeAndTheSavedOffsetsAndClearsTheTilt
     base::UserDefaults::resetForTests(std::filesystem::path(defaults.filePath()).parent_path().string());
     EXPECT_TRUE(base::UserDefaults::standard().get("SStaticFontSize").isNull());
     EXPECT_EQ(base::UserDefaults::standard().get("unrelated"), base::Value("kept"));
+}
+
+TEST(FileUtility, TellsWhetherSomethingIsAtAPath) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.sub("file.txt")) << "x";
+    std::filesystem::create_directories(dir.sub("folder"));
+    std::filesystem::create_symlink(dir.sub("gone"), dir.sub("dangling"));
+    std::filesystem::create_symlink(dir.sub("file.txt"), dir.sub("link"));
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {dir.sub("file.txt"), true}, {dir.sub("folder"), true}, {dir.sub("link"), true},
+        {dir.sub("missing"), false}, {dir.sub("dangling"), false}, {"", false},
+        {dir.sub("file.txt") + std::string(1, '\0') + "x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KXFileUtility::checkFileAtPaht(c.path), c.exists) << c.path;
 }

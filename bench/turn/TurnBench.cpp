@@ -1,0 +1,343 @@
+// Turns the pages of the sample book in the slider turner frame by frame, as
+// the reader does: a drag of half a page, a fling, the deceleration, the
+// settle wait, the next page loaded beside and the new page begun. Every
+// frame (1/60 s on the virtual clock) the turner's view is drawn by the
+// renderer into a 1024x768 picture.
+//
+//   BM_TurnFrame          one frame of a turn: the turner's work for the
+//                         frame and the renderer's drawing of it.
+//   BM_TurnFrameRender    the renderer's drawing of a turn frame alone.
+//   BM_BareCairoFrame     a bare Cairo program drawing the same two pages'
+//                         pictures where the frames of the first turn show
+//                         them (white, then each picture scaled into its
+//                         rectangle).
+//   BM_Soak1000Turns      1000 turns, one drawn frame per turn; resident
+//                         memory after turn 100 and after turn 1000.
+//
+// Prints the renderer/bare ratio (target <= 1.3x) and the soak's memory
+// growth (target <= 5 %). The sample book is the one the build packs
+// (target sample_book); its background music is kept silent.
+#include "bench/support/RatioReporter.h"
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXStartUp.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "flip/KXSliderFlipController.h"
+#include "panel/KXBaseControlPanelViewController.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/media/FakeAudio.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kW = 1024, kH = 768;
+constexpr double kFrame = 1.0 / 60;
+constexpr int kDragFrames = 12;
+// At most this many frames for the fling to come to rest.
+constexpr int kMaxSettleFrames = 240;
+// Frames after the rest: the settle wait, the page loaded beside and begun.
+constexpr int kAfterRestFrames = 8;
+
+std::string sampleBook() {
+    if (const char* dir = std::getenv("BOOKLOOM_SAMPLE_BOOK")) return dir;
+    return SAMPLE_BOOK_DIR;
+}
+
+void advance(double seconds) { base::RunLoop::main().advance(seconds); }
+
+struct Target {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kW), int(kH));
+    cairo_t* cr = cairo_create(surface);
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void clear() {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+};
+
+// The sample book open in a slider turner inside a window, as the book
+// screen shows it, and a turn driven one frame at a time.
+class Session {
+public:
+    Session() {
+        KXPageDecoder::close();
+        book = KXBookDecoder::decode(sampleBook());
+        if (!book) {
+            std::fprintf(stderr, "no sample book at %s (build the sample_book target)\n", sampleBook().c_str());
+            std::exit(1);
+        }
+        flipView = base::make<KXFlipBaseViewController>();
+        flipView->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+        flipView->setBookEntity(book);
+        turner = std::dynamic_pointer_cast<KXSliderFlipController>(flipView->initStrategy("FLIP_SLIDE"));
+        panel = KXBaseControlPanelViewController::create();
+        turner->setRootPath(sampleBook());
+        turner->setControlPanelViewController(panel);
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(flipView->view());
+        turner->openBook();
+        turner->strartView();
+        advance(book->startDelay + 0.1);
+    }
+    ~Session() {
+        turner->close();
+        flipView->view()->removeFromSuperview();
+        window.reset();
+        root.reset();
+        turner.reset();
+        flipView.reset();
+        base::RunLoop::main().runUntilIdle();
+        KXPageDecoder::close();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs one frame of the current turn (starting one when none runs);
+    // YES when the turn ended with this frame.
+    bool step() {
+        auto& sv = *turner->scrollView;
+        if (frame_ == 0) {
+            int count = static_cast<int>(turner->sectionPages.size());
+            if (turner->currentPageIndex >= count - 1) direction_ = -1;
+            if (turner->currentPageIndex <= 0) direction_ = 1;
+            sv.beginDrag(gfx::Point{kW / 2, kH / 2});
+        }
+        bool done = false;
+        if (frame_ < kDragFrames) {
+            sv.dragBy(gfx::Point{-direction_ * kW * 0.5f / kDragFrames, 0});
+            if (frame_ == kDragFrames - 1) sv.endDrag(gfx::Point{-direction_ * 900.0f, 0});
+        } else if (rest_ < 0) {
+            if (!sv.isDecelerating() && !sv.isDragging()) rest_ = frame_;
+            if (frame_ - kDragFrames > kMaxSettleFrames) rest_ = frame_;
+        } else if (frame_ - rest_ >= kAfterRestFrames) {
+            done = true;
+        }
+        advance(kFrame);
+        if (done) {
+            frame_ = 0;
+            rest_ = -1;
+            ++turns;
+        } else {
+            ++frame_;
+        }
+        return done;
+    }
+
+    void draw(render::Renderer& renderer, Target& target) {
+        target.clear();
+        renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
+    }
+
+    float offsetX() const { return turner->scrollView->contentOffset().x; }
+
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipView;
+    base::Strong<KXSliderFlipController> turner;
+    base::Strong<KXBaseControlPanelViewController> panel;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+    long turns = 0;
+
+private:
+    int frame_ = 0;
+    int rest_ = -1;
+    int direction_ = 1;
+};
+
+Session& session() {
+    static Session* s = new Session();
+    return *s;
+}
+
+// One picture of the two pages of a turn, in the scroll view's content
+// space.
+struct Picture {
+    gfx::ImagePtr image;
+    gfx::Rect rect;
+};
+
+struct BareScript {
+    std::vector<Picture> pictures;
+    std::vector<float> offsets;   // content offset x of each frame
+};
+
+void collectPictures(const ui::View& view, const ui::View& space, float fromX, std::vector<Picture>& out) {
+    if (view.isHidden() || view.alpha() < 0.01f) return;
+    if (auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+        if (imageView->image()) {
+            gfx::Rect r = view.convertRectTo(view.bounds(), &space);
+            bool onPages = r.origin.x + r.size.width > fromX && r.origin.x < fromX + 2 * kW &&
+                           r.origin.y + r.size.height > 0 && r.origin.y < kH;
+            if (onPages) out.push_back({imageView->image(), r});
+        }
+    }
+    for (const auto& sub : view.subviews())
+        if (sub) collectPictures(*sub, space, fromX, out);
+}
+
+// The pictures of the current and the next page, and the offsets of one
+// forward turn between them, from the session as it stands.
+BareScript& bareScript() {
+    static BareScript script = [] {
+        BareScript s;
+        Session& session = ::session();
+        float fromX = session.offsetX();
+        collectPictures(*session.turner->scrollView, *session.turner->scrollView, fromX, s.pictures);
+        do {
+            s.offsets.push_back(session.offsetX() - fromX);
+        } while (!session.step());
+        return s;
+    }();
+    return script;
+}
+
+void drawBare(cairo_t* cr, const BareScript& script, float offset) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const Picture& p : script.pictures) {
+        const gfx::PixelSize px = p.image->pixelSize();
+        if (px.isEmpty()) continue;
+        cairo_save(cr);
+        cairo_translate(cr, p.rect.origin.x - offset, p.rect.origin.y);
+        cairo_scale(cr, p.rect.size.width / px.width, p.rect.size.height / px.height);
+        cairo_set_source_surface(cr, p.image->cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, px.width, px.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+}
+
+double residentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_TurnFrame(benchmark::State& state) {
+    Session& s = session();
+    render::Renderer renderer;
+    Target target;
+    long frames = 0;
+    long turnsBefore = s.turns;
+    for (auto _ : state) {
+        s.step();
+        s.draw(renderer, target);
+        base::drainReleasePool();
+        ++frames;
+    }
+    state.counters["turns"] = double(s.turns - turnsBefore);
+    state.counters["frames"] = double(frames);
+}
+
+void BM_TurnFrameRender(benchmark::State& state) {
+    Session& s = session();
+    render::Renderer renderer;
+    Target target;
+    for (auto _ : state) {
+        s.step();
+        base::drainReleasePool();
+        auto start = std::chrono::steady_clock::now();
+        s.draw(renderer, target);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void BM_BareCairoFrame(benchmark::State& state) {
+    const BareScript& script = bareScript();
+    Target target;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        drawBare(target.cr, script, script.offsets[i]);
+        i = (i + 1) % script.offsets.size();
+    }
+    state.counters["pictures"] = double(script.pictures.size());
+    state.counters["frames"] = double(script.offsets.size());
+}
+
+double soakAt100 = 0, soakAt1000 = 0;
+
+void BM_Soak1000Turns(benchmark::State& state) {
+    Session& s = session();
+    render::Renderer renderer;
+    Target target;
+    for (auto _ : state) {
+        for (int turn = 1; turn <= 1000; ++turn) {
+            while (!s.step()) {
+            }
+            s.draw(renderer, target);
+            base::drainReleasePool();
+            if (turn == 100) soakAt100 = residentMB();
+        }
+        soakAt1000 = residentMB();
+    }
+    state.counters["rss100_MB"] = soakAt100;
+    state.counters["rss1000_MB"] = soakAt1000;
+    state.counters["growth_pct"] = soakAt100 > 0 ? (soakAt1000 / soakAt100 - 1) * 100 : 0;
+}
+
+BENCHMARK(BM_BareCairoFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnFrameRender)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Soak1000Turns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
+    // The music would only add a player thread; no sound is measured.
+    media::FakeAudio::install();
+    KXStartUp::run();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bareScript();   // the book is open and the first turn recorded before any timing
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto f = reporter.medians();
+    if (f.count("BM_TurnFrameRender/manual_time") && f.count("BM_BareCairoFrame") && f["BM_BareCairoFrame"] > 0)
+        std::printf("turn frame render / bare cairo = %.2fx  (%.1f us / %.1f us, %zu pictures; target <= 1.3x)\n",
+                    f["BM_TurnFrameRender/manual_time"] / f["BM_BareCairoFrame"],
+                    f["BM_TurnFrameRender/manual_time"] * 1e6, f["BM_BareCairoFrame"] * 1e6,
+                    bareScript().pictures.size());
+    if (soakAt100 > 0)
+        std::printf("soak: resident %.1f MB after turn 100, %.1f MB after turn 1000: %+.1f %% (target <= 5 %%)\n",
+                    soakAt100, soakAt1000, (soakAt1000 / soakAt100 - 1) * 100);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -46,9 +46,10 @@ int runHeadless(const HostOptions& options, const std::optional<HostScript>& scr
     loop.runUntilIdle();
     if (script) {
         HostScriptError error;
-        std::vector<std::string> written;
-        bool ok = script->run(options.shots, &error, &written, [&quit] { return quit; });
+        std::vector<std::string> written, notes;
+        bool ok = script->run(options.shots, &error, &written, [&quit] { return quit; }, &notes);
         for (const std::string& path : written) out << "bookloom-host: wrote " << path << "\n";
+        for (const std::string& note : notes) out << "bookloom-host: " << note << "\n";
         if (!ok) {
             err << "bookloom-host: " << options.script << ": " << error.message << "\n";
             return 1;

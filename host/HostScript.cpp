@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +161,14 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
             return std::nullopt;
         }
         c.name = std::string(k);
+    } else if (verb == "memory") {
+        c.kind = Kind::Memory;
+        if (!r.arity(1, 1, "memory NAME")) return std::nullopt;
+        c.name = std::string(r.w[1]);
+        if (c.name.size() > 64) {
+            r.fail("the memory name is longer than 64 characters");
+            return std::nullopt;
+        }
     } else if (verb == "rotate") {
         c.kind = Kind::Rotate;
         if (!r.arity(1, 1, "rotate ORIENTATION")) return std::nullopt;
@@ -256,8 +265,18 @@ std::optional<HostScript> HostScript::load(const std::string& path, HostScriptEr
     return parse(*text, error);
 }
 
+long HostScript::residentKilobytes() {
+    // The second field of /proc/self/statm is the resident set in pages.
+    auto text = base::Files::readText("/proc/self/statm", 4096);
+    if (!text) return 0;
+    long pages = 0, resident = 0;
+    if (std::sscanf(text->c_str(), "%ld %ld", &pages, &resident) != 2) return 0;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pageSize > 0 ? resident * (pageSize / 1024) : 0;
+}
+
 bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::vector<std::string>* written,
-                     const std::function<bool()>& stop) const {
+                     const std::function<bool()>& stop, std::vector<std::string>* notes) const {
     using Kind = HostScriptCommand::Kind;
     using Dir = HostScriptCommand::Direction;
     base::RunLoop& loop = base::RunLoop::main();
@@ -311,6 +330,14 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             base::logEvent("host", "rotate " + std::to_string(c.orientation) + " interface=" +
                                        std::to_string(ui::Application::shared().statusBarOrientation()));
             break;
+        case Kind::Memory: {
+            // Released objects are freed at the end of a turn: one first.
+            loop.advance(0);
+            std::string line = "memory " + c.name + " rss=" + std::to_string(residentKilobytes());
+            base::logEvent("host", line);
+            if (notes) notes->push_back(line + " kB");
+            break;
+        }
         case Kind::Shot: {
             if (!madeShotsDir) {
                 std::string dir = shotsDir.empty() ? std::string(".") : shotsDir;

@@ -15,6 +15,9 @@
 //                            previous, next or home page, or back to the
 //                            page before in its go-back history
 //   rotate O                 turn the device to orientation O (1 to 6)
+//   memory NAME              write the process's resident memory to the
+//                            event log and the output ("memory NAME
+//                            rss=<kB>"), for soak runs
 //   shot NAME                write the screen to NAME.png in the shots folder
 //
 // Taps, swipes, drags, pinches, keys and rotations are written to the event
@@ -39,7 +42,7 @@ struct HostScriptError {
 };
 
 struct HostScriptCommand {
-    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Rotate, Shot };
+    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Rotate, Shot, Memory };
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Wait;
@@ -49,7 +52,7 @@ struct HostScriptCommand {
     float scale = 1;             // pinch
     Direction direction = Direction::Left;
     int orientation = 1;         // rotate
-    std::string name;            // shot, without ".png"; key
+    std::string name;            // shot, without ".png"; key; memory
 };
 
 class HostScript {
@@ -79,11 +82,16 @@ public:
     // Runs every command in order on the main run loop, which must be on
     // the virtual clock, writing shots into `shotsDir` (made when missing).
     // Stops at the first shot that cannot be written: false and the error.
-    // The paths of the shots written are added to `written`. When `stop`
+    // The paths of the shots written are added to `written`, and the lines
+    // of the memory command to `notes`. When `stop`
     // is given and answers YES before a command, the run ends there (with
     // success): the host quit.
     bool run(const std::string& shotsDir, HostScriptError* error = nullptr,
-             std::vector<std::string>* written = nullptr, const std::function<bool()>& stop = {}) const;
+             std::vector<std::string>* written = nullptr, const std::function<bool()>& stop = {},
+             std::vector<std::string>* notes = nullptr) const;
+
+    // The process's resident memory in kB (0 when it cannot be read).
+    static long residentKilobytes();
 
 private:
     std::vector<HostScriptCommand> commands_;

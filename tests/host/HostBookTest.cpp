@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,7 +153,7 @@ TEST_F(HostWithBook, PageKeysReachTheTurnerOnlyWhenABookIsOpen) {
 TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
     testsupport::TempDir dir;
     const std::string script = dir.sub("script.txt");
-    std::ofstream(script) << "wait 3\nkey right\nwait 1\n";
+    std::ofstream(script) << "wait 3\nkey right\nwait 1\nmemory soak\n";
     HostOptions o;
     o.headless = true;
     o.script = script;
@@ -168,6 +169,12 @@ TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
     EXPECT_TRUE(hasLine(lines, "0.000 host open book"));
     EXPECT_TRUE(hasLine(lines, "3.000 host key right"));
     EXPECT_TRUE(hasLine(lines, "turner next"));
+    // The memory line: the resident set, also on the output.
+    EXPECT_TRUE(hasLine(lines, "4.000 host memory soak rss="));
+    const std::string said = out.str();
+    const std::size_t at = said.find("bookloom-host: memory soak rss=");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_GT(std::atol(said.c_str() + at + std::string("bookloom-host: memory soak rss=").size()), 1000L) << said;
     // Every line is stamped with the virtual clock and names no absolute
     // path.
     for (const std::string& line : lines) {

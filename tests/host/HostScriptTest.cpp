@@ -67,12 +67,13 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
         "key home\n"
         "key back\n"
         "pinch 384 512 2.5\n"
-        "pinch 10 20 0.5 1.2\n";
+        "pinch 10 20 0.5 1.2\n"
+        "memory after-100\n";
     HostScriptError error;
     auto script = HostScript::parse(text, &error);
     ASSERT_TRUE(script) << error.message;
     const auto& c = script->commands();
-    ASSERT_EQ(c.size(), 6u);
+    ASSERT_EQ(c.size(), 7u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
     EXPECT_EQ(c[0].name, "right");
     EXPECT_EQ(c[1].name, "left");
@@ -85,6 +86,8 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
     EXPECT_EQ(c[5].from, (gfx::Point{10, 20}));
     EXPECT_FLOAT_EQ(c[5].scale, 0.5f);
     EXPECT_DOUBLE_EQ(c[5].seconds, 1.2);
+    EXPECT_EQ(c[6].kind, Kind::Memory);
+    EXPECT_EQ(c[6].name, "after-100");
 }
 
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
@@ -133,6 +136,7 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"pinch 1 2 100", 1, "the pinch scale must lie between"},
         {"pinch 1 2 big", 1, "the pinch scale is not a number"},
         {"pinch 1 2 2 61", 1, "the pinch time must lie between"},
+        {"memory", 1, "expected \"memory NAME\""},
         {"shot", 1, "expected \"shot NAME\""},
         {"shot ../escape", 1, "plain file name"},
         {"shot a/b", 1, "plain file name"},

@@ -175,6 +175,11 @@ SliderHarness::SliderHarness(const BookSpec& spec) : folder(dir.sub("book")) {
     writeBook(spec, folder);
     book = KXBookDecoder::decode(folder);
     EXPECT_TRUE(book);
+    // Page sizes as the book screen sets them up: factors 1, the book's size
+    // and its portrait-and-landscape mode.
+    KXPageDecoder::setBookWidth(kW);
+    KXPageDecoder::setBookHeight(kH);
+    KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
     flipViewController = base::make<KXFlipBaseViewController>();
     flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
     flipViewController->setBookEntity(book);

@@ -247,3 +247,246 @@ TEST(SliderSwipe, ScrollLockNotificationSwitchesSwipingWhateverCanScrollSays) {
     h.swipe(-kW * 0.6f);
     EXPECT_EQ(h.currentMainId(), "p1");
 }
+
+// ---- commands ----
+
+TEST(SliderCommands, NextPreviousAndHomeStayInTheSection) {
+    SliderHarness h;
+    h.open();
+    h.turner->prePage();
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_EQ(h.currentMainId(), "a0");
+    h.turner->nextPage();
+    h.run(0.5);
+    EXPECT_EQ(h.currentMainId(), "a1");
+    h.turner->homePage();
+    h.run(0.5);
+    EXPECT_EQ(h.currentMainId(), "a2");
+    h.turner->prePage();
+    h.run(0.5);
+    EXPECT_EQ(h.currentMainId(), "a1");
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a5", false));
+    h.turner->nextPage();
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_EQ(h.currentMainId(), "a5");
+    EXPECT_EQ(h.turner->currentSectionIndex, 0);
+}
+
+TEST(SliderCommands, HomeOfAnUprightPortraitAndLandscapeBookGoesToTheHomeTwin) {
+    struct Case {
+        std::string homeLink;
+        int statusBar;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"p2", 1, "p2"},   // upright: the twin
+        {"p2", 2, "p2"},
+        {"", 1, "p0"},     // upright without a twin: nothing happens
+        {"p2", 3, "p1"},   // lying: the home page itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.statusBar) + " link \"" + c.homeLink + "\"");
+        auto spec = oneSectionBook({"p0", "p1", "p2"});
+        spec.bookType = "interact_book_hor_ver";
+        spec.home = "p1";
+        spec.pages[1].link = c.homeLink;
+        // The device is held so before the book opens (turning it later
+        // would turn the window and the book screen with it).
+        ui::Application::shared().setStatusBarOrientation(c.statusBar);
+        SliderHarness h(spec);
+        h.open();
+        h.turner->homePage();
+        h.run(0.5);
+        EXPECT_EQ(h.currentMainId(), c.expect);
+
+    }
+}
+
+TEST(SliderCommands, AutoPlayReachesTheTopPageOfEveryColumn) {
+    SliderHarness h;
+    h.open();
+    h.swipe(-kW * 0.6f);
+    h.swipe(-kW * 0.6f);   // the columns have rotated
+    h.turner->setAutoPlay(true);
+    EXPECT_TRUE(h.turner->_isAutoPlay);
+    for (const auto& column : {h.turner->page1Controller, h.turner->page2Controller, h.turner->page3Controller}) {
+        EXPECT_TRUE(column->page1Controller->isAutoPlay);
+        EXPECT_FALSE(column->page2Controller->isAutoPlay);
+    }
+    h.turner->setAutoPlay(false);
+    for (const auto& column : {h.turner->page1Controller, h.turner->page2Controller, h.turner->page3Controller})
+        EXPECT_FALSE(column->page1Controller->isAutoPlay);
+}
+
+TEST(SliderCommands, EnablingAndDisablingTouches) {
+    auto spec = oneSectionBook({"p0", "p1", "p2"});
+    spec.pages[0].navigation = false;
+    SliderHarness h(spec);
+    h.open();
+    auto columnsTouchable = [&] {
+        int n = 0;
+        for (const auto& column : {h.turner->page1Controller, h.turner->page2Controller, h.turner->page3Controller})
+            n += column->view()->userInteractionEnabled() ? 1 : 0;
+        return n;
+    };
+    h.turner->disableAction();
+    EXPECT_FALSE(h.turner->scrollView->userInteractionEnabled());
+    EXPECT_EQ(columnsTouchable(), 0);
+    h.turner->enableAction();
+    EXPECT_TRUE(h.turner->scrollView->userInteractionEnabled());
+    EXPECT_EQ(columnsTouchable(), 3);
+    // After a go-to: scrolling follows the page's navigation flag, the
+    // columns take touches.
+    h.turner->goToPageDisableAction();
+    EXPECT_EQ(columnsTouchable(), 0);
+    h.turner->goToPageEnableAction();
+    EXPECT_FALSE(h.turner->scrollView->isScrollEnabled());
+    EXPECT_EQ(columnsTouchable(), 3);
+}
+
+TEST(SliderCommands, CoverTestAtTheSectionEndsAnswersNo) {
+    auto spec = oneSectionBook({"p0", "p1", "p2"});
+    spec.pages[0].cover = "X";
+    spec.pages[1].cover = "Y";
+    spec.pages[2].cover = "Y";
+    spec.pages.push_back(pageSpec("X"));
+    spec.pages.push_back(pageSpec("Y"));
+    SliderHarness h(spec);
+    h.open();
+    EXPECT_FALSE(h.turner->changeCover(KXSliderFlipController::kCoverPrevious));
+    EXPECT_TRUE(h.turner->changeCover(KXSliderFlipController::kCoverNext));
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p2", true));
+    h.run(0.5);
+    EXPECT_FALSE(h.turner->changeCover(KXSliderFlipController::kCoverNext));
+    // The previous page shares the cover shown.
+    EXPECT_FALSE(h.turner->changeCover(KXSliderFlipController::kCoverPrevious));
+}
+
+// ---- orientation ----
+
+TEST(SliderOrientation, TurningFollowsAUsableTwinOfTheOtherOrientation) {
+    struct Case {
+        std::string from;
+        int orientation;
+        bool follows;
+    };
+    const std::vector<Case> cases = {
+        {"h0", 1, true},  {"h0", 2, true},  {"h0", 3, false}, {"h0", 4, false},
+        {"hm", 1, false},   // the twin is missing from the pack
+        {"he", 1, false},   // no twin
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " " + std::to_string(c.orientation));
+        auto spec = oneSectionBook({"h0", "v0", "hm", "he"});
+        spec.bookType = "interact_book_hor_ver";
+        spec.pages[0].link = "v0";
+        spec.pages[1].vertical = true;
+        spec.pages[1].width = 768;
+        spec.pages[1].height = 1024;
+        spec.pages[2].link = "ghost";
+        SliderHarness h(spec);
+        h.open();
+        if (c.from != "h0") {
+            ASSERT_TRUE(h.turner->gotoPageWithPageID(c.from, false));
+        }
+        const gfx::Rect before = h.flipViewController->view()->frame();
+        EXPECT_EQ(h.turner->checkOrientation(c.orientation), c.from != "he");
+        h.turner->changeToOrientation(c.orientation);
+        EXPECT_TRUE(h.turner->navView->isHidden());
+        if (c.follows) {
+            const float w = 768;
+            EXPECT_EQ(h.currentMainId(), "v0");
+            EXPECT_EQ(h.flipViewController->view()->frame().size.width, w);
+            EXPECT_EQ(h.turner->scrollView->frame().size.height, 1024);
+            EXPECT_EQ(h.turner->scrollView->contentSize().width, 3 * w);
+            EXPECT_EQ(h.turner->firstPage()->view()->frame().origin.x, 0);
+            EXPECT_EQ(h.turner->middlePage()->view()->frame().origin.x, w);
+            EXPECT_EQ(h.turner->lastPage()->view()->frame().origin.x, 2 * w);
+            EXPECT_EQ(h.current()->pageScrollView->frame().size.width, w);
+            EXPECT_EQ(h.turner->scrollView->contentOffset().x, h.current()->view()->frame().origin.x);
+        } else {
+            EXPECT_EQ(h.currentMainId(), c.from);
+            EXPECT_EQ(h.flipViewController->view()->frame().size.width, before.size.width);
+            EXPECT_EQ(h.turner->scrollView->frame().size.width, kW);
+        }
+    }
+}
+
+// ---- close and teardown ----
+
+TEST(SliderClose, CloseDuringTheStartDelayRunsNothingLater) {
+    SliderHarness h;
+    h.openToLaunch();
+    h.turner->close();
+    EXPECT_EQ(base::RunLoop::main().pendingCount(h.turner.get()), 0u);
+    h.run(2.0);
+    EXPECT_TRUE(h.turner->goBackArray().empty());
+    EXPECT_TRUE(h.loadedPages().empty());
+}
+
+TEST(SliderClose, CloseAfterASwipeLeavesNothingScheduledAndCleansTheCurrentPage) {
+    SliderHarness h;
+    h.open();
+    h.swipe(-kW * 0.6f, 0);
+    ASSERT_EQ(h.currentMainId(), "a1");
+    // A second swipe leaves its settle wait pending.
+    auto sv = h.turner->scrollView;
+    sv->beginDrag(gfx::Point{500, 300});
+    sv->dragBy(gfx::Point{-600, 0});
+    sv->endDrag(gfx::Point{0, 0});
+    for (int i = 0; i < 60 && sv->isDecelerating(); ++i) h.run(1.0 / 60);
+    ASSERT_GT(base::RunLoop::main().pendingCount(h.turner.get()), 0u);
+    auto column = h.current();
+    h.turner->close();
+    for (const auto& c : {h.turner->page1Controller, h.turner->page2Controller, h.turner->page3Controller})
+        EXPECT_EQ(base::RunLoop::main().pendingCount(c.get()), 0u);
+    EXPECT_EQ(base::RunLoop::main().pendingCount(h.turner.get()), 0u);
+    EXPECT_TRUE(SliderHarness::loadedPages(column).empty());
+}
+
+TEST(SliderClose, TeardownTakesTheColumnsOutAndStopsListening) {
+    auto h = std::make_unique<SliderHarness>();
+    h->open();
+    auto& center = base::NotificationCenter::defaultCenter();
+    const auto observers = center.observerCount();
+    base::Strong<ui::View> columnView = h->turner->page1Controller->view();
+    base::Weak<KXSliderFlipController> weak = h->turner;
+    h.reset();
+    base::drainReleasePool();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(columnView->superview(), nullptr);
+    EXPECT_LT(center.observerCount(), observers);
+    // Nobody answers a scroll lock any more.
+    center.post("NotificationScrollEnabled", base::Value(false));
+}
+
+// ---- event log ----
+
+TEST(SliderLog, PageChangesAndCommandsAreLogged) {
+    std::vector<std::string> lines;
+    base::setEventLogSink([&](const std::string& line) { lines.push_back(line); });
+    {
+        SliderHarness h;
+        h.open();
+        h.swipe(-kW * 0.6f);
+        h.turner->nextPage();
+        h.run(0.5);
+        h.turner->returnToLastPage(true);
+        h.run(0.5);
+        h.turner->homePage();
+        h.run(0.5);
+    }
+    base::setEventLogSink({});
+    auto has = [&](const std::string& text) {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(" page a0 section=0 index=0 sub=-1 history=a0"));
+    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 history=a0,a1"));
+    EXPECT_TRUE(has(" turner next"));
+    EXPECT_TRUE(has(" page a2 section=0 index=2 sub=-1 history=a0,a1,a2"));
+    EXPECT_TRUE(has(" turner back animate=1"));
+    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 history=a0,a1"));
+    EXPECT_TRUE(has(" turner home"));
+}

@@ -490,3 +490,129 @@ TEST(SliderLog, PageChangesAndCommandsAreLogged) {
     EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 history=a0,a1"));
     EXPECT_TRUE(has(" turner home"));
 }
+
+// ---- column layout services ----
+
+TEST(SliderLayout, RolesBelongToPositionsNotToFields) {
+    SliderHarness h;
+    h.open();
+    h.turner->resetPageLayout();
+    EXPECT_EQ(h.turner->firstPage(), h.turner->page1Controller);
+    EXPECT_EQ(h.turner->middlePage(), h.turner->page2Controller);
+    EXPECT_EQ(h.turner->lastPage(), h.turner->page3Controller);
+    // The current column first, at index 1: the views rotate right and the
+    // column now first (the old last one) loads page 0.
+    h.turner->currentPageIndex = 1;
+    h.turner->setCurrentPageController(h.turner->page1Controller);
+    h.turner->arrangePage();
+    EXPECT_EQ(h.turner->firstPage(), h.turner->page3Controller);
+    EXPECT_EQ(h.turner->middlePage(), h.turner->page1Controller);
+    EXPECT_EQ(h.turner->lastPage(), h.turner->page2Controller);
+    EXPECT_EQ(h.turner->page3Controller->pageIndex, 0);
+    EXPECT_EQ(h.turner->scrollView->contentOffset().x, kW);
+}
+
+TEST(SliderLayout, ArrangeAtTheSectionEndsMovesAndLoadsNothing) {
+    struct Case {
+        int index;
+        int column;   // 1 first, 3 last
+    };
+    for (const Case& c : {Case{0, 1}, Case{5, 3}}) {
+        SCOPED_TRACE(c.index);
+        SliderHarness h;
+        h.open();
+        h.turner->resetPageLayout();
+        auto current = c.column == 1 ? h.turner->page1Controller : h.turner->page3Controller;
+        h.turner->setCurrentPageController(current);
+        h.turner->currentPageIndex = c.index;
+        const auto before = h.loadedPages();
+        const float offset = h.turner->scrollView->contentOffset().x;
+        h.turner->arrangePage();
+        EXPECT_EQ(h.loadedPages(), before);
+        EXPECT_EQ(h.turner->scrollView->contentOffset().x, offset);
+        EXPECT_EQ(h.turner->firstPage(), h.turner->page1Controller);
+        EXPECT_EQ(h.turner->lastPage(), h.turner->page3Controller);
+    }
+}
+
+TEST(SliderLayout, ArrangeAroundTheMiddleReloadsBothNeighbours) {
+    SliderHarness h;
+    h.open();
+    h.swipe(-kW * 0.6f);
+    ASSERT_EQ(h.currentMainId(), "a1");
+    auto first = h.turner->firstPage();
+    auto last = h.turner->lastPage();
+    // Mark the neighbours' shown pages as begun: a reload makes them fresh.
+    first->page1Controller->beginView();
+    last->page1Controller->beginView();
+    h.turner->arrangePage();
+    EXPECT_EQ(first->currentPageEntity->entityid, "a0");
+    EXPECT_EQ(last->currentPageEntity->entityid, "a2");
+    EXPECT_FALSE(first->page1Controller->isBeginView);
+    EXPECT_FALSE(last->page1Controller->isBeginView);
+}
+
+TEST(SliderLayout, LoadingTheFirstPagesOnlyFromIndexZero) {
+    SliderHarness h;
+    h.open();
+    NotificationLog log({"PageChangeRefreshTag"});
+    h.turner->loadPage(3);
+    EXPECT_EQ(h.turner->currentPageIndex, 3);
+    EXPECT_TRUE(log.posts.empty());
+    EXPECT_EQ(h.turner->goBackArray(), std::vector<std::string>{"a0"});
+    // From 0 the first page is recorded again, even as the last entry.
+    h.turner->loadPage(0);
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a0"}));
+    EXPECT_EQ(log.texts("PageChangeRefreshTag"), std::vector<std::string>{"a0"});
+    EXPECT_EQ(h.idAtX(0), "a0");
+    EXPECT_EQ(h.idAtX(kW), "a1");
+}
+
+TEST(SliderLayout, EnteringTheLastPageOfATwoPageSection) {
+    BookSpec spec;
+    spec.sections = {{"a0", "a1", "a2"}, {"b0", "b1"}};
+    for (const auto& id : {"a0", "a1", "a2", "b0", "b1", "launch"}) spec.pages.push_back(pageSpec(id));
+    SliderHarness h(spec);
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("a2", false));
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("b1", true));
+    h.run(0.5);
+    EXPECT_EQ(h.currentMainId(), "b1");
+    EXPECT_EQ(h.current()->view()->frame().origin.x, kW);
+    EXPECT_EQ(h.turner->scrollView->contentOffset().x, kW);
+    EXPECT_EQ(h.idAtX(0), "b0");
+    EXPECT_EQ(h.turner->scrollView->contentSize().width, 2 * kW);
+    h.swipe(kW * 0.6f);
+    EXPECT_EQ(h.currentMainId(), "b0");
+}
+
+TEST(SliderLayout, ASwipeDoesNotCancelThePrintThrottlesReArm) {
+    SliderHarness h;
+    h.open();
+    h.turner->print(nullptr);
+    EXPECT_FALSE(h.turner->canPrient);
+    EXPECT_TRUE(h.turner->printRecoveryPending());
+    // The swipe (well within the second) cancels the turner's own delayed
+    // calls when its deceleration begins; the re-arm is not one of them.
+    h.swipe(-kW * 0.6f);
+    ASSERT_EQ(h.currentMainId(), "a1");
+    EXPECT_TRUE(h.turner->printRecoveryPending());
+    h.run(1.0);
+    EXPECT_TRUE(h.turner->canPrient);
+}
+
+TEST(SliderLog, SubPageShownIsLoggedWithItsPosition) {
+    std::vector<std::string> lines;
+    base::setEventLogSink([&](const std::string& line) { lines.push_back(line); });
+    {
+        SliderHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3-1", true));
+        h.run(1.0);
+    }
+    base::setEventLogSink({});
+    bool found = false;
+    for (const auto& line : lines)
+        found = found || line.find(" page a3-1 section=0 index=3 sub=1 history=a0,a3-1,a3,a3-1") != std::string::npos;
+    EXPECT_TRUE(found);
+}

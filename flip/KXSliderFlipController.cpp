@@ -541,6 +541,7 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
 
 bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target, bool animate) {
     auto current = currentPageController.lock();
+    if (!current) return endRefusedGoto();
     auto first = firstPage();
     auto middle = middlePage();
     auto last = lastPage();
@@ -578,6 +579,9 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
         const gfx::Rect a = columnFrame(current);
         setColumnFrame(current, columnFrame(exchangeWith));
         setColumnFrame(exchangeWith, a);
+        // The go-to runs again only from the middle; columns that stand
+        // nowhere near their places end it instead of exchanging for ever.
+        if (middlePage() != current) return endRefusedGoto();
         scrollView->setContentOffset(columnFrame(current).origin, false);
         isBusy = false;
         return gotoPageWithPageID(pageId, animate);

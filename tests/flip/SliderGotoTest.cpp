@@ -287,3 +287,28 @@ TEST(SliderGoto, UnanimatedGotoLandsBeforeItReturnsUnlessThePageHasATransition) 
     EXPECT_EQ(h.currentMainId(), "p0");
     EXPECT_TRUE(h.current()->page1Controller->isBeginView);
 }
+
+TEST(SliderGoto, ColumnsOutOfTheirPlacesEndTheGotoInsteadOfExchangingForEver) {
+    SliderHarness h;
+    h.open();
+    for (const auto& column : {h.turner->page1Controller, h.turner->page2Controller, h.turner->page3Controller})
+        column->view()->setFrame(gfx::Rect{5, 0, kW, kH});
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("a5", true));
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_FALSE(h.turner->isGotoPage);
+    EXPECT_EQ(h.turner->currentPageIndex, 0);
+    EXPECT_EQ(h.currentMainId(), "a0");
+}
+
+TEST(SliderGoto, GotoWhileTheLaunchPageShows) {
+    SliderHarness h;
+    h.openToLaunch();
+    // A behaviour of the launch page asks for a page before the book began.
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("a2", false));
+    EXPECT_EQ(h.currentMainId(), "a2");
+    EXPECT_FALSE(h.turner->isBusy);
+    h.run(h.book->startDelay + 0.01);
+    // The start then runs from the index reached: only page 0 is laid out
+    // afresh, so the page reached stays.
+    EXPECT_EQ(h.currentMainId(), "a2");
+}

@@ -106,6 +106,12 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
         err << "bookloom-host: unknown device " << options.device << "\n";
         return 2;
     }
+    // A publication folder asked for by name must hold a book description;
+    // the default one may be missing (the first screen then stays empty).
+    if (!options.book.empty() && !base::Files::exists(base::Files::appendComponent(options.book, "book.xml"))) {
+        err << "bookloom-host: no publication in " << options.book << " (no book.xml)\n";
+        return 2;
+    }
     std::optional<HostScript> script;
     if (!options.script.empty()) {
         HostScriptError error;

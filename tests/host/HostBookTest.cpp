@@ -184,6 +184,13 @@ TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
     }
     EXPECT_FALSE(base::eventLogEnabled());   // the sink goes with the run
 
+    // A publication folder without a book stops the host before launch.
+    HostOptions noBook = o;
+    noBook.book = dir.path();
+    noBook.log.clear();
+    EXPECT_EQ(Host::run(noBook, out, err), 2);
+    EXPECT_NE(err.str().find("no publication in " + dir.path()), std::string::npos) << err.str();
+
     // A log that cannot be written stops the host before launch.
     o.log = dir.sub("no/such/folder/events.txt");
     EXPECT_EQ(Host::run(o, out, err), 2);

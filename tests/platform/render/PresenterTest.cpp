@@ -252,3 +252,42 @@ TEST(Presenter, RedrawsAfterLayerChangesAndTicksWhileTheCompositorAnimates) {
 }
 
 } // namespace
+
+TEST(Presenter, PageKeysGoToAnInputThatTakesThemAndTiltOtherwise) {
+    // An input that takes the named keys: Left, Right, Home and Backspace
+    // reach it; with Shift held the arrows tilt as before.
+    struct Keys : Log {
+        bool take = true;
+        bool key(const std::string& name) override {
+            lines.push_back("key " + name);
+            return take;
+        }
+    };
+    Keys keys;
+    Presenter::Options o;
+    o.uprightSize = {100, 80};
+    auto presenter = Presenter::open(o, [](gfx::Context&) {}, &keys);
+    ASSERT_TRUE(presenter);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    auto push = [](SDL_Keycode key, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    push(SDLK_RIGHT, KMOD_NONE);
+    push(SDLK_LEFT, KMOD_NONE);
+    push(SDLK_HOME, KMOD_NONE);
+    push(SDLK_BACKSPACE, KMOD_NONE);
+    push(SDLK_LEFT, KMOD_LSHIFT);
+    push(SDLK_UP, KMOD_NONE);
+    presenter->pumpEvents();
+    // An input that does not take them: the arrows tilt after the offer.
+    keys.take = false;
+    push(SDLK_RIGHT, KMOD_NONE);
+    presenter->pumpEvents();
+    EXPECT_EQ(keys.lines, (std::vector<std::string>{"key right", "key left", "key home", "key back", "tilt -0.1,0",
+                                                     "tilt 0,-0.1", "key right", "tilt 0.1,0"}));
+}

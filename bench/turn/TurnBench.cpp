@@ -132,6 +132,7 @@ public:
             if (turner->currentPageIndex >= count - 1) direction_ = -1;
             if (turner->currentPageIndex <= 0) direction_ = 1;
             sv.beginDrag(gfx::Point{kW / 2, kH / 2});
+            startPage_ = turner->currentPageIndex;
         }
         bool done = false;
         if (frame_ < kDragFrames) {
@@ -148,6 +149,7 @@ public:
             frame_ = 0;
             rest_ = -1;
             ++turns;
+            if (turner->currentPageIndex != startPage_) ++pageChanges;
         } else {
             ++frame_;
         }
@@ -168,8 +170,11 @@ public:
     base::Strong<ui::Window> window;
     base::Strong<ui::ViewController> root;
     long turns = 0;
+    // Turns that ended on another page than they started from.
+    long pageChanges = 0;
 
 private:
+    int startPage_ = 0;
     int frame_ = 0;
     int rest_ = -1;
     int direction_ = 1;
@@ -294,6 +299,7 @@ void BM_Soak1000Turns(benchmark::State& state) {
     Session& s = session();
     render::Renderer renderer;
     Target target;
+    long changesBefore = s.pageChanges;
     for (auto _ : state) {
         for (int turn = 1; turn <= 1000; ++turn) {
             while (!s.step()) {
@@ -307,6 +313,7 @@ void BM_Soak1000Turns(benchmark::State& state) {
     state.counters["rss100_MB"] = soakAt100;
     state.counters["rss1000_MB"] = soakAt1000;
     state.counters["growth_pct"] = soakAt100 > 0 ? (soakAt1000 / soakAt100 - 1) * 100 : 0;
+    state.counters["page_changes"] = double(s.pageChanges - changesBefore);
 }
 
 BENCHMARK(BM_BareCairoFrame)->Unit(benchmark::kMicrosecond);

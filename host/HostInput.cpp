@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Touches.h"
 
 #include <algorithm>
@@ -43,11 +44,20 @@ void HostInput::touches(render::TouchPhase phase, const std::vector<gfx::Point>&
     }
 }
 
-void HostInput::textTyped(const std::string& text) {
+void HostInput::textTyped(const std::string& text) { typeText(text); }
+
+void HostInput::typeText(const std::string& text) {
     base::Strong<ui::Responder> responder = ui::Responder::firstResponder();
     if (!responder) return;
-    if (text == "\b") responder->deleteBackward();
-    else responder->insertText(text);
+    if (text == "\b") {
+        responder->deleteBackward();
+    } else if (text == "\n") {
+        // Return on a search bar is its search button, as on a keyboard.
+        if (auto* bar = dynamic_cast<ui::SearchBar*>(responder.get())) bar->pressSearch();
+        else responder->insertText(text);
+    } else {
+        responder->insertText(text);
+    }
 }
 
 void HostInput::rotateDevice(int orientation) {

@@ -27,6 +27,11 @@ public:
     bool key(const std::string& name) override { return pressKey(name); }
     void lifecycle(render::LifecycleEvent event) override;
 
+    // Typed text for the first responder, from the window and from scripts:
+    // "\b" deletes backward; "\n" on a search bar presses its search
+    // button, elsewhere it is text. Nothing without a first responder.
+    static void typeText(const std::string& text);
+
     // The page keys of the window and of scripts: "left", "right", "home",
     // "back".
     // Logs "host key NAME"; YES when an open book's turner took it.

@@ -161,6 +161,20 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
             return std::nullopt;
         }
         c.name = std::string(k);
+    } else if (verb == "type") {
+        c.kind = Kind::Type;
+        if (r.w.size() < 2) {
+            r.fail("expected \"type TEXT\"");
+            return std::nullopt;
+        }
+        for (std::size_t i = 1; i < r.w.size(); ++i) c.name += (i > 1 ? " " : "") + std::string(r.w[i]);
+        if (!base::Files::isValidUtf8(c.name)) {
+            r.fail("the text is not valid UTF-8");
+            return std::nullopt;
+        }
+    } else if (verb == "enter") {
+        c.kind = Kind::Enter;
+        if (!r.arity(0, 0, "enter")) return std::nullopt;
     } else if (verb == "memory") {
         c.kind = Kind::Memory;
         if (!r.arity(1, 1, "memory NAME")) return std::nullopt;
@@ -329,6 +343,16 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             // The interface orientation tells whether the screen followed.
             base::logEvent("host", "rotate " + std::to_string(c.orientation) + " interface=" +
                                        std::to_string(ui::Application::shared().statusBarOrientation()));
+            break;
+        case Kind::Type:
+            base::logEvent("host", "type " + c.name);
+            HostInput::typeText(c.name);
+            loop.advance(0);
+            break;
+        case Kind::Enter:
+            base::logEvent("host", "enter");
+            HostInput::typeText("\n");
+            loop.advance(0);
             break;
         case Kind::Memory: {
             // Released objects are freed at the end of a turn: one first.

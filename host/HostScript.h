@@ -14,6 +14,9 @@
 //   key left|right|home|back the window's page keys: the open book's
 //                            previous, next or home page, or back to the
 //                            page before in its go-back history
+//   type TEXT                type the rest of the line (words joined by one
+//                            space) into the first responder
+//   enter                    the Return key: a search bar searches
 //   rotate O                 turn the device to orientation O (1 to 6)
 //   memory NAME              write the process's resident memory to the
 //                            event log and the output ("memory NAME
@@ -42,7 +45,7 @@ struct HostScriptError {
 };
 
 struct HostScriptCommand {
-    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Rotate, Shot, Memory };
+    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Type, Enter, Rotate, Shot, Memory };
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Wait;
@@ -52,7 +55,7 @@ struct HostScriptCommand {
     float scale = 1;             // pinch
     Direction direction = Direction::Left;
     int orientation = 1;         // rotate
-    std::string name;            // shot, without ".png"; key; memory
+    std::string name;            // shot, without ".png"; key; memory; type: the text
 };
 
 class HostScript {

@@ -20,6 +20,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -195,4 +196,32 @@ TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
     o.log = dir.sub("no/such/folder/events.txt");
     EXPECT_EQ(Host::run(o, out, err), 2);
     EXPECT_NE(err.str().find("cannot write the log"), std::string::npos) << err.str();
+}
+
+TEST_F(HostWithBook, TypedTextReachesTheSearchBarAndReturnSearches) {
+    // The basic panel's page search, driven as a person does: the search
+    // button, a tap in the field, a word, Return, a tap on a result.
+    testsupport::TempDir dir;
+    const std::string script = dir.sub("script.txt");
+    std::ofstream(script) << "wait 4\ntap 930 38\nwait 1\ntap 400 162\ntype the\nenter\nwait 1\n"
+                             "tap 560 284\nwait 1.5\n";
+    HostOptions o;
+    o.headless = true;
+    o.script = script;
+    o.resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
+    o.book = sampleBook();
+    o.log = dir.sub("events.txt");
+    std::ostringstream out, err;
+    ASSERT_EQ(Host::run(o, out, err), 0) << err.str();
+    const std::vector<std::string> lines = readLines(o.log);
+    EXPECT_TRUE(hasLine(lines, "panel button search"));
+    EXPECT_TRUE(hasLine(lines, "host type the"));
+    // The second result of "the" is the fifth page.
+    EXPECT_TRUE(hasLine(lines, "page page5 section=0 index=4"));
+
+    // Without a first responder typed text goes nowhere, and nothing breaks.
+    EXPECT_FALSE(ui::Responder::firstResponder());
+    HostInput::typeText("x");
+    HostInput::typeText("\n");
+    HostInput::typeText("\b");
 }

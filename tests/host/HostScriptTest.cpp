@@ -68,12 +68,14 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
         "key back\n"
         "pinch 384 512 2.5\n"
         "pinch 10 20 0.5 1.2\n"
-        "memory after-100\n";
+        "memory after-100\n"
+        "type  the   night sky \n"
+        "enter\n";
     HostScriptError error;
     auto script = HostScript::parse(text, &error);
     ASSERT_TRUE(script) << error.message;
     const auto& c = script->commands();
-    ASSERT_EQ(c.size(), 7u);
+    ASSERT_EQ(c.size(), 9u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
     EXPECT_EQ(c[0].name, "right");
     EXPECT_EQ(c[1].name, "left");
@@ -88,6 +90,9 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
     EXPECT_DOUBLE_EQ(c[5].seconds, 1.2);
     EXPECT_EQ(c[6].kind, Kind::Memory);
     EXPECT_EQ(c[6].name, "after-100");
+    EXPECT_EQ(c[7].kind, Kind::Type);
+    EXPECT_EQ(c[7].name, "the night sky");   // words joined by one space
+    EXPECT_EQ(c[8].kind, Kind::Enter);
 }
 
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
@@ -137,6 +142,9 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"pinch 1 2 big", 1, "the pinch scale is not a number"},
         {"pinch 1 2 2 61", 1, "the pinch time must lie between"},
         {"memory", 1, "expected \"memory NAME\""},
+        {"type", 1, "expected \"type TEXT\""},
+        {"type \xff\xfe", 1, "not valid UTF-8"},
+        {"enter now", 1, "expected \"enter\""},
         {"shot", 1, "expected \"shot NAME\""},
         {"shot ../escape", 1, "plain file name"},
         {"shot a/b", 1, "plain file name"},

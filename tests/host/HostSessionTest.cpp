@@ -132,5 +132,5 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "swipe", "goto", "back", "rotate"),
+INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });

@@ -62,6 +62,8 @@ void HostInput::typeText(const std::string& text) {
 
 void HostInput::rotateDevice(int orientation) {
     ui::Device::current().rotate(orientation);
+    base::logEvent("host", "rotate " + std::to_string(orientation) + " interface=" +
+                               std::to_string(ui::Application::shared().statusBarOrientation()));
     if (onRotate) onRotate();
 }
 

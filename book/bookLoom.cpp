@@ -20,15 +20,17 @@
 namespace {
 
 // The facades whose book is open: each keeps itself here from a successful
-// open until its closeBook has run to the end.
+// open until its closeBook has run to the end. The list is never destroyed:
+// a book still open when the process ends is not torn down after the
+// notification centre and the run loop it would reach are gone.
 std::vector<base::Strong<bookLoom>>& openFacades() {
-    static std::vector<base::Strong<bookLoom>> facades;
+    static auto* facades = new std::vector<base::Strong<bookLoom>>();
     static const bool registered = [] {
         base::onTestReset("bookLoom.openFacades", [] { openFacades().clear(); });
         return true;
     }();
     (void)registered;
-    return facades;
+    return *facades;
 }
 
 } // namespace

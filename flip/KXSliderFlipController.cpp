@@ -186,9 +186,13 @@ void KXSliderFlipController::postPageChange(const std::string& pageId) {
     base::NotificationCenter::defaultCenter().post(kPageChangeRefreshTag, base::Value(pageId));
 }
 
-void KXSliderFlipController::logShownPage() const {
-    if (!base::eventLogEnabled()) return;
+void KXSliderFlipController::logShownPage() {
+    // The base's go-to by id reads the current page id (the section a go-to
+    // leaves, the twin of the page shown): keep it on the main page of the
+    // column shown.
     auto column = currentPageController.lock();
+    if (column && column->currentPageEntity) currentPageid = column->currentPageEntity->entityid;
+    if (!base::eventLogEnabled()) return;
     std::string id;
     int sub = -1;
     if (column) {

@@ -189,7 +189,7 @@ public:
 
     // Writes the event-log line of the page now shown: its id, section,
     // index, position in its column and the history.
-    void logShownPage() const;
+    void logShownPage();
 
 protected:
     void teardown() override;

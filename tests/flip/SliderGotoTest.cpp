@@ -218,6 +218,7 @@ TEST(SliderGoto, PageOfAnotherSectionSwitchesTheListsBeforeTheScroll) {
         land(h);
         EXPECT_FALSE(h.turner->isWithSectionChange);
         EXPECT_EQ(h.currentMainId(), c.to);
+        EXPECT_EQ(h.turner->currentPageid, c.to);
         const auto got = row(h);
         for (std::size_t i = 0; i < 3; ++i) {
             if (!c.row[i].empty()) {

@@ -71,6 +71,75 @@ void boxBlur(unsigned char* data, int w, int h, int stride, int radius) {
     }
 }
 
+// Sides of a coverage mask, in device pixels, beyond which a turned picture
+// is clipped by Cairo instead.
+constexpr int kMaxMaskSide = 4096;
+
+// Whether the user space of `cr` lies turned against the device pixels
+// (neither upright nor a quarter turn).
+bool turnedAgainstPixels(const cairo_matrix_t& m) {
+    bool upright = m.xy == 0 && m.yx == 0;
+    bool quarter = m.xx == 0 && m.yy == 0;
+    return !upright && !quarter;
+}
+
+// Draws the current source of `cr` within `shown` (user space) through a
+// coverage mask of that rectangle, at `opacity`. Cairo clips to a turned
+// rectangle scanline span by scanline span, one composite per span; the
+// mask lets the picture go in one composite. The mask is the rectangle
+// filled under the clip in force, so it holds the coverage of their
+// intersection, and the picture then goes through it unclipped. Only for
+// image targets whose device pixels the user space reaches through the
+// matrix alone (no device scale, whole-pixel device offset). NO when it
+// does not apply and nothing was drawn.
+bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacity) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double dsx = 0, dsy = 0, dox = 0, doy = 0;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    if (dsx != 1 || dsy != 1 || dox != std::floor(dox) || doy != std::floor(doy)) return false;
+
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (double ux : {double(shown.minX()), double(shown.maxX())})
+        for (double uy : {double(shown.minY()), double(shown.maxY())}) {
+            double dx = ux, dy = uy;
+            cairo_matrix_transform_point(&m, &dx, &dy);
+            x0 = std::min(x0, dx); x1 = std::max(x1, dx);
+            y0 = std::min(y0, dy); y1 = std::max(y1, dy);
+        }
+    // Only what the clip lets through needs a mask.
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    x0 = std::floor(std::max(x0, cx0)); y0 = std::floor(std::max(y0, cy0));
+    x1 = std::ceil(std::min(x1, cx1)); y1 = std::ceil(std::min(y1, cy1));
+    bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+    if (!finite || x1 - x0 > kMaxMaskSide || y1 - y0 > kMaxMaskSide) {
+        cairo_set_matrix(cr, &m);
+        return false;
+    }
+    if (x1 > x0 && y1 > y0) {
+        // A clip on whole pixels bounds the mask and changes no coverage.
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+        cairo_set_source_rgba(cr, 0, 0, 0, std::min(1.0, opacity));
+        cairo_fill(cr);
+        // Back in the identity space, with the picture as the source again.
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        cairo_reset_clip(cr);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    }
+    cairo_set_matrix(cr, &m);
+    return true;
+}
+
 } // namespace
 
 void LayerPainter::roundedRectPath(cairo_t* cr, const gfx::Rect& rect, double radius) {
@@ -203,16 +272,21 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
 
     cairo_save(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
-    cairo_clip(cr);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_pattern_set_matrix(pattern, &toPattern);
-    // Padding keeps the edges crisp; the clip above bounds the picture.
+    // Padding keeps the edges crisp; the clip (or mask) below bounds the
+    // picture.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
     cairo_set_source(cr, pattern);
-    if (opacity >= 1) cairo_paint(cr);
-    else cairo_paint_with_alpha(cr, opacity);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (!turnedAgainstPixels(ctm) || !paintThroughCoverageMask(cr, shown, opacity)) {
+        cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+        cairo_clip(cr);
+        if (opacity >= 1) cairo_paint(cr);
+        else cairo_paint_with_alpha(cr, opacity);
+    }
     cairo_pattern_destroy(pattern);
     cairo_restore(cr);
 }

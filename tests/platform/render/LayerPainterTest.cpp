@@ -1,0 +1,176 @@
+// Pictures drawn in a user space turned against the device pixels: whatever
+// way the painter bounds them, they must come out as Cairo draws a picture
+// clipped to its rectangle (padded edges, bilinear, the opacity applied
+// once), within the clip already in force, in groups, and partly off the
+// target.
+#include "platform/render/LayerPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using render::LayerPainter;
+
+constexpr int kW = 160, kH = 120;
+constexpr int kPicW = 48, kPicH = 36;
+
+// A picture with hard colour steps and varying alpha, so that misplaced or
+// doubly weighted pixels show.
+cairo_surface_t* makePicture() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPicW, kPicH);
+    cairo_t* c = cairo_create(s);
+    for (int y = 0; y < kPicH; y += 6)
+        for (int x = 0; x < kPicW; x += 6) {
+            cairo_set_source_rgba(c, (x * 5 % 256) / 255.0, (y * 7 % 256) / 255.0, ((x + y) * 3 % 256) / 255.0,
+                                  0.35 + 0.65 * ((x / 6 + y / 6) % 3) / 2.0);
+            cairo_rectangle(c, x, y, 6, 6);
+            cairo_fill(c);
+        }
+    cairo_destroy(c);
+    return s;
+}
+
+struct Canvas {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    Canvas() {
+        cairo_set_source_rgb(cr, 0.9, 0.95, 1);
+        cairo_paint(cr);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::uint32_t at(int x, int y) {
+        cairo_surface_flush(surface);
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const std::uint32_t*>(row)[x];
+    }
+};
+
+struct Scene {
+    const char* name;
+    double tx, ty, angle, scale;   // the user space: translated, turned, scaled
+    double opacity;
+    // A clip already in force (a layer masking to its bounds): none, on
+    // whole pixels or between them.
+    enum Clip { None, WholePixels, BetweenPixels } clip;
+    bool inGroup;   // drawn inside a pushed group
+};
+
+void placeUserSpace(cairo_t* cr, const Scene& s) {
+    cairo_translate(cr, s.tx, s.ty);
+    cairo_rotate(cr, s.angle);
+    cairo_scale(cr, s.scale, s.scale);
+}
+
+void beginScene(cairo_t* cr, const Scene& s) {
+    cairo_save(cr);
+    if (s.clip != Scene::None) {
+        double offset = s.clip == Scene::WholePixels ? 0 : 0.4;
+        cairo_rectangle(cr, 20 + offset, 15 + offset, 90, 70);
+        cairo_clip(cr);
+    }
+    if (s.inGroup) cairo_push_group(cr);
+    placeUserSpace(cr, s);
+}
+
+void endScene(cairo_t* cr, const Scene& s) {
+    cairo_identity_matrix(cr);
+    if (s.inGroup) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+TEST(LayerPainter, TurnedPicturesMatchCairoClippedToTheirRectangle) {
+    cairo_surface_t* picture = makePicture();
+    const Scene scenes[] = {
+        {"a twentieth of a turn, whole pixels", 60, 30, 0.314, 1, 1, Scene::None, false},
+        {"against the clock, between pixels", 40.333, 50.75, -0.35, 1, 1, Scene::None, false},
+        {"faded", 70.5, 20.2, 0.43, 1, 0.6, Scene::None, false},
+        {"enlarged and turned", 30.25, 10.5, 0.2, 1.7, 1, Scene::None, false},
+        {"within a clip on whole pixels", 50.1, 25.9, -0.6, 1.2, 0.8, Scene::WholePixels, false},
+        {"within a clip between pixels", 50.1, 25.9, -0.6, 1.2, 0.8, Scene::BetweenPixels, false},
+        {"inside a group", 64.6, 18.3, 0.9, 1, 0.9, Scene::None, false},
+        {"in a group within a clip on whole pixels", 45.5, 60.5, -1.1, 1.3, 1, Scene::WholePixels, true},
+        {"in a group within a clip between pixels", 45.5, 60.5, -1.1, 1.3, 1, Scene::BetweenPixels, true},
+        {"partly off the canvas", 140.4, -20.6, 0.5, 1.5, 1, Scene::None, false},
+        {"a quarter turn", 100, 10, M_PI / 2, 1, 1, Scene::None, false},
+        {"upside down and faded", 120.5, 100.5, M_PI, 1, 0.5, Scene::None, false},
+    };
+    for (const Scene& s : scenes) {
+        Canvas painted, expected, untouched;
+        beginScene(painted.cr, s);
+        LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                                   gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity);
+        endScene(painted.cr, s);
+
+        beginScene(expected.cr, s);
+        cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
+        cairo_clip(expected.cr);
+        cairo_set_source_surface(expected.cr, picture, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
+        cairo_paint_with_alpha(expected.cr, s.opacity);
+        endScene(expected.cr, s);
+
+        int worst = 0, changed = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
+                changed += e != untouched.at(x, y);
+                int pixelWorst = 0;
+                for (int shift : {24, 16, 8, 0})
+                    pixelWorst = std::max(pixelWorst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
+                worst = std::max(worst, pixelWorst);
+            }
+        EXPECT_LE(worst, 2) << s.name;
+        // The scene does show the picture.
+        EXPECT_GT(changed, 300) << s.name;
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {
+    // A picture stretched far beyond the canvas: only what the canvas shows
+    // is drawn, with the same pixels as Cairo's clipped paint.
+    cairo_surface_t* picture = makePicture();
+    Canvas painted, expected, untouched;
+    const Scene s{"huge", -30000.5, -20000.25, 0.3, 2000, 1, Scene::None, false};
+    beginScene(painted.cr, s);
+    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), 1);
+    endScene(painted.cr, s);
+    beginScene(expected.cr, s);
+    cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
+    cairo_clip(expected.cr);
+    cairo_set_source_surface(expected.cr, picture, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(expected.cr);
+    endScene(expected.cr, s);
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
+            for (int shift : {24, 16, 8, 0})
+                worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_NE(painted.at(kW / 2, kH / 2), untouched.at(kW / 2, kH / 2));
+    EXPECT_EQ(cairo_status(painted.cr), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
+}
+
+} // namespace

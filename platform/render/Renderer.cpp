@@ -239,7 +239,7 @@ struct Renderer::Impl {
                 if (std::fabs(det) > 1e-12 && std::isfinite(det) && (s.doubleSided || det > 0)) {
                     cairo_save(cr);
                     cairo_transform(cr, &m);
-                    drawContent(cr, n, s, opacity, p);
+                    if (!confinedOutsideClip(cr, n, s)) drawContent(cr, n, s, opacity, p);
                     cairo_restore(cr);
                 }
             } else {
@@ -247,6 +247,20 @@ struct Renderer::Impl {
             }
         }
         --p.depth;
+    }
+
+    // Whether nothing a layer shows can reach the clip of `cr` (in the
+    // layer's bounds space): the layer keeps all of it within its bounds (it
+    // masks to them or has no sublayers, and casts no shadow) and the bounds
+    // miss the clip. Such layers, the scroll view's columns out of sight
+    // among them, are not walked.
+    static bool confinedOutsideClip(cairo_t* cr, const Node& n, const LayerState& s) {
+        bool leaf = n.live ? n.live->sublayers().empty() : n.snapshot->sublayers.empty();
+        if (!(s.masksToBounds || leaf) || LayerPainter::hasShadow(s)) return false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        gfx::Rect b = s.bounds.standardized();
+        return b.maxX() <= x0 || b.minX() >= x1 || b.maxY() <= y0 || b.minY() >= y1;
     }
 
     // The layer's own visuals and subtree, or its transition, in its bounds

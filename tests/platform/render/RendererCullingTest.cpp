@@ -1,0 +1,101 @@
+// Layers whose bounds lie out of sight are passed over only when nothing
+// they show can reach the picture: sublayers standing outside a parent that
+// does not mask, shadows thrown back into sight and turned layers whose
+// corners reach in all still show.
+#include "platform/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using base::Strong;
+using layer::Layer;
+using render::Renderer;
+
+constexpr std::uint32_t kRed = 0xffff0000u;
+
+Strong<Layer> box(gfx::Rect frame, gfx::Color background = gfx::Color::clear()) {
+    auto l = Layer::create();
+    l->setFrame(frame);
+    l->setBackgroundColor(background);
+    return l;
+}
+
+std::uint32_t pixel(const gfx::ImagePtr& image, int x, int y) { return image ? image->pixelAt(x, y) : 0xdeadbeefu; }
+
+TEST(RendererCulling, OutOfSightLayersShowWhatReachesThePicture) {
+    // The picture is 100 x 100 points; every case probes one point of it.
+    struct Case {
+        const char* name;
+        void (*build)(Layer& root);
+        int x, y;
+        bool shows;   // whether the probe shows red
+    };
+    const Case cases[] = {
+        {"a sublayer standing back in sight from a parent out of sight",
+         [](Layer& root) {
+             auto parent = box({150, 10, 40, 40});
+             parent->addSublayer(box({-120, 0, 30, 30}, gfx::Color::red()));
+             root.addSublayer(parent);
+         },
+         45, 20, true},
+        {"the same parent masking to its bounds hides it",
+         [](Layer& root) {
+             auto parent = box({150, 10, 40, 40});
+             parent->setMasksToBounds(true);
+             parent->addSublayer(box({-120, 0, 30, 30}, gfx::Color::red()));
+             root.addSublayer(parent);
+         },
+         45, 20, false},
+        {"a shadow thrown back into sight",
+         [](Layer& root) {
+             auto l = box({110, 20, 30, 30}, gfx::Color::blue());
+             l->setShadowOpacity(1);
+             l->setShadowRadius(0);
+             l->setShadowColor(gfx::Color::red());
+             l->setShadowOffset({-40, 0});
+             root.addSublayer(l);
+         },
+         80, 30, true},
+        {"a turned layer whose corner reaches in",
+         [](Layer& root) {
+             auto l = box({0, 0, 60, 60}, gfx::Color::red());
+             l->setPosition({130, 50});
+             l->setTransform(gfx::Transform3D::rotation(M_PI / 4, 0, 0, 1));
+             root.addSublayer(l);
+         },
+         95, 50, true},
+        {"a layer wholly out of sight, beside one in sight",
+         [](Layer& root) {
+             root.addSublayer(box({100, 0, 50, 100}, gfx::Color::blue()));
+             root.addSublayer(box({60, 0, 40, 100}, gfx::Color::red()));
+         },
+         99, 50, true},
+        {"a masking column scrolled into sight",
+         [](Layer& root) {
+             auto content = box({0, 0, 300, 100});
+             content->setBounds({200, 0, 300, 100});   // scrolled by 200 points
+             for (int column = 0; column < 3; ++column) {
+                 auto page = box({float(column) * 100 + 100, 0, 100, 100});
+                 page->setMasksToBounds(true);
+                 page->addSublayer(box({10, 10, 80, 80}, column == 1 ? gfx::Color::red() : gfx::Color::blue()));
+                 content->addSublayer(page);
+             }
+             root.addSublayer(content);
+         },
+         50, 50, true},
+    };
+    for (const Case& c : cases) {
+        Renderer renderer;
+        auto root = box({0, 0, 100, 100});
+        c.build(*root);
+        auto image = renderer.renderAt(*root, 0);
+        ASSERT_TRUE(image) << c.name;
+        if (c.shows) EXPECT_EQ(pixel(image, c.x, c.y), kRed) << c.name;
+        else EXPECT_EQ(pixel(image, c.x, c.y) >> 24, 0u) << c.name;
+    }
+}
+
+} // namespace

@@ -250,13 +250,17 @@ struct Renderer::Impl {
     }
 
     // Whether nothing a layer shows can reach the clip of `cr` (in the
-    // layer's bounds space): the layer keeps all of it within its bounds (it
-    // masks to them or has no sublayers, and casts no shadow) and the bounds
-    // miss the clip. Such layers, the scroll view's columns out of sight
-    // among them, are not walked.
+    // layer's bounds space): the layer keeps all of it within its bounds and
+    // the bounds miss the clip. It keeps it within when it masks to its
+    // bounds, or has no sublayers and no contents that a gravity may set
+    // beyond them; and casts no shadow. Such layers, the scroll view's
+    // columns out of sight among them, are not walked.
     static bool confinedOutsideClip(cairo_t* cr, const Node& n, const LayerState& s) {
         bool leaf = n.live ? n.live->sublayers().empty() : n.snapshot->sublayers.empty();
-        if (!(s.masksToBounds || leaf) || LayerPainter::hasShadow(s)) return false;
+        bool contentsWithin = (!s.contents && !s.contentsBitmap) ||
+                              s.contentsGravity == layer::ContentsGravity::Resize ||
+                              s.contentsGravity == layer::ContentsGravity::ResizeAspect;
+        if (!(s.masksToBounds || (leaf && contentsWithin)) || LayerPainter::hasShadow(s)) return false;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
         gfx::Rect b = s.bounds.standardized();

@@ -1,12 +1,15 @@
 // Layers whose bounds lie out of sight are passed over only when nothing
 // they show can reach the picture: sublayers standing outside a parent that
-// does not mask, shadows thrown back into sight and turned layers whose
-// corners reach in all still show.
+// does not mask, shadows thrown back into sight, contents set beyond the
+// bounds by their gravity and turned layers whose corners reach in all still
+// show.
 #include "platform/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,15 @@ TEST(RendererCulling, OutOfSightLayersShowWhatReachesThePicture) {
              auto l = box({0, 0, 60, 60}, gfx::Color::red());
              l->setPosition({130, 50});
              l->setTransform(gfx::Transform3D::rotation(M_PI / 4, 0, 0, 1));
+             root.addSublayer(l);
+         },
+         95, 50, true},
+        {"contents centred beyond bounds out of sight",
+         [](Layer& root) {
+             auto l = box({110, 40, 20, 20});
+             std::vector<std::uint32_t> red(std::size_t(80) * 20, kRed);
+             l->setContents(gfx::Image::fromPixels({80, 20}, std::move(red)));
+             l->setContentsGravity(layer::ContentsGravity::Center);
              root.addSublayer(l);
          },
          95, 50, true},

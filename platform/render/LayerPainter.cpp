@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace render {
@@ -92,24 +93,35 @@ bool turnedAgainstPixels(const cairo_matrix_t& m) {
 // image targets whose device pixels the user space reaches through the
 // matrix alone (no device scale, whole-pixel device offset). NO when it
 // does not apply and nothing was drawn.
-bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacity) {
+// Whether `cr` draws into an image whose pixels its matrix alone reaches
+// (no device scale, a whole-pixel device offset).
+bool drawsOnImagePixels(cairo_t* cr) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     double dsx = 0, dsy = 0, dox = 0, doy = 0;
     cairo_surface_get_device_scale(target, &dsx, &dsy);
     cairo_surface_get_device_offset(target, &dox, &doy);
-    if (dsx != 1 || dsy != 1 || dox != std::floor(dox) || doy != std::floor(doy)) return false;
+    return dsx == 1 && dsy == 1 && dox == std::floor(dox) && doy == std::floor(doy);
+}
 
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    for (double ux : {double(shown.minX()), double(shown.maxX())})
-        for (double uy : {double(shown.minY()), double(shown.maxY())}) {
+// The bounding box of `r` mapped through `m`.
+void boundsThrough(const cairo_matrix_t& m, const gfx::Rect& r, double* x0, double* y0, double* x1, double* y1) {
+    *x0 = HUGE_VAL; *y0 = HUGE_VAL; *x1 = -HUGE_VAL; *y1 = -HUGE_VAL;
+    for (double ux : {double(r.minX()), double(r.maxX())})
+        for (double uy : {double(r.minY()), double(r.maxY())}) {
             double dx = ux, dy = uy;
             cairo_matrix_transform_point(&m, &dx, &dy);
-            x0 = std::min(x0, dx); x1 = std::max(x1, dx);
-            y0 = std::min(y0, dy); y1 = std::max(y1, dy);
+            *x0 = std::min(*x0, dx); *x1 = std::max(*x1, dx);
+            *y0 = std::min(*y0, dy); *y1 = std::max(*y1, dy);
         }
+}
+
+bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacity) {
+    if (!drawsOnImagePixels(cr)) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    boundsThrough(m, shown, &x0, &y0, &x1, &y1);
     // Only what the clip lets through needs a mask.
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_identity_matrix(cr);
@@ -137,6 +149,129 @@ bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacit
         cairo_pattern_destroy(mask);
     }
     cairo_set_matrix(cr, &m);
+    return true;
+}
+
+// Pixels of a kept turned picture, at most.
+constexpr double kMaxKeptPixels = 1024.0 * 1024.0;
+
+// A turned picture as last drawn, kept with the picture (whose pixels never
+// change) for as long as it stands still: drawn again where whole pixels
+// moved it, it gives the same pixels as drawing it afresh, for the price of
+// a copy. A picture is kept once it is drawn twice running the same way.
+struct KeptTurnedPicture {
+    struct Way {
+        double xx = 0, yx = 0, xy = 0, yy = 0;   // the user space's turn and scale
+        double fx = 0, fy = 0;                   // its offset within a pixel
+        cairo_matrix_t toPattern{};
+        double sx = 0, sy = 0, sw = 0, sh = 0;   // the rectangle shown
+        double opacity = 0;
+        bool operator==(const Way& o) const {
+            return xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy && fx == o.fx && fy == o.fy &&
+                   toPattern.xx == o.toPattern.xx && toPattern.yx == o.toPattern.yx &&
+                   toPattern.xy == o.toPattern.xy && toPattern.yy == o.toPattern.yy &&
+                   toPattern.x0 == o.toPattern.x0 && toPattern.y0 == o.toPattern.y0 && sx == o.sx && sy == o.sy &&
+                   sw == o.sw && sh == o.sh && opacity == o.opacity;
+        }
+    };
+    std::mutex mutex;
+    Way last, kept;
+    bool drawnBefore = false;
+    cairo_surface_t* raster = nullptr;
+    int dx = 0, dy = 0;   // the raster's place from the whole-pixel part of the user space's offset
+    KeptTurnedPicture() = default;
+    KeptTurnedPicture(const KeptTurnedPicture&) = delete;
+    KeptTurnedPicture& operator=(const KeptTurnedPicture&) = delete;
+    ~KeptTurnedPicture() {
+        if (raster) cairo_surface_destroy(raster);
+    }
+};
+
+KeptTurnedPicture* keptTurnedPicture(cairo_surface_t* picture) {
+    static cairo_user_data_key_t kKeptKey;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (auto* kept = static_cast<KeptTurnedPicture*>(cairo_surface_get_user_data(picture, &kKeptKey))) return kept;
+    auto* kept = new KeptTurnedPicture();
+    if (cairo_surface_set_user_data(picture, &kKeptKey, kept,
+                                    [](void* p) { delete static_cast<KeptTurnedPicture*>(p); }) != CAIRO_STATUS_SUCCESS) {
+        delete kept;
+        return nullptr;
+    }
+    return kept;
+}
+
+// Draws the source of `cr` (the picture `picture` through `toPattern`)
+// within `shown` from its kept raster when it stands as when kept, keeping
+// it when it is drawn the same way twice running. Only where the whole
+// picture lies within a clip on whole pixels, so that the raster holds all
+// of it and the clip takes none of its coverage. NO when nothing was drawn.
+bool paintKeptTurnedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
+                            const gfx::Rect& shown, double opacity) {
+    if (!drawsOnImagePixels(cr)) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    boundsThrough(m, shown, &x0, &y0, &x1, &y1);
+    x0 = std::floor(x0); y0 = std::floor(y0);
+    x1 = std::ceil(x1); y1 = std::ceil(y1);
+    double ox = std::floor(m.x0), oy = std::floor(m.y0);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+        !std::isfinite(ox) || !std::isfinite(oy) || x1 <= x0 || y1 <= y0 ||
+        (x1 - x0) * (y1 - y0) > kMaxKeptPixels)
+        return false;
+
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool within = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 &&
+                  clip->rectangles[0].x <= x0 && clip->rectangles[0].y <= y0 &&
+                  clip->rectangles[0].x + clip->rectangles[0].width >= x1 &&
+                  clip->rectangles[0].y + clip->rectangles[0].height >= y1;
+    cairo_rectangle_list_destroy(clip);
+    cairo_set_matrix(cr, &m);
+    if (!within) return false;
+
+    KeptTurnedPicture* kept = keptTurnedPicture(picture);
+    if (!kept) return false;
+    KeptTurnedPicture::Way way;
+    way.xx = m.xx; way.yx = m.yx; way.xy = m.xy; way.yy = m.yy;
+    way.fx = m.x0 - ox; way.fy = m.y0 - oy;
+    way.toPattern = toPattern;
+    way.sx = shown.origin.x; way.sy = shown.origin.y; way.sw = shown.size.width; way.sh = shown.size.height;
+    way.opacity = opacity;
+
+    std::lock_guard lock(kept->mutex);
+    if (!(kept->raster && kept->kept == way)) {
+        bool again = kept->drawnBefore && kept->last == way;
+        kept->last = way;
+        kept->drawnBefore = true;
+        if (!again) return false;
+        // Drawn the same way twice running: keep it.
+        int w = int(x1 - x0), h = int(y1 - y0);
+        cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* rc = cairo_create(raster);
+        cairo_matrix_t place = m;
+        place.x0 -= x0;
+        place.y0 -= y0;
+        cairo_set_matrix(rc, &place);
+        cairo_set_source(rc, cairo_get_source(cr));
+        bool drawn = paintThroughCoverageMask(rc, shown, opacity) && cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(rc);
+        if (!drawn || cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(raster);
+            return false;
+        }
+        if (kept->raster) cairo_surface_destroy(kept->raster);
+        kept->raster = raster;
+        kept->kept = way;
+        kept->dx = int(x0 - ox);
+        kept->dy = int(y0 - oy);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, kept->raster, ox + kept->dx, oy + kept->dy);
+    cairo_paint(cr);
+    cairo_restore(cr);
     return true;
 }
 
@@ -245,7 +380,8 @@ gfx::Rect LayerPainter::gravityRect(ContentsGravity gravity, const gfx::Rect& bo
 
 void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::PixelSize pixels,
                                 gfx::ImageOrientation orientation, double pointsPerPixel,
-                                const gfx::Rect& source, const gfx::Rect& target, double opacity) {
+                                const gfx::Rect& source, const gfx::Rect& target, double opacity,
+                                bool unchanging) {
     if (!surface || pixels.isEmpty() || !(opacity > 0) || !(pointsPerPixel > 0)) return;
     if (!(source.size.width > 0) || !(source.size.height > 0) || target.isEmpty()) return;
     if (!finiteRect(source) || !finiteRect(target)) return;
@@ -281,7 +417,9 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     cairo_set_source(cr, pattern);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    if (!turnedAgainstPixels(ctm) || !paintThroughCoverageMask(cr, shown, opacity)) {
+    bool turned = turnedAgainstPixels(ctm);
+    bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
+    if (!drawn && (!turned || !paintThroughCoverageMask(cr, shown, opacity))) {
         cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
         cairo_clip(cr);
         if (opacity >= 1) cairo_paint(cr);
@@ -305,7 +443,7 @@ void LayerPainter::paintContents(cairo_t* cr, const LayerState& state, double op
                      float(unit.size.height * ch));
     if (!(source.size.width > 0) || !(source.size.height > 0)) return;
     gfx::Rect target = gravityRect(state.contentsGravity, state.bounds, source.size);
-    paintPicture(cr, image->cairoSurface(), px, image->orientation(), 1.0 / scale, source, target, opacity);
+    paintPicture(cr, image->cairoSurface(), px, image->orientation(), 1.0 / scale, source, target, opacity, true);
 }
 
 void LayerPainter::paintDrawnContents(cairo_t* cr, const LayerState& state, double opacity) {
@@ -315,7 +453,7 @@ void LayerPainter::paintDrawnContents(cairo_t* cr, const LayerState& state, doub
     if (px.isEmpty()) return;
     // The drawn picture covers the bounds whatever its pixel size.
     paintPicture(cr, image->cairoSurface(), px, gfx::ImageOrientation::Up, 1.0,
-                 gfx::Rect(0, 0, float(px.width), float(px.height)), state.bounds.standardized(), opacity);
+                 gfx::Rect(0, 0, float(px.width), float(px.height)), state.bounds.standardized(), opacity, true);
 }
 
 bool LayerPainter::hasShadow(const LayerState& state) {

@@ -59,9 +59,11 @@ public:
     // Draws the part `sourcePoints` of a picture, measured in its oriented
     // point space (one pixel is `pointsPerPixel` points), stretched onto
     // `target` in user space and clipped to where the picture itself lands.
+    // `unchanging` tells that the surface's pixels never change: a picture
+    // drawn turned may then be kept, drawn, with it while it stands still.
     static void paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::PixelSize pixels,
                              gfx::ImageOrientation orientation, double pointsPerPixel, const gfx::Rect& sourcePoints,
-                             const gfx::Rect& target, double opacity);
+                             const gfx::Rect& target, double opacity, bool unchanging = false);
 };
 
 } // namespace render

@@ -142,6 +142,71 @@ TEST(LayerPainter, TurnedPicturesMatchCairoClippedToTheirRectangle) {
     cairo_surface_destroy(picture);
 }
 
+// Draws `picture` for the scene once with the painter (as a picture that
+// never changes) and once with Cairo, each on a fresh canvas, and returns
+// the largest channel difference.
+int paintedAgainstCairo(cairo_surface_t* picture, const Scene& s) {
+    Canvas painted, expected;
+    beginScene(painted.cr, s);
+    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity, true);
+    endScene(painted.cr, s);
+    beginScene(expected.cr, s);
+    cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
+    cairo_clip(expected.cr);
+    cairo_set_source_surface(expected.cr, picture, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint_with_alpha(expected.cr, s.opacity);
+    endScene(expected.cr, s);
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
+            for (int shift : {24, 16, 8, 0})
+                worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
+        }
+    return worst;
+}
+
+TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
+    // A picture that never changes, drawn frame after frame: standing still,
+    // moved by whole pixels, moved within a pixel, faded, turned further,
+    // in a group, partly clipped, partly off the canvas. Every frame must
+    // show what Cairo draws, whatever the painter kept from earlier frames.
+    cairo_surface_t* picture = makePicture();
+    const Scene frames[] = {
+        {"first", 60.25, 30.5, 0.314, 1, 1, Scene::None, false},
+        {"again", 60.25, 30.5, 0.314, 1, 1, Scene::None, false},
+        {"still", 60.25, 30.5, 0.314, 1, 1, Scene::None, false},
+        {"moved by whole pixels", 57.25, 33.5, 0.314, 1, 1, Scene::None, false},
+        {"moved within a pixel", 57.75, 33.5, 0.314, 1, 1, Scene::None, false},
+        {"moved within a pixel, again", 57.75, 33.5, 0.314, 1, 1, Scene::None, false},
+        {"moved within a pixel, still", 57.75, 33.5, 0.314, 1, 1, Scene::None, false},
+        {"faded where it stands", 57.75, 33.5, 0.314, 1, 0.5, Scene::None, false},
+        {"faded, again", 57.75, 33.5, 0.314, 1, 0.5, Scene::None, false},
+        {"turned further", 57.75, 33.5, 0.4, 1, 0.5, Scene::None, false},
+        {"turned further, again", 57.75, 33.5, 0.4, 1, 0.5, Scene::None, false},
+        {"in a group", 58.75, 34.5, 0.4, 1, 0.5, Scene::None, true},
+        {"in a group, again", 58.75, 34.5, 0.4, 1, 0.5, Scene::None, true},
+        // Across the edges of a clip set before.
+        {"at the clip's corner", 22.25, 12.5, 0.4, 1, 1, Scene::None, false},
+        {"at the clip's corner, again", 22.25, 12.5, 0.4, 1, 1, Scene::None, false},
+        {"clipped between pixels", 22.25, 12.5, 0.4, 1, 1, Scene::BetweenPixels, false},
+        {"clipped between pixels, again", 22.25, 12.5, 0.4, 1, 1, Scene::BetweenPixels, false},
+        {"clipped on whole pixels", 22.25, 12.5, 0.4, 1, 1, Scene::WholePixels, false},
+        {"clipped on whole pixels, again", 22.25, 12.5, 0.4, 1, 1, Scene::WholePixels, false},
+        // Across the canvas's edges.
+        {"partly off the left", 4.25, 40.5, 0.4, 1, 1, Scene::None, false},
+        {"partly off the left, again", 4.25, 40.5, 0.4, 1, 1, Scene::None, false},
+        {"partly off the right", 140.25, 31.5, 0.4, 1, 1, Scene::None, false},
+        {"partly off the right, again", 140.25, 31.5, 0.4, 1, 1, Scene::None, false},
+        {"in sight again", 61.25, 31.5, 0.4, 1, 1, Scene::None, false},
+    };
+    for (const Scene& s : frames) EXPECT_LE(paintedAgainstCairo(picture, s), 2) << s.name;
+    cairo_surface_destroy(picture);
+}
+
 TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {
     // A picture stretched far beyond the canvas: only what the canvas shows
     // is drawn, with the same pixels as Cairo's clipped paint.

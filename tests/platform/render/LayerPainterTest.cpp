@@ -93,6 +93,40 @@ void endScene(cairo_t* cr, const Scene& s) {
     cairo_restore(cr);
 }
 
+// The scene drawn by the painter and by Cairo (clipped to the picture's
+// rectangle, padded, bilinear, the opacity applied once), each on a fresh
+// canvas: their largest channel difference, and how many pixels Cairo
+// changed.
+struct Comparison {
+    int worst = 0;
+    int changed = 0;
+};
+
+Comparison paintedAgainstCairo(cairo_surface_t* picture, const Scene& s, bool unchanging) {
+    Canvas painted, expected, untouched;
+    beginScene(painted.cr, s);
+    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity, unchanging);
+    endScene(painted.cr, s);
+    beginScene(expected.cr, s);
+    cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
+    cairo_clip(expected.cr);
+    cairo_set_source_surface(expected.cr, picture, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint_with_alpha(expected.cr, s.opacity);
+    endScene(expected.cr, s);
+    Comparison c;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
+            c.changed += e != untouched.at(x, y);
+            for (int shift : {24, 16, 8, 0})
+                c.worst = std::max(c.worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
+        }
+    return c;
+}
+
 TEST(LayerPainter, TurnedPicturesMatchCairoClippedToTheirRectangle) {
     cairo_surface_t* picture = makePicture();
     const Scene scenes[] = {
@@ -110,63 +144,12 @@ TEST(LayerPainter, TurnedPicturesMatchCairoClippedToTheirRectangle) {
         {"upside down and faded", 120.5, 100.5, M_PI, 1, 0.5, Scene::None, false},
     };
     for (const Scene& s : scenes) {
-        Canvas painted, expected, untouched;
-        beginScene(painted.cr, s);
-        LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
-                                   gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity);
-        endScene(painted.cr, s);
-
-        beginScene(expected.cr, s);
-        cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
-        cairo_clip(expected.cr);
-        cairo_set_source_surface(expected.cr, picture, 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
-        cairo_paint_with_alpha(expected.cr, s.opacity);
-        endScene(expected.cr, s);
-
-        int worst = 0, changed = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
-                changed += e != untouched.at(x, y);
-                int pixelWorst = 0;
-                for (int shift : {24, 16, 8, 0})
-                    pixelWorst = std::max(pixelWorst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
-                worst = std::max(worst, pixelWorst);
-            }
-        EXPECT_LE(worst, 2) << s.name;
+        Comparison c = paintedAgainstCairo(picture, s, false);
+        EXPECT_LE(c.worst, 2) << s.name;
         // The scene does show the picture.
-        EXPECT_GT(changed, 300) << s.name;
+        EXPECT_GT(c.changed, 300) << s.name;
     }
     cairo_surface_destroy(picture);
-}
-
-// Draws `picture` for the scene once with the painter (as a picture that
-// never changes) and once with Cairo, each on a fresh canvas, and returns
-// the largest channel difference.
-int paintedAgainstCairo(cairo_surface_t* picture, const Scene& s) {
-    Canvas painted, expected;
-    beginScene(painted.cr, s);
-    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
-                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity, true);
-    endScene(painted.cr, s);
-    beginScene(expected.cr, s);
-    cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
-    cairo_clip(expected.cr);
-    cairo_set_source_surface(expected.cr, picture, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint_with_alpha(expected.cr, s.opacity);
-    endScene(expected.cr, s);
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
-            for (int shift : {24, 16, 8, 0})
-                worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
-        }
-    return worst;
 }
 
 TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
@@ -203,38 +186,21 @@ TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
         {"partly off the right, again", 140.25, 31.5, 0.4, 1, 1, Scene::None, false},
         {"in sight again", 61.25, 31.5, 0.4, 1, 1, Scene::None, false},
     };
-    for (const Scene& s : frames) EXPECT_LE(paintedAgainstCairo(picture, s), 2) << s.name;
+    for (const Scene& s : frames) EXPECT_LE(paintedAgainstCairo(picture, s, true).worst, 2) << s.name;
     cairo_surface_destroy(picture);
 }
 
 TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {
     // A picture stretched far beyond the canvas: only what the canvas shows
-    // is drawn, with the same pixels as Cairo's clipped paint.
+    // is drawn, with the same pixels as Cairo's clipped paint, whether or not
+    // it may be kept.
     cairo_surface_t* picture = makePicture();
-    Canvas painted, expected, untouched;
     const Scene s{"huge", -30000.5, -20000.25, 0.3, 2000, 1, Scene::None, false};
-    beginScene(painted.cr, s);
-    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
-                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), 1);
-    endScene(painted.cr, s);
-    beginScene(expected.cr, s);
-    cairo_rectangle(expected.cr, 0, 0, kPicW, kPicH);
-    cairo_clip(expected.cr);
-    cairo_set_source_surface(expected.cr, picture, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(expected.cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(expected.cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(expected.cr);
-    endScene(expected.cr, s);
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
-            for (int shift : {24, 16, 8, 0})
-                worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
-        }
-    EXPECT_LE(worst, 2);
-    EXPECT_NE(painted.at(kW / 2, kH / 2), untouched.at(kW / 2, kH / 2));
-    EXPECT_EQ(cairo_status(painted.cr), CAIRO_STATUS_SUCCESS);
+    for (bool unchanging : {false, true, true}) {
+        Comparison c = paintedAgainstCairo(picture, s, unchanging);
+        EXPECT_LE(c.worst, 2);
+        EXPECT_EQ(c.changed, kW * kH);
+    }
     cairo_surface_destroy(picture);
 }
 

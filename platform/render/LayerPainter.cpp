@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -275,6 +280,174 @@ bool paintKeptTurnedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_m
     return true;
 }
 
+// Whether every pixel of a picture whose pixels never change is opaque,
+// worked out once and kept with it.
+bool opaquePicture(cairo_surface_t* picture) {
+    static cairo_user_data_key_t kOpacityKey;
+    static const int kOpaque = 1, kTranslucent = 0;
+    static std::mutex mutex;
+    if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    std::lock_guard lock(mutex);
+    if (const void* known = cairo_surface_get_user_data(picture, &kOpacityKey)) return known == &kOpaque;
+    bool opaque = false;
+    cairo_format_t format = cairo_image_surface_get_format(picture);
+    if (format == CAIRO_FORMAT_RGB24) {
+        opaque = true;
+    } else if (format == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+        std::size_t stride = std::size_t(cairo_image_surface_get_stride(picture));
+        opaque = data != nullptr;
+        for (int y = 0; opaque && y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+            std::uint32_t all = 0xff000000u;
+            for (int x = 0; x < w; ++x) all &= row[x];
+            opaque = all == 0xff000000u;
+        }
+    }
+    cairo_surface_set_user_data(picture, &kOpacityKey, const_cast<int*>(opaque ? &kOpaque : &kTranslucent), nullptr);
+    return opaque;
+}
+
+// One row of a picture moved right by a fraction of a pixel: each pixel
+// blends two neighbours with the weight in 128ths Cairo's bilinear filter
+// gives them (the vertical weight being zero), the same pixels to the bit.
+// `u` is the source column of the first pixel's left neighbour; columns
+// beyond the picture repeat its edge.
+void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst, int count, int u, int weight) {
+    auto blendOne = [&](int i) {
+        int a = std::clamp(u + i, 0, srcWidth - 1), b = std::clamp(u + i + 1, 0, srcWidth - 1);
+        std::uint32_t p = src[a], q = src[b], out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::uint32_t c = (((p >> shift) & 0xff) * std::uint32_t(128 - weight) +
+                               ((q >> shift) & 0xff) * std::uint32_t(weight)) >> 7;
+            out |= c << shift;
+        }
+        dst[i] = out;
+    };
+    int i = 0;
+    for (; i < count && u + i < 0; ++i) blendOne(i);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i right = _mm_set1_epi16(short(weight)), left = _mm_set1_epi16(short(128 - weight));
+    for (; i + 4 <= count && u + i + 4 < srcWidth; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + u + i));
+        __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + u + i + 1));
+        __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), left),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), right)), 7);
+        __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), left),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), right)), 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) blendOne(i);
+}
+
+// Draws the source of `cr`, an opaque picture standing upright at its own
+// size and moved right by a fraction of a pixel (whole pixels down), within
+// `shown`: Cairo samples each pixel bilinearly from four neighbours, though
+// two carry no weight. The columns the picture covers whole are blended
+// here a row at a time, within the clip; the partly covered columns at its
+// sides are left to Cairo. NO when it does not apply and nothing was drawn.
+bool paintShiftedOpaquePicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
+                               const gfx::Rect& shown) {
+    if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_format_t targetFormat = cairo_image_surface_get_format(target);
+    if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
+    cairo_format_t format = cairo_image_surface_get_format(picture);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    if (toPattern.xx != 1 || toPattern.yy != 1 || toPattern.xy != 0 || toPattern.yx != 0) return false;
+    // Where the picture's origin lands in device space.
+    double tx = m.x0 - toPattern.x0, ty = m.y0 - toPattern.y0;
+    if (!std::isfinite(tx) || !std::isfinite(ty) || ty != std::floor(ty) || tx == std::floor(tx)) return false;
+    if (std::fabs(tx) > 1 << 20 || std::fabs(ty) > 1 << 20) return false;
+    double sx0 = shown.minX() + m.x0, sx1 = shown.maxX() + m.x0;
+    double sy0 = shown.minY() + m.y0, sy1 = shown.maxY() + m.y0;
+    if (sy0 != std::floor(sy0) || sy1 != std::floor(sy1)) return false;
+    // The columns covered whole.
+    double cx0 = std::ceil(sx0), cx1 = std::floor(sx1);
+    if (!(cx1 > cx0)) return false;
+
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_set_matrix(cr, &m);
+    bool wholePixels = clip->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; wholePixels && i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        wholePixels = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                      r.height == std::floor(r.height);
+    }
+    // A clip between pixels: the renderer clips only to convex shapes (bounds,
+    // square or rounded, turned or not), so one that holds the corners of
+    // the columns covered whole holds all of them. The corners are taken a
+    // 256th of a pixel in, the precision of Cairo's edges.
+    cairo_rectangle_t inside{cx0, sy0, cx1 - cx0, sy1 - sy0};
+    if (!wholePixels) {
+        constexpr double kIn = 1.0 / 256;
+        cairo_identity_matrix(cr);
+        bool holds = cairo_in_clip(cr, cx0 + kIn, sy0 + kIn) && cairo_in_clip(cr, cx1 - kIn, sy0 + kIn) &&
+                     cairo_in_clip(cr, cx0 + kIn, sy1 - kIn) && cairo_in_clip(cr, cx1 - kIn, sy1 - kIn);
+        cairo_set_matrix(cr, &m);
+        if (!holds) {
+            cairo_rectangle_list_destroy(clip);
+            return false;
+        }
+    }
+    int pieces = wholePixels ? clip->num_rectangles : 1;
+    const cairo_rectangle_t* rectangles = wholePixels ? clip->rectangles : &inside;
+
+    // pixman's sample point for column x lies at x - tx, in 16.16.
+    std::int64_t v = std::llround(-tx * 65536.0);
+    int u0 = int(v >> 16), weight = int((v >> 9) & 0x7f);
+    double dox = 0, doy = 0;
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    cairo_surface_flush(target);
+    cairo_surface_flush(picture);
+    unsigned char* dstData = cairo_image_surface_get_data(target);
+    const unsigned char* srcData = cairo_image_surface_get_data(picture);
+    int dstW = cairo_image_surface_get_width(target), dstH = cairo_image_surface_get_height(target);
+    int srcW = cairo_image_surface_get_width(picture), srcH = cairo_image_surface_get_height(picture);
+    std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
+    std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(picture));
+    if (dstData && srcData && srcW > 0 && srcH > 0) {
+        for (int i = 0; i < pieces; ++i) {
+            const cairo_rectangle_t& r = rectangles[i];
+            // Device space → the target's pixels.
+            int x0 = int(std::max({cx0, r.x, -dox}) + dox), x1 = int(std::min({cx1, r.x + r.width, dstW - dox}) + dox);
+            int y0 = int(std::max({sy0, r.y, -doy}) + doy), y1 = int(std::min({sy1, r.y + r.height, dstH - doy}) + doy);
+            if (x1 <= x0 || y1 <= y0) continue;
+            int u = int(x0 - dox) + u0;
+            for (int y = y0; y < y1; ++y) {
+                int row = std::clamp(int(y - doy - ty), 0, srcH - 1);
+                blendShiftedRow(reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride), srcW,
+                                reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0, x1 - x0,
+                                u, weight);
+            }
+            cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+
+    // The partly covered columns at the sides, through Cairo.
+    cairo_new_path(cr);
+    cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    if (cx0 > sx0) cairo_rectangle(cr, cx0 - 1, sy0, 1, sy1 - sy0);
+    if (sx1 > cx1) cairo_rectangle(cr, cx1, sy0, 1, sy1 - sy0);
+    cairo_set_matrix(cr, &m);
+    if (cx0 > sx0 || sx1 > cx1) {
+        cairo_clip(cr);
+        cairo_paint(cr);
+    }
+    return true;
+}
+
 } // namespace
 
 void LayerPainter::roundedRectPath(cairo_t* cr, const gfx::Rect& rect, double radius) {
@@ -313,14 +486,20 @@ void LayerPainter::paint(cairo_t* cr, const LayerState& state, double opacity, c
 void LayerPainter::paintBody(cairo_t* cr, const LayerState& state, double opacity, const gfx::Image* bitmapPicture) {
     if (!(opacity > 0) || !finiteRect(state.bounds)) return;
     paintBackground(cr, state, opacity);
-    if (state.masksToBounds) {
+    // Pictures that fill or fit square bounds keep within them by
+    // themselves; a clip to the bounds would only cost (and, between pixels,
+    // keep the pictures from being blended a row at a time).
+    bool within = !(state.cornerRadius > 0) && (state.contentsGravity == ContentsGravity::Resize ||
+                                                state.contentsGravity == ContentsGravity::ResizeAspect);
+    bool clip = state.masksToBounds && !within;
+    if (clip) {
         cairo_save(cr);
         boundsPath(cr, state);
         cairo_clip(cr);
     }
     paintContents(cr, state, opacity, bitmapPicture);
     paintDrawnContents(cr, state, opacity);
-    if (state.masksToBounds) cairo_restore(cr);
+    if (clip) cairo_restore(cr);
     paintBorder(cr, state, opacity);
 }
 
@@ -419,6 +598,8 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     cairo_get_matrix(cr, &ctm);
     bool turned = turnedAgainstPixels(ctm);
     bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
+    if (!turned && unchanging && opacity >= 1 && opaquePicture(surface))
+        drawn = paintShiftedOpaquePicture(cr, surface, toPattern, shown);
     if (!drawn && (!turned || !paintThroughCoverageMask(cr, shown, opacity))) {
         cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
         cairo_clip(cr);

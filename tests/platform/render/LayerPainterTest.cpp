@@ -21,15 +21,15 @@ using render::LayerPainter;
 constexpr int kW = 160, kH = 120;
 constexpr int kPicW = 48, kPicH = 36;
 
-// A picture with hard colour steps and varying alpha, so that misplaced or
-// doubly weighted pixels show.
-cairo_surface_t* makePicture() {
+// A picture with hard colour steps and varying alpha (or none), so that
+// misplaced or doubly weighted pixels show.
+cairo_surface_t* makePicture(bool opaque = false) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPicW, kPicH);
     cairo_t* c = cairo_create(s);
     for (int y = 0; y < kPicH; y += 6)
         for (int x = 0; x < kPicW; x += 6) {
             cairo_set_source_rgba(c, (x * 5 % 256) / 255.0, (y * 7 % 256) / 255.0, ((x + y) * 3 % 256) / 255.0,
-                                  0.35 + 0.65 * ((x / 6 + y / 6) % 3) / 2.0);
+                                  opaque ? 1.0 : 0.35 + 0.65 * ((x / 6 + y / 6) % 3) / 2.0);
             cairo_rectangle(c, x, y, 6, 6);
             cairo_fill(c);
         }
@@ -62,8 +62,9 @@ struct Scene {
     double tx, ty, angle, scale;   // the user space: translated, turned, scaled
     double opacity;
     // A clip already in force (a layer masking to its bounds): none, on
-    // whole pixels or between them.
-    enum Clip { None, WholePixels, BetweenPixels } clip;
+    // whole pixels or between them, a circle about the canvas's middle, or
+    // the picture's own rectangle.
+    enum Clip { None, WholePixels, BetweenPixels, Round, OwnEdges } clip;
     bool inGroup;   // drawn inside a pushed group
 };
 
@@ -75,9 +76,18 @@ void placeUserSpace(cairo_t* cr, const Scene& s) {
 
 void beginScene(cairo_t* cr, const Scene& s) {
     cairo_save(cr);
-    if (s.clip != Scene::None) {
+    if (s.clip == Scene::WholePixels || s.clip == Scene::BetweenPixels) {
         double offset = s.clip == Scene::WholePixels ? 0 : 0.4;
         cairo_rectangle(cr, 20 + offset, 15 + offset, 90, 70);
+        cairo_clip(cr);
+    } else if (s.clip == Scene::Round) {
+        cairo_arc(cr, kW / 2.0, kH / 2.0, 50, 0, 2 * M_PI);
+        cairo_clip(cr);
+    } else if (s.clip == Scene::OwnEdges) {
+        cairo_save(cr);
+        placeUserSpace(cr, s);
+        cairo_rectangle(cr, 0, 0, kPicW, kPicH);
+        cairo_restore(cr);
         cairo_clip(cr);
     }
     if (s.inGroup) cairo_push_group(cr);
@@ -188,6 +198,40 @@ TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
     };
     for (const Scene& s : frames) EXPECT_LE(paintedAgainstCairo(picture, s, true).worst, 2) << s.name;
     cairo_surface_destroy(picture);
+}
+
+TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
+    // Opaque pictures (and, for contrast, translucent ones) at their own size,
+    // moved by fractions of a pixel, as a sliding page moves them.
+    cairo_surface_t* opaque = makePicture(true);
+    cairo_surface_t* translucent = makePicture(false);
+    const Scene scenes[] = {
+        {"right by a third", 40.333, 30, 0, 1, 1, Scene::None, false},
+        {"right by a quarter", 10.25, 0, 0, 1, 1, Scene::None, false},
+        {"partly off the left", -20.75, 10, 0, 1, 1, Scene::None, false},
+        {"partly off the right", 140.6, 50, 0, 1, 1, Scene::None, false},
+        {"partly off the bottom", 60.5, 100, 0, 1, 1, Scene::None, false},
+        {"within a clip on whole pixels", 8.7, 60, 0, 1, 1, Scene::WholePixels, false},
+        {"across a clip between pixels", 8.7, 60, 0, 1, 1, Scene::BetweenPixels, false},
+        {"within a clip between pixels", 40.5, 30, 0, 1, 1, Scene::BetweenPixels, false},
+        {"clipped to its own edges", 40.333, 30, 0, 1, 1, Scene::OwnEdges, false},
+        {"within a round clip", 55.6, 45, 0, 1, 1, Scene::Round, false},
+        {"across a round clip", 20.6, 45, 0, 1, 1, Scene::Round, false},
+        {"in a group clipped to its own edges", 70.75, 50, 0, 1, 1, Scene::OwnEdges, true},
+        {"in a group", 30.1, 20, 0, 1, 1, Scene::None, true},
+        {"in a group within a clip", 100.9, 70, 0, 1, 1, Scene::WholePixels, true},
+        {"faded", 40.333, 30, 0, 1, 0.5, Scene::None, false},
+        {"down by a fraction too", 40.333, 30.5, 0, 1, 1, Scene::None, false},
+        {"whole pixels", 40, 30, 0, 1, 1, Scene::None, false},
+    };
+    for (cairo_surface_t* picture : {opaque, translucent})
+        for (const Scene& s : scenes) {
+            Comparison c = paintedAgainstCairo(picture, s, true);
+            EXPECT_LE(c.worst, 2) << s.name << (picture == opaque ? " (opaque)" : " (translucent)");
+            EXPECT_GT(c.changed, 100) << s.name;
+        }
+    cairo_surface_destroy(opaque);
+    cairo_surface_destroy(translucent);
 }
 
 TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {

@@ -1,5 +1,6 @@
 #include "flip/KXFlipBaseViewController.h"
 
+#include "flip/KXCurlFlipController.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXSliderFlipController.h"
 
@@ -16,6 +17,8 @@ base::Strong<KXFlipBaseController> KXFlipBaseViewController::initStrategy(const 
     base::Strong<KXFlipBaseController> turner;
     if (strategy == kStrategySlide) {
         turner = base::make<KXSliderFlipController>();
+    } else if (strategy == kStrategyCurl) {
+        turner = base::make<KXCurlFlipController>();
     } else {
         // The corner curl, the page curl and the hard flip are built in a
         // later round; until then their books get the turner base, which

@@ -1,5 +1,6 @@
 // The flip view controller makes the turner for a style: the exact text
 // "FLIP_SLIDE" the slider turner, every other text the turner base.
+#include "flip/KXCurlFlipController.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "flip/KXSliderFlipController.h"
@@ -17,11 +18,13 @@ TEST(FlipBaseStyle, OnlyTheExactSlideTextMakesTheSliderTurner) {
     struct Case {
         std::string strategy;
         bool slider;
+        // "CURL" makes the page-curl turner.
+        bool curl = false;
     };
     const Case cases[] = {
         {"FLIP_SLIDE", true},
         {"FLIP_CURVERFLIP", false},
-        {"CURL", false},
+        {"CURL", false, true},
         {"HARD_FLIP", false},
         {"", false},
         {"flip_slide", false},
@@ -40,7 +43,8 @@ TEST(FlipBaseStyle, OnlyTheExactSlideTextMakesTheSliderTurner) {
         EXPECT_EQ(turner->getViewController(), vc);
         EXPECT_EQ(turner->getBookEntity(), book);
         EXPECT_EQ(dynamic_cast<KXSliderFlipController*>(turner.get()) != nullptr, c.slider);
-        if (!c.slider) {
+        EXPECT_EQ(dynamic_cast<KXCurlFlipController*>(turner.get()) != nullptr, c.curl);
+        if (!c.slider && !c.curl) {
             const KXFlipBaseController& made = *turner;
             EXPECT_TRUE(typeid(made) == typeid(KXFlipBaseController));
         }

@@ -1,0 +1,446 @@
+#include "flip/KXCurlFlipController.h"
+
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXPageController.h"
+#include "page/KXPageViewController.h"
+#include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXNavView.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/RunLoop.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/Touch.h"
+
+#include <cstddef>
+
+namespace {
+
+const char* flag(bool value) { return value ? "1" : "0"; }
+
+} // namespace
+
+KXCurlFlipController::KXCurlFlipController() {
+    isScrollCurl = true;
+    curlPageViewController = base::make<ui::PageViewController>(ui::PageViewControllerTransitionStyle::PageCurl,
+                                                                ui::PageViewControllerNavigationOrientation::Horizontal);
+    // A recogniser without an action: it only tells the turner where a
+    // touch began.
+    swipe_ = base::make<ui::SwipeGestureRecognizer>();
+    curlPageViewController->view()->addGestureRecognizer(swipe_);
+    curPageController = makePageController();
+    behaviorController = base::make<KXBehaviorController>();
+    linkBehavior(curPageController);
+}
+
+KXCurlFlipController::~KXCurlFlipController() = default;
+
+void KXCurlFlipController::linkSelf() {
+    if (linked_) return;
+    linked_ = true;
+    auto self = strongSelf<KXCurlFlipController>();
+    curlPageViewController->setDataSource(std::static_pointer_cast<ui::PageViewControllerDataSource>(self));
+    curlPageViewController->setDelegate(std::static_pointer_cast<ui::PageViewControllerDelegate>(self));
+    swipe_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
+    behaviorController->setFlipController(self);
+}
+
+base::Strong<KXPageController> KXCurlFlipController::makePageController() const {
+    auto page = base::make<KXPageController>();
+    page->setIsBeginView(false);
+    return page;
+}
+
+void KXCurlFlipController::linkBehavior(const base::Strong<KXPageController>& page) {
+    if (!page || !behaviorController) return;
+    behaviorController->setPageController(page);
+    page->setBehaviorController(behaviorController);
+}
+
+gfx::Size KXCurlFlipController::pageSize() const {
+    auto controller = viewController.lock();
+    if (!controller) return {};
+    return controller->view()->frame().size;
+}
+
+void KXCurlFlipController::logShownPage() const {
+    if (!base::eventLogEnabled()) return;
+    std::string id;
+    if (curPageController && curPageController->currentPageEntity) id = curPageController->currentPageEntity->entityid;
+    // This turner keeps no go-back history and shows no sub-pages.
+    base::logEvent("page", id + " section=" + std::to_string(currentSectionIndex) +
+                               " index=" + std::to_string(currentPageIndex) + " sub=-1 history=");
+}
+
+// ---- opening and start ----
+
+base::Strong<KXNavView> KXCurlFlipController::makeNavView() const {
+    // Both kinds of thumbnail view share the navigation view base, which is
+    // what the turner talks to.
+    return KXNavView::create();
+}
+
+void KXCurlFlipController::openBook() {
+    KXFlipBaseController::openBook();
+    linkSelf();
+    auto book = bookEntity.lock();
+    const gfx::Size size = pageSize();
+    const gfx::Rect frame{0, 0, size.width, size.height};
+
+    curPageController->setRootPath(rootPath);
+    curPageController->setup(frame);
+    curlPageViewController->view()->setFrame(frame);
+    auto controller = viewController.lock();
+    auto turnerView = controller ? controller->view() : nullptr;
+    if (turnerView) {
+        turnerView->setUserInteractionEnabled(true);
+        turnerView->addSubview(curlPageViewController->view());
+    }
+
+    navView = makeNavView();
+    navView->flipView = strongSelf<KXCurlFlipController>();
+    navView->rootpath = rootPath;
+    navView->isVertical = book && book->isVerticalMode;
+    navView->setHidden(true);
+    navView->setUserInteractionEnabled(true);
+    navView->load();
+    if (turnerView) turnerView->addSubview(navView);
+
+    curPageController->setBookEntity(book);
+    if (curPageController->pageViewController)
+        curlPageViewController->setViewControllers({curPageController->pageViewController},
+                                                   ui::PageViewControllerNavigationDirection::Reverse, false);
+}
+
+void KXCurlFlipController::strartView() {
+    if (sectionPages.empty()) return;
+    if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(false);
+    auto book = bookEntity.lock();
+    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    curPageController->loadEntity(launch);
+    curPageController->beginView();
+    // Read after the launch page began.
+    const double delay = book ? book->startDelay : 0;
+    base::Weak<KXCurlFlipController> weak = weakSelf<KXCurlFlipController>();
+    base::RunLoop::main().performAfter(delay, weak, [weak] {
+        if (auto me = weak.lock()) me->onLaunched();
+    });
+}
+
+void KXCurlFlipController::onLaunched() {
+    curPageController->clean();
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    if (sectionPages.empty()) return;
+    loadPage(currentPageIndex);
+    auto book = bookEntity.lock();
+    if (navView && book) {
+        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
+        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
+        navView->refresh();
+        navView->setHidden(false);
+    }
+    curPageController->beginView();
+    if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(true);
+    // The gesture path of a go-to loads into a page controller the data
+    // source has just made; the one showing the first page is not such a
+    // one, so the first go-to by program curls like every later one.
+    isScrollCurl = false;
+    logShownPage();
+}
+
+// ---- pages ----
+
+void KXCurlFlipController::loadPage(int index) {
+    if (navView) navView->popdown();
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return;
+    auto page = KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(index)], rootPath);
+    if (!page) return;
+    if (auto panel = controlPanelViewController.lock())
+        panel->refreshPanel(currentPageIndex, static_cast<int>(sectionPages.size()), page->enbableNavigation);
+    currentPageid = page->entityid;
+    curPageController->setIsBeginView(false);
+    curPageController->loadEntity(page);
+    isVerticalPageType = page->isVerticalPageType;
+    auto book = bookEntity.lock();
+    if (navView && book) {
+        navView->allPageIdArr = book->getAllPageId(currentSectionIndex, rootPath);
+        if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
+    }
+}
+
+void KXCurlFlipController::displayPage() {
+    const gfx::Size size = pageSize();
+    curPageController->setRootPath(rootPath);
+    curPageController->setup(gfx::Rect{0, 0, size.width, size.height});
+    curPageController->setBookEntity(bookEntity.lock());
+    loadPage(currentPageIndex);
+}
+
+bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
+    if (!animate) isBusy = false;
+    if (isBusy) return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return false;
+    const int oldIndex = currentPageIndex;
+    currentPageIndex = index;
+    currentPageid = sectionPages[static_cast<std::size_t>(index)];
+
+    if (isScrollCurl) {
+        // A curl gesture: the data source has made the page controller.
+        isScrollCurl = false;
+        displayPage();
+        curPageController->beginView();
+        logShownPage();
+        return true;
+    }
+
+    beforePageController.reset();
+    afterPageController.reset();
+    auto old = curPageController;
+    auto next = makePageController();
+    const auto direction = oldIndex >= index ? ui::PageViewControllerNavigationDirection::Reverse
+                                             : ui::PageViewControllerNavigationDirection::Forward;
+    if (direction == ui::PageViewControllerNavigationDirection::Reverse) {
+        afterPageController = old;
+        beforePageController = next;
+    } else {
+        beforePageController = old;
+        afterPageController = next;
+    }
+    curPageController = next;
+    linkBehavior(next);
+    displayPage();
+    next->beginView();
+    if (next->pageViewController) curlPageViewController->setViewControllers({next->pageViewController}, direction, true);
+    isScrollCurl = false;
+    logShownPage();
+    return true;
+}
+
+// ---- the curl gesture ----
+
+bool KXCurlFlipController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer* /*recognizer*/, ui::Touch* touch) {
+    isButtonSwipe = false;
+    auto view = touch ? touch->view() : nullptr;
+    if (view && dynamic_cast<ui::Button*>(view.get())) {
+        isButtonSwipe = true;
+        return false;
+    }
+    return true;
+}
+
+base::Strong<ui::ViewController> KXCurlFlipController::neighbour(int step) {
+    const int target = currentPageIndex + step;
+    if (target < 0 || static_cast<std::size_t>(target) >= sectionPages.size() || isButtonSwipe) {
+        isButtonSwipe = false;
+        return nullptr;
+    }
+    auto old = curPageController;
+    auto next = makePageController();
+    if (step < 0) {
+        afterPageController = old;
+        beforePageController = next;
+    } else {
+        beforePageController = old;
+        afterPageController = next;
+    }
+    curPageController = next;
+    linkBehavior(next);
+    isScrollCurl = true;
+    if (!gotoPage(target, true) || !next->pageViewController) {
+        // The go-to was dropped: the page shown stays, and no curl starts.
+        isScrollCurl = false;
+        curPageController = old;
+        linkBehavior(old);
+        if (step < 0)
+            beforePageController.reset();
+        else
+            afterPageController.reset();
+        return nullptr;
+    }
+    return next->pageViewController;
+}
+
+base::Strong<ui::ViewController> KXCurlFlipController::viewControllerBeforeViewController(ui::PageViewController* /*pvc*/,
+                                                                                        ui::ViewController* /*vc*/) {
+    return neighbour(-1);
+}
+
+base::Strong<ui::ViewController> KXCurlFlipController::viewControllerAfterViewController(ui::PageViewController* /*pvc*/,
+                                                                                       ui::ViewController* /*vc*/) {
+    return neighbour(+1);
+}
+
+void KXCurlFlipController::willTransitionToViewControllers(ui::PageViewController* /*pvc*/,
+                                                           const ui::ViewControllerList& /*pending*/) {}
+
+void KXCurlFlipController::didFinishAnimating(ui::PageViewController* /*pvc*/, bool /*finished*/,
+                                              const ui::ViewControllerList& /*previous*/, bool completed) {
+    if (afterPageController) afterPageController->setIsBeginView(false);
+    if (beforePageController) beforePageController->setIsBeginView(false);
+    const std::size_t count = sectionPages.size();
+    bool restored = false;
+    if (curPageController && curPageController == beforePageController) {
+        // A backward curl.
+        if (completed) {
+            if (afterPageController) afterPageController->clean();
+        } else {
+            beforePageController->clean();
+            if (afterPageController) {
+                curPageController = afterPageController;
+                linkBehavior(curPageController);
+            }
+            if (currentPageIndex + 1 >= 0 && static_cast<std::size_t>(currentPageIndex + 1) < count) {
+                ++currentPageIndex;
+                restored = true;
+            }
+        }
+    } else {
+        // A forward curl.
+        if (completed) {
+            if (beforePageController) beforePageController->clean();
+        } else {
+            if (afterPageController) afterPageController->clean();
+            if (beforePageController) {
+                curPageController = beforePageController;
+                linkBehavior(curPageController);
+            }
+            if (currentPageIndex - 1 >= 0 && static_cast<std::size_t>(currentPageIndex - 1) < count) {
+                --currentPageIndex;
+                restored = true;
+            }
+        }
+    }
+    if (!restored) return;
+    // The old page comes back as it was: it was never ended, so it is not
+    // begun again.
+    currentPageid = sectionPages[static_cast<std::size_t>(currentPageIndex)];
+    auto page = curPageController ? curPageController->currentPageEntity : nullptr;
+    if (auto panel = controlPanelViewController.lock())
+        panel->refreshPanel(currentPageIndex, static_cast<int>(count), page && page->enbableNavigation);
+    logShownPage();
+}
+
+// ---- commands ----
+
+void KXCurlFlipController::nextPage() {
+    base::logEvent("turner", "next");
+    const int next = currentPageIndex + 1;
+    if (next >= 0 && static_cast<std::size_t>(next) < sectionPages.size()) gotoPage(next, true);
+}
+
+void KXCurlFlipController::prePage() {
+    base::logEvent("turner", "previous");
+    const int previous = currentPageIndex - 1;
+    if (previous >= 0) gotoPage(previous, true);
+}
+
+void KXCurlFlipController::homePage() {
+    base::logEvent("turner", "home");
+    auto book = bookEntity.lock();
+    if (!book) return;
+    if (book->isVerHorMode && isDeviceVertical()) {
+        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
+        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
+        return;
+    }
+    gotoPageWithPageID(book->homepageid, true);
+}
+
+void KXCurlFlipController::onNav() {
+    if (!navView) return;
+    if (navView->isPoped)
+        navView->popdown();
+    else
+        navView->popup();
+}
+
+void KXCurlFlipController::setAutoPlay(bool value) {
+    if (curPageController) curPageController->setIsAutoPlay(value);
+}
+
+bool KXCurlFlipController::returnToLastPage(bool animate) {
+    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    if (!curPageController) return false;
+    const std::string& target = isVerticalPageType == curPageController->lastPageIsVertical
+                                    ? curPageController->lastPageID
+                                    : curPageController->lastPageLinkID;
+    return gotoPageWithPageID(std::string(target), animate);
+}
+
+gfx::Rect KXCurlFlipController::getPageRect() {
+    if (!curPageController || !curPageController->pageViewController) return {};
+    return curPageController->pageViewController->view()->frame();
+}
+
+void KXCurlFlipController::animationBegin() {
+    if (auto panel = controlPanelViewController.lock()) panel->disable();
+    displayPage();
+    isBusy = true;
+}
+
+void KXCurlFlipController::animationEnd() {
+    if (auto panel = controlPanelViewController.lock()) panel->enable();
+    if (curPageController) curPageController->beginView();
+    isBusy = false;
+}
+
+void KXCurlFlipController::flipEnd() { animationEnd(); }
+
+bool KXCurlFlipController::checkOrientation(int orientation) {
+    isOrientation = curPageController && curPageController->checkOrientation(orientation);
+    auto page = curPageController ? curPageController->currentPageEntity : nullptr;
+    isVerticalPageType = page && page->isVerticalPageType;
+    return isOrientation;
+}
+
+void KXCurlFlipController::changeToOrientation(int orientation) {
+    const bool portrait = orientation == 1 || orientation == 2;
+    if (navView) {
+        navView->setHidden(true);
+        navView->popdown();
+        if (portrait)
+            navView->changeToVertical();
+        else
+            navView->changeToHorizontal();
+    }
+    auto page = curPageController ? curPageController->currentPageEntity : nullptr;
+    if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;
+    auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);
+    // A twin the page pack lacks is no usable twin: nothing is resized.
+    if (!twin || twin->entityid.empty()) return;
+    if (auto controller = viewController.lock())
+        controller->view()->setFrame(gfx::Rect{0, 0, twin->width, twin->height});
+    curPageController->setBookEntity(bookEntity.lock());
+    gotoPageWithPageID(page->linkPageID, false);
+    if (curPageController) curPageController->beginView();
+}
+
+// ---- closing ----
+
+void KXCurlFlipController::close() {
+    if (backgroundMusic) backgroundMusic->stop();
+    if (curPageController) curPageController->clean();
+    // Nothing of the turner runs after the book closed (the pending first
+    // page above all).
+    base::RunLoop::main().cancel(this);
+}
+
+void KXCurlFlipController::teardown() {
+    base::RunLoop::main().cancel(this);
+    if (curlPageViewController) {
+        curlPageViewController->view()->removeFromSuperview();
+        curlPageViewController.reset();
+    }
+    for (auto* page : {&afterPageController, &beforePageController, &curPageController}) {
+        if (*page) (*page)->clean();
+        page->reset();
+    }
+    swipe_.reset();
+    KXFlipBaseController::teardown();
+}

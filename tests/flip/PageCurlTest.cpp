@@ -24,7 +24,10 @@
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +85,19 @@ struct CurlHarness {
         panel = base::make<CountingPanel>();
         turner->setRootPath(folder);
         turner->setControlPanelViewController(panel);
+        // Shown in a window, so that fingers reach the pages.
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(flipViewController->view());
     }
     ~CurlHarness() {
         base::setEventLogSink({});
         if (turner) turner->close();
+        flipViewController->view()->removeFromSuperview();
+        window.reset();
+        root.reset();
         turner.reset();
         flipViewController.reset();
         base::RunLoop::main().runUntilIdle();
@@ -128,6 +140,8 @@ struct CurlHarness {
     base::Strong<KXFlipBaseViewController> flipViewController;
     base::Strong<KXCurlFlipController> turner;
     base::Strong<CountingPanel> panel;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
 };
 
 TEST(PageCurl, TheLaunchPageShowsUntilTheStartDelayThenTheFirstPage) {
@@ -244,6 +258,42 @@ TEST(PageCurl, StartingACurlBeginsTheNeighbourAtOnceAndTheEndDecidesWhichPageSta
         EXPECT_FALSE(h.turner->beforePageController->isBeginView);
         EXPECT_FALSE(h.turner->afterPageController->isBeginView);
     }
+}
+
+TEST(PageCurl, FingersCurlPagesUnlessTheyBeginOnAButton) {
+    CurlHarness h;
+    h.open();
+    auto drag = [&](float fromX, float toX) {
+        ui::Touches::drag(gfx::Point{fromX, 380}, gfx::Point{toX, 380}, 0.2, 12);
+        h.run(1.0);
+    };
+    // Right to left past half the page: forward; back again: backward.
+    drag(700, 80);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(h.shownByCurl(), "p1");
+    drag(700, 80);
+    EXPECT_EQ(h.shownByCurl(), "p2");
+    drag(80, 700);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(h.shownByCurl(), "p1");
+    EXPECT_FALSE(h.current()->objects.empty());
+    // A short, slow drag springs back: the index and page return.
+    ui::Touches::drag(gfx::Point{700, 380}, gfx::Point{600, 380}, 2.0, 12);
+    h.run(1.0);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(idOf(h.current()), "p1");
+    EXPECT_EQ(h.shownByCurl(), "p1");
+    // A drag that begins on a button of the page turns nothing.
+    auto button = ui::Button::create(gfx::Rect{650, 330, 100, 100});
+    h.current()->pageViewController->view()->addSubview(button);
+    auto shown = h.current();
+    drag(700, 80);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(h.current(), shown);
+    EXPECT_FALSE(h.turner->isButtonSwipe);
+    // The next drag elsewhere turns again.
+    drag(500, 20);
+    EXPECT_EQ(h.turner->currentPageIndex, 2);
 }
 
 TEST(PageCurl, NoCurlStartsPastTheSectionEnds) {

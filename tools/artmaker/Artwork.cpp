@@ -48,6 +48,20 @@ std::vector<Picture> makeCatalogue() {
     // is the lit one and carries the waves.
     out.push_back({"bg_audio.png", kButton, Glyph::SpeakerOff, false, ""});
     out.push_back({"bg_audio_hg.png", kButton, Glyph::SpeakerOn, true, "bg_audio.png"});
+
+    // The navigation views. The thumbnail strip: its background, stretched
+    // across the screen 191 points high; the frame of a thumbnail, 130 × 180
+    // (stretched to 250 wide in the landscape layout), lit when marked; and
+    // the close tab at its top. The cover flow: its background, stretched
+    // across the screen 293 to 303 points high on a tablet, and the close
+    // button, 101 × 38 on a tablet (50 × 19 on a phone).
+    out.push_back({"lc_bg.png", {1024, 191}, Glyph::Band, false, "", Shape::Backdrop});
+    out.push_back({"lc_bg_n.png", {130, 180}, Glyph::Card, false, "", Shape::Backdrop});
+    out.push_back({"lc_bg_h.png", {130, 180}, Glyph::Card, true, "lc_bg_n.png", Shape::Backdrop});
+    out.push_back({"pop_btn_n.png", {60, 24}, Glyph::Chevron, false, "", Shape::Backdrop});
+    out.push_back({"tbp.png", {1024, 303}, Glyph::Band, false, "", Shape::Backdrop});
+    out.push_back({"navbtn.png", {101, 38}, Glyph::Chevron, false, "", Shape::Backdrop});
+    out.push_back({"navbtn_hg.png", {101, 38}, Glyph::Chevron, true, "navbtn.png", Shape::Backdrop});
     return out;
 }
 
@@ -132,6 +146,65 @@ void drawGlyph(gfx::Context& ctx, Glyph glyph) {
         ctx.setLineWidth(11);
         strokeLine(ctx, 58, 58, 75, 75);
         break;
+    case Glyph::Band:
+    case Glyph::Card:
+    case Glyph::Chevron:
+        break;   // drawn to the whole picture by drawBackdrop
+    }
+}
+
+// A piece of a navigation view, drawn to the picture's whole size.
+void drawBackdrop(gfx::Context& ctx, const Picture& picture) {
+    const float w = picture.size.width;
+    const float h = picture.size.height;
+    switch (picture.glyph) {
+    case Glyph::Band:
+        // Dark and see-through, darker towards the bottom, with a lit line
+        // along the top edge.
+        ctx.drawLinearGradient({{0, {0.10f, 0.11f, 0.14f, 0.72f}}, {1, {0.02f, 0.02f, 0.03f, 0.90f}}},
+                               {0, 0}, {0, h});
+        ctx.setFillColor(kPlateEdge);
+        ctx.fillRect({0, 0, w, 2});
+        break;
+    case Glyph::Card: {
+        // A light card, its border lit blue when marked.
+        const gfx::Rect card{3, 3, w - 6, h - 6};
+        ctx.setFillColor(gfx::Color{0.93f, 0.93f, 0.95f, 0.95f});
+        ctx.beginPath();
+        ctx.addRoundedRect(card, 8);
+        ctx.fillPath();
+        ctx.setStrokeColor(picture.highlighted ? kLitPlate : gfx::Color{0.55f, 0.57f, 0.62f, 1});
+        ctx.setLineWidth(picture.highlighted ? 6 : 2);
+        ctx.beginPath();
+        ctx.addRoundedRect(card, 8);
+        ctx.strokePath();
+        break;
+    }
+    case Glyph::Chevron: {
+        // A rounded tab with a downward chevron: lit when pressed.
+        const gfx::Rect tab{1, 1, w - 2, h - 2};
+        ctx.setFillColor(picture.highlighted ? kLitPlate : kPlate);
+        ctx.beginPath();
+        ctx.addRoundedRect(tab, h / 3);
+        ctx.fillPath();
+        ctx.setStrokeColor(picture.highlighted ? kLitPlateEdge : kPlateEdge);
+        ctx.setLineWidth(1.5f);
+        ctx.beginPath();
+        ctx.addRoundedRect(tab, h / 3);
+        ctx.strokePath();
+        ctx.setStrokeColor(picture.highlighted ? kLitInk : kInk);
+        ctx.setLineCap(gfx::LineCap::Round);
+        ctx.setLineJoin(gfx::LineJoin::Round);
+        ctx.setLineWidth(std::max(2.0f, h / 8));
+        ctx.beginPath();
+        ctx.moveTo(w / 2 - h / 3, h * 0.35f);
+        ctx.lineTo(w / 2, h * 0.65f);
+        ctx.lineTo(w / 2 + h / 3, h * 0.35f);
+        ctx.strokePath();
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -156,6 +229,10 @@ std::string Artwork::fileName(const Picture& picture, int scale) {
 
 gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
+    if (picture.shape == Shape::Backdrop) {
+        drawBackdrop(ctx, picture);
+        return ctx.image();
+    }
     const float side = std::min(picture.size.width, picture.size.height);
     const float k = side / kBox;
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);

@@ -1,5 +1,6 @@
 #pragma once
-// The framework's own pictures: what each one shows, the size its layout
+// The framework's own pictures (the control panels' buttons and the
+// navigation views' backgrounds, frames and close buttons): what each one shows, the size its layout
 // needs and how it is drawn. The control panels load them by name from the
 // resources root ("home.png"; "home@2x.png" on a scale-2 screen), so each is
 // written at scale 1 and at scale 2.
@@ -22,6 +23,16 @@ enum class Glyph {
     SpeakerOn,   // a speaker with sound waves: background music playing
     SpeakerOff,  // a speaker with a small cross: background music off
     Magnifier,   // page search
+    Band,        // a dark see-through band with a lit top edge: a navigation view's background
+    Card,        // a light card with a rounded border: the frame of a thumbnail
+    Chevron,     // a downward chevron on a rounded tab: close a navigation view
+};
+
+// How a picture is laid out: a square button with its glyph on a plate, or a
+// piece of a navigation view drawn to the picture's whole size.
+enum class Shape {
+    Button,
+    Backdrop,
 };
 
 struct Picture {
@@ -34,6 +45,7 @@ struct Picture {
     // The normal form this one is the highlighted form of ("" for a normal
     // form).
     std::string normalName;
+    Shape shape = Shape::Button;
 };
 
 class Artwork {

@@ -129,11 +129,14 @@ TEST_F(ArtmakerOutput, HasEveryPictureThePanelLoadsAtItsButtonSize) {
         EXPECT_EQ(n->size, (gfx::Size{44, 44})) << normal;
         EXPECT_EQ(p->size, n->size) << pressed;
     }
-    EXPECT_EQ(Artwork::pictures().size(), std::size(kPanelPairs) * 2);
+    int buttons = 0;
+    for (const auto& picture : Artwork::pictures()) buttons += picture.shape == artmaker::Shape::Button;
+    EXPECT_EQ(buttons, int(std::size(kPanelPairs) * 2));
 }
 
 TEST_F(ArtmakerOutput, PicturesDecodeAtTheirSizeAndShowAGlyphOnAPlate) {
     for (const auto& picture : Artwork::pictures()) {
+        if (picture.shape != artmaker::Shape::Button) continue;
         for (int scale : {1, 2}) {
             SCOPED_TRACE(Artwork::fileName(picture, scale));
             auto image = load(picture, scale);
@@ -177,7 +180,7 @@ TEST_F(ArtmakerOutput, TwoTimesPictureIsTheSameDrawingInFinerPixels) {
 
 TEST_F(ArtmakerOutput, PressedFormsLookDifferentFromTheirNormalForms) {
     for (const auto& picture : Artwork::pictures()) {
-        if (picture.normalName.empty()) continue;
+        if (picture.normalName.empty() || picture.shape != artmaker::Shape::Button) continue;
         SCOPED_TRACE(picture.name);
         const Picture* normal = Artwork::find(picture.normalName);
         ASSERT_TRUE(normal);
@@ -193,12 +196,60 @@ TEST_F(ArtmakerOutput, PressedFormsLookDifferentFromTheirNormalForms) {
 TEST_F(ArtmakerOutput, EveryButtonHasItsOwnGlyph) {
     std::vector<std::pair<std::string, gfx::ImagePtr>> normals;
     for (const auto& picture : Artwork::pictures())
-        if (!picture.highlighted) normals.emplace_back(picture.name, load(picture, 1));
+        if (!picture.highlighted && picture.shape == artmaker::Shape::Button)
+            normals.emplace_back(picture.name, load(picture, 1));
     for (std::size_t i = 0; i < normals.size(); ++i) {
         ASSERT_TRUE(normals[i].second) << normals[i].first;
         for (std::size_t j = i + 1; j < normals.size(); ++j)
             EXPECT_GT(differingShare(*normals[i].second, *normals[j].second), 0.03)
                 << normals[i].first << " and " << normals[j].first;
+    }
+}
+
+TEST_F(ArtmakerOutput, NavigationViewPicturesComeAtTheSizesTheirViewsUseAndLookTheirState) {
+    // The thumbnail strip's background, thumbnail frames and close tab, the
+    // cover flow's background and close button: size in points, the normal
+    // form of a lit form, and the least share of the picture drawn on.
+    struct Case {
+        const char* name;
+        gfx::Size size;
+        const char* normal;
+        double covered;
+    };
+    const Case cases[] = {
+        {"lc_bg.png", {1024, 191}, "", 0.99},       {"lc_bg_n.png", {130, 180}, "", 0.9},
+        {"lc_bg_h.png", {130, 180}, "lc_bg_n.png", 0.9}, {"pop_btn_n.png", {60, 24}, "", 0.8},
+        {"tbp.png", {1024, 303}, "", 0.99},         {"navbtn.png", {101, 38}, "", 0.8},
+        {"navbtn_hg.png", {101, 38}, "navbtn.png", 0.8},
+    };
+    Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture* picture = Artwork::find(c.name);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size, c.size);
+        EXPECT_EQ(picture->normalName, c.normal);
+        EXPECT_EQ(picture->highlighted, *c.normal != 0);
+        for (int scale : {1, 2}) {
+            auto image = load(*picture, scale);
+            ASSERT_TRUE(image);
+            const gfx::PixelSize expected{int(c.size.width) * scale, int(c.size.height) * scale};
+            ASSERT_EQ(image->pixelSize(), expected);
+            int covered = 0;
+            for (int y = 0; y < expected.height; ++y)
+                for (int x = 0; x < expected.width; ++x) covered += alphaOf(image->pixelAt(x, y)) > 0;
+            EXPECT_GT(covered / double(expected.width * expected.height), c.covered) << "scale " << scale;
+        }
+        if (*c.normal) {
+            auto normal = load(*Artwork::find(c.normal), 1);
+            auto lit = load(*picture, 1);
+            ASSERT_TRUE(normal && lit);
+            EXPECT_GT(differingShare(*normal, *lit), 0.03);
+        }
+        // The views load them by name from the build's resources.
+        auto named = gfx::Image::named(c.name);
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->size(), c.size);
     }
 }
 

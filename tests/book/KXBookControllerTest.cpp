@@ -86,8 +86,9 @@ TEST_F(BookController, FrameAndFactorsFollowTheDeviceAndTheBookMode) {
         s.deviceType = device;
         s.width = w;
         s.height = h;
-        // The turner base: the panel is then laid out for its page area.
-        s.flipType = "hard_flip";
+        // The slider turner, whose page area is its view's frame: the panel
+        // is then laid out for it.
+        s.flipType = "slider_flip";
         return s;
     };
     const Case cases[] = {

@@ -414,8 +414,10 @@ void KXCurlFlipController::changeToOrientation(int orientation) {
     auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);
     // A twin the page pack lacks is no usable twin: nothing is resized.
     if (!twin || twin->entityid.empty()) return;
-    if (auto controller = viewController.lock())
-        controller->view()->setFrame(gfx::Rect{0, 0, twin->width, twin->height});
+    const gfx::Rect frame{0, 0, twin->width, twin->height};
+    if (auto controller = viewController.lock()) controller->view()->setFrame(frame);
+    // The curl happens over the page area.
+    if (curlPageViewController) curlPageViewController->view()->setFrame(frame);
     curPageController->setBookEntity(bookEntity.lock());
     gotoPageWithPageID(page->linkPageID, false);
     if (curPageController) curPageController->beginView();

@@ -554,6 +554,7 @@ TEST(PageCurl, TurningTheDeviceShowsAUsableTwinOfTheOtherOrientation) {
             EXPECT_EQ(idOf(h.current()), "v0");
             EXPECT_EQ(h.flipViewController->view()->frame(), (gfx::Rect{0, 0, kH, kW}));
             EXPECT_EQ(h.turner->getPageRect().size.width, kH);
+            EXPECT_EQ(h.turner->curlPageViewController->view()->frame(), (gfx::Rect{0, 0, kH, kW}));
             EXPECT_TRUE(running(h.current()));
             EXPECT_TRUE(h.turner->checkOrientation(c.orientation));
             EXPECT_TRUE(h.turner->isVerticalPageType);

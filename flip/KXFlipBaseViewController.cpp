@@ -1,6 +1,7 @@
 #include "flip/KXFlipBaseViewController.h"
 
 #include "flip/KXCurlFlipController.h"
+#include "flip/KXCurverFlipController.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXSliderFlipController.h"
 
@@ -19,9 +20,11 @@ base::Strong<KXFlipBaseController> KXFlipBaseViewController::initStrategy(const 
         turner = base::make<KXSliderFlipController>();
     } else if (strategy == kStrategyCurl) {
         turner = base::make<KXCurlFlipController>();
+    } else if (strategy == kStrategyCornerCurl) {
+        turner = base::make<KXCurverFlipController>();
     } else {
-        // The corner curl, the page curl and the hard flip are built in a
-        // later round; until then their books get the turner base, which
+        // The hard flip is built in a later round; until then its books get
+        // the turner base, which
         // keeps the reading position, the music, print and share, but shows
         // no page and refuses every turn.
         turner = base::make<KXFlipBaseController>();

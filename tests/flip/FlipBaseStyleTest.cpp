@@ -44,7 +44,8 @@ TEST(FlipBaseStyle, OnlyTheExactSlideTextMakesTheSliderTurner) {
         EXPECT_EQ(turner->getBookEntity(), book);
         EXPECT_EQ(dynamic_cast<KXSliderFlipController*>(turner.get()) != nullptr, c.slider);
         EXPECT_EQ(dynamic_cast<KXCurlFlipController*>(turner.get()) != nullptr, c.curl);
-        if (!c.slider && !c.curl) {
+        // The corner curl has its own turner, tested with it.
+        if (!c.slider && !c.curl && c.strategy != KXFlipBaseViewController::kStrategyCornerCurl) {
             const KXFlipBaseController& made = *turner;
             EXPECT_TRUE(typeid(made) == typeid(KXFlipBaseController));
         }
@@ -69,7 +70,7 @@ TEST(FlipBaseStyle, ATurnerBaseStandingInForAStyleRefusesEveryTurn) {
     book->sections[0].pages = {"a", "b"};
     auto vc = base::make<KXFlipBaseViewController>();
     vc->setBookEntity(book);
-    auto turner = vc->initStrategy("FLIP_CURVERFLIP");
+    auto turner = vc->initStrategy("HARD_FLIP");
     turner->openBook();
     ASSERT_EQ(turner->getSectionPages(), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(turner->gotoPage(1, true));

@@ -1,0 +1,573 @@
+// The corner-curl turner: one page controller reused for every page, a go-to
+// that moves the reading position at once and curls 0.1 s later (up for a
+// forward turn, down for a backward one, 1.0 s), the busy turn that drops
+// animated requests, the cover page reloaded only when the covered page id
+// changes, the notifications of a shown page and of the cover background,
+// the commands at the ends of a section, going back, rotation to a twin, and
+// a close that leaves nothing to run.
+#include "SliderFixture.h"
+
+#include "book/KXBookDecoder.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "flip/KXCoverBaseViewController.h"
+#include "flip/KXCurverFlipController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "flip/KXsingleCoverController.h"
+#include "page/KXPageController.h"
+#include "page/KXPageViewController.h"
+#include "panel/KXNavView.h"
+#include "tools/bookpack/PagePack.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
+#include "platform/layer/Transition.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using slidertest::BookSpec;
+using slidertest::NotificationLog;
+using slidertest::PageSpec;
+using slidertest::kH;
+using slidertest::kW;
+
+using Strings = std::vector<std::string>;
+
+constexpr char kPageChange[] = "PageChangeRefreshTag";
+constexpr char kCoverBackground[] = "changeSingleCoverBackgroundNotification";
+
+// A panel that counts what the turner asks of it.
+class CountingPanel : public KXBaseControlPanelViewController {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    CountingPanel() = default;
+
+public:
+    std::vector<slidertest::RecordingPanel::Refresh> refreshes;
+    int enables = 0;
+    int disables = 0;
+    void refreshPanel(int index, int count, bool enableNav) override {
+        refreshes.push_back({index, count, enableNav});
+    }
+    void enable() override { ++enables; }
+    void disable() override { ++disables; }
+};
+
+// Five pages p0..p4 in section 0 and two (q0, q1) in section 1. p0 and p1
+// share the cover "cv", p2 has none, p3 and p4 name "cw". Covers have a
+// background picture each.
+BookSpec curlBook() {
+    BookSpec spec;
+    spec.sections = {{"p0", "p1", "p2", "p3", "p4"}, {"q0", "q1"}};
+    spec.home = "p3";
+    for (const auto& section : spec.sections)
+        for (const auto& id : section) spec.pages.push_back(slidertest::pageSpec(id));
+    spec.pages[0].cover = "cv";
+    spec.pages[1].cover = "cv";
+    spec.pages[3].cover = "cw";
+    spec.pages[4].cover = "cw";
+    spec.pages.push_back(slidertest::pageSpec("cv"));
+    spec.pages.push_back(slidertest::pageSpec("cw"));
+    spec.pages.push_back(slidertest::pageSpec("launch"));
+    return spec;
+}
+
+struct Shown {
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+};
+
+// A book opened in the corner-curl turner the way the book screen does.
+class CornerCurl : public ::testing::Test {
+protected:
+    void open(const BookSpec& spec = curlBook()) {
+        KXPageDecoder::close();
+        folder = dir.sub("book");
+        slidertest::writeBook(spec, folder);
+        book = KXBookDecoder::decode(folder);
+        ASSERT_TRUE(book);
+        KXPageDecoder::setBookWidth(kW);
+        KXPageDecoder::setBookHeight(kH);
+        KXPageDecoder::setHorVerMode(book->isVerHorMode);
+        flipViewController = base::make<KXFlipBaseViewController>();
+        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+        flipViewController->setBookEntity(book);
+        turner = std::dynamic_pointer_cast<KXCurverFlipController>(
+            flipViewController->initStrategy(KXFlipBaseViewController::kStrategyCornerCurl));
+        ASSERT_TRUE(turner);
+        panel = base::make<CountingPanel>();
+        turner->setRootPath(folder);
+        turner->setControlPanelViewController(panel);
+        shown.window = ui::Window::create();
+        shown.root = ui::ViewController::create();
+        shown.window->setRootViewController(shown.root);
+        shown.window->makeKeyAndVisible();
+        shown.root->view()->addSubview(flipViewController->view());
+        turner->openBook();
+        turner->strartView();
+        run(book->startDelay + 0.01);
+    }
+
+    void TearDown() override {
+        if (turner) turner->close();
+        if (flipViewController) flipViewController->view()->removeFromSuperview();
+        shown = {};
+        turner.reset();
+        flipViewController.reset();
+        base::RunLoop::main().runUntilIdle();
+        KXPageDecoder::close();
+        ui::Application::shared().setStatusBarOrientation(3);
+    }
+
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+    // The delay, the whole curl and a little more.
+    void finishTurn() { run(KXCurverFlipController::kTurnDelay + KXCurverFlipController::kTurnDuration + 0.1); }
+
+    // The page the page controller shows ("" when none).
+    std::string shownId() const {
+        auto page = turner->pageController;
+        return page && page->currentPageEntity ? page->currentPageEntity->entityid : std::string();
+    }
+    bool shownHasObjects() const { return !turner->pageController->objects.empty(); }
+    std::string coverId() const {
+        auto cover = turner->singleCoverController();
+        auto page = cover ? cover->pageController() : nullptr;
+        return page && page->currentPageEntity ? page->currentPageEntity->entityid : std::string();
+    }
+    // The curl the page view runs: the page-curl or page-uncurl transition.
+    std::optional<layer::TransitionType> runningCurl() const {
+        auto view = turner->pageController->pageViewController->view();
+        for (const auto& key : view->layer()->animationKeys()) {
+            auto t = std::dynamic_pointer_cast<const layer::Transition>(view->layer()->animationForKey(key));
+            if (t) return t->type;
+        }
+        return std::nullopt;
+    }
+
+    testsupport::TempDir dir;
+    std::string folder;
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipViewController;
+    base::Strong<KXCurverFlipController> turner;
+    base::Strong<CountingPanel> panel;
+    Shown shown;
+};
+
+TEST_F(CornerCurl, TheStartShowsTheLaunchPageThenTheFirstPageWithItsCoverAndNavigation) {
+    KXPageDecoder::close();
+    folder = dir.sub("book");
+    slidertest::writeBook(curlBook(), folder);
+    book = KXBookDecoder::decode(folder);
+    ASSERT_TRUE(book);
+    flipViewController = base::make<KXFlipBaseViewController>();
+    flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+    flipViewController->setBookEntity(book);
+    turner = std::dynamic_pointer_cast<KXCurverFlipController>(flipViewController->initStrategy("FLIP_CURVERFLIP"));
+    ASSERT_TRUE(turner);
+    panel = base::make<CountingPanel>();
+    turner->setRootPath(folder);
+    turner->setControlPanelViewController(panel);
+    NotificationLog log({kPageChange, kCoverBackground});
+
+    turner->openBook();
+    // The page view lies in the turner's view with the navigation view above
+    // it, and the cover layer inside the page view.
+    auto pageView = turner->pageController->pageViewController->view();
+    ASSERT_EQ(pageView->superview(), flipViewController->view().get());
+    ASSERT_TRUE(turner->navView);
+    EXPECT_EQ(turner->navView->superview(), flipViewController->view().get());
+    EXPECT_TRUE(turner->navView->isHidden());
+    auto coverLayer = turner->singleCoverController()->viewController()->view();
+    EXPECT_EQ(coverLayer->superview(), pageView.get());
+    EXPECT_EQ(pageView->frame(), (gfx::Rect{0, 0, kW, kH}));
+
+    turner->strartView();
+    EXPECT_EQ(shownId(), "launch");
+    EXPECT_TRUE(panel->view()->isHidden());
+    EXPECT_FALSE(pageView->userInteractionEnabled());
+    EXPECT_TRUE(log.posts.empty());
+
+    run(book->startDelay + 0.01);
+    EXPECT_EQ(shownId(), "p0");
+    EXPECT_FALSE(panel->view()->isHidden());
+    EXPECT_TRUE(pageView->userInteractionEnabled());
+    EXPECT_FALSE(turner->navView->isHidden());
+    EXPECT_EQ(turner->navView->snapshots.size(), 5u);
+    EXPECT_EQ(coverId(), "cv");
+    EXPECT_EQ(log.texts(kPageChange), (Strings{"p0"}));
+    ASSERT_EQ(panel->refreshes.size(), 1u);
+    EXPECT_EQ(panel->refreshes[0].index, 0);
+    EXPECT_EQ(panel->refreshes[0].count, 5);
+    int backgrounds = 0;
+    for (const auto& p : log.posts) backgrounds += p.name == kCoverBackground;
+    EXPECT_EQ(backgrounds, 1);
+}
+
+TEST_F(CornerCurl, AGoToMovesThePositionAtOnceAndCurlsAfterTheDelay) {
+    open();
+    NotificationLog log({kPageChange, kCoverBackground});
+    ASSERT_TRUE(turner->gotoPage(2, true));
+    // Position first, page later.
+    EXPECT_EQ(turner->currentPageIndex, 2);
+    EXPECT_EQ(turner->currentPageid, "p2");
+    EXPECT_EQ(shownId(), "p0");
+    EXPECT_FALSE(turner->isBusy);
+    EXPECT_TRUE(log.posts.empty());
+
+    run(KXCurverFlipController::kTurnDelay + 0.05);
+    // The curl started: the new page shows, the panel is off, the turn busy.
+    EXPECT_EQ(shownId(), "p2");
+    EXPECT_TRUE(turner->isBusy);
+    EXPECT_EQ(panel->disables, 1);
+    EXPECT_EQ(panel->enables, 0);
+    EXPECT_EQ(runningCurl(), layer::TransitionType::PageCurl);
+    EXPECT_EQ(log.texts(kPageChange), (Strings{"p2"}));
+    ASSERT_EQ(panel->refreshes.size(), 2u);
+    EXPECT_EQ(panel->refreshes[1].index, 2);
+
+    run(KXCurverFlipController::kTurnDuration);
+    EXPECT_FALSE(turner->isBusy);
+    EXPECT_EQ(panel->enables, 1);
+    EXPECT_TRUE(turner->pageController->isBeginView);
+    EXPECT_EQ(runningCurl(), std::nullopt);
+}
+
+TEST_F(CornerCurl, TheDirectionFollowsTheIndexOrTheSectionsOfAGoToById) {
+    struct Case {
+        const char* name;
+        bool byId;
+        int pre;
+        int next;
+        int from;
+        int to;
+        layer::TransitionType curl;
+    };
+    const Case cases[] = {
+        {"later index", false, 0, 0, 1, 3, layer::TransitionType::PageCurl},
+        {"earlier index", false, 0, 0, 3, 1, layer::TransitionType::PageUnCurl},
+        {"same index", false, 0, 0, 2, 2, layer::TransitionType::PageUnCurl},
+        {"by id, later section", true, 0, 1, 3, 1, layer::TransitionType::PageCurl},
+        {"by id, earlier section", true, 1, 0, 1, 3, layer::TransitionType::PageUnCurl},
+        {"by id, same section later", true, 0, 0, 1, 3, layer::TransitionType::PageCurl},
+        {"by id, same section earlier", true, 0, 0, 3, 1, layer::TransitionType::PageUnCurl},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        turner->currentPageIndex = c.from;
+        turner->confireGotoPage = c.byId;
+        turner->preSectionIndex = c.pre;
+        turner->nextSectionIndex = c.next;
+        ASSERT_TRUE(turner->confireGotoPageAnimate(c.to, true));
+        EXPECT_FALSE(turner->confireGotoPage);
+        run(KXCurverFlipController::kTurnDelay + 0.05);
+        EXPECT_EQ(runningCurl(), c.curl);
+        finishTurn();
+    }
+}
+
+TEST_F(CornerCurl, AForwardTurnEndsTheOldPageBeforeTheCurlAndABackwardOneDoesNot) {
+    open();
+    ASSERT_TRUE(shownHasObjects());
+    // Stop just before the turn: the old page is still there.
+    turner->gotoPage(1, true);
+    run(KXCurverFlipController::kTurnDelay - 0.01);
+    ASSERT_EQ(shownId(), "p0");
+    ASSERT_TRUE(shownHasObjects());
+    turner->animationFlipNext();
+    EXPECT_FALSE(shownHasObjects()) << "forward: cleaned before the curl starts";
+    finishTurn();
+    ASSERT_EQ(shownId(), "p1");
+
+    turner->gotoPage(0, true);
+    run(KXCurverFlipController::kTurnDelay - 0.01);
+    turner->animationFlipPre();
+    EXPECT_TRUE(shownHasObjects()) << "backward: left in place until the curl starts";
+    EXPECT_EQ(shownId(), "p1");
+    finishTurn();
+    EXPECT_EQ(shownId(), "p0");
+}
+
+TEST_F(CornerCurl, TwoNextsWithinTheDelayAreBothCarriedOut) {
+    open();
+    turner->nextPage();
+    run(0.05);
+    turner->nextPage();
+    // The second starts from the index the first already set.
+    EXPECT_EQ(turner->currentPageIndex, 2);
+    finishTurn();
+    finishTurn();
+    EXPECT_EQ(shownId(), "p2");
+    EXPECT_EQ(turner->currentPageIndex, 2);
+    EXPECT_FALSE(turner->isBusy);
+    EXPECT_EQ(panel->disables, 2);
+    EXPECT_EQ(panel->enables, 2);
+}
+
+TEST_F(CornerCurl, WhileACurlRunsAnimatedRequestsAreDroppedAndAnUnanimatedOneProceeds) {
+    open();
+    turner->gotoPage(1, true);
+    run(KXCurverFlipController::kTurnDelay + 0.2);
+    ASSERT_TRUE(turner->isBusy);
+    const auto refreshes = panel->refreshes.size();
+
+    EXPECT_FALSE(turner->gotoPage(3, true));
+    EXPECT_FALSE(turner->gotoPageWithPageID("p4", true));
+    turner->nextPage();
+    EXPECT_EQ(turner->currentPageIndex, 1);
+    EXPECT_EQ(turner->currentPageid, "p1");
+    EXPECT_EQ(panel->refreshes.size(), refreshes);
+
+    EXPECT_TRUE(turner->gotoPage(3, false));
+    EXPECT_FALSE(turner->isBusy);
+    EXPECT_EQ(turner->currentPageIndex, 3);
+    finishTurn();
+    EXPECT_EQ(shownId(), "p3");
+}
+
+TEST_F(CornerCurl, TheCoverIsReloadedOnlyWhenTheCoveredIdChanges) {
+    struct Case {
+        int to;
+        bool changes;
+        const char* cover;
+    };
+    // p0 "cv" -> p1 "cv" -> p2 none -> p3 "cw" -> p4 "cw" -> p2 none.
+    const Case cases[] = {{1, false, "cv"}, {2, true, ""}, {3, true, "cw"}, {4, false, "cw"}, {2, true, ""}};
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("to p" + std::to_string(c.to));
+        auto coverPage = turner->singleCoverController()->pageController();
+        const auto before = coverPage->currentPageEntity;
+        ASSERT_TRUE(turner->gotoPage(c.to, true));
+        EXPECT_EQ(turner->isChangeCover, c.changes);
+        finishTurn();
+        EXPECT_EQ(coverId(), c.cover);
+        if (!c.changes) {
+            EXPECT_EQ(coverPage->currentPageEntity, before) << "the running cover is kept";
+        }
+    }
+}
+
+TEST_F(CornerCurl, EveryTurnPostsTheCoverBackgroundEmptyForACoverWithoutOne) {
+    open();
+    // The cover pages of the fixture have no background: observers get the
+    // empty text and show no picture.
+    std::vector<base::Value> infos;
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        {}, kCoverBackground, {}, [&infos](const base::Notification& n) { infos.push_back(n.userInfo); });
+    turner->gotoPage(1, true);
+    finishTurn();
+    turner->gotoPage(3, true);
+    finishTurn();
+    token.remove();
+    ASSERT_EQ(infos.size(), 2u);
+    for (const auto& info : infos)
+        EXPECT_EQ(info.get(KXCurverFlipController::kFullCoverBackgroundSourceKey).asString(), std::string());
+    EXPECT_EQ(turner->coverBackgroundPath(), "");
+}
+
+TEST_F(CornerCurl, NextAndPreviousStayInTheSectionAndHomeGoesToTheHomePage) {
+    open();
+    turner->prePage();
+    run(0.2);
+    EXPECT_EQ(turner->currentPageIndex, 0);
+    EXPECT_EQ(panel->disables, 0);
+
+    turner->homePage();
+    EXPECT_EQ(turner->currentPageIndex, 3);
+    finishTurn();
+    turner->nextPage();
+    finishTurn();
+    ASSERT_EQ(shownId(), "p4");
+    const int disables = panel->disables;
+    turner->nextPage();
+    run(0.2);
+    EXPECT_EQ(turner->currentPageIndex, 4);
+    EXPECT_EQ(turner->getCurrentSectionIndex(), 0);
+    EXPECT_EQ(panel->disables, disables);
+}
+
+TEST_F(CornerCurl, IndexesOutsideTheSectionChangeNothing) {
+    open();
+    for (int index : {-1, 5, 9}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(turner->gotoPage(index, true));
+        EXPECT_FALSE(turner->confireGotoPageAnimate(index, false));
+        EXPECT_EQ(turner->currentPageIndex, 0);
+        EXPECT_EQ(turner->currentPageid, "p0");
+    }
+    run(0.2);
+    EXPECT_EQ(panel->disables, 0);
+}
+
+TEST_F(CornerCurl, AGoToByIdSwitchesSectionAndCurlsForward) {
+    open();
+    ASSERT_TRUE(turner->gotoPageWithPageID("q1", true));
+    EXPECT_EQ(turner->getCurrentSectionIndex(), 1);
+    EXPECT_EQ(turner->currentPageIndex, 1);
+    run(KXCurverFlipController::kTurnDelay + 0.05);
+    EXPECT_EQ(runningCurl(), layer::TransitionType::PageCurl);
+    finishTurn();
+    EXPECT_EQ(shownId(), "q1");
+    EXPECT_EQ(panel->refreshes.back().count, 2);
+}
+
+TEST_F(CornerCurl, BackReturnsToThePageShownBefore) {
+    open();
+    turner->gotoPage(3, true);
+    finishTurn();
+    ASSERT_EQ(shownId(), "p3");
+    EXPECT_TRUE(turner->returnToLastPage(true));
+    finishTurn();
+    EXPECT_EQ(shownId(), "p0");
+    // While a curl runs, going back is refused and says so.
+    turner->gotoPage(2, true);
+    run(KXCurverFlipController::kTurnDelay + 0.1);
+    ASSERT_TRUE(turner->isBusy);
+    EXPECT_FALSE(turner->returnToLastPage(true));
+    EXPECT_EQ(turner->currentPageIndex, 2);
+}
+
+TEST_F(CornerCurl, BackBeforeAnyTurnFindsNoPageAndAnswersNo) {
+    open();
+    EXPECT_FALSE(turner->returnToLastPage(true));
+    run(0.2);
+    EXPECT_EQ(turner->currentPageIndex, 0);
+    EXPECT_EQ(panel->disables, 0);
+}
+
+TEST_F(CornerCurl, RequestsAndShownPagesGoToTheEventLog) {
+    open();
+    std::vector<std::string> lines;
+    // Without the time stamp.
+    base::setEventLogSink([&lines](const std::string& line) { lines.push_back(line.substr(line.find(' ') + 1)); });
+    turner->nextPage();
+    finishTurn();
+    turner->gotoPageWithPageID("q0", true);
+    run(KXCurverFlipController::kTurnDelay + 0.1);
+    turner->prePage();
+    finishTurn();
+    turner->returnToLastPage(false);
+    finishTurn();
+    base::setEventLogSink({});
+    std::vector<std::string> turnerAndPages;
+    for (const auto& line : lines)
+        if (line.rfind("turner ", 0) == 0 || line.rfind("page ", 0) == 0) turnerAndPages.push_back(line);
+    EXPECT_EQ(turnerAndPages, (Strings{
+                                  "turner next",
+                                  "turner goto-index 1 animate=1",
+                                  "page p1 section=0 index=1 sub=-1 history=p0",
+                                  "turner goto q0 animate=1",
+                                  "page q0 section=1 index=0 sub=-1 history=p1",
+                                  "turner previous",
+                                  "turner back animate=0",
+                                  "turner goto p1 animate=0",
+                                  "page p1 section=0 index=1 sub=-1 history=q0",
+                              }));
+}
+
+TEST_F(CornerCurl, ABookWithoutPagesShowsNothing) {
+    BookSpec spec;
+    spec.sections = {{}};
+    spec.pages.push_back(slidertest::pageSpec("launch"));
+    open(spec);
+    EXPECT_EQ(shownId(), "");
+    EXPECT_TRUE(panel->refreshes.empty());
+}
+
+TEST_F(CornerCurl, RotatingGoesToAUsableTwinAndLeavesTheFramesAloneWithoutOne) {
+    struct Case {
+        const char* link;
+        gfx::Rect frame;
+        const char* shown;
+    };
+    // "v0" is a portrait page of section 1; "absent" is not in the pack.
+    const Case cases[] = {
+        {"v0", gfx::Rect{0, 0, kH, kW}, "v0"},
+        {"absent", gfx::Rect{0, 0, kW, kH}, "p0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        BookSpec spec = curlBook();
+        spec.bookType = "interact_book_hor_ver";
+        spec.sections[1].push_back("v0");
+        PageSpec twin = slidertest::pageSpec("v0");
+        twin.vertical = true;
+        twin.width = kH;
+        twin.height = kW;
+        spec.pages.push_back(twin);
+        spec.pages[0].link = c.link;
+        open(spec);
+        turner->changeToOrientation(1);
+        EXPECT_TRUE(turner->navView->isHidden());
+        finishTurn();
+        EXPECT_EQ(flipViewController->view()->frame(), c.frame);
+        EXPECT_EQ(shownId(), c.shown);
+        TearDown();
+    }
+}
+
+TEST(CornerCurlStyle, OnlyTheExactCornerCurlTextMakesTheCornerCurlTurner) {
+    const std::pair<const char*, bool> cases[] = {
+        {"FLIP_CURVERFLIP", true}, {"flip_curverflip", false}, {"FLIP_CURVERFLIP ", false}, {"CURL", false},
+        {"FLIP_SLIDE", false},
+    };
+    for (const auto& [strategy, corner] : cases) {
+        SCOPED_TRACE(strategy);
+        auto vc = base::make<KXFlipBaseViewController>();
+        auto turner = vc->initStrategy(strategy);
+        ASSERT_TRUE(turner);
+        EXPECT_EQ(dynamic_cast<KXCurverFlipController*>(turner.get()) != nullptr, corner);
+    }
+}
+
+TEST_F(CornerCurl, CloseWithinTheDelayOrDuringTheCurlRunsNothingAfterIt) {
+    open();
+    turner->nextPage();
+    turner->close();
+    EXPECT_EQ(base::RunLoop::main().pendingCount(turner.get()), 0u);
+    finishTurn();
+    EXPECT_EQ(panel->disables, 0);
+    EXPECT_FALSE(shownHasObjects());
+
+    // A curl under way when the book closes neither begins nor enables.
+    TearDown();
+    open();
+    turner->nextPage();
+    run(KXCurverFlipController::kTurnDelay + 0.1);
+    ASSERT_TRUE(turner->isBusy);
+    turner->close();
+    finishTurn();
+    EXPECT_EQ(panel->enables, 0);
+    EXPECT_FALSE(turner->pageController->isBeginView);
+}
+
+TEST_F(CornerCurl, NextThenReleaseWithinTheDelayRunsNothing) {
+    open();
+    base::Weak<KXCurverFlipController> weak = turner;
+    turner->nextPage();
+    flipViewController->view()->removeFromSuperview();
+    flipViewController.reset();
+    turner.reset();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    finishTurn();
+    EXPECT_EQ(panel->disables, 0);
+}
+
+} // namespace

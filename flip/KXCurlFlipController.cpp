@@ -8,6 +8,8 @@
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
 #include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -22,6 +24,9 @@
 namespace {
 
 const char* flag(bool value) { return value ? "1" : "0"; }
+
+// The book's navigation type that asks for the cover flow.
+constexpr char kThreeDimensionalNavigation[] = "threed_navigation_view";
 
 } // namespace
 
@@ -80,9 +85,11 @@ void KXCurlFlipController::logShownPage() const {
 // ---- opening and start ----
 
 base::Strong<KXNavView> KXCurlFlipController::makeNavView() const {
-    // Both kinds of thumbnail view share the navigation view base, which is
-    // what the turner talks to.
-    return KXNavView::create();
+    // The cover flow for a book that asks for the three-dimensional view,
+    // the thumbnail strip for every other book.
+    auto book = bookEntity.lock();
+    if (book && book->navType == kThreeDimensionalNavigation) return KXFlowCoverNavigationView::create();
+    return KXLineCoverNavigationView::create();
 }
 
 void KXCurlFlipController::openBook() {

@@ -16,6 +16,8 @@
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -566,17 +568,59 @@ TEST(PageCurl, TurningTheDeviceShowsAUsableTwinOfTheOtherOrientation) {
     }
 }
 
-TEST(PageCurl, AutoPlayAndTheNavigationViewGoToTheirTargets) {
+TEST(PageCurl, AutoPlayGoesToThePageShown) {
     CurlHarness h;
     h.open();
     h.turner->setAutoPlay(true);
     EXPECT_TRUE(h.current()->isAutoPlay);
     h.turner->setAutoPlay(false);
     EXPECT_FALSE(h.current()->isAutoPlay);
-    // onNav with the base navigation view (it never pops): no effect and no
-    // failure either way.
-    h.turner->onNav();
-    EXPECT_FALSE(h.turner->getNavView()->isPoped);
+}
+
+TEST(PageCurl, TheBooksNavigationTypeChoosesTheNavigationView) {
+    struct Case {
+        std::string navType;
+        std::string bookType;
+        bool flow;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"threed_navigation_view", "interact_book_hor", true, false},
+        {"threed_navigation_view", "interact_book_ver", true, true},
+        {"indesign_slider_view", "interact_book_ver", false, true},
+        {"", "interact_book_hor", false, false},
+        {"THREED_NAVIGATION_VIEW", "interact_book_hor", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.navType + "\" " + c.bookType);
+        auto spec = slidertest::oneSectionBook({"p0", "p1"});
+        spec.navType = c.navType;
+        spec.bookType = c.bookType;
+        CurlHarness h(spec);
+        h.openToLaunch();
+        auto nav = h.turner->getNavView();
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(dynamic_cast<KXFlowCoverNavigationView*>(nav.get()) != nullptr, c.flow);
+        EXPECT_EQ(dynamic_cast<KXLineCoverNavigationView*>(nav.get()) != nullptr, !c.flow);
+        EXPECT_EQ(nav->flipView.lock(), std::static_pointer_cast<KXPageTurner>(h.turner));
+        EXPECT_EQ(nav->rootpath, h.folder);
+        EXPECT_EQ(nav->isVertical, c.vertical);
+        EXPECT_TRUE(nav->isHidden());
+        // Above the pages, in the page area.
+        const auto& views = h.flipViewController->view()->subviews();
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(views[0], h.turner->curlPageViewController->view());
+        EXPECT_EQ(views[1], nav);
+        h.run(h.book->startDelay + 0.01);
+        EXPECT_FALSE(nav->isHidden());
+        // The navigation button pops the view up, and again down.
+        h.turner->onNav();
+        h.run(1);
+        EXPECT_TRUE(nav->isPoped);
+        h.turner->onNav();
+        h.run(1);
+        EXPECT_FALSE(nav->isPoped);
+    }
 }
 
 TEST(PageCurl, ClosingBeforeTheFirstPageRunsNothingLater) {

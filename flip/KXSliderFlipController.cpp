@@ -538,7 +538,12 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
         navView->refresh();
     }
     isBusy = false;
+    // The go-to again is this same request reaching its page in the new
+    // section: its target is already in the history, so it is not recorded
+    // twice (one step back would otherwise land on the page shown).
+    _isGoBack = true;
     const bool started = gotoPageWithPageID(pageId, animate);
+    _isGoBack = false;
     if (!started) isWithSectionChange = false;
     return started;
 }

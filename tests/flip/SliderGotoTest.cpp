@@ -264,6 +264,23 @@ TEST(SliderGoto, GoingBackWalksTheHistoryAndStopsAtItsStart) {
     EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a1"}));
 }
 
+TEST(SliderGoto, AGotoAcrossSectionsIsRecordedOnceSoOneStepBackReturns) {
+    SliderHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("b2", true));
+    land(h);
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "b2"}));
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "a0");
+    EXPECT_EQ(h.turner->currentSectionIndex, 0);
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0"}));
+    // The next go-to is recorded again.
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("b1", false));
+    land(h);
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "b1"}));
+}
+
 TEST(SliderGoto, UnanimatedGotoLandsBeforeItReturnsUnlessThePageHasATransition) {
     auto spec = oneSectionBook({"p0", "p1", "p2"});
     spec.pages[1].effect = "noSuchEffect";   // reads as "10"

@@ -209,9 +209,13 @@ TEST(PageCurl, StartingACurlBeginsTheNeighbourAtOnceAndTheEndDecidesWhichPageSta
         {"backward completed", 2, Direction::Reverse, true, 1, 1, "p1"},
         {"backward cancelled", 2, Direction::Reverse, false, 1, 2, "p2"},
     };
+    // The page the curls start from forbids navigation, its neighbours
+    // allow it: the panel follows the page each refresh is for.
+    auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4"});
+    spec.pages[2].navigation = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CurlHarness h;
+        CurlHarness h(spec);
         h.open();
         ASSERT_TRUE(h.turner->gotoPage(c.from, false));
         auto old = h.current();
@@ -233,6 +237,7 @@ TEST(PageCurl, StartingACurlBeginsTheNeighbourAtOnceAndTheEndDecidesWhichPageSta
         EXPECT_EQ(h.turner->behaviorController->getPageController(), made);
         ASSERT_EQ(h.panel->refreshes.size(), 1u);
         EXPECT_EQ(h.panel->refreshes.back().index, c.indexWhileCurling);
+        EXPECT_TRUE(h.panel->refreshes.back().enableNav);
 
         h.endCurl(c.completed);
         EXPECT_EQ(h.turner->currentPageIndex, c.indexAfter);
@@ -255,6 +260,7 @@ TEST(PageCurl, StartingACurlBeginsTheNeighbourAtOnceAndTheEndDecidesWhichPageSta
             ASSERT_EQ(h.panel->refreshes.size(), 2u);
             EXPECT_EQ(h.panel->refreshes.back().index, c.from);
             EXPECT_EQ(h.panel->refreshes.back().count, 5);
+            EXPECT_FALSE(h.panel->refreshes.back().enableNav);
         }
         // The once-only start guards of both pages were reset at the end.
         EXPECT_FALSE(h.turner->beforePageController->isBeginView);
@@ -435,6 +441,14 @@ TEST(PageCurl, GoToRequestsOutsideTheSectionOrWhileBusyAreRefused) {
     EXPECT_FALSE(h.turner->gotoPage(2, true));
     EXPECT_EQ(h.turner->currentPageIndex, 0);
     EXPECT_EQ(h.current(), shown);
+    // A curl gesture asks for its page as an animated go-to: while busy no
+    // curl starts, and the page shown stays current.
+    EXPECT_FALSE(h.startCurl(Direction::Forward));
+    EXPECT_EQ(h.current(), shown);
+    EXPECT_EQ(h.turner->behaviorController->getPageController(), shown);
+    EXPECT_EQ(h.turner->currentPageIndex, 0);
+    EXPECT_FALSE(h.turner->isScrollCurl);
+    EXPECT_FALSE(h.turner->afterPageController);
     // A go-to without animation is never held back by a turn under way.
     EXPECT_TRUE(h.turner->gotoPage(2, false));
     EXPECT_FALSE(h.turner->isBusy);

@@ -3,6 +3,7 @@
 #include "flip/KXCurlFlipController.h"
 #include "flip/KXCurverFlipController.h"
 #include "flip/KXFlipBaseController.h"
+#include "flip/KXFolioFlip.h"
 #include "flip/KXSliderFlipController.h"
 
 KXFlipBaseViewController::KXFlipBaseViewController() = default;
@@ -23,11 +24,9 @@ base::Strong<KXFlipBaseController> KXFlipBaseViewController::initStrategy(const 
     } else if (strategy == kStrategyCornerCurl) {
         turner = base::make<KXCurverFlipController>();
     } else {
-        // The hard flip is built in a later round; until then its books get
-        // the turner base, which
-        // keeps the reading position, the music, print and share, but shows
-        // no page and refuses every turn.
-        turner = base::make<KXFlipBaseController>();
+        // The hard flip: "HARD_FLIP" and every text that names no other
+        // turner.
+        turner = base::make<KXFolioFlip>()->init();
     }
     flipController = turner;
     turner->setViewController(strongSelf<KXFlipBaseViewController>());

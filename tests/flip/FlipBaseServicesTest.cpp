@@ -227,7 +227,8 @@ TEST(FlipBaseLinks, PanelAndNavigationViewAreFoldedAwayWhenThereAreAny) {
 
 TEST(FlipBaseLinks, ThePageRectIsTheFrameOfTheViewControllersView) {
     auto vc = base::make<KXFlipBaseViewController>();
-    auto turner = vc->initStrategy("HARD_FLIP");
+    auto turner = base::make<LandingTurner>();
+    turner->setViewController(vc);
     vc->view()->setFrame(gfx::Rect{10, 20, 300, 400});
     EXPECT_EQ(turner->getPageRect(), (gfx::Rect{10, 20, 300, 400}));
     auto orphan = base::make<LandingTurner>();

@@ -1,8 +1,10 @@
 // The flip view controller makes the turner for a style: the exact text
-// "FLIP_SLIDE" the slider turner, every other text the turner base.
+// "FLIP_SLIDE" the slider turner, a text that names no other turner the
+// hard-flip turner.
 #include "flip/KXCurlFlipController.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
+#include "flip/KXFolioFlip.h"
 #include "flip/KXSliderFlipController.h"
 #include "book/KXBookEntity.h"
 
@@ -18,19 +20,22 @@ TEST(FlipBaseStyle, OnlyTheExactSlideTextMakesTheSliderTurner) {
     struct Case {
         std::string strategy;
         bool slider;
+        // The text names no other turner: the hard flip turns it. The two
+        // curl texts name their own turners.
+        bool hard;
         // "CURL" makes the page-curl turner.
         bool curl = false;
     };
     const Case cases[] = {
-        {"FLIP_SLIDE", true},
-        {"FLIP_CURVERFLIP", false},
-        {"CURL", false, true},
-        {"HARD_FLIP", false},
-        {"", false},
-        {"flip_slide", false},
-        {" FLIP_SLIDE", false},
-        {"FLIP_SLIDE ", false},
-        {"FLIP_SLIDER", false},
+        {"FLIP_SLIDE", true, false},
+        {"FLIP_CURVERFLIP", false, false},
+        {"CURL", false, false, true},
+        {"HARD_FLIP", false, true},
+        {"", false, true},
+        {"flip_slide", false, true},
+        {" FLIP_SLIDE", false, true},
+        {"FLIP_SLIDE ", false, true},
+        {"FLIP_SLIDER", false, true},
     };
     auto book = std::make_shared<KXBookEntity>();
     for (const auto& c : cases) {
@@ -44,10 +49,9 @@ TEST(FlipBaseStyle, OnlyTheExactSlideTextMakesTheSliderTurner) {
         EXPECT_EQ(turner->getBookEntity(), book);
         EXPECT_EQ(dynamic_cast<KXSliderFlipController*>(turner.get()) != nullptr, c.slider);
         EXPECT_EQ(dynamic_cast<KXCurlFlipController*>(turner.get()) != nullptr, c.curl);
-        // The corner curl has its own turner, tested with it.
-        if (!c.slider && !c.curl && c.strategy != KXFlipBaseViewController::kStrategyCornerCurl) {
+        if (c.hard) {
             const KXFlipBaseController& made = *turner;
-            EXPECT_TRUE(typeid(made) == typeid(KXFlipBaseController));
+            EXPECT_TRUE(typeid(made) == typeid(KXFolioFlip));
         }
     }
 }
@@ -64,13 +68,16 @@ TEST(FlipBaseStyle, TheViewControllerOwnsItsTurner) {
 }
 
 TEST(FlipBaseStyle, ATurnerBaseStandingInForAStyleRefusesEveryTurn) {
-    // The styles not built yet get the base, which must not claim to turn.
+    // The base shows no page, so it must not claim to turn.
     auto book = std::make_shared<KXBookEntity>();
     book->sections.resize(1);
     book->sections[0].pages = {"a", "b"};
     auto vc = base::make<KXFlipBaseViewController>();
     vc->setBookEntity(book);
-    auto turner = vc->initStrategy("HARD_FLIP");
+    auto turner = base::make<KXFlipBaseController>();
+    vc->flipController = turner;
+    turner->setViewController(vc);
+    turner->setBookEntity(book);
     turner->openBook();
     ASSERT_EQ(turner->getSectionPages(), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(turner->gotoPage(1, true));

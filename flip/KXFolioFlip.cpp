@@ -1,0 +1,413 @@
+#include "flip/KXFolioFlip.h"
+
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "flip/KXCoverBaseViewController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "flip/KXsingleCoverController.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXPageController.h"
+#include "page/KXPageViewController.h"
+#include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXNavView.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+
+#include <cstddef>
+
+namespace {
+
+const char* flag(bool value) { return value ? "1" : "0"; }
+
+bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
+
+} // namespace
+
+// ---- pictures --------------------------------------------------------------
+
+gfx::ImagePtr KXViewCrop::crop(ui::View& view, const gfx::Rect& rect) {
+    (void)rect;
+    return view.renderImage(1.0f);
+}
+
+// ---- making ----------------------------------------------------------------
+
+KXFolioFlip::~KXFolioFlip() = default;
+
+base::Strong<KXFolioFlip> KXFolioFlip::init() {
+    auto self = strongSelf<KXFolioFlip>();
+    if (!_pageController) {
+        _pageController = base::make<KXPageController>();
+        behaviorController = base::make<KXBehaviorController>();
+        behaviorController->setFlipController(self);
+        behaviorController->setPageController(_pageController);
+        _pageController->setBehaviorController(behaviorController);
+    }
+    if (!pageFlipper) {
+        pageFlipper = FolioPageFlipper::create();
+        // The flipper asks for page 1 at once; no page view exists yet, so
+        // that first picture is empty.
+        pageFlipper->setDataSource(std::shared_ptr<FolioPageFlipperDataSource>(self, this));
+    }
+    if (!audioPlayer) {
+        if (auto path = base::Files::pathForResource(kFlipSoundName, kFlipSoundType, kResourceBundle)) {
+            audioPlayer = media::AudioPlayer::create(*path);
+            if (audioPlayer) audioPlayer->prepareToPlay();
+        }
+    }
+    auto cover = base::make<KXsingleCoverController>();
+    setCoverController(cover);
+    return self;
+}
+
+void KXFolioFlip::teardown() {
+    base::RunLoop::main().cancel(this);
+    if (pageFlipper) {
+        base::RunLoop::main().cancel(pageFlipper.get());
+        pageFlipper->removeFromSuperview();
+        pageFlipper->dataSource.reset();
+    }
+    if (_pageController) _pageController->clean();
+    _pageController.reset();
+    pageFlipper.reset();
+    audioPlayer.reset();
+    KXFlipBaseController::teardown();
+}
+
+// ---- helpers ---------------------------------------------------------------
+
+base::Strong<ui::View> KXFolioFlip::pageView() const {
+    if (!_pageController || !_pageController->pageViewController) return nullptr;
+    return _pageController->pageViewController->view();
+}
+
+base::Strong<ui::View> KXFolioFlip::turnerView() const {
+    auto controller = viewController.lock();
+    return controller ? controller->view() : nullptr;
+}
+
+base::Strong<KXNavView> KXFolioFlip::makeNavView() const {
+    // Both kinds of thumbnail view (the cover flow for
+    // "threed_navigation_view", the strip otherwise) share the navigation
+    // view base, which is what the turner talks to.
+    return KXNavView::create();
+}
+
+void KXFolioFlip::logShownPage() const {
+    // One page controller and no go-back list of its own: the history is
+    // empty.
+    base::logEvent("page", currentPageid + " section=" + std::to_string(currentSectionIndex) +
+                               " index=" + std::to_string(currentPageIndex) + " sub=-1 history=");
+}
+
+// ---- opening and start -----------------------------------------------------
+
+void KXFolioFlip::openBook() {
+    // A turner made without init gets its parts here.
+    if (!_pageController || !pageFlipper) init();
+    KXFlipBaseController::openBook();
+    auto self = strongSelf<KXFolioFlip>();
+    auto book = bookEntity.lock();
+    auto view = turnerView();
+    const gfx::Rect frame = view ? view->frame() : gfx::Rect{};
+    const gfx::Rect area{0, 0, frame.size.width, frame.size.height};
+
+    _pageController->setRootPath(rootPath);
+    _pageController->setup(area);
+    auto page = pageView();
+    if (view) {
+        view->setUserInteractionEnabled(true);
+        if (page) view->addSubview(page);
+    }
+    _pageController->setupGesture();
+
+    navView = makeNavView();
+    navView->flipView = self;
+    navView->rootpath = rootPath;
+    navView->isVertical = book && book->isVerticalMode;
+    navView->setHidden(true);
+    navView->setUserInteractionEnabled(true);
+    navView->load();
+    if (view) view->addSubview(navView);
+
+    pageFlipper->setFrame(frame);
+    _pageController->setBookEntity(book);
+
+    if (coverController) {
+        coverController->setRootPath(rootPath);
+        coverController->setFlipController(self);
+        coverController->setup(area);
+        auto coverView = coverController->viewController();
+        if (coverView && page) page->addSubview(coverView->view());
+    }
+}
+
+void KXFolioFlip::strartView() {
+    if (sectionPages.empty()) return;
+    if (auto page = pageView()) page->setUserInteractionEnabled(false);
+    auto book = bookEntity.lock();
+    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    _pageController->loadEntity(launch);
+    _pageController->beginView();
+    // Read after the launch page began: its playing time lengthens the wait.
+    const double delay = book ? book->startDelay : 0;
+    base::Weak<KXFolioFlip> weak = weakSelf<KXFolioFlip>();
+    base::RunLoop::main().performAfter(delay, weak, [weak] {
+        if (auto me = weak.lock()) me->onLaunched();
+    });
+}
+
+void KXFolioFlip::onLaunched() {
+    _pageController->clean();
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    if (sectionPages.empty()) return;
+    loadPage(currentPageIndex);
+    auto book = bookEntity.lock();
+    if (navView && book) {
+        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
+        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
+        navView->refresh();
+        navView->setHidden(false);
+    }
+    if (backgroundMusic) playBackgroundMusic();
+    if (auto page = pageView()) page->setUserInteractionEnabled(true);
+    loadCoverByPageID(currentPageid);
+    _pageController->beginView();
+    logShownPage();
+}
+
+// ---- turning ---------------------------------------------------------------
+
+void KXFolioFlip::nextPage() {
+    base::logEvent("turner", "next");
+    if (static_cast<std::size_t>(currentPageIndex + 1) < sectionPages.size()) gotoPage(currentPageIndex + 1, true);
+}
+
+void KXFolioFlip::prePage() {
+    base::logEvent("turner", "previous");
+    if (currentPageIndex - 1 >= 0) gotoPage(currentPageIndex - 1, true);
+}
+
+void KXFolioFlip::homePage() {
+    base::logEvent("turner", "home");
+    auto book = bookEntity.lock();
+    if (!book) return;
+    if (book->isVerHorMode && isDeviceVertical()) {
+        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
+        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
+        return;
+    }
+    gotoPageWithPageID(book->homepageid, true);
+}
+
+bool KXFolioFlip::gotoPage(int index, bool animate) {
+    const bool inside = index >= 0 && static_cast<std::size_t>(index) < sectionPages.size();
+    const bool started = KXFlipBaseController::gotoPage(index, animate);
+    // The base logs an index outside the section itself.
+    if (!started && inside) base::logEvent("turner", "refused goto-index " + std::to_string(index));
+    return started;
+}
+
+bool KXFolioFlip::confireGotoPageAnimate(int index, bool animate) {
+    // An unanimated go-to is never refused.
+    if (!animate) isBusy = false;
+    if (isBusy || index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) {
+        confireGotoPage = false;
+        return false;
+    }
+    bool forward = currentPageIndex < index;
+    if (confireGotoPage) {
+        if (preSectionIndex < nextSectionIndex) forward = true;
+        else if (nextSectionIndex < preSectionIndex) forward = false;
+    }
+    currentPageIndex = index;
+    currentPageid = sectionPages[static_cast<std::size_t>(index)];
+    if (animate) {
+        if (audioPlayer) {
+            audioPlayer->setCurrentTime(0);
+            audioPlayer->play();
+        }
+        // An unassigned home page id differs from every id.
+        if (forward && (homePageid.empty() || currentPageid != homePageid)) animationFlipNext();
+        else animationFlipPre();
+    } else {
+        changePage();
+        isBusy = false;
+    }
+    confireGotoPage = false;
+    return true;
+}
+
+void KXFolioFlip::animationFlipNext() { animationFlip(kFlipperNextPage); }
+
+void KXFolioFlip::animationFlipPre() { animationFlip(kFlipperPrePage); }
+
+void KXFolioFlip::animationFlip(int target) {
+    // The picture of the page still shown, with its cover.
+    pageFlipper->setCurrentPage(kFlipperRestPage);
+    _pageController->clean();
+    animationBegin();
+    // The picture of the new page, loaded and not yet begun.
+    pageFlipper->setCurrentPage(target, true);
+    if (auto view = turnerView()) {
+        view->addSubview(pageFlipper);
+        view->bringSubviewToFront(pageFlipper.get());
+    }
+    pageFlipper->layer()->setZPosition(kFlipperZPosition);
+    pageFlipper->setHidden(false);
+}
+
+void KXFolioFlip::animationBegin() {
+    if (auto panel = controlPanelViewController.lock()) panel->disable();
+    _pageController->clean();
+    displayPage();
+    displayCover();
+    isBusy = true;
+}
+
+void KXFolioFlip::animationEnd() {
+    pageFlipper->removeFromSuperview();
+    pageFlipper->setHidden(true);
+    if (auto panel = controlPanelViewController.lock()) panel->enable();
+    _pageController->beginView();
+    if (coverController) coverController->beginView();
+    isBusy = false;
+    logShownPage();
+}
+
+void KXFolioFlip::delayShow() {
+    _pageController->clean();
+    displayPage();
+    _pageController->beginView();
+    displayCover();
+    logShownPage();
+}
+
+void KXFolioFlip::displayPage() { loadPage(currentPageIndex); }
+
+void KXFolioFlip::displayCover() { loadCoverWithPage(currentPageIndex); }
+
+bool KXFolioFlip::returnToLastPage(bool animate) {
+    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    auto shown = _pageController->currentPageEntity;
+    const bool sameOrientation = shown && shown->isVerticalPageType == _pageController->lastPageIsVertical;
+    return gotoPageWithPageID(sameOrientation ? _pageController->lastPageID : _pageController->lastPageLinkID,
+                              animate);
+}
+
+// ---- loading ---------------------------------------------------------------
+
+void KXFolioFlip::loadPage(int index) {
+    if (navView) navView->popdown();
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return;
+    auto page = KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(index)], rootPath);
+    if (auto panel = controlPanelViewController.lock())
+        panel->refreshPanel(currentPageIndex, static_cast<int>(sectionPages.size()), page->enbableNavigation);
+    currentPageid = page->entityid;
+    _pageController->loadEntity(page);
+    if (_pageController->currentPageEntity) isVerticalPageType = _pageController->currentPageEntity->isVerticalPageType;
+    auto book = bookEntity.lock();
+    if (navView && book) {
+        navView->allPageIdArr = book->getAllPageId(currentSectionIndex, rootPath);
+        if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
+    }
+}
+
+void KXFolioFlip::loadCoverWithPage(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return;
+    auto page = KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(index)], rootPath);
+    if (!coverController) return;
+    coverController->clean();
+    coverController->loadCoverWithCurrentPageEntity(page);
+    coverController->beginView();
+}
+
+void KXFolioFlip::loadCoverByPageID(const std::string& pageId) {
+    auto book = bookEntity.lock();
+    auto page = KXPageDecoder::decode(pageId, book ? book->rootPath : rootPath);
+    if (!coverController) return;
+    coverController->clean();
+    coverController->loadCoverWithCurrentPageEntity(page);
+    coverController->beginView();
+}
+
+// ---- navigation, orientation, close -----------------------------------------
+
+void KXFolioFlip::onNav() {
+    if (!navView) return;
+    if (navView->isPoped) navView->popdown();
+    else navView->popup();
+}
+
+void KXFolioFlip::setAutoPlay(bool value) { _pageController->setIsAutoPlay(value); }
+
+gfx::Rect KXFolioFlip::getPageRect() {
+    auto page = pageView();
+    return page ? page->frame() : gfx::Rect{};
+}
+
+bool KXFolioFlip::checkOrientation(int orientation) {
+    isOrientation = _pageController->checkOrientation(orientation);
+    if (auto shown = _pageController->currentPageEntity) isVerticalPageType = shown->isVerticalPageType;
+    return isOrientation;
+}
+
+void KXFolioFlip::changeToOrientation(int orientation) {
+    const bool portrait = isPortrait(orientation);
+    if (navView) {
+        navView->setHidden(true);
+        navView->popdown();
+        if (portrait) navView->changeToVertical();
+        else navView->changeToHorizontal();
+    }
+    auto shown = _pageController->currentPageEntity;
+    if (!shown || shown->linkPageID.empty() || shown->isVerticalPageType == portrait) return;
+    auto twin = KXPageDecoder::decode(shown->linkPageID, rootPath);
+    // A twin the page pack lacks is no usable twin: the layout stays.
+    if (!twin || twin->entityid.empty()) return;
+    if (auto view = turnerView()) view->setFrame(gfx::Rect{0, 0, twin->width, twin->height});
+    _pageController->setBookEntity(bookEntity.lock());
+    gotoPageWithPageID(twin->entityid, false);
+    if (auto now = _pageController->currentPageEntity)
+        pageFlipper->setFrame(gfx::Rect{0, 0, now->width, now->height});
+    _pageController->beginView();
+}
+
+void KXFolioFlip::close() {
+    KXFlipBaseController::close();
+    // Nothing of the turner or its flipper runs after the book closed.
+    base::RunLoop::main().cancel(this);
+    if (pageFlipper) base::RunLoop::main().cancel(pageFlipper.get());
+    _pageController->clean();
+    if (coverController) coverController->clean();
+}
+
+// ---- data source of the flipper --------------------------------------------
+
+base::Strong<ui::View> KXFolioFlip::viewForPage(int page, FolioPageFlipper* flipper) {
+    (void)page;
+    (void)flipper;
+    auto imageView = ui::ImageView::create();
+    auto shownView = pageView();
+    auto shown = _pageController ? _pageController->currentPageEntity : nullptr;
+    if (!shownView) return imageView;
+    const gfx::Rect rect{0, 0, shown ? shown->width : 0, shown ? shown->height : 0};
+    imageView->setImage(KXViewCrop::crop(*shownView, rect));
+    imageView->setFrame(rect);
+    return imageView;
+}
+
+int KXFolioFlip::numberOfPagesForPageFlipper(FolioPageFlipper* flipper) {
+    (void)flipper;
+    return kFlipperPages;
+}
+
+void KXFolioFlip::flipEnd() { animationEnd(); }

@@ -1,0 +1,128 @@
+#pragma once
+// The hard-flip turner.
+//
+// It shows one page at a time in a single page controller and plays a turn
+// as a rigid half-page flip in 3D: the page flipper is handed a picture of
+// the page being left and a picture of the new page, and flips from one to
+// the other over the page area while the real new page already lies loaded
+// underneath. A page-turn sound goes with each animated turn. The cover
+// layer lies inside the page view, above the page's objects, so the
+// pictures the flipper turns include the cover.
+//
+// The flipper works with five pages, numbered 0 to 4, that exist only as
+// pictures: the turner reports 5, keeps the page being left as page 3 and
+// flips to page 4 (forward) or page 2 (backward). Whichever number the
+// flipper asks for, it gets a picture of the page view as it stands then.
+#include "flip/FolioPageFlipper.h"
+#include "flip/KXFlipBaseController.h"
+
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+#include <memory>
+#include <string>
+
+class KXPageController;
+class KXPageEntity;
+namespace media { class AudioPlayer; }
+namespace ui { class View; }
+
+// Takes the pictures the flipper turns.
+class KXViewCrop {
+public:
+    KXViewCrop() = default;
+    // Renders the view's layer into a new picture of the view's bounds size
+    // (scale 1.0). The rectangle is accepted and not used.
+    static gfx::ImagePtr crop(ui::View& view, const gfx::Rect& rect);
+};
+
+class KXFolioFlip : public KXFlipBaseController, public FolioPageFlipperDataSource {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    KXFolioFlip() = default;
+
+public:
+    ~KXFolioFlip() override;
+
+    // The sound of a turn: "flip.mp3" of the framework's resource bundle.
+    static constexpr char kFlipSoundName[] = "flip";
+    static constexpr char kFlipSoundType[] = "mp3";
+    static constexpr char kResourceBundle[] = "bookLoomResources.bundle";
+    // The flipper's page count, the page kept for the page being left, and
+    // the pages of a forward and a backward flip.
+    static constexpr int kFlipperPages = 5;
+    static constexpr int kFlipperRestPage = 3;
+    static constexpr int kFlipperNextPage = 4;
+    static constexpr int kFlipperPrePage = 2;
+    // Z position of the flipper while it flips: above every other layer.
+    static constexpr float kFlipperZPosition = 500000.0f;
+
+    // ---- fields ----
+    // The flip view; hidden and outside the view tree except during a flip.
+    base::Strong<FolioPageFlipper> pageFlipper;
+    // The page-turn sound, prepared once (none when unreadable).
+    base::Strong<media::AudioPlayer> audioPlayer;
+    // The page controller of the page shown.
+    base::Strong<KXPageController> _pageController;
+
+    // Makes the page controller, the behaviour controller, the flipper (with
+    // this turner as its data source), the sound and the cover controller.
+    // The style choice calls it right after making the turner.
+    base::Strong<KXFolioFlip> init();
+
+    // ---- turner ----
+    void openBook() override;
+    void strartView() override;
+    void onLaunched();
+    void nextPage() override;
+    void prePage() override;
+    void homePage() override;
+    // A turn asked while a flip runs is refused (and logged as refused).
+    bool gotoPage(int index, bool animate) override;
+    bool confireGotoPageAnimate(int index, bool animate) override;
+    bool returnToLastPage(bool animate) override;
+    void loadPage(int index);
+    void loadCoverWithPage(int index);
+    void loadCoverByPageID(const std::string& pageId);
+    void delayShow() override;
+    void displayPage();
+    void displayCover();
+    void onNav() override;
+    void animationFlipNext();
+    void animationFlipPre();
+    void animationBegin() override;
+    void animationEnd() override;
+    void setAutoPlay(bool value) override;
+    gfx::Rect getPageRect() override;
+    bool checkOrientation(int orientation) override;
+    void changeToOrientation(int orientation) override;
+    void close() override;
+
+    // ---- data source of the flipper ----
+    base::Strong<ui::View> viewForPage(int page, FolioPageFlipper* flipper) override;
+    int numberOfPagesForPageFlipper(FolioPageFlipper* flipper) override;
+    void flipEnd() override;
+
+    // ---- accessors ----
+    base::Strong<FolioPageFlipper> getPageFlipper() const { return pageFlipper; }
+    void setPageFlipper(const base::Strong<FolioPageFlipper>& value) { pageFlipper = value; }
+    base::Strong<KXPageController> pageController() const { return _pageController; }
+    void setPageController(const base::Strong<KXPageController>& value) { _pageController = value; }
+
+protected:
+    void teardown() override;
+
+private:
+    // The thumbnail view of the book's navigation type.
+    base::Strong<KXNavView> makeNavView() const;
+    // The flip of a turn: page 3 pictured, the new page loaded, then the
+    // flip to `target` shown above the page view.
+    void animationFlip(int target);
+    // The view of the page controller's page, or none.
+    base::Strong<ui::View> pageView() const;
+    // The flip view controller's view, or none.
+    base::Strong<ui::View> turnerView() const;
+    // Writes the page now shown to the event log.
+    void logShownPage() const;
+};

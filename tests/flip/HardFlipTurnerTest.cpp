@@ -1,0 +1,447 @@
+// The hard-flip turner: the start through the launch page, a turn played
+// by the flipper above the page view (page 3 pictured, the new page loaded
+// underneath, then page 4 forward or page 2 backward), the busy turn that
+// refuses another animated one, the unanimated go-to that is never refused,
+// the direction of a go-to across sections, going back, turning the device
+// and closing; with the event log of each turn.
+#include "SliderFixture.h"
+
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXPageEntity.h"
+#include "flip/FolioPageFlipper.h"
+#include "flip/KXCoverBaseController.h"
+#include "flip/KXCoverBaseViewController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "flip/KXFolioFlip.h"
+#include "page/KXPageController.h"
+#include "page/KXPageViewController.h"
+#include "panel/KXNavView.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
+#include "platform/media/FakeAudio.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using slidertest::BookSpec;
+using slidertest::kH;
+using slidertest::kW;
+using slidertest::pageSpec;
+
+// A panel that also counts how often turning disabled and enabled it.
+class CountingPanel : public slidertest::RecordingPanel {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    CountingPanel() = default;
+
+public:
+    int disables = 0;
+    int enables = 0;
+    void disable() override { ++disables; }
+    void enable() override { ++enables; }
+};
+
+// A book opened in the turner the style choice makes for "HARD_FLIP", in a
+// window, on the virtual clock.
+struct HardHarness {
+    explicit HardHarness(const BookSpec& spec = slidertest::twoSectionBook()) : folder(dir.sub("book")) {
+        KXPageDecoder::close();
+        slidertest::writeBook(spec, folder);
+        book = KXBookDecoder::decode(folder);
+        EXPECT_TRUE(book);
+        KXPageDecoder::setBookWidth(kW);
+        KXPageDecoder::setBookHeight(kH);
+        KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
+        flipViewController = base::make<KXFlipBaseViewController>();
+        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+        flipViewController->setBookEntity(book);
+        turner = std::dynamic_pointer_cast<KXFolioFlip>(flipViewController->initStrategy("HARD_FLIP"));
+        EXPECT_TRUE(turner);
+        panel = base::make<CountingPanel>();
+        turner->setRootPath(folder);
+        turner->setControlPanelViewController(panel);
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(flipViewController->view());
+    }
+    ~HardHarness() {
+        if (turner) turner->close();
+        flipViewController->view()->removeFromSuperview();
+        window.reset();
+        root.reset();
+        turner.reset();
+        flipViewController.reset();
+        base::RunLoop::main().runUntilIdle();
+        KXPageDecoder::close();
+    }
+    void openToLaunch() {
+        turner->openBook();
+        turner->strartView();
+    }
+    void open() {
+        openToLaunch();
+        run(book->startDelay + 0.01);
+    }
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+    // Lets a flip run to its end.
+    void settle() { run(FolioPageFlipper::kFlipDuration + 0.05); }
+    std::string shownId() const {
+        auto page = turner->pageController()->currentPageEntity;
+        return page ? page->entityid : std::string();
+    }
+    bool begun() const { return turner->pageController()->isBeginView; }
+    bool flipperShown() const {
+        auto flipper = turner->pageFlipper;
+        return flipper->superview() == flipViewController->view().get() && !flipper->isHidden();
+    }
+
+    testsupport::TempDir dir;
+    std::string folder;
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipViewController;
+    base::Strong<KXFolioFlip> turner;
+    base::Strong<CountingPanel> panel;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+};
+
+TEST(HardFlipTurner, TheLaunchPageShowsForTheStartDelayThenTheFirstPage) {
+    HardHarness h;
+    // The flipper asked for its first picture when the turner was made.
+    EXPECT_EQ(h.turner->pageFlipper->currentPage, 1);
+    EXPECT_EQ(h.turner->numberOfPagesForPageFlipper(h.turner->pageFlipper.get()), 5);
+    h.openToLaunch();
+    EXPECT_EQ(h.shownId(), "launch");
+    EXPECT_TRUE(h.panel->view()->isHidden());
+    EXPECT_FALSE(h.turner->pageController()->pageViewController->view()->userInteractionEnabled());
+    h.run(h.book->startDelay / 2);
+    EXPECT_EQ(h.shownId(), "launch");
+    h.run(h.book->startDelay / 2 + 0.01);
+    EXPECT_EQ(h.shownId(), "a0");
+    EXPECT_TRUE(h.begun());
+    EXPECT_FALSE(h.panel->view()->isHidden());
+    EXPECT_TRUE(h.turner->pageController()->pageViewController->view()->userInteractionEnabled());
+    ASSERT_FALSE(h.panel->refreshes.empty());
+    EXPECT_EQ(h.panel->refreshes.back().index, 0);
+    EXPECT_EQ(h.panel->refreshes.back().count, 6);
+    ASSERT_TRUE(h.turner->navView);
+    EXPECT_FALSE(h.turner->navView->isHidden());
+    EXPECT_EQ(h.turner->navView->allPageIdArr.size(), 6u);
+    EXPECT_EQ(h.turner->navView->allSectionPageId.size(), 2u);
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_EQ(h.turner->getPageRect(), (gfx::Rect{0, 0, kW, kH}));
+    // The cover layer lies inside the page view, above the page's objects.
+    auto coverView = h.turner->coverController->viewController()->view();
+    EXPECT_EQ(coverView->superview(), h.turner->pageController()->pageViewController->view().get());
+}
+
+TEST(HardFlipTurner, AnEmptySectionNeverStarts) {
+    BookSpec spec = slidertest::oneSectionBook({});
+    HardHarness h(spec);
+    h.openToLaunch();
+    h.run(3);
+    EXPECT_EQ(h.shownId(), "");
+    EXPECT_TRUE(h.panel->refreshes.empty());
+}
+
+TEST(HardFlipTurner, ATurnFlipsOverTheNewPageLoadedUnderneathAndBeginsItAtTheEnd) {
+    HardHarness h;
+    h.open();
+    h.turner->nextPage();
+    // During the flip: the flipper on top of everything, the panel off, the
+    // new page loaded but not begun, further animated turns refused.
+    EXPECT_TRUE(h.flipperShown());
+    EXPECT_EQ(h.flipViewController->view()->subviews().back(), h.turner->pageFlipper);
+    EXPECT_EQ(h.turner->pageFlipper->layer()->zPosition(), 500000.0f);
+    EXPECT_EQ(h.turner->pageFlipper->currentPage, 4);
+    EXPECT_TRUE(h.turner->pageFlipper->animating());
+    EXPECT_EQ(h.panel->disables, 1);
+    EXPECT_EQ(h.panel->enables, 0);
+    EXPECT_TRUE(h.turner->isBusy);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(h.shownId(), "a1");
+    EXPECT_FALSE(h.begun());
+    EXPECT_FALSE(h.turner->gotoPage(2, true));
+    h.turner->nextPage();
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+
+    h.settle();
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_EQ(h.turner->pageFlipper->superview(), nullptr);
+    EXPECT_EQ(h.panel->enables, 1);
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_EQ(h.shownId(), "a1");
+    EXPECT_TRUE(h.begun());
+    EXPECT_EQ(h.panel->refreshes.back().index, 1);
+
+    // The next turn is taken again.
+    EXPECT_TRUE(h.turner->gotoPage(2, true));
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a2");
+}
+
+TEST(HardFlipTurner, TheDirectionFollowsThePageNumberOrTheSection) {
+    struct Case {
+        const char* name;
+        int startIndex;                       // in section 0, reached without a turn
+        std::function<bool(KXFolioFlip&)> turn;
+        int flipperPage;                      // 4 forward, 2 backward
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"next", 2, [](KXFolioFlip& t) { return t.gotoPage(3, true); }, 4, "a3"},
+        {"previous", 2, [](KXFolioFlip& t) { return t.gotoPage(1, true); }, 2, "a1"},
+        {"the page shown", 2, [](KXFolioFlip& t) { return t.gotoPage(2, true); }, 2, "a2"},
+        {"later section, lower index", 3, [](KXFolioFlip& t) { return t.gotoPageWithPageID("b1", true); }, 4,
+         "b1"},
+        {"earlier section, higher index", 3,
+         [](KXFolioFlip& t) {
+             // To section 1 first without a turn, then back to a later index.
+             t.gotoPageWithPageID("b0", false);
+             return t.gotoPageWithPageID("a5", true);
+         },
+         2, "a5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HardHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPage(c.startIndex, false));
+        ASSERT_EQ(h.shownId(), "a" + std::to_string(c.startIndex));
+        EXPECT_TRUE(c.turn(*h.turner));
+        EXPECT_EQ(h.turner->pageFlipper->currentPage, c.flipperPage);
+        EXPECT_EQ(h.shownId(), c.shown);
+        EXPECT_FALSE(h.begun());
+        EXPECT_FALSE(h.turner->confireGotoPage);
+        h.settle();
+        EXPECT_TRUE(h.begun());
+        EXPECT_EQ(h.shownId(), c.shown);
+    }
+}
+
+TEST(HardFlipTurner, TheSectionEndsAndIndexesOutsideTheSectionTurnNothing) {
+    HardHarness h;
+    h.open();
+    h.turner->prePage();
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_EQ(h.turner->currentPageIndex, 0);
+    EXPECT_FALSE(h.turner->gotoPage(9, true));
+    EXPECT_FALSE(h.turner->gotoPage(-1, false));
+    EXPECT_FALSE(h.turner->confireGotoPageAnimate(6, true));
+    EXPECT_EQ(h.turner->currentPageIndex, 0);
+    EXPECT_EQ(h.shownId(), "a0");
+    ASSERT_TRUE(h.turner->gotoPage(5, false));
+    h.turner->nextPage();
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_EQ(h.turner->currentPageIndex, 5);
+    EXPECT_EQ(h.shownId(), "a5");
+}
+
+TEST(HardFlipTurner, AnUnanimatedGoToIsNeverRefusedAndShowsThePageAtOnce) {
+    HardHarness h;
+    h.open();
+    h.turner->nextPage();
+    ASSERT_TRUE(h.turner->isBusy);
+    EXPECT_TRUE(h.turner->gotoPage(4, false));
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_EQ(h.turner->currentPageIndex, 4);
+    EXPECT_EQ(h.shownId(), "a4");
+    EXPECT_TRUE(h.begun());
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a4");
+    EXPECT_FALSE(h.turner->isBusy);
+}
+
+TEST(HardFlipTurner, AnUnanimatedGoToFromAPageWithAnEffectRunsItsTransition) {
+    BookSpec spec = slidertest::oneSectionBook({"a0", "a1", "a2"});
+    for (auto& page : spec.pages)
+        if (page.id == "a0") page.effect = "transitionPush";
+    HardHarness h(spec);
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPage(2, false));
+    // The transition is added to the page view; nothing flips.
+    auto pageLayer = h.turner->pageController()->pageViewController->view()->layer();
+    EXPECT_TRUE(pageLayer->animationForKey(KXFlipBaseController::kPageChangeAnimationKey));
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_FALSE(h.turner->isBusy);
+    // Its start loads the new page and marks the turner busy; its end
+    // begins the page.
+    h.run(0.05);
+    EXPECT_TRUE(h.turner->isBusy);
+    EXPECT_EQ(h.shownId(), "a2");
+    EXPECT_EQ(h.panel->disables, 1);
+    EXPECT_FALSE(h.turner->gotoPage(1, true));
+    h.run(0.4);
+    EXPECT_FALSE(h.turner->isBusy);
+    EXPECT_TRUE(h.begun());
+    EXPECT_EQ(h.panel->enables, 1);
+}
+
+TEST(HardFlipTurner, GoingBackReturnsToThePageShownBefore) {
+    HardHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPage(3, true));
+    h.settle();
+    EXPECT_EQ(h.turner->pageController()->lastPageID, "a0");
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    EXPECT_EQ(h.turner->pageFlipper->currentPage, 2);
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a0");
+}
+
+TEST(HardFlipTurner, TurningTheDeviceShowsTheTwinOrKeepsTheLayout) {
+    struct Case {
+        const char* name;
+        std::string link;
+        std::string shown;
+        gfx::Size frame;
+    };
+    const Case cases[] = {
+        {"portrait twin", "p0", "p0", gfx::Size{kH, kW}},
+        {"twin missing from the pack", "nothere", "l0", gfx::Size{kW, kH}},
+        {"no twin", "", "l0", gfx::Size{kW, kH}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookSpec spec;
+        spec.bookType = "interact_book_hor_ver";
+        spec.sections = {{"l0", "l1"}, {"p0", "p1"}};
+        auto l0 = pageSpec("l0");
+        l0.link = c.link;
+        auto p0 = pageSpec("p0");
+        p0.vertical = true;
+        p0.width = kH;
+        p0.height = kW;
+        p0.link = "l0";
+        auto p1 = p0;
+        p1.id = "p1";
+        p1.link = "l1";
+        auto l1 = pageSpec("l1");
+        l1.link = "p1";
+        spec.pages = {l0, l1, p0, p1, pageSpec("launch")};
+        HardHarness h(spec);
+        h.open();
+        ASSERT_EQ(h.shownId(), "l0");
+        h.turner->changeToOrientation(1);
+        EXPECT_TRUE(h.turner->navView->isHidden());
+        EXPECT_EQ(h.shownId(), c.shown);
+        EXPECT_EQ(h.flipViewController->view()->frame().size, c.frame);
+        EXPECT_FALSE(h.flipperShown());
+    }
+}
+
+TEST(HardFlipTurner, ClosingBeforeTheStartRunsNothingAfterwards) {
+    HardHarness h;
+    h.openToLaunch();
+    h.turner->close();
+    const auto refreshes = h.panel->refreshes.size();
+    h.run(h.book->startDelay + 1);
+    EXPECT_EQ(h.panel->refreshes.size(), refreshes);
+    // The launch page was cleaned and no first page came.
+    EXPECT_EQ(h.shownId(), "launch");
+    EXPECT_TRUE(h.turner->pageController()->objects.empty());
+}
+
+TEST(HardFlipTurner, ClosingDuringAFlipRunsNothingAfterwards) {
+    HardHarness h;
+    h.open();
+    h.turner->nextPage();
+    h.turner->close();
+    const int enables = h.panel->enables;
+    h.run(1);
+    EXPECT_EQ(h.panel->enables, enables);
+    EXPECT_FALSE(h.begun());
+    EXPECT_TRUE(h.turner->pageController()->objects.empty());
+}
+
+TEST(HardFlipSound, EachAnimatedTurnPlaysTheSoundPreparedOnce) {
+    const std::string savedRoot = base::Files::resources();
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "with the sound" : "without the sound");
+        testsupport::TempDir resources;
+        const std::string bundle = resources.sub("bookLoomResources.bundle");
+        std::filesystem::create_directories(bundle);
+        const std::string sound = bundle + "/flip.mp3";
+        media::FakeAudio::install();
+        if (present) {
+            std::ofstream(sound) << "stand-in";
+            media::FakeAudio::setDuration(sound, 0.3);
+        }
+        base::Files::setResourcesRoot(resources.path());
+        {
+            HardHarness h;
+            EXPECT_EQ(h.turner->audioPlayer != nullptr, present);
+            h.open();
+            h.turner->nextPage();
+            h.settle();
+            ASSERT_TRUE(h.turner->gotoPage(4, false));
+            h.turner->prePage();
+            h.settle();
+            // A missing sound changes nothing of the turns.
+            EXPECT_EQ(h.shownId(), "a3");
+            const auto ops = media::FakeAudio::ops(sound);
+            EXPECT_EQ(std::count(ops.begin(), ops.end(), "open"), present ? 1 : 0);
+            EXPECT_EQ(std::count(ops.begin(), ops.end(), "play"), present ? 2 : 0);
+        }
+        base::Files::setResourcesRoot(savedRoot);
+        media::FakeAudio::uninstall();
+    }
+}
+
+TEST(HardFlipLog, TurnsRefusalsAndPageChangesAreLogged) {
+    std::vector<std::string> lines;
+    base::setEventLogSink([&](const std::string& line) { lines.push_back(line); });
+    {
+        HardHarness h;
+        h.open();
+        h.turner->nextPage();
+        h.turner->nextPage();
+        h.settle();
+        h.turner->gotoPage(3, false);
+        h.turner->returnToLastPage(true);
+        h.settle();
+    }
+    base::setEventLogSink({});
+    std::vector<std::string> wanted = {
+        "page a0 section=0 index=0 sub=-1 history=",
+        "turner next",
+        "turner goto-index 1 animate=1",
+        "turner refused goto-index 2",
+        "page a1 section=0 index=1 sub=-1 history=",
+        "turner goto-index 3 animate=0",
+        "page a3 section=0 index=3 sub=-1 history=",
+        "turner back animate=1",
+        "turner goto a1 animate=1",
+        "page a1 section=0 index=1 sub=-1 history=",
+    };
+    // In this order, each once where it stands.
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+        if (at < wanted.size() && line.find(wanted[at]) != std::string::npos) ++at;
+    }
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    EXPECT_EQ(at, wanted.size()) << "missing from the log: " << (at < wanted.size() ? wanted[at] : "") << "\n"
+                                 << all;
+}
+
+} // namespace

@@ -11,6 +11,8 @@
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
 #include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -67,6 +69,14 @@ void KXCurverFlipController::linkSelf() {
 
 // ---- opening and start -------------------------------------------------------
 
+base::Strong<KXNavView> KXCurverFlipController::makeNavView() const {
+    // The cover flow for a book that asks for "threed_navigation_view", the
+    // thumbnail strip for every other book.
+    auto book = bookEntity.lock();
+    if (book && book->navType == kThreeDNavigationType) return KXFlowCoverNavigationView::create();
+    return KXLineCoverNavigationView::create();
+}
+
 void KXCurverFlipController::openBook() {
     KXFlipBaseController::openBook();
     linkSelf();
@@ -86,10 +96,7 @@ void KXCurverFlipController::openBook() {
     }
     pageController->setupGesture();
 
-    // Both kinds of thumbnail view (the cover flow for
-    // "threed_navigation_view", the strip otherwise) share the navigation
-    // view base, which is what the turner talks to.
-    navView = KXNavView::create();
+    navView = makeNavView();
     navView->flipView = strongSelf<KXCurverFlipController>();
     navView->rootpath = rootPath;
     navView->isVertical = book && book->isVerticalMode;

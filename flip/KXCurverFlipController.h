@@ -48,6 +48,8 @@ public:
     // Animation ids of the forward and backward curl.
     static constexpr char kFlipNextAnimationID[] = "Flip";
     static constexpr char kFlipPreAnimationID[] = "Flip2";
+    // The navigation type of a book that reads through the cover flow.
+    static constexpr char kThreeDNavigationType[] = "threed_navigation_view";
     // Seconds between a go-to and the start of its turn.
     static constexpr double kTurnDelay = 0.1;
     // Seconds of one curl.
@@ -68,6 +70,9 @@ public:
     base::Strong<KXsingleCoverController> singleCoverController() const;
 
     // ---- operations ----
+    // The navigation view of the book's navigation type: the cover flow or
+    // the thumbnail strip.
+    base::Strong<KXNavView> makeNavView() const;
     void openBook() override;
     void strartView() override;
     // Shows the first page after the launch page.

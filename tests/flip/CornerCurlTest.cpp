@@ -16,6 +16,8 @@
 #include "flip/KXsingleCoverController.h"
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 #include "tools/bookpack/PagePack.h"
 
@@ -216,6 +218,28 @@ TEST_F(CornerCurl, TheStartShowsTheLaunchPageThenTheFirstPageWithItsCoverAndNavi
     int backgrounds = 0;
     for (const auto& p : log.posts) backgrounds += p.name == kCoverBackground;
     EXPECT_EQ(backgrounds, 1);
+}
+
+TEST_F(CornerCurl, TheBooksNavigationTypeChoosesTheCoverFlowOrTheStrip) {
+    const std::pair<const char*, bool> cases[] = {
+        {"threed_navigation_view", true},
+        {"indesign_slider_view", false},
+        {"", false},
+        {"threed_navigation_view ", false},
+    };
+    for (const auto& [type, flow] : cases) {
+        SCOPED_TRACE(std::string("navType \"") + type + "\"");
+        BookSpec spec = curlBook();
+        spec.navType = type;
+        open(spec);
+        ASSERT_TRUE(turner->navView);
+        EXPECT_EQ(dynamic_cast<KXFlowCoverNavigationView*>(turner->navView.get()) != nullptr, flow);
+        EXPECT_EQ(dynamic_cast<KXLineCoverNavigationView*>(turner->navView.get()) != nullptr, !flow);
+        EXPECT_EQ(turner->navView->flipView.lock(), turner);
+        EXPECT_EQ(turner->navView->rootpath, folder);
+        EXPECT_FALSE(turner->navView->isHidden()) << "shown with the first page";
+        TearDown();
+    }
 }
 
 TEST_F(CornerCurl, AGoToMovesThePositionAtOnceAndCurlsAfterTheDelay) {

@@ -13,6 +13,7 @@
 #include "page/KXPageController.h"
 #include "panel/KXBaseControlPanelViewController.h"
 #include "panel/KXNavView.h"
+#include "panel/KXNavViews.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
@@ -214,10 +215,10 @@ void KXSliderFlipController::logShownPage() {
 // ---- opening and start ----
 
 base::Strong<KXNavView> KXSliderFlipController::makeNavView() const {
-    // Both kinds of thumbnail view (the cover flow for
-    // "threed_navigation_view", the strip otherwise) share the navigation
-    // view base, which is what the turner talks to.
-    return KXNavView::create();
+    // The cover flow or the thumbnail strip, as the book asks; the turner
+    // talks to either through the navigation view base.
+    auto book = bookEntity.lock();
+    return makeNavViewForBook(book ? book->navType : std::string());
 }
 
 void KXSliderFlipController::openBook() {

@@ -7,6 +7,7 @@
 #include "NavTestSupport.h"
 
 #include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "platform/layer/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 using navtest::NavTest;
@@ -251,4 +254,42 @@ TEST_F(NavFlowTest, KeepsOnlyTheCoversNearTheCentre) {
     EXPECT_EQ(views.at(30)->layer()->transform().m13, 0);
     EXPECT_NE(views.at(31)->layer()->transform().m13, 0);
     EXPECT_NE(views.at(31)->layer()->transform().m34, 0);
+}
+
+TEST_F(NavFlowTest, BothViewsWithoutATurnerOrWithABadOffsetDoNothingHarmful) {
+    // A view whose turner has gone: sliding, choosing, closing and tapping a
+    // row ask nobody and leave the view working.
+    auto flow = makeFlow(true, 4);
+    flow->flipView.reset();
+    flow->popup();
+    EXPECT_TRUE(flow->isPoped);
+    EXPECT_EQ(flow->navLabel->text(), "1 / 4");
+    flow->closeSnapshot();
+    EXPECT_TRUE(flow->isPoped);
+    flow->coverFlowChoseIndex(2);
+    EXPECT_FALSE(flow->isPoped);
+    // An offset that is not a number leaves the row where it was.
+    flow->coverFlow->setOffset(2);
+    flow->coverFlow->setOffset(std::nan(""));
+    flow->coverFlow->setOffset(std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(flow->coverFlow->offset(), 2);
+    // Covers asked for outside the list are empty.
+    EXPECT_FALSE(flow->coverFlowImageAtIndex(-1));
+    EXPECT_FALSE(flow->coverFlowImageAtIndex(4));
+
+    auto strip = KXLineCoverNavigationView::create();
+    strip->rootpath = dir.path();
+    strip->load();
+    strip->snapshots = {"snap0.png", "snap1.png"};
+    strip->refresh();
+    strip->popup();
+    EXPECT_TRUE(strip->isPoped);
+    EXPECT_FALSE(strip->tableViewCover->indexPathForSelectedRow());
+    strip->didSelectRowAtIndexPath(strip->tableViewCover.get(), {0, 1});
+    // The strip keeps the base's empty hide.
+    strip->hide();
+    EXPECT_TRUE(strip->isPoped);
+    strip->popdown();
+    EXPECT_FALSE(strip->isPoped);
+    EXPECT_TRUE(navTurner->calls.empty());
 }

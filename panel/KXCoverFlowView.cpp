@@ -18,6 +18,8 @@ constexpr double kEyeDistance = 500;
 // between the following side covers, in cover sides.
 constexpr float kFirstStep = 0.65f;
 constexpr float kSideStep = 0.3f;
+// How far a side cover stands behind the centred one, in cover sides.
+constexpr double kSetBack = 0.45;
 // Finger travel, in points, below which a touch is a tap.
 constexpr float kTapSlop = 8;
 
@@ -87,8 +89,11 @@ void KXCoverFlowView::redraw() {
         view->layer()->setTransform(gfx::Transform3D::identity());
         view->setFrame({float(centreX) - side / 2, (size.height - side) / 2, side, side});
         view->layer()->setZPosition(float(-std::abs(dist)));
-        view->layer()->setTransform(
-            gfx::Transform3D::perspective(-1.0 / kEyeDistance).rotated(-sign * reach * kSideAngle, 0, 1, 0));
+        // Turned about its upright middle, then set back, then seen from the
+        // eye: a side cover's near edge stays no taller than the centred one.
+        view->layer()->setTransform(gfx::Transform3D::perspective(-1.0 / kEyeDistance)
+                                        .translated(0, 0, -reach * kSetBack * side)
+                                        .rotated(-sign * reach * kSideAngle, 0, 1, 0));
         if (view->superview() != this) addSubview(view);
         else bringSubviewToFront(view.get());
     }

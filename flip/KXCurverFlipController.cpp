@@ -233,7 +233,7 @@ void KXCurverFlipController::logShownPage() const {
 bool KXCurverFlipController::confireGotoPageAnimate(int index, bool animate) {
     if (!animate) isBusy = false;
     if (isBusy) {
-        base::logEvent("turner", "refused goto-index " + std::to_string(index) + " busy");
+        base::logEvent("turner", "refused goto-index " + std::to_string(index));
         return false;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return false;

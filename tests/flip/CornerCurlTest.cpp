@@ -22,9 +22,11 @@
 #include "tools/bookpack/PagePack.h"
 
 #include "platform/base/EventLog.h"
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
 #include "platform/layer/Transition.h"
+#include "platform/media/FakeAudio.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -96,7 +99,7 @@ struct Shown {
 
 // A book opened in the corner-curl turner the way the book screen does.
 class CornerCurl : public ::testing::Test {
-protected:
+public:
     void open(const BookSpec& spec = curlBook()) {
         KXPageDecoder::close();
         folder = dir.sub("book");
@@ -503,6 +506,102 @@ TEST_F(CornerCurl, RequestsAndShownPagesGoToTheEventLog) {
                                   "turner goto p1 animate=0",
                                   "page p1 section=0 index=1 sub=-1 history=q0",
                               }));
+}
+
+TEST_F(CornerCurl, HomeInAnUprightPortraitAndLandscapeBookGoesToTheHomePagesTwin) {
+    struct Case {
+        const char* name;
+        const char* bookType;
+        int orientation;
+        const char* homeLink;
+        std::string expectedId;   // "" when nothing happens
+    };
+    const Case cases[] = {
+        {"upright, linked", "interact_book_hor_ver", 1, "v0", "v0"},
+        {"upside down, linked", "interact_book_hor_ver", 2, "v0", "v0"},
+        {"upright, no link", "interact_book_hor_ver", 1, "", ""},
+        {"lying, linked", "interact_book_hor_ver", 3, "v0", "p3"},
+        {"one orientation, upright", "interact_book_hor", 1, "v0", "p3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookSpec spec = curlBook();
+        spec.bookType = c.bookType;
+        spec.sections[1].push_back("v0");
+        PageSpec twin = slidertest::pageSpec("v0");
+        twin.vertical = true;
+        spec.pages.push_back(twin);
+        spec.pages[3].link = c.homeLink;   // p3 is the home page
+        open(spec);
+        ui::Application::shared().setStatusBarOrientation(c.orientation);
+        turner->homePage();
+        finishTurn();
+        EXPECT_EQ(shownId(), c.expectedId.empty() ? std::string("p0") : c.expectedId);
+        EXPECT_EQ(panel->disables, c.expectedId.empty() ? 0 : 1);
+        TearDown();
+    }
+}
+
+TEST_F(CornerCurl, BackAfterTheDeviceTurnedGoesToTheTwinOfThePageShownBefore) {
+    BookSpec spec = curlBook();
+    spec.bookType = "interact_book_hor_ver";
+    spec.sections[1].push_back("v1");
+    PageSpec twin = slidertest::pageSpec("v1");
+    twin.vertical = true;
+    spec.pages.push_back(twin);
+    PageSpec portrait = slidertest::pageSpec("v2");
+    portrait.vertical = true;
+    spec.sections[1].push_back("v2");
+    spec.pages.push_back(portrait);
+    spec.pages[1].link = "v1";   // p1's portrait twin
+    open(spec);
+    turner->gotoPage(1, true);
+    finishTurn();
+    ASSERT_EQ(shownId(), "p1");
+    // The reader now reads portrait pages.
+    ui::Application::shared().setStatusBarOrientation(1);
+    ASSERT_TRUE(turner->gotoPageWithPageID("v2", true));
+    finishTurn();
+    ASSERT_EQ(shownId(), "v2");
+    EXPECT_TRUE(turner->returnToLastPage(true));
+    finishTurn();
+    EXPECT_EQ(shownId(), "v1");
+}
+
+TEST(CornerCurlSound, EachAnimatedTurnPlaysTheSoundAndAMissingSoundLeavesTurnsSilent) {
+    const std::string savedRoot = base::Files::resources();
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "with the sound" : "without the sound");
+        testsupport::TempDir resources;
+        const std::string bundle = resources.sub(KXCurverFlipController::kResourceBundle);
+        std::filesystem::create_directories(bundle);
+        const std::string sound = bundle + "/flip.mp3";
+        media::FakeAudio::install();
+        if (present) {
+            std::ofstream(sound) << "stand-in";
+            media::FakeAudio::setDuration(sound, 0.3);
+        }
+        base::Files::setResourcesRoot(resources.path());
+        {
+            struct Run : CornerCurl {
+                void TestBody() override {}
+            } t;
+            t.open();
+            EXPECT_EQ(t.turner->audioPlayer != nullptr, present);
+            t.turner->nextPage();
+            t.finishTurn();
+            t.turner->prePage();
+            t.finishTurn();
+            ASSERT_TRUE(t.turner->gotoPage(3, false));
+            t.finishTurn();
+            EXPECT_EQ(t.shownId(), "p3");
+            const auto ops = media::FakeAudio::ops(sound);
+            EXPECT_EQ(std::count(ops.begin(), ops.end(), "play"), present ? 2 : 0);
+            t.TearDown();
+        }
+        base::Files::setResourcesRoot(savedRoot);
+        media::FakeAudio::uninstall();
+    }
 }
 
 TEST_F(CornerCurl, ABookWithoutPagesShowsNothing) {

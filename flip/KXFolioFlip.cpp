@@ -10,6 +10,8 @@
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
 #include "panel/KXBaseControlPanelViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -94,10 +96,11 @@ base::Strong<ui::View> KXFolioFlip::turnerView() const {
 }
 
 base::Strong<KXNavView> KXFolioFlip::makeNavView() const {
-    // Both kinds of thumbnail view (the cover flow for
-    // "threed_navigation_view", the strip otherwise) share the navigation
-    // view base, which is what the turner talks to.
-    return KXNavView::create();
+    // The cover flow for a book that asks for the three-dimensional view,
+    // the thumbnail strip for every other book.
+    auto book = bookEntity.lock();
+    if (book && book->navType == kThreeDimensionalNavigation) return KXFlowCoverNavigationView::create();
+    return KXLineCoverNavigationView::create();
 }
 
 void KXFolioFlip::logShownPage() const {

@@ -57,6 +57,8 @@ public:
     static constexpr int kFlipperPrePage = 2;
     // Z position of the flipper while it flips: above every other layer.
     static constexpr float kFlipperZPosition = 500000.0f;
+    // The book navigation type that asks for the cover flow.
+    static constexpr char kThreeDimensionalNavigation[] = "threed_navigation_view";
 
     // ---- fields ----
     // The flip view; hidden and outside the view tree except during a flip.

@@ -17,6 +17,8 @@
 #include "flip/KXFolioFlip.h"
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -24,6 +26,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
 #include "platform/media/FakeAudio.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -152,6 +155,51 @@ TEST(HardFlipTurner, TheLaunchPageShowsForTheStartDelayThenTheFirstPage) {
     // The cover layer lies inside the page view, above the page's objects.
     auto coverView = h.turner->coverController->viewController()->view();
     EXPECT_EQ(coverView->superview(), h.turner->pageController()->pageViewController->view().get());
+}
+
+TEST(HardFlipTurner, TheBooksNavigationTypeChoosesTheNavigationView) {
+    struct Case {
+        std::string navType;
+        std::string bookType;
+        bool flow;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"threed_navigation_view", "interact_book_hor", true, false},
+        {"threed_navigation_view", "interact_book_ver", true, true},
+        {"indesign_slider_view", "interact_book_hor", false, false},
+        {"", "interact_book_ver", false, true},
+        {"threed_navigation_view ", "interact_book_hor", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.navType + "\" " + c.bookType);
+        auto spec = slidertest::oneSectionBook({"p0", "p1"});
+        spec.navType = c.navType;
+        spec.bookType = c.bookType;
+        HardHarness h(spec);
+        h.openToLaunch();
+        auto nav = h.turner->getNavView();
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(dynamic_cast<KXFlowCoverNavigationView*>(nav.get()) != nullptr, c.flow);
+        EXPECT_EQ(dynamic_cast<KXLineCoverNavigationView*>(nav.get()) != nullptr, !c.flow);
+        EXPECT_EQ(nav->flipView.lock(), std::static_pointer_cast<KXPageTurner>(h.turner));
+        EXPECT_EQ(nav->rootpath, h.folder);
+        EXPECT_EQ(nav->isVertical, c.vertical);
+        EXPECT_TRUE(nav->isHidden());
+        // Above the page view, in the page area.
+        const auto& views = h.flipViewController->view()->subviews();
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(views[0], h.turner->pageController()->pageViewController->view());
+        EXPECT_EQ(views[1], nav);
+        h.run(h.book->startDelay + 0.01);
+        EXPECT_FALSE(nav->isHidden());
+        h.turner->onNav();
+        h.run(1);
+        EXPECT_TRUE(nav->isPoped);
+        h.turner->onNav();
+        h.run(1);
+        EXPECT_FALSE(nav->isPoped);
+    }
 }
 
 TEST(HardFlipTurner, AnEmptySectionNeverStarts) {
@@ -347,6 +395,78 @@ TEST(HardFlipTurner, TurningTheDeviceShowsTheTwinOrKeepsTheLayout) {
         EXPECT_EQ(h.flipViewController->view()->frame().size, c.frame);
         EXPECT_FALSE(h.flipperShown());
     }
+}
+
+// Two sections of twins: landscape l0, l1 and their portrait twins p0, p1.
+BookSpec twinBook() {
+    BookSpec spec;
+    spec.bookType = "interact_book_hor_ver";
+    spec.sections = {{"l0", "l1"}, {"p0", "p1"}};
+    for (int i = 0; i < 2; ++i) {
+        auto l = pageSpec("l" + std::to_string(i));
+        l.link = "p" + std::to_string(i);
+        auto p = pageSpec("p" + std::to_string(i));
+        p.vertical = true;
+        p.width = kH;
+        p.height = kW;
+        p.link = l.id;
+        spec.pages.push_back(l);
+        spec.pages.push_back(p);
+    }
+    spec.pages.push_back(pageSpec("launch"));
+    return spec;
+}
+
+TEST(HardFlipTurner, GoingBackAfterTurningTheDeviceGoesToTheTwinOfTheLastPage) {
+    auto& app = ui::Application::shared();
+    const int saved = app.statusBarOrientation();
+    app.setStatusBarOrientation(3);
+    {
+        HardHarness h(twinBook());
+        h.open();
+        ASSERT_EQ(h.shownId(), "l0");
+        ASSERT_TRUE(h.turner->gotoPage(1, true));
+        h.settle();
+        app.setStatusBarOrientation(1);
+        h.turner->changeToOrientation(1);
+        h.settle();
+        ASSERT_EQ(h.shownId(), "p1");
+        EXPECT_EQ(h.turner->currentSectionIndex, 1);
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        h.settle();
+        EXPECT_EQ(h.shownId(), "p0");
+    }
+    app.setStatusBarOrientation(saved);
+}
+
+TEST(HardFlipTurner, HomeInAnUprightTwinBookGoesToTheHomePagesTwin) {
+    struct Case {
+        int statusBar;
+        std::string homeLink;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {1, "p2", "p2"},   // upright: the twin
+        {2, "p2", "p2"},
+        {1, "", "p0"},     // upright without a twin: nothing happens
+        {3, "p2", "p1"},   // lying: the home page itself
+    };
+    auto& app = ui::Application::shared();
+    const int saved = app.statusBarOrientation();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.statusBar) + " link \"" + c.homeLink + "\"");
+        auto spec = slidertest::oneSectionBook({"p0", "p1", "p2"});
+        spec.bookType = "interact_book_hor_ver";
+        spec.home = "p1";
+        spec.pages[1].link = c.homeLink;
+        app.setStatusBarOrientation(c.statusBar);
+        HardHarness h(spec);
+        h.open();
+        h.turner->homePage();
+        h.settle();
+        EXPECT_EQ(h.shownId(), c.expect);
+    }
+    app.setStatusBarOrientation(saved);
 }
 
 TEST(HardFlipTurner, ClosingBeforeTheStartRunsNothingAfterwards) {

@@ -173,6 +173,14 @@ void drawBackdrop(gfx::Context& ctx, const Picture& picture) {
         ctx.beginPath();
         ctx.addRoundedRect(card, 8);
         ctx.fillPath();
+        // A dark band along the bottom, under the white page title.
+        ctx.save();
+        ctx.beginPath();
+        ctx.addRoundedRect(card, 8);
+        ctx.clip();
+        ctx.setFillColor(gfx::Color{0.16f, 0.18f, 0.22f, 0.95f});
+        ctx.fillRect({0, h - 36, w, 36});
+        ctx.restore();
         ctx.setStrokeColor(picture.highlighted ? kLitPlate : gfx::Color{0.55f, 0.57f, 0.62f, 1});
         ctx.setLineWidth(picture.highlighted ? 6 : 2);
         ctx.beginPath();

@@ -7,8 +7,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
+
+// Leak reports the test programs do not own. Pango starts fontconfig in a
+// thread of its own when the first font map is made; a short test that ends
+// while that thread still fills fontconfig's caches leaves its patterns
+// unreachable at exit, which shows only on a busy machine. Nothing of ours
+// allocates through fontconfig but that start-up.
+#define BOOKLOOM_LEAK_SUPPRESSIONS "leak:libfontconfig.so\n"
+extern "C" const char* __lsan_default_suppressions() { return BOOKLOOM_LEAK_SUPPRESSIONS; }
 
 namespace {
 
@@ -28,6 +37,12 @@ int main(int argc, char** argv) {
     ::setenv("BOOKLOOM_HOME", home.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Programs a test starts (the host) are told the same suppressions.
+    if (!::getenv("LSAN_OPTIONS")) {
+        std::string file = home + "/lsan.supp";
+        std::ofstream(file) << BOOKLOOM_LEAK_SUPPRESSIONS;
+        ::setenv("LSAN_OPTIONS", ("suppressions=" + file + ":print_suppressions=0").c_str(), 1);
+    }
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);
     int rc = RUN_ALL_TESTS();

@@ -64,8 +64,7 @@ base::Strong<KXFolioFlip> KXFolioFlip::init() {
             if (audioPlayer) audioPlayer->prepareToPlay();
         }
     }
-    auto cover = base::make<KXsingleCoverController>();
-    setCoverController(cover);
+    if (!coverController) setCoverController(base::make<KXsingleCoverController>());
     return self;
 }
 

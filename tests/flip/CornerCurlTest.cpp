@@ -330,6 +330,39 @@ TEST_F(CornerCurl, AForwardTurnEndsTheOldPageBeforeTheCurlAndABackwardOneDoesNot
     EXPECT_EQ(shownId(), "p0");
 }
 
+TEST_F(CornerCurl, AnUnanimatedGoToShowsThePageAtOnceOrThroughTheShownPagesEffect) {
+    struct Case {
+        const char* effect;   // change effect of the page shown when the go-to runs
+        bool transition;
+    };
+    const Case cases[] = {
+        {"", false}, {"noSuchEffect", false}, {"transitionPush", true}, {"transitionFade", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("effect \"") + c.effect + "\"");
+        BookSpec spec = curlBook();
+        spec.pages[0].effect = c.effect;
+        open(spec);
+        NotificationLog log({kPageChange, kCoverBackground});
+        ASSERT_TRUE(turner->gotoPage(2, false));
+        run(KXCurverFlipController::kTurnDelay + 0.05);
+        auto layer = turner->pageController->pageViewController->view()->layer();
+        EXPECT_EQ(layer->animationForKey(KXFlipBaseController::kPageChangeAnimationKey) != nullptr, c.transition);
+        EXPECT_EQ(shownId(), "p2");
+        EXPECT_EQ(log.texts(kPageChange), (Strings{"p2"}));
+        // Without an effect the page begins at once, and neither the panel
+        // nor the cover background nor the busy state is touched.
+        EXPECT_EQ(panel->disables, c.transition ? 1 : 0);
+        EXPECT_EQ(turner->isBusy, c.transition);
+        EXPECT_EQ(log.posts.size(), c.transition ? 2u : 1u);
+        EXPECT_EQ(turner->pageController->isBeginView, !c.transition);
+        run(1.0);
+        EXPECT_FALSE(turner->isBusy);
+        EXPECT_TRUE(turner->pageController->isBeginView);
+        EXPECT_EQ(panel->enables, c.transition ? 1 : 0);
+        TearDown();
+    }
+}
+
 TEST_F(CornerCurl, TwoNextsWithinTheDelayAreBothCarriedOut) {
     open();
     turner->nextPage();

@@ -36,11 +36,10 @@ public:
 
     // Makes the turner for a style, keeps it in `flipController`, and sets
     // the turner's view controller to this one and its book to this one's
-    // book. "FLIP_SLIDE" makes the slider turner. The corner-curl style
-    // ("FLIP_CURVERFLIP"), the page curl ("CURL") and the hard flip (every
-    // other text, "HARD_FLIP" included) are not built yet: they get the
-    // turner base itself, which shows no pages and answers NO to every turn,
-    // rather than something that pretends to turn. Answers the turner.
+    // book. Styles are compared as exact text: "FLIP_SLIDE" makes the slider
+    // turner, "FLIP_CURVERFLIP" the corner curl, "CURL" the page curl and
+    // every other text ("HARD_FLIP" included) the hard flip. Answers the
+    // turner.
     base::Strong<KXFlipBaseController> initStrategy(const std::string& strategy);
 
     bool shouldAutorotate() override { return true; }

@@ -337,34 +337,21 @@ void KXCurlFlipController::didFinishAnimating(ui::PageViewController* /*pvc*/, b
 
 void KXCurlFlipController::nextPage() {
     base::logEvent("turner", "next");
-    const int next = currentPageIndex + 1;
-    if (next >= 0 && static_cast<std::size_t>(next) < sectionPages.size()) gotoPage(next, true);
+    goToNeighbourPage(1);
 }
 
 void KXCurlFlipController::prePage() {
     base::logEvent("turner", "previous");
-    const int previous = currentPageIndex - 1;
-    if (previous >= 0) gotoPage(previous, true);
+    goToNeighbourPage(-1);
 }
 
 void KXCurlFlipController::homePage() {
     base::logEvent("turner", "home");
-    auto book = bookEntity.lock();
-    if (!book) return;
-    if (book->isVerHorMode && isDeviceVertical()) {
-        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
-        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
-        return;
-    }
-    gotoPageWithPageID(book->homepageid, true);
+    goToHomePage();
 }
 
 void KXCurlFlipController::onNav() {
-    if (!navView) return;
-    if (navView->isPoped)
-        navView->popdown();
-    else
-        navView->popup();
+    toggleNavView();
 }
 
 void KXCurlFlipController::setAutoPlay(bool value) {
@@ -407,15 +394,7 @@ bool KXCurlFlipController::checkOrientation(int orientation) {
 }
 
 void KXCurlFlipController::changeToOrientation(int orientation) {
-    const bool portrait = orientation == 1 || orientation == 2;
-    if (navView) {
-        navView->setHidden(true);
-        navView->popdown();
-        if (portrait)
-            navView->changeToVertical();
-        else
-            navView->changeToHorizontal();
-    }
+    const bool portrait = navViewFollowsOrientation(orientation);
     auto page = curPageController ? curPageController->currentPageEntity : nullptr;
     if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;
     auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);

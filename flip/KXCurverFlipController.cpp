@@ -339,34 +339,21 @@ void KXCurverFlipController::flipEnd() { animationEnd(); }
 
 void KXCurverFlipController::nextPage() {
     base::logEvent("turner", "next");
-    const int next = currentPageIndex + 1;
-    if (next >= 0 && static_cast<std::size_t>(next) < sectionPages.size()) gotoPage(next, true);
+    goToNeighbourPage(1);
 }
 
 void KXCurverFlipController::prePage() {
     base::logEvent("turner", "previous");
-    const int previous = currentPageIndex - 1;
-    if (previous >= 0) gotoPage(previous, true);
+    goToNeighbourPage(-1);
 }
 
 void KXCurverFlipController::homePage() {
     base::logEvent("turner", "home");
-    auto book = bookEntity.lock();
-    if (!book) return;
-    if (book->isVerHorMode && isDeviceVertical()) {
-        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
-        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
-        return;
-    }
-    gotoPageWithPageID(book->homepageid, true);
+    goToHomePage();
 }
 
 void KXCurverFlipController::onNav() {
-    if (!navView) return;
-    if (navView->isPoped)
-        navView->popdown();
-    else
-        navView->popup();
+    toggleNavView();
 }
 
 void KXCurverFlipController::setAutoPlay(bool value) {
@@ -394,15 +381,7 @@ bool KXCurverFlipController::checkOrientation(int orientation) {
 gfx::Rect KXCurverFlipController::getPageRect() { return KXFlipBaseController::getPageRect(); }
 
 void KXCurverFlipController::changeToOrientation(int orientation) {
-    const bool portrait = orientation == 1 || orientation == 2;
-    if (navView) {
-        navView->setHidden(true);
-        navView->popdown();
-        if (portrait)
-            navView->changeToVertical();
-        else
-            navView->changeToHorizontal();
-    }
+    const bool portrait = navViewFollowsOrientation(orientation);
     auto page = currentPageEntity();
     if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;
     auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);

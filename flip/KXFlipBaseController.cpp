@@ -374,3 +374,71 @@ void KXFlipBaseController::pauseBackgroundMusic() {
     backgroundMusic->pause();
     markMusicButton(true);
 }
+
+// ---- steps every turner shares ----
+
+void KXFlipBaseController::goToNeighbourPage(int step) {
+    const int target = currentPageIndex + step;
+    // A step back is bounded by the first page only: gotoPage itself
+    // refuses (and logs) an index past the end.
+    if (target < 0) return;
+    if (step > 0 && static_cast<std::size_t>(target) >= sectionPages.size()) return;
+    gotoPage(target, true);
+}
+
+void KXFlipBaseController::goToHomePage() {
+    auto book = bookEntity.lock();
+    if (!book) return;
+    if (book->isVerHorMode && isDeviceVertical()) {
+        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
+        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
+        return;
+    }
+    gotoPageWithPageID(book->homepageid, true);
+}
+
+void KXFlipBaseController::toggleNavView() {
+    if (!navView) return;
+    if (navView->isPoped)
+        navView->popdown();
+    else
+        navView->popup();
+}
+
+void KXFlipBaseController::setUpNavView(const base::Strong<ui::View>& turnerView) {
+    if (!navView) return;
+    auto book = bookEntity.lock();
+    navView->flipView = strongSelf<KXFlipBaseController>();
+    navView->rootpath = rootPath;
+    navView->isVertical = book && book->isVerticalMode;
+    navView->setHidden(true);
+    navView->setUserInteractionEnabled(true);
+    navView->load();
+    if (turnerView) turnerView->addSubview(navView);
+}
+
+bool KXFlipBaseController::navViewFollowsOrientation(int orientation) {
+    const bool portrait = orientation == 1 || orientation == 2;
+    if (navView) {
+        navView->setHidden(true);
+        navView->popdown();
+        if (portrait)
+            navView->changeToVertical();
+        else
+            navView->changeToHorizontal();
+    }
+    return portrait;
+}
+
+std::shared_ptr<KXPageEntity> KXFlipBaseController::showLaunchPanelHidden() {
+    auto book = bookEntity.lock();
+    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    return launch;
+}
+
+void KXFlipBaseController::scheduleLaunch(std::function<void()> launched) {
+    auto book = bookEntity.lock();
+    const double delay = book ? book->startDelay : 0;
+    base::RunLoop::main().performAfter(delay, weakSelf<KXFlipBaseController>(), std::move(launched));
+}

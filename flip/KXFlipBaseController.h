@@ -33,6 +33,7 @@
 #include "platform/layer/Animation.h"
 #include "platform/ui/ImageView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +256,29 @@ protected:
     // Marks the basic panel's music button (selected means the music is
     // off); nothing on another panel or without one.
     void markMusicButton(bool selected);
+
+    // ---- steps every turner shares ----
+    // Goes, turning, to the page `step` places from the current one in the
+    // section; a step before the first page or after the last does nothing.
+    void goToNeighbourPage(int step);
+    // Goes, turning, to the book's home page; in a portrait-and-landscape
+    // book held upright, to the home page's portrait twin instead (nowhere
+    // when it has none).
+    void goToHomePage();
+    // Pops the navigation view up, or down when it is up.
+    void toggleNavView();
+    // Links the navigation view just made to this turner and the folder,
+    // loads it hidden and adds it to the turner's view (when there is one).
+    void setUpNavView(const base::Strong<ui::View>& turnerView);
+    // Hides and pops down the navigation view and lays it out for the
+    // orientation; answers YES for the two upright orientations (1 and 2).
+    bool navViewFollowsOrientation(int orientation);
+    // The book's launch page record (none when the book names none); the
+    // control panel is hidden while it shows.
+    std::shared_ptr<KXPageEntity> showLaunchPanelHidden();
+    // Runs `launched` after the book's start delay (read now), unless the
+    // turner is gone or its delayed calls were cancelled.
+    void scheduleLaunch(std::function<void()> launched);
 
 private:
     // Re-arms the print throttle on its own target, so that cancelling the

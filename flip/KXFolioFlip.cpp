@@ -28,8 +28,6 @@ namespace {
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
-bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
-
 } // namespace
 
 // ---- pictures --------------------------------------------------------------
@@ -190,24 +188,17 @@ void KXFolioFlip::onLaunched() {
 
 void KXFolioFlip::nextPage() {
     base::logEvent("turner", "next");
-    if (static_cast<std::size_t>(currentPageIndex + 1) < sectionPages.size()) gotoPage(currentPageIndex + 1, true);
+    goToNeighbourPage(1);
 }
 
 void KXFolioFlip::prePage() {
     base::logEvent("turner", "previous");
-    if (currentPageIndex - 1 >= 0) gotoPage(currentPageIndex - 1, true);
+    goToNeighbourPage(-1);
 }
 
 void KXFolioFlip::homePage() {
     base::logEvent("turner", "home");
-    auto book = bookEntity.lock();
-    if (!book) return;
-    if (book->isVerHorMode && isDeviceVertical()) {
-        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
-        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
-        return;
-    }
-    gotoPageWithPageID(book->homepageid, true);
+    goToHomePage();
 }
 
 bool KXFolioFlip::gotoPage(int index, bool animate) {
@@ -344,9 +335,7 @@ void KXFolioFlip::loadCoverByPageID(const std::string& pageId) {
 // ---- navigation, orientation, close -----------------------------------------
 
 void KXFolioFlip::onNav() {
-    if (!navView) return;
-    if (navView->isPoped) navView->popdown();
-    else navView->popup();
+    toggleNavView();
 }
 
 void KXFolioFlip::setAutoPlay(bool value) { _pageController->setIsAutoPlay(value); }
@@ -363,13 +352,7 @@ bool KXFolioFlip::checkOrientation(int orientation) {
 }
 
 void KXFolioFlip::changeToOrientation(int orientation) {
-    const bool portrait = isPortrait(orientation);
-    if (navView) {
-        navView->setHidden(true);
-        navView->popdown();
-        if (portrait) navView->changeToVertical();
-        else navView->changeToHorizontal();
-    }
+    const bool portrait = navViewFollowsOrientation(orientation);
     auto shown = _pageController->currentPageEntity;
     if (!shown || shown->linkPageID.empty() || shown->isVerticalPageType == portrait) return;
     auto twin = KXPageDecoder::decode(shown->linkPageID, rootPath);

@@ -804,14 +804,12 @@ void KXSliderFlipController::beginViewCurrent() {
 
 void KXSliderFlipController::nextPage() {
     base::logEvent("turner", "next");
-    const int next = currentPageIndex + 1;
-    if (next >= 0 && static_cast<std::size_t>(next) < sectionPages.size()) gotoPage(next, true);
+    goToNeighbourPage(1);
 }
 
 void KXSliderFlipController::prePage() {
     base::logEvent("turner", "previous");
-    const int previous = currentPageIndex - 1;
-    if (previous >= 0) gotoPage(previous, true);
+    goToNeighbourPage(-1);
 }
 
 void KXSliderFlipController::setScrollVIewEnabled(const base::Notification& notification) {
@@ -826,14 +824,7 @@ void KXSliderFlipController::setAutoPlay(bool value) {
 
 void KXSliderFlipController::homePage() {
     base::logEvent("turner", "home");
-    auto book = bookEntity.lock();
-    if (!book) return;
-    if (book->isVerHorMode && isDeviceVertical()) {
-        auto home = KXPageDecoder::decode(book->homepageid, rootPath);
-        if (home && !home->linkPageID.empty()) gotoPageWithPageID(home->linkPageID, true);
-        return;
-    }
-    gotoPageWithPageID(book->homepageid, true);
+    goToHomePage();
 }
 
 void KXSliderFlipController::animationBegin() {}
@@ -841,11 +832,7 @@ void KXSliderFlipController::animationBegin() {}
 void KXSliderFlipController::animationEnd() { scrollViewDidEndScrollingAnimation(scrollView.get()); }
 
 void KXSliderFlipController::onNav() {
-    if (!navView) return;
-    if (navView->isPoped)
-        navView->popdown();
-    else
-        navView->popup();
+    toggleNavView();
 }
 
 bool KXSliderFlipController::checkOrientation(int orientation) {
@@ -857,15 +844,7 @@ bool KXSliderFlipController::checkOrientation(int orientation) {
 }
 
 void KXSliderFlipController::changeToOrientation(int orientation) {
-    const bool portrait = orientation == 1 || orientation == 2;
-    if (navView) {
-        navView->setHidden(true);
-        navView->popdown();
-        if (portrait)
-            navView->changeToVertical();
-        else
-            navView->changeToHorizontal();
-    }
+    const bool portrait = navViewFollowsOrientation(orientation);
     auto column = currentPageController.lock();
     auto page = column ? column->currentPageEntity : nullptr;
     if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;

@@ -110,13 +110,7 @@ void KXCurlFlipController::openBook() {
     }
 
     navView = makeNavView();
-    navView->flipView = strongSelf<KXCurlFlipController>();
-    navView->rootpath = rootPath;
-    navView->isVertical = book && book->isVerticalMode;
-    navView->setHidden(true);
-    navView->setUserInteractionEnabled(true);
-    navView->load();
-    if (turnerView) turnerView->addSubview(navView);
+    setUpNavView(turnerView);
 
     curPageController->setBookEntity(book);
     if (curPageController->pageViewController)
@@ -127,15 +121,13 @@ void KXCurlFlipController::openBook() {
 void KXCurlFlipController::strartView() {
     if (sectionPages.empty()) return;
     if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(false);
-    auto book = bookEntity.lock();
-    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
-    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    auto launch = showLaunchPanelHidden();
     curPageController->loadEntity(launch);
     curPageController->beginView();
-    // Read after the launch page began.
-    const double delay = book ? book->startDelay : 0;
+    // The start delay is read after the launch page began: its playing
+    // time lengthens the wait.
     base::Weak<KXCurlFlipController> weak = weakSelf<KXCurlFlipController>();
-    base::RunLoop::main().performAfter(delay, weak, [weak] {
+    scheduleLaunch([weak] {
         if (auto me = weak.lock()) me->onLaunched();
     });
 }

@@ -97,13 +97,7 @@ void KXCurverFlipController::openBook() {
     pageController->setupGesture();
 
     navView = makeNavView();
-    navView->flipView = strongSelf<KXCurverFlipController>();
-    navView->rootpath = rootPath;
-    navView->isVertical = book && book->isVerticalMode;
-    navView->setHidden(true);
-    navView->setUserInteractionEnabled(true);
-    navView->load();
-    if (turnerView) turnerView->addSubview(navView);
+    setUpNavView(turnerView);
 
     pageController->setBookEntity(book);
 
@@ -119,15 +113,13 @@ void KXCurverFlipController::strartView() {
     if (sectionPages.empty()) return;
     auto pageView = pageController->pageViewController ? pageController->pageViewController->view() : nullptr;
     if (pageView) pageView->setUserInteractionEnabled(false);
-    auto book = bookEntity.lock();
-    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
-    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    auto launch = showLaunchPanelHidden();
     pageController->loadEntity(launch);
     pageController->beginView();
-    // Read after the launch page began: its playing time lengthens the wait.
-    const double delay = book ? book->startDelay : 0;
+    // The start delay is read after the launch page began: its playing
+    // time lengthens the wait.
     base::Weak<KXCurverFlipController> weak = weakSelf<KXCurverFlipController>();
-    base::RunLoop::main().performAfter(delay, weak, [weak] {
+    scheduleLaunch([weak] {
         if (auto me = weak.lock()) me->onLaunched();
     });
 }

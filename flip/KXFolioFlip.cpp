@@ -129,13 +129,7 @@ void KXFolioFlip::openBook() {
     _pageController->setupGesture();
 
     navView = makeNavView();
-    navView->flipView = self;
-    navView->rootpath = rootPath;
-    navView->isVertical = book && book->isVerticalMode;
-    navView->setHidden(true);
-    navView->setUserInteractionEnabled(true);
-    navView->load();
-    if (view) view->addSubview(navView);
+    setUpNavView(view);
 
     pageFlipper->setFrame(frame);
     _pageController->setBookEntity(book);
@@ -152,15 +146,13 @@ void KXFolioFlip::openBook() {
 void KXFolioFlip::strartView() {
     if (sectionPages.empty()) return;
     if (auto page = pageView()) page->setUserInteractionEnabled(false);
-    auto book = bookEntity.lock();
-    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
-    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    auto launch = showLaunchPanelHidden();
     _pageController->loadEntity(launch);
     _pageController->beginView();
-    // Read after the launch page began: its playing time lengthens the wait.
-    const double delay = book ? book->startDelay : 0;
+    // The start delay is read after the launch page began: its playing
+    // time lengthens the wait.
     base::Weak<KXFolioFlip> weak = weakSelf<KXFolioFlip>();
-    base::RunLoop::main().performAfter(delay, weak, [weak] {
+    scheduleLaunch([weak] {
         if (auto me = weak.lock()) me->onLaunched();
     });
 }

@@ -258,13 +258,7 @@ void KXSliderFlipController::openBook() {
     }
 
     navView = makeNavView();
-    navView->flipView = self;
-    navView->rootpath = rootPath;
-    navView->isVertical = book && book->isVerticalMode;
-    navView->setHidden(true);
-    navView->setUserInteractionEnabled(true);
-    navView->load();
-    if (turnerView) turnerView->addSubview(navView);
+    setUpNavView(turnerView);
 
     currentPageController = page1Controller;
     refreshLayout();
@@ -284,15 +278,13 @@ void KXSliderFlipController::strartView() {
     if (sectionPages.empty()) return;
     resetPageLayout();
     scrollView->setUserInteractionEnabled(false);
-    auto book = bookEntity.lock();
-    auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
-    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
+    auto launch = showLaunchPanelHidden();
     page1Controller->loadPage(launch);
     page1Controller->beginView();
-    // Read after the launch page began: its playing time lengthens the wait.
-    const double delay = book ? book->startDelay : 0;
+    // The start delay is read after the launch page began: its playing
+    // time lengthens the wait.
     base::Weak<KXSliderFlipController> weak = weakSelf<KXSliderFlipController>();
-    base::RunLoop::main().performAfter(delay, weak, [weak] {
+    scheduleLaunch([weak] {
         if (auto me = weak.lock()) me->onLaunched();
     });
 }

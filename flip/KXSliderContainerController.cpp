@@ -216,17 +216,10 @@ void KXSliderContainerController::scrollViewDidScroll(ui::ScrollView* scrollView
         place = Last;
     }
     Dispatch d = dispatchFor(place, curOffsetX, step);
-    if (!isInitPos) {
-        for (int i = 0; i < d.startCount; ++i) {
-            const auto& s = d.starts[static_cast<std::size_t>(i)];
-            initFrame(slotAt(s.place), s.isCurPage, s.isRight);
-        }
-        isInitPos = true;
-    }
-    for (int i = 0; i < d.updateCount; ++i) {
-        const auto& u = d.updates[static_cast<std::size_t>(i)];
-        resetFrame(slotAt(u.place), u.code);
-    }
+    runDispatch(
+        d, isInitPos,
+        [this](Place at, bool isCurPage, bool isRight) { initFrame(slotAt(at), isCurPage, isRight); },
+        [this](Place at, Code code) { resetFrame(slotAt(at), code); });
 }
 
 void KXSliderContainerController::initFrame(const base::Strong<KXSliderPageController>& slot, bool isCurPage,

@@ -26,6 +26,7 @@
 #include "platform/gfx/Geometry.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,25 @@ struct Dispatch {
 // The dispatch table: `current` is the place of the current page, `offset`
 // the clamped offset and `step` the page step.
 Dispatch dispatchFor(Place current, float offset, float step);
+
+// Carries one update's dispatch out on a driver's slots: the start frames
+// once per drag (while `isInitPos` is NO, which it then sets), then the
+// progress updates. `start(place, isCurPage, isRight)` and
+// `update(place, code)` reach the slot at that place.
+template <class StartFn, class UpdateFn>
+void runDispatch(const Dispatch& d, bool& isInitPos, StartFn&& start, UpdateFn&& update) {
+    if (!isInitPos) {
+        for (int i = 0; i < d.startCount; ++i) {
+            const auto& s = d.starts[static_cast<std::size_t>(i)];
+            start(s.place, s.isCurPage, s.isRight);
+        }
+        isInitPos = true;
+    }
+    for (int i = 0; i < d.updateCount; ++i) {
+        const auto& u = d.updates[static_cast<std::size_t>(i)];
+        update(u.place, u.code);
+    }
+}
 
 // True when the step can measure progress: finite and at least one whole
 // point (the remainder below divides by its integer part). A zero step (no

@@ -40,17 +40,10 @@ void KXSliderPageContainerController::scrollViewDidScroll(ui::ScrollView* scroll
         place = Last;
     }
     Dispatch d = dispatchFor(place, curOffsetY, step);
-    if (!isInitPos) {
-        for (int i = 0; i < d.startCount; ++i) {
-            const auto& s = d.starts[static_cast<std::size_t>(i)];
-            initFrame(pageAt(s.place), s.isCurPage, s.isRight);
-        }
-        isInitPos = true;
-    }
-    for (int i = 0; i < d.updateCount; ++i) {
-        const auto& u = d.updates[static_cast<std::size_t>(i)];
-        resetFrame(pageAt(u.place), u.code);
-    }
+    runDispatch(
+        d, isInitPos,
+        [this](Place at, bool isCurPage, bool isRight) { initFrame(pageAt(at), isCurPage, isRight); },
+        [this](Place at, Code code) { resetFrame(pageAt(at), code); });
 }
 
 void KXSliderPageContainerController::initFrame(const base::Strong<KXPageController>& page, bool isCurPage,

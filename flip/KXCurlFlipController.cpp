@@ -137,13 +137,7 @@ void KXCurlFlipController::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    auto book = bookEntity.lock();
-    if (navView && book) {
-        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
-        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
-        navView->refresh();
-        navView->setHidden(false);
-    }
+    showSectionNavView();
     curPageController->beginView();
     if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(true);
     // The gesture path of a go-to loads into a page controller the data

@@ -129,13 +129,7 @@ void KXCurverFlipController::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    auto book = bookEntity.lock();
-    if (navView && book) {
-        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
-        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
-        navView->setHidden(false);
-        navView->refresh();
-    }
+    showSectionNavView();
     if (backgroundMusic) playBackgroundMusic();
     if (auto pageView = pageController->pageViewController ? pageController->pageViewController->view() : nullptr)
         pageView->setUserInteractionEnabled(true);

@@ -442,3 +442,12 @@ void KXFlipBaseController::scheduleLaunch(std::function<void()> launched) {
     const double delay = book ? book->startDelay : 0;
     base::RunLoop::main().performAfter(delay, weakSelf<KXFlipBaseController>(), std::move(launched));
 }
+
+void KXFlipBaseController::showSectionNavView() {
+    auto book = bookEntity.lock();
+    if (!navView || !book) return;
+    navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
+    navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
+    navView->refresh();
+    navView->setHidden(false);
+}

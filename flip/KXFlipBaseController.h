@@ -276,6 +276,9 @@ protected:
     // The book's launch page record (none when the book names none); the
     // control panel is hidden while it shows.
     std::shared_ptr<KXPageEntity> showLaunchPanelHidden();
+    // Fills the navigation view with the current section's thumbnails and
+    // titles, refreshes it and shows it (nothing without a view or a book).
+    void showSectionNavView();
     // Runs `launched` after the book's start delay (read now), unless the
     // turner is gone or its delayed calls were cancelled.
     void scheduleLaunch(std::function<void()> launched);

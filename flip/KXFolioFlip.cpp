@@ -162,13 +162,7 @@ void KXFolioFlip::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    auto book = bookEntity.lock();
-    if (navView && book) {
-        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
-        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
-        navView->refresh();
-        navView->setHidden(false);
-    }
+    showSectionNavView();
     if (backgroundMusic) playBackgroundMusic();
     if (auto page = pageView()) page->setUserInteractionEnabled(true);
     loadCoverByPageID(currentPageid);

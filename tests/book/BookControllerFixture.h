@@ -21,7 +21,7 @@ struct BookSpec {
     bool withInfo = true;
 };
 
-// Writes `folder`/book.xml for the spec (one section of two pages, with no
+// Writes `folder`/book.xml as `spec` describes it (one section of two pages, with no
 // page pack: nothing here shows a page) and answers the folder.
 std::string writeBook(const std::string& folder, const BookSpec& spec);
 

@@ -43,7 +43,7 @@ namespace {
 
 class BookController : public ::testing::Test {
 protected:
-    // Loads the book of the spec on the device profile and runs setup with
+    // Loads the book `spec` describes on the device profile and runs setup with
     // the main screen's bounds, then openBook, as the facade does.
     base::Strong<KXBookController> open(const BookSpec& spec, const char* device, bool load = true) {
         EXPECT_TRUE(ui::Device::current().useProfile(device));

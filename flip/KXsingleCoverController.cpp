@@ -15,9 +15,16 @@ KXsingleCoverController::KXsingleCoverController()
       ownedBehaviorController_(base::make<KXBehaviorController>()) {
     _behaviorController = ownedBehaviorController_;
     _pageController->setBehaviorController(ownedBehaviorController_);
+    // The cover lies above the page read, which must show through it.
+    _pageController->setIsShownAsCover(true);
 }
 
 KXsingleCoverController::~KXsingleCoverController() = default;
+
+void KXsingleCoverController::setPageController(const base::Strong<KXPageController>& value) {
+    _pageController = value;
+    if (_pageController) _pageController->setIsShownAsCover(true);
+}
 
 void KXsingleCoverController::teardown() {
     ownedBehaviorController_.reset();

@@ -31,7 +31,8 @@ public:
     void beginView() override;
 
     base::Strong<KXPageController> pageController() const { return _pageController; }
-    void setPageController(const base::Strong<KXPageController>& value) { _pageController = value; }
+    // The page controller given is marked as showing a cover.
+    void setPageController(const base::Strong<KXPageController>& value);
 
 protected:
     void teardown() override;

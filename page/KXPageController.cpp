@@ -136,8 +136,8 @@ void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
     page->isCached = false;
     if (!page->isLoaded) KXPageDecoder::load(page.get(), rootPath);
 
-    if (!isSliderTurner() && page->state == KXPageEntity::PAGE_NORMAL_STATE && !publicCoverBackground.lock() &&
-        pageViewController) {
+    if (!isShownAsCover && !isSliderTurner() && page->state == KXPageEntity::PAGE_NORMAL_STATE &&
+        !publicCoverBackground.lock() && pageViewController) {
         auto pageView = pageViewController->view();
         auto cover = base::make<ui::ImageView>(pageView->bounds());
         cover->setBackgroundColor(gfx::Color::white());

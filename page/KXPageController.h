@@ -66,6 +66,10 @@ public:
     // The public cover background view of a normal page on the page-flip
     // turners; the page view holds it.
     base::Weak<ui::ImageView> publicCoverBackground;
+    // The page is shown as a cover, in a layer above another page (set by
+    // the cover controller that owns this page controller): it then lays no
+    // white cover background of its own, so the page below shows through.
+    bool isShownAsCover = false;
     // Listening for cover background changes.
     bool isRegister = false;
     // Orientation of the previously shown page.
@@ -97,6 +101,7 @@ public:
     // Plain setters used by the turners.
     void setIsAutoPlay(bool value) { isAutoPlay = value; }
     void setIsBeginView(bool value) { isBeginView = value; }
+    void setIsShownAsCover(bool value) { isShownAsCover = value; }
     void setBookEntity(const std::shared_ptr<KXBookEntity>& book) { bookEntity = book; }
     void setRootPath(const std::string& path) { rootPath = path; }
     void setBehaviorController(const base::Strong<KXBehaviorController>& controller) {

@@ -395,7 +395,7 @@ BUTTONS = [
 ]
 
 
-def book_xml(written):
+def book_xml(written, flip="slider_flip", nav="threed_navigation_view"):
     snaps = [(pid, title) for pid, title, snap, _ in written if snap]
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            "<!-- Written by samples/media/make_pages.py. -->",
@@ -405,7 +405,7 @@ def book_xml(written):
            "    <DeviceType>tablet</DeviceType>",
            "    <Name>Bookloom Sample</Name>",
            "    <BookType>interact_book_hor</BookType>",
-           "    <BookNavType>threed_navigation_view</BookNavType>",
+           "    " + tag("BookNavType", nav),
            "    <BookWidth>1024</BookWidth>",
            "    <BookHeight>768</BookHeight>",
            "    <IsLoadNavigation>true</IsLoadNavigation>",
@@ -416,7 +416,7 @@ def book_xml(written):
                    % (x, y) + "<isVisible>true</isVisible><Source></Source><SelectedSource></SelectedSource>"
                    "<UserDefNav>false</UserDefNav></Button>")
     out += ["    </Buttons>",
-            "    <BookFlipType>slider_flip</BookFlipType>",
+            "    " + tag("BookFlipType", flip),
             "    <HomePageID>page1</HomePageID>",
             "    <BackgroundMusicId>tune.wav</BackgroundMusicId>",
             "    <StartPageTime>2</StartPageTime>",
@@ -434,6 +434,16 @@ def book_xml(written):
     return "\n".join(out) + "\n"
 
 
+# Variants of the sample book: the same pages under another turning style,
+# one book.xml each in samples/variants/<name>/. The build packs each with
+# the pages of samples/book into resources/book-<name>.
+VARIANTS = {
+    "hard_flip": ("hard_flip", "threed_navigation_view"),
+    "corner_flip": ("corner_flip", "threed_navigation_view"),
+}
+VARIANTS_DIR = os.path.join(os.path.dirname(BOOK), "variants")
+
+
 if __name__ == "__main__":
     written = pages()
     os.makedirs(os.path.join(BOOK, "pages"), exist_ok=True)
@@ -447,3 +457,7 @@ if __name__ == "__main__":
             os.remove(os.path.join(BOOK, "pages", name))
     with open(os.path.join(BOOK, "book.xml"), "w", encoding="utf-8") as f:
         f.write(book_xml(written))
+    for name, (flip, nav) in VARIANTS.items():
+        os.makedirs(os.path.join(VARIANTS_DIR, name), exist_ok=True)
+        with open(os.path.join(VARIANTS_DIR, name, "book.xml"), "w", encoding="utf-8") as f:
+            f.write(book_xml(written, flip, nav))

@@ -67,6 +67,14 @@ double differentShare(const gfx::Image& a, const gfx::Image& b) {
     return w * h == 0 ? 0.0 : double(different) / (double(w) * h);
 }
 
+// The book a session opens: the sample book, or for the sessions named after
+// a variant of it, the variant the build packs beside it (book-<name>).
+std::string bookFor(const std::string& session) {
+    for (const char* variant : {"hard_flip", "corner_flip"})
+        if (session == variant) return std::string(SAMPLE_BOOK_DIR) + "-" + variant;
+    return SAMPLE_BOOK_DIR;
+}
+
 class HostSession : public ::testing::TestWithParam<const char*> {};
 
 } // namespace
@@ -79,7 +87,7 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
     const std::string shots = dir.sub("shots");
     const std::string command = quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
                                 quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " +
-                                quote(SAMPLE_BOOK_DIR) + " --script " + quote(script) + " --shots " + quote(shots) +
+                                quote(bookFor(name)) + " --script " + quote(script) + " --shots " + quote(shots) +
                                 " --log " + quote(log) + " 2>&1";
     const testsupport::ProgramRun run = testsupport::runProgram(command);
     ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
@@ -133,4 +141,8 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// The same pages under the other turning styles.
+INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession, ::testing::Values("hard_flip", "corner_flip"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });

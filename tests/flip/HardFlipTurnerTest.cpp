@@ -17,8 +17,6 @@
 #include "flip/KXFolioFlip.h"
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
-#include "panel/KXFlowCoverNavigationView.h"
-#include "panel/KXLineCoverNavigationView.h"
 #include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
@@ -179,13 +177,8 @@ TEST(HardFlipTurner, TheBooksNavigationTypeChoosesTheNavigationView) {
         HardHarness h(spec);
         h.openToLaunch();
         auto nav = h.turner->getNavView();
-        ASSERT_TRUE(nav);
-        EXPECT_EQ(dynamic_cast<KXFlowCoverNavigationView*>(nav.get()) != nullptr, c.flow);
-        EXPECT_EQ(dynamic_cast<KXLineCoverNavigationView*>(nav.get()) != nullptr, !c.flow);
-        EXPECT_EQ(nav->flipView.lock(), std::static_pointer_cast<KXPageTurner>(h.turner));
-        EXPECT_EQ(nav->rootpath, h.folder);
-        EXPECT_EQ(nav->isVertical, c.vertical);
-        EXPECT_TRUE(nav->isHidden());
+        ASSERT_NO_FATAL_FAILURE(slidertest::expectNavViewMadeFor(
+            nav, std::static_pointer_cast<KXPageTurner>(h.turner), h.folder, c.flow, c.vertical));
         // Above the page view, in the page area.
         const auto& views = h.flipViewController->view()->subviews();
         ASSERT_EQ(views.size(), 2u);

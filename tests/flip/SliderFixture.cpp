@@ -8,6 +8,10 @@
 #include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageController.h"
 #include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
+#include "panel/KXFlowCoverNavigationView.h"
+#include "panel/KXLineCoverNavigationView.h"
+#include "panel/KXNavView.h"
 #include "tools/bookpack/PagePack.h"
 
 #include "platform/ui/ScrollView.h"
@@ -292,6 +296,17 @@ void SliderHarness::swipeColumn(float dy, float velocity) {
         if (!sv->isDecelerating() && !sv->isDragging()) break;
     }
     run(0.1);
+}
+
+void expectNavViewMadeFor(const std::shared_ptr<KXNavView>& nav, const std::shared_ptr<KXPageTurner>& turner,
+                          const std::string& folder, bool flow, bool vertical) {
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(dynamic_cast<KXFlowCoverNavigationView*>(nav.get()) != nullptr, flow);
+    EXPECT_EQ(dynamic_cast<KXLineCoverNavigationView*>(nav.get()) != nullptr, !flow);
+    EXPECT_EQ(nav->flipView.lock(), turner);
+    EXPECT_EQ(nav->rootpath, folder);
+    EXPECT_EQ(nav->isVertical, vertical);
+    EXPECT_TRUE(nav->isHidden());
 }
 
 } // namespace slidertest

@@ -19,6 +19,8 @@
 #include <vector>
 
 class KXBookEntity;
+class KXNavView;
+class KXPageTurner;
 class KXFlipBaseViewController;
 class KXPageController;
 class KXPageEntity;
@@ -152,5 +154,11 @@ struct SliderHarness {
     void settle();
     void run(double seconds) { base::RunLoop::main().advance(seconds); }
 };
+
+// A turner's navigation view after its opening: the cover flow when `flow`,
+// the thumbnail strip otherwise, linked to the turner and the book folder,
+// vertical for a portrait book, and hidden until the first page shows.
+void expectNavViewMadeFor(const std::shared_ptr<KXNavView>& nav, const std::shared_ptr<KXPageTurner>& turner,
+                          const std::string& folder, bool flow, bool vertical);
 
 } // namespace slidertest

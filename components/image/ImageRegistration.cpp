@@ -1,5 +1,7 @@
 #include "components/image/ImageRegistration.h"
 
+#include "components/image/ButtonComponet.h"
+#include "components/image/ButtonContainerEntity.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
 #include "page/ComponentCreator.h"
@@ -14,4 +16,11 @@ void ImageRegistration::install() {
         "ImageEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const ImageEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<ImageComponent>);
+
+    // The two-image button.
+    KXContainerCreator::registerType("UIButtonComponent", [] { return std::make_shared<ButtonContainerEntity>(); });
+    ComponentCreator::registerComponent(
+        "ButtonContainerEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const ButtonContainerEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<ButtonComponet>);
 }

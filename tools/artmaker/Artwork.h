@@ -1,7 +1,8 @@
 #pragma once
-// The framework's own pictures (the control panels' buttons and the
-// navigation views' backgrounds, frames and close buttons): what each one shows, the size its layout
-// needs and how it is drawn. The control panels load them by name from the
+// The framework's own pictures (the control panels' buttons, bars and
+// popup backgrounds, the page slider's parts, the share form's pieces and the
+// navigation views' backgrounds, frames and close buttons): what each one
+// shows, the size its layout needs and how it is drawn. The control panels load them by name from the
 // resources root ("home.png"; "home@2x.png" on a scale-2 screen), so each is
 // written at scale 1 and at scale 2.
 #include "platform/gfx/Geometry.h"
@@ -26,13 +27,48 @@ enum class Glyph {
     Band,        // a dark see-through band with a lit top edge: a navigation view's background
     Card,        // a light card with a rounded border: the frame of a thumbnail
     Chevron,     // a downward chevron on a rounded tab: close a navigation view
+    Return,      // an arrow that turns back: the page read before
+    List,        // three bulleted lines: the table of contents
+    Bookmark,    // a bookmark ribbon, outlined: the page is not bookmarked
+    Bookmarked,  // a bookmark ribbon, filled: the page is bookmarked
+    BookmarkAdd, // an outlined ribbon with a plus: bookmark this page
+    Shelf,       // books on a shelf: back to the shelf (close the book)
+    Share,       // an arrow rising out of a tray: share the page
+    Bubble,      // a speech bubble: post a message about the page
+    Send,        // a paper dart: publish the message
+    Person,      // a head and shoulders: the sign-in state
+    SignIn,      // an arrow entering a door: sign in
+    TopBar,      // a dark bar with a lit line along its bottom edge
+    BottomBar,   // a dark bar with a lit line along its top edge
+    TitleStrip,  // a dark see-through band with lit top and bottom lines: the mini view's title strip
+    PanelLeftEdge,   // a dark popup with a lit border strip on its left edge
+    PanelRightEdge,  // a dark popup with a lit border strip on its right edge
+    Header,      // a popup's header strip, lit along its bottom
+    Track,       // a thin light rail with round ends: the page slider's track
+    Knob,        // a round knob: the page slider's thumb
+    Form,        // a dark rounded sheet with a lit border: the share form
+    Field,       // a light rounded field: behind the share form's text
 };
 
-// How a picture is laid out: a square button with its glyph on a plate, or a
-// piece of a navigation view drawn to the picture's whole size.
+// How a picture is laid out: a square button with its glyph on a plate, a
+// piece of a view drawn to the picture's whole size, a button whose plate is
+// the whole (oblong) picture with the glyph in its middle, or a bare glyph
+// filling the picture (a small mark).
 enum class Shape {
     Button,
     Backdrop,
+    Pill,
+    Mark,
+};
+
+// How the views stretch a picture: along x, along y, and the caps (points)
+// that keep their drawing. Between the caps the picture is flat along each
+// stretched direction, so stretching only repeats its middle and the edges
+// and corners stay as drawn.
+struct Stretch {
+    bool horizontal = false;
+    bool vertical = false;
+    gfx::EdgeInsets caps;
 };
 
 struct Picture {
@@ -46,6 +82,7 @@ struct Picture {
     // form).
     std::string normalName;
     Shape shape = Shape::Button;
+    Stretch stretch = {};
 };
 
 class Artwork {

@@ -3,6 +3,7 @@
 // that look pressed; the named-image lookup and the audio reader take what
 // it writes; and the build's list of files and the drawings agree.
 #include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/media/AudioDecoder.h"
 #include "tests/support/ProgramRun.h"
@@ -38,6 +39,82 @@ const std::pair<const char*, const char*> kPanelPairs[] = {
     {"next.png", "next_hg.png"},         {"pre.png", "pre_hg.png"},
     {"exit.png", "exit_hg.png"},         {"bg_audio.png", "bg_audio_hg.png"},
     {"search_page.png", "search_page_hd.png"},
+};
+
+// The buttons of each bar or form, which the reader sees side by side: the
+// basic panel's, the slider panel's top bar ("Up" normal, "Down" pressed or
+// selected), the magazine panel's bar and the share form's. Pairs without a
+// pressed form have "" as the second name.
+struct ButtonSet {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> pairs;
+    gfx::Size size;
+};
+
+const ButtonSet kButtonSets[] = {
+    {"basic panel",
+     {std::begin(kPanelPairs), std::end(kPanelPairs)},
+     {44, 44}},
+    {"slider panel, 44 × 44",
+     {{"Indesign_NavHomeBtnUp.png", "Indesign_NavHomeBtnDown.png"},
+      {"Indesign_NavBackBtnUp.png", "Indesign_NavBackBtnDown.png"},
+      {"Indesign_NavCataBtnUp.png", "Indesign_NavCataBtnDown.png"},
+      {"Indesign_ShowCoNorUp.png", "Indesign_ShowCoNorDown.png"},
+      {"Indesign_ShowCoSeleUp.png", "Indesign_ShowCoSeleDown.png"},
+      {"Indesign_SearchBtnUp.png", "Indesign_SearchBtnDown.png"}},
+     {44, 44}},
+    {"slider panel, 44 × 43",
+     {{"Indesign_BackBtnUp.png", "Indesign_BackBtnDown.png"}, {"Indesign_ShareBtnUp.png", "Indesign_ShareBtnDown.png"}},
+     {44, 43}},
+    {"magazine panel",
+     {{"mg_home_btn_n.png", ""},
+      {"mg_share_btn_n.png", ""},
+      {"mg_return_btn_n.png", ""},
+      {"Magazine_ShowCoNorUp.png", "Magazine_ShowCoNorDown.png"},
+      {"Magazine_ShowCoSeleUp.png", "Magazine_ShowCoSeleDown.png"}},
+     {44, 44}},
+    {"share list", {{"Weibo.png", ""}}, {48, 48}},
+    {"share form", {{"close_btn_n.png", "close_btn_h.png"}}, {30, 30}},
+};
+
+// Pictures of the slider and magazine panels, their popups and the share
+// form that are not square buttons, at the sizes their layouts give them.
+struct Piece {
+    const char* name;
+    gfx::Size size;
+    artmaker::Shape shape;
+    const char* normal;  // the normal form of a pressed one, else ""
+};
+
+const Piece kPieces[] = {
+    {"Indesign_TopNavBgImg.png", {1024, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottomNavBgImg.png", {1024, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottomNavBgImgPro.png", {768, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottomNavBgImgPro4Ver.png", {320, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottomNavBgImgPro4Hor.png", {480, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottomNavBgImgPro5Hor.png", {568, 44}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImg.png", {1024, 187}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImgPro.png", {768, 187}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImg4Ver.png", {320, 122}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImg5Ver.png", {320, 155}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImg4Hor.png", {480, 120}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_TitleBgImg5Hor.png", {568, 120}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_SliderBarClearBg.png", {13, 8}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottonNavSliderBtnUp.png", {22, 22}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_BottonNavSliderBtnDown.png", {22, 22}, artmaker::Shape::Backdrop, "Indesign_BottonNavSliderBtnUp.png"},
+    {"Indesign_Colle_BgImg.png", {323, 724}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_Cata_BgImg.png", {323, 724}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_Colle_HeadBgImg.png", {319, 33}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_CollectionBtnUp.png", {30, 25}, artmaker::Shape::Pill, ""},
+    {"Indesign_CollectionBtnDown.png", {30, 25}, artmaker::Shape::Pill, "Indesign_CollectionBtnUp.png"},
+    {"Indesign_Cata_CollectImg.png", {14, 14}, artmaker::Shape::Mark, ""},
+    {"mg_con_bg.png", {1024, 44}, artmaker::Shape::Backdrop, ""},
+    {"sns_bg.png", {438, 258}, artmaker::Shape::Backdrop, ""},
+    {"text_bg.png", {210, 143}, artmaker::Shape::Backdrop, ""},
+    {"sc_send_btn_n.png", {80, 31}, artmaker::Shape::Pill, ""},
+    {"sns_logout.png", {80, 28}, artmaker::Shape::Pill, ""},
+    {"sns_login.png", {80, 28}, artmaker::Shape::Pill, "sns_logout.png"},
+    {"sns_logout_btn.png", {60, 18}, artmaker::Shape::Pill, ""},
 };
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -129,9 +206,185 @@ TEST_F(ArtmakerOutput, HasEveryPictureThePanelLoadsAtItsButtonSize) {
         EXPECT_EQ(n->size, (gfx::Size{44, 44})) << normal;
         EXPECT_EQ(p->size, n->size) << pressed;
     }
+}
+
+TEST_F(ArtmakerOutput, HasEveryButtonOfEachBarAtItsSizeWithItsPressedForm) {
+    int listed = 0;
+    for (const auto& set : kButtonSets) {
+        SCOPED_TRACE(set.what);
+        for (const auto& [normal, pressed] : set.pairs) {
+            const Picture* n = Artwork::find(normal);
+            ASSERT_TRUE(n) << normal;
+            EXPECT_EQ(n->shape, artmaker::Shape::Button) << normal;
+            EXPECT_FALSE(n->highlighted) << normal;
+            EXPECT_EQ(n->size, set.size) << normal;
+            ++listed;
+            if (!*pressed) continue;
+            const Picture* p = Artwork::find(pressed);
+            ASSERT_TRUE(p) << pressed;
+            EXPECT_TRUE(p->highlighted) << pressed;
+            EXPECT_EQ(p->normalName, normal);
+            EXPECT_EQ(p->size, set.size) << pressed;
+            ++listed;
+        }
+    }
+    // No square button is drawn that no bar shows.
     int buttons = 0;
     for (const auto& picture : Artwork::pictures()) buttons += picture.shape == artmaker::Shape::Button;
-    EXPECT_EQ(buttons, int(std::size(kPanelPairs) * 2));
+    EXPECT_EQ(buttons, listed);
+}
+
+TEST_F(ArtmakerOutput, PanelBarsPopupsSliderAndShareFormPiecesComeAtTheirLayoutSizes) {
+    for (const Piece& piece : kPieces) {
+        SCOPED_TRACE(piece.name);
+        const Picture* picture = Artwork::find(piece.name);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size, piece.size);
+        EXPECT_EQ(picture->shape, piece.shape);
+        EXPECT_EQ(picture->normalName, piece.normal);
+        EXPECT_EQ(picture->highlighted, *piece.normal != 0);
+        for (int scale : {1, 2}) {
+            auto image = load(*picture, scale);
+            ASSERT_TRUE(image);
+            const gfx::PixelSize expected{int(piece.size.width) * scale, int(piece.size.height) * scale};
+            ASSERT_EQ(image->pixelSize(), expected);
+            // Something is drawn, and it is not a filled rectangle of one
+            // colour either.
+            std::set<std::uint32_t> colours;
+            int covered = 0;
+            for (int y = 0; y < expected.height; ++y)
+                for (int x = 0; x < expected.width; ++x) {
+                    const auto px = image->pixelAt(x, y);
+                    covered += alphaOf(px) > 0;
+                    if (colours.size() < 8) colours.insert(px);
+                }
+            EXPECT_GT(covered / double(expected.width * expected.height), 0.25) << "scale " << scale;
+            EXPECT_GT(colours.size(), 2u) << "scale " << scale;
+        }
+        if (*piece.normal) {
+            auto normal = load(*Artwork::find(piece.normal), 1);
+            auto lit = load(*picture, 1);
+            ASSERT_TRUE(normal && lit);
+            EXPECT_GT(differingShare(*normal, *lit), 0.1);
+        }
+    }
+}
+
+// Bars, strips and popup backgrounds are stretched to the screen, the
+// slider's track to the slider's width with 6-point caps: between the caps
+// every column (stretched along x) or row (along y) is the same, so the
+// stretched picture keeps its ends and edges as drawn.
+TEST_F(ArtmakerOutput, StretchedPicturesAreFlatBetweenTheirCaps) {
+    const char* const stretched[] = {
+        "Indesign_TopNavBgImg.png",      "Indesign_BottomNavBgImg.png",     "Indesign_BottomNavBgImgPro.png",
+        "Indesign_BottomNavBgImgPro4Ver.png", "Indesign_BottomNavBgImgPro4Hor.png",
+        "Indesign_BottomNavBgImgPro5Hor.png", "Indesign_TitleBgImg.png",    "Indesign_TitleBgImgPro.png",
+        "Indesign_TitleBgImg4Ver.png",   "Indesign_TitleBgImg5Ver.png",     "Indesign_TitleBgImg4Hor.png",
+        "Indesign_TitleBgImg5Hor.png",   "Indesign_SliderBarClearBg.png",   "Indesign_Colle_BgImg.png",
+        "Indesign_Cata_BgImg.png",       "Indesign_Colle_HeadBgImg.png",    "mg_con_bg.png",
+        "lc_bg.png",                     "tbp.png",
+    };
+    for (const char* name : stretched) {
+        const Picture* picture = Artwork::find(name);
+        ASSERT_TRUE(picture) << name;
+        EXPECT_TRUE(picture->stretch.horizontal || picture->stretch.vertical) << name;
+    }
+    const Picture* track = Artwork::find("Indesign_SliderBarClearBg.png");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->stretch.caps, (gfx::EdgeInsets{0, 6, 0, 6}));
+    EXPECT_TRUE(track->stretch.horizontal);
+    EXPECT_FALSE(track->stretch.vertical);
+
+    for (const auto& picture : Artwork::pictures()) {
+        const auto& st = picture.stretch;
+        if (!st.horizontal && !st.vertical) continue;
+        // The caps leave a middle at least a point wide.
+        if (st.horizontal) {
+            EXPECT_LE(st.caps.left + st.caps.right + 1, picture.size.width) << picture.name;
+        }
+        if (st.vertical) {
+            EXPECT_LE(st.caps.top + st.caps.bottom + 1, picture.size.height) << picture.name;
+        }
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(Artwork::fileName(picture, scale));
+            auto image = load(picture, scale);
+            ASSERT_TRUE(image);
+            const auto size = image->pixelSize();
+            if (st.horizontal) {
+                const int from = int(st.caps.left) * scale, to = size.width - int(st.caps.right) * scale;
+                int uneven = 0;
+                for (int x = from + 1; x < to; ++x)
+                    for (int y = 0; y < size.height; ++y)
+                        uneven += pixelDistance(image->pixelAt(x, y), image->pixelAt(from, y)) > 2;
+                EXPECT_EQ(uneven, 0);
+            }
+            if (st.vertical) {
+                const int from = int(st.caps.top) * scale, to = size.height - int(st.caps.bottom) * scale;
+                int uneven = 0;
+                for (int y = from + 1; y < to; ++y)
+                    for (int x = 0; x < size.width; ++x)
+                        uneven += pixelDistance(image->pixelAt(x, y), image->pixelAt(x, from)) > 2;
+                EXPECT_EQ(uneven, 0);
+            }
+        }
+    }
+}
+
+// The track stretched through the platform's caps keeps its round ends:
+// the stretched picture's ends are the drawn picture's caps.
+TEST_F(ArtmakerOutput, SliderTrackStretchedWithItsCapsKeepsItsRoundEnds) {
+    const Picture* picture = Artwork::find("Indesign_SliderBarClearBg.png");
+    ASSERT_TRUE(picture);
+    auto file = load(*picture, 2);
+    ASSERT_TRUE(file);
+    auto track = file->withScale(2);
+    ASSERT_TRUE(track);
+    auto stretchable = track->resizable(0, 6, 0, 6);
+    ASSERT_TRUE(stretchable);
+    gfx::BitmapContext ctx({200, picture->size.height}, false, 2);
+    ctx.drawImage(*stretchable, {0, 0, 200, picture->size.height});
+    auto wide = ctx.image();
+    ASSERT_TRUE(wide);
+    const auto px = track->pixelSize();
+    const auto wpx = wide->pixelSize();
+    int differing = 0;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < 12; ++x) {
+            differing += pixelDistance(track->pixelAt(x, y), wide->pixelAt(x, y)) > 24;
+            differing += pixelDistance(track->pixelAt(px.width - 1 - x, y), wide->pixelAt(wpx.width - 1 - x, y)) > 24;
+        }
+    EXPECT_EQ(differing, 0);
+    // The corner pixels stay clear: the ends are round, not cut square.
+    EXPECT_EQ(alphaOf(wide->pixelAt(0, 0)), 0);
+    EXPECT_EQ(alphaOf(wide->pixelAt(wpx.width - 1, wpx.height - 1)), 0);
+}
+
+// The panels lay the bookmark button's foreground picture (bookmarked or
+// not) over its background picture (not bookmarked): the bookmarked ribbon
+// must show through that layering.
+TEST_F(ArtmakerOutput, BookmarkedRibbonShowsOverTheNotBookmarkedBackground) {
+    const std::pair<const char*, const char*> layers[] = {
+        {"Indesign_ShowCoNorUp.png", "Indesign_ShowCoSeleUp.png"},
+        {"Indesign_ShowCoNorDown.png", "Indesign_ShowCoSeleDown.png"},
+        {"Magazine_ShowCoNorUp.png", "Magazine_ShowCoSeleUp.png"},
+        {"Magazine_ShowCoNorDown.png", "Magazine_ShowCoSeleDown.png"},
+    };
+    for (const auto& [background, bookmarked] : layers) {
+        SCOPED_TRACE(bookmarked);
+        auto under = load(*Artwork::find(background), 1);
+        auto mark = load(*Artwork::find(bookmarked), 1);
+        ASSERT_TRUE(under && mark);
+        auto layered = [&](const gfx::Image& top) {
+            gfx::BitmapContext ctx({44, 44}, false, 1);
+            ctx.drawImage(*under, {0, 0, 44, 44});
+            ctx.drawImage(top, {0, 0, 44, 44});
+            return ctx.image();
+        };
+        auto plain = layered(*under);
+        auto marked = layered(*mark);
+        ASSERT_TRUE(plain && marked);
+        EXPECT_GT(differingShare(*plain, *marked), 0.05);
+    }
 }
 
 TEST_F(ArtmakerOutput, PicturesDecodeAtTheirSizeAndShowAGlyphOnAPlate) {
@@ -193,17 +446,37 @@ TEST_F(ArtmakerOutput, PressedFormsLookDifferentFromTheirNormalForms) {
     }
 }
 
-TEST_F(ArtmakerOutput, EveryButtonHasItsOwnGlyph) {
-    std::vector<std::pair<std::string, gfx::ImagePtr>> normals;
-    for (const auto& picture : Artwork::pictures())
-        if (!picture.highlighted && picture.shape == artmaker::Shape::Button)
-            normals.emplace_back(picture.name, load(picture, 1));
-    for (std::size_t i = 0; i < normals.size(); ++i) {
-        ASSERT_TRUE(normals[i].second) << normals[i].first;
-        for (std::size_t j = i + 1; j < normals.size(); ++j)
-            EXPECT_GT(differingShare(*normals[i].second, *normals[j].second), 0.03)
-                << normals[i].first << " and " << normals[j].first;
+TEST_F(ArtmakerOutput, EveryButtonOfABarHasItsOwnGlyph) {
+    // Buttons of different bars may share a glyph (home is a house in every
+    // panel); the buttons of one bar, the slider panel's whole top bar
+    // included, never do.
+    auto compare = [&](const std::vector<std::string>& names) {
+        std::vector<std::pair<std::string, gfx::ImagePtr>> normals;
+        for (const auto& name : names) {
+            const Picture* picture = Artwork::find(name);
+            ASSERT_TRUE(picture) << name;
+            normals.emplace_back(name, load(*picture, 1));
+            ASSERT_TRUE(normals.back().second) << name;
+        }
+        for (std::size_t i = 0; i < normals.size(); ++i)
+            for (std::size_t j = i + 1; j < normals.size(); ++j) {
+                // Buttons one point apart in height compare at a common size.
+                auto a = normals[i].second->scaledTo(normals[j].second->pixelSize());
+                ASSERT_TRUE(a);
+                EXPECT_GT(differingShare(*a, *normals[j].second), 0.03)
+                    << normals[i].first << " and " << normals[j].first;
+            }
+    };
+    std::vector<std::string> sliderBar;
+    for (const auto& set : kButtonSets) {
+        std::vector<std::string> names;
+        for (const auto& pair : set.pairs) names.emplace_back(pair.first);
+        if (std::string(set.what).starts_with("slider panel"))
+            sliderBar.insert(sliderBar.end(), names.begin(), names.end());
+        else
+            compare(names);
     }
+    compare(sliderBar);
 }
 
 TEST_F(ArtmakerOutput, NavigationViewPicturesComeAtTheSizesTheirViewsUseAndLookTheirState) {
@@ -282,9 +555,20 @@ TEST_F(ArtmakerOutput, NamedLookupFindsThePicturesAtEitherScreenScale) {
 
 TEST(Artmaker, BuildResourcesFolderServesTheNamedPictures) {
     Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
-    for (const auto& [normal, pressed] : kPanelPairs) {
-        EXPECT_TRUE(gfx::Image::named(normal)) << normal;
-        EXPECT_TRUE(gfx::Image::named(pressed)) << pressed;
+    for (const auto& set : kButtonSets) {
+        for (const auto& [normal, pressed] : set.pairs) {
+            auto n = gfx::Image::named(normal);
+            ASSERT_TRUE(n) << normal;
+            EXPECT_EQ(n->size(), set.size) << normal;
+            if (*pressed) {
+                EXPECT_TRUE(gfx::Image::named(pressed)) << pressed;
+            }
+        }
+    }
+    for (const Piece& piece : kPieces) {
+        auto image = gfx::Image::named(piece.name);
+        ASSERT_TRUE(image) << piece.name;
+        EXPECT_EQ(image->size(), piece.size) << piece.name;
     }
     EXPECT_TRUE(Files::pathForResource("flip", "mp3", PageTurnSound::kBundle));
 }

@@ -434,12 +434,18 @@ def book_xml(written, flip="slider_flip", nav="threed_navigation_view"):
     return "\n".join(out) + "\n"
 
 
-# Variants of the sample book: the same pages under another turning style,
-# one book.xml each in samples/variants/<name>/. The build packs each with
-# the pages of samples/book into resources/book-<name>.
+# Variants of the sample book: the same pages under another turning style
+# or another control panel, one book.xml each in samples/variants/<name>/.
+# The build packs each with the pages of samples/book into
+# resources/book-<name>. The navigation type chooses the panel: the basic
+# panel for "threed_navigation_view", the slider panel (bars, page slider,
+# bookmarks, catalogue, search) for "indesign_slider_view", and the magazine
+# panel (pop button, bar, bookmarks, thumbnail strip) for any other.
 VARIANTS = {
     "hard_flip": ("hard_flip", "threed_navigation_view"),
     "corner_flip": ("corner_flip", "threed_navigation_view"),
+    "slider_panel": ("slider_flip", "indesign_slider_view"),
+    "magazine": ("hard_flip", "line_navigation_view"),
 }
 VARIANTS_DIR = os.path.join(os.path.dirname(BOOK), "variants")
 

@@ -2,8 +2,11 @@
 
 #include "components/image/ButtonComponet.h"
 #include "components/image/ButtonContainerEntity.h"
+#include "components/image/GridViewEntity.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
+#include "components/image/SphereViewComponent.h"
+#include "components/image/SphereViewEntity.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
 
@@ -23,4 +26,29 @@ void ImageRegistration::install() {
         "ButtonContainerEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const ButtonContainerEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<ButtonComponet>);
+
+    // The turning picture sequences: the rotating image keeps the record's
+    // own flags; both image sequences do not loop, the vertical one drags up
+    // and down.
+    KXContainerCreator::registerModule("moduleuicomponent.module.taobao::KX360RotatingImageUIComponent",
+                                       [] { return std::make_shared<SphereViewEntity>(); });
+    KXContainerCreator::registerModule("moduleuicomponent.module.realEstate::KXHorImageSequenceFrameUIComponent", [] {
+        auto e = std::make_shared<SphereViewEntity>();
+        e->setIsLoop(false);
+        return e;
+    });
+    KXContainerCreator::registerModule("moduleuicomponent.module.realEstate::KXVerImageSequenceFrameUIComponent", [] {
+        auto e = std::make_shared<SphereViewEntity>();
+        e->setIsLoop(false);
+        e->setIsVertical(true);
+        return e;
+    });
+    ComponentCreator::registerComponent(
+        "SphereViewEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const SphereViewEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<SphereViewComponent>);
+
+    // The bookshelf: a record without a component.
+    KXContainerCreator::registerModule("moduleuicomponent.bookshelf::KXBookShelfUIComponent",
+                                       [] { return std::make_shared<GridViewEntity>(); });
 }

@@ -1,0 +1,282 @@
+#include "panel/KXCollectionTableView.h"
+
+#include "panel/KXCollectionTableViewCell.h"
+#include "platform/base/EventLog.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Trace.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr const char* kStorageKeyPrefix = "IndesignCollectionArray";
+constexpr const char* kCellIdentifier = "CollectionTableViewCell";
+constexpr const char* kPageIsCollected = "PageIsCollected";
+
+constexpr gfx::Rect kHeaderFrame{0, 0, 500, 44};
+constexpr gfx::Rect kToggleFrame{3, 4.5f, 30, 25};
+constexpr float kSeparatorGrey = 112.0f / 255.0f;
+// The scroll view's indicator style for white indicators.
+constexpr int kWhiteIndicators = 2;
+
+// A picture view showing the named picture at its own size (nothing when the
+// picture is missing).
+base::Strong<ui::ImageView> pictureView(const char* name) {
+    auto image = gfx::Image::named(name);
+    auto view = ui::ImageView::create(image ? gfx::Rect{0, 0, image->size().width, image->size().height} : gfx::Rect{});
+    view->setImage(image);
+    return view;
+}
+
+} // namespace
+
+// ---- KXCollectionRecord ----
+
+base::Value KXCollectionRecord::toValue() const {
+    base::Value::Dict dict{{"title", title}, {"horId", horId}, {"verId", verId}, {"horPath", horPath},
+                           {"verPath", verPath}};
+    if (desc) dict.emplace_back("desc", *desc);
+    return base::Value(std::move(dict));
+}
+
+std::optional<KXCollectionRecord> KXCollectionRecord::fromValue(const base::Value& value) {
+    if (value.kind() != base::Value::Kind::Dict) {
+        TRACE("a stored bookmark is not a dictionary (%s); left out", value.debugString().c_str());
+        return std::nullopt;
+    }
+    // A value that is not a text reads as a missing key.
+    auto text = [&value](const char* key) -> std::optional<std::string> {
+        const base::Value& v = value.get(key);
+        if (v.isNull()) return std::nullopt;
+        if (v.kind() != base::Value::Kind::String) {
+            TRACE("bookmark key \"%s\" holds no text (%s); read as missing", key, v.debugString().c_str());
+            return std::nullopt;
+        }
+        return v.asString();
+    };
+    KXCollectionRecord record;
+    record.title = text("title").value_or(std::string());
+    record.horId = text("horId").value_or(std::string());
+    record.verId = text("verId").value_or(std::string());
+    record.horPath = text("horPath").value_or(std::string());
+    record.verPath = text("verPath").value_or(std::string());
+    record.desc = text("desc");
+    return record;
+}
+
+// ---- the stored list ----
+
+std::string KXCollectionTableView::storageKey(const std::string& bookName) { return kStorageKeyPrefix + bookName; }
+
+KXCollectionList KXCollectionTableView::storedList(const std::string& bookName) {
+    KXCollectionList list;
+    const base::Value stored = base::UserDefaults::standard().get(storageKey(bookName));
+    if (stored.isNull()) return list;
+    if (stored.kind() != base::Value::Kind::Array) {
+        TRACE("the bookmarks of \"%s\" are not a list (%s); read as none", bookName.c_str(),
+              stored.debugString().c_str());
+        return list;
+    }
+    for (const base::Value& entry : stored.arrayItems()) {
+        if (auto record = KXCollectionRecord::fromValue(entry)) list.push_back(std::move(*record));
+    }
+    return list;
+}
+
+void KXCollectionTableView::storeList(const std::string& bookName, const KXCollectionList& list) {
+    base::Value::Array array;
+    array.reserve(list.size());
+    for (const KXCollectionRecord& record : list) array.push_back(record.toValue());
+    auto& defaults = base::UserDefaults::standard();
+    defaults.set(storageKey(bookName), base::Value(std::move(array)));
+    defaults.synchronize();
+}
+
+bool KXCollectionTableView::isPageCollected(const std::string& bookName, const std::string& pageId) {
+    for (const KXCollectionRecord& record : storedList(bookName)) {
+        if (record.isPage(pageId)) return true;
+    }
+    return false;
+}
+
+// ---- the popup ----
+
+KXCollectionTableView::KXCollectionTableView(const gfx::Rect& frame) : ui::View(frame) {}
+
+KXCollectionTableView::~KXCollectionTableView() = default;
+
+base::Strong<KXCollectionTableView> KXCollectionTableView::create(const gfx::Rect& frame) {
+    auto view = base::make<KXCollectionTableView>(frame);
+    view->build();
+    return view;
+}
+
+void KXCollectionTableView::build() {
+    const gfx::Rect rect = frame();
+    bgImgView = pictureView("Indesign_Colle_BgImg.png");
+    addSubview(bgImgView);
+
+    tableView = ui::TableView::create(rect, ui::TableViewStyle::Plain);
+    tableView->separatorStyle = ui::TableViewSeparatorStyle::SingleLine;
+    tableView->separatorColor = gfx::Color{kSeparatorGrey, kSeparatorGrey, kSeparatorGrey, 1};
+    tableView->setBackgroundColor(gfx::Color::clear());
+    tableView->indicatorStyle = kWhiteIndicators;
+    auto self = weakSelf<KXCollectionTableView>();
+    tableView->setDataSource(self);
+    tableView->setTableDelegate(self);
+    addSubview(tableView);
+
+    headerView = getTableViewHeaderView();
+    addSubview(headerView);
+    reloadData();
+}
+
+base::Strong<ui::View> KXCollectionTableView::getTableViewHeaderView() {
+    auto header = ui::View::create(kHeaderFrame);
+    headBgImgView = pictureView("Indesign_Colle_HeadBgImg.png");
+    header->addSubview(headBgImgView);
+
+    collectionBtn = ui::Button::create(ui::ButtonType::Custom);
+    collectionBtn->setFrame(kToggleFrame);
+    collectionBtn->setImage(gfx::Image::named("Indesign_CollectionBtnUp.png"), ui::ControlStateNormal);
+    collectionBtn->setImage(gfx::Image::named("Indesign_CollectionBtnDown.png"), ui::ControlStateSelected);
+    collectionBtn->addTarget(weakSelf<base::Object>(), [this] { collectionBtnClicked(); },
+                             ui::ControlEventTouchUpInside);
+    header->addSubview(collectionBtn);
+    return header;
+}
+
+void KXCollectionTableView::setFrame(const gfx::Rect& rect) {
+    ui::View::setFrame(rect);
+    layout();
+}
+
+void KXCollectionTableView::boundsSizeDidChange(gfx::Size oldSize) {
+    ui::View::boundsSizeDidChange(oldSize);
+    layout();
+}
+
+void KXCollectionTableView::layout() {
+    if (!tableView) return;   // still being built
+    const gfx::Size size = bounds().size;
+    const float w = size.width;
+    const float h = size.height;
+    headerView->setFrame({kInset, 0, w - kInset, kHeaderHeight});
+    headBgImgView->setFrame({0, 0, w - kInset, kHeaderHeight});
+    tableView->setFrame({kInset, kHeaderHeight, w - kInset, h - kHeaderHeight});
+    bgImgView->setFrame({0, 0, w, h});
+}
+
+void KXCollectionTableView::reloadData() {
+    if (tableView) tableView->reloadData();
+}
+
+void KXCollectionTableView::getLocationList(const std::string& bookName) {
+    bookId = bookName;
+    collectionArr = std::make_shared<KXCollectionList>(storedList(bookName));
+}
+
+void KXCollectionTableView::setCollectBtnState(bool collected) { collectionBtn->setSelected(collected); }
+
+bool KXCollectionTableView::refreshCollectBtnState() {
+    bool collected = false;
+    for (const KXCollectionRecord& record : storedList(bookId)) {
+        if (record.horId == curHorPageId || record.verId == curVerPageId) {
+            collected = true;
+            break;
+        }
+    }
+    setCollectBtnState(collected);
+    return collected;
+}
+
+void KXCollectionTableView::collectionBtnClicked() {
+    collectionBtn->setSelected(!collectionBtn->isSelected());
+    const std::string& pageId = isVerOritaiton ? curVerPageId : curHorPageId;
+    const bool adding = collectionBtn->isSelected();
+    if (adding) addCollection();
+    else removeCollection();
+    base::logEvent("panel", std::string("bookmark ") + (adding ? "add " : "remove ") + pageId);
+    if (auto delegate = collectionDelegate.lock()) delegate->addCollection(adding);
+    storeAndPost();
+}
+
+void KXCollectionTableView::storeAndPost() {
+    if (!collectionArr) collectionArr = std::make_shared<KXCollectionList>();
+    storeList(bookId, *collectionArr);
+    const bool any = !collectionArr->empty();
+    base::NotificationCenter::defaultCenter().post(kPageIsCollected, base::Value(any));
+    if (!any) reloadData();
+}
+
+void KXCollectionTableView::addCollection() {
+    if (!collectionArr) collectionArr = std::make_shared<KXCollectionList>();
+    KXCollectionRecord record;
+    record.title = curPageTitle;
+    record.horId = curHorPageId;
+    record.verId = curVerPageId;
+    record.horPath = curHorImgPath;
+    record.verPath = curVerImgPath;
+    record.desc = curPageDesc;
+    collectionArr->insert(collectionArr->begin(), std::move(record));
+    if (collectionArr->size() < 2) reloadData();
+    else tableView->insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::Fade);
+}
+
+void KXCollectionTableView::removeCollection() {
+    if (!collectionArr) return;
+    for (std::size_t i = 0; i < collectionArr->size(); ++i) {
+        const KXCollectionRecord& record = (*collectionArr)[i];
+        if (record.horId != curHorPageId && record.verId != curVerPageId) continue;
+        collectionArr->erase(collectionArr->begin() + static_cast<std::ptrdiff_t>(i));
+        if (collectionArr->empty()) reloadData();
+        else tableView->deleteRowsAtIndexPaths({{0, static_cast<int>(i)}}, ui::TableViewRowAnimation::Fade);
+        return;
+    }
+}
+
+// ---- the table ----
+
+int KXCollectionTableView::numberOfRowsInSection(ui::TableView* /*table*/, int /*section*/) {
+    // An empty list shows one empty row.
+    if (!collectionArr || collectionArr->empty()) return 1;
+    return static_cast<int>(collectionArr->size());
+}
+
+std::optional<float> KXCollectionTableView::heightForRowAtIndexPath(ui::TableView* /*table*/,
+                                                                    const ui::IndexPath& /*indexPath*/) {
+    return kRowHeight;
+}
+
+base::Strong<ui::TableViewCell> KXCollectionTableView::cellForRowAtIndexPath(ui::TableView* table,
+                                                                             const ui::IndexPath& indexPath) {
+    base::Strong<KXCollectionTableViewCell> cell;
+    if (table) cell = std::dynamic_pointer_cast<KXCollectionTableViewCell>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = KXCollectionTableViewCell::create(ui::TableViewCellStyle::Default, kCellIdentifier);
+        cell->selectionStyle = ui::TableViewCellSelectionStyle::None;
+    }
+    const std::size_t row = static_cast<std::size_t>(indexPath.row);
+    if (!collectionArr || indexPath.row < 0 || row >= collectionArr->size()) {
+        cell->setCellContent({}, {}, {});
+        return cell;
+    }
+    const KXCollectionRecord& record = (*collectionArr)[row];
+    cell->setCellContent(record.imagePath(isVerOritaiton), record.title, record.desc.value_or(std::string()));
+    return cell;
+}
+
+void KXCollectionTableView::didSelectRowAtIndexPath(ui::TableView* /*table*/, const ui::IndexPath& indexPath) {
+    const std::size_t row = static_cast<std::size_t>(indexPath.row);
+    if (!collectionArr || indexPath.row < 0 || row >= collectionArr->size()) return;   // the empty row
+    const std::string pageId = (*collectionArr)[row].pageId(isVerOritaiton);
+    if (auto delegate = collectionDelegate.lock()) delegate->collectionCellDidSelected(pageId);
+}
+
+void KXCollectionTableView::teardown() {
+    collectionArr.reset();
+    ui::View::teardown();
+}

@@ -22,6 +22,7 @@
 #include "platform/ui/View.h"
 
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -137,6 +138,7 @@ void KXCurverFlipController::onLaunched() {
     pageController->beginView();
     if (coverController) coverController->beginView();
     postCoverBackground();
+    logShownPage();
 }
 
 // ---- showing pages and covers --------------------------------------------------
@@ -149,6 +151,7 @@ void KXCurverFlipController::loadPage(int index) {
         panel->refreshPanel(currentPageIndex, static_cast<int>(sectionPages.size()), page->enbableNavigation);
     currentPageid = page->entityid;
     pageController->loadEntity(page);
+    shownPageLogged_ = false;
     isVerticalPageType = page->isVerticalPageType;
     if (navView) {
         if (auto book = bookEntity.lock()) {
@@ -157,7 +160,6 @@ void KXCurverFlipController::loadPage(int index) {
         }
     }
     base::NotificationCenter::defaultCenter().post(kPageChangeRefreshTag, base::Value(page->entityid));
-    logShownPage();
 }
 
 void KXCurverFlipController::loadCoverWithPage(int index) {
@@ -188,6 +190,7 @@ void KXCurverFlipController::delayShow() {
     displayPage();
     if (shown) shown->beginView();
     displayCover();
+    logShownPage();
 }
 
 std::string KXCurverFlipController::coverBackgroundPath() const {
@@ -205,13 +208,33 @@ void KXCurverFlipController::postCoverBackground() {
     base::NotificationCenter::defaultCenter().post(kChangeSingleCoverBackgroundNotification, {}, info);
 }
 
-void KXCurverFlipController::logShownPage() const {
+void KXCurverFlipController::logShownPage() {
+    // Once for each page loaded: a turn that ends after a later go-to already
+    // showed its page writes no second line.
+    if (shownPageLogged_) return;
+    shownPageLogged_ = true;
     if (!base::eventLogEnabled()) return;
-    // The turner keeps no go-back list: its history is the page a go-back
-    // returns to, when there is one.
-    const std::string history = pageController ? pageController->lastPageID : std::string();
-    base::logEvent("page", currentPageid + " section=" + std::to_string(currentSectionIndex) +
+    // The go-back history as it stands: the page a go-back would reach, when
+    // it is a page of the book other than the one shown, then the page shown.
+    auto shown = currentPageEntity();
+    const std::string shownId = shown ? shown->entityid : currentPageid;
+    const std::string back = goBackPageID();
+    auto book = bookEntity.lock();
+    const bool reachable = !back.empty() && back != shownId &&
+                           (searchPageIndex(back) != -1 || (book && book->getPageSection(back) != -1));
+    const std::string history = reachable ? back + "," + shownId : shownId;
+    base::logEvent("page", shownId + " section=" + std::to_string(currentSectionIndex) +
                                " index=" + std::to_string(currentPageIndex) + " sub=-1 history=" + history);
+}
+
+std::string KXCurverFlipController::goBackPageID() const {
+    // The page controller remembers the page shown before; after the device
+    // turned, that page's twin in the orientation of the page shown.
+    if (!pageController) return {};
+    auto current = currentPageEntity();
+    const bool vertical = current && current->isVerticalPageType;
+    return vertical == pageController->lastPageIsVertical ? pageController->lastPageID
+                                                          : pageController->lastPageLinkID;
 }
 
 // ---- go-to and turns -------------------------------------------------------------
@@ -317,6 +340,7 @@ void KXCurverFlipController::animationEnd() {
     pageController->beginView();
     if (coverController) coverController->beginView();
     isBusy = false;
+    logShownPage();
 }
 
 void KXCurverFlipController::flipEnd() { animationEnd(); }
@@ -348,11 +372,7 @@ void KXCurverFlipController::setAutoPlay(bool value) {
 
 bool KXCurverFlipController::returnToLastPage(bool animate) {
     base::logEvent("turner", std::string("back animate=") + flag(animate));
-    auto current = currentPageEntity();
-    const bool vertical = current && current->isVerticalPageType;
-    if (vertical == pageController->lastPageIsVertical)
-        return gotoPageWithPageID(pageController->lastPageID, animate);
-    return gotoPageWithPageID(pageController->lastPageLinkID, animate);
+    return gotoPageWithPageID(goBackPageID(), animate);
 }
 
 // ---- orientation, page area, close ---------------------------------------------------

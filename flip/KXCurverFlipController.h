@@ -119,7 +119,10 @@ private:
     // behaviour controller this turner (needs the turner made).
     void linkSelf();
     void postCoverBackground();
-    void logShownPage() const;
+    // Writes the page now shown, with the go-back history, to the event log.
+    void logShownPage();
+    // The page a go-back reaches from the page shown.
+    std::string goBackPageID() const;
     // Runs one of the turn steps on this turner after the turn delay; the
     // turner's release or close drops it.
     void scheduleTurnStep(void (KXCurverFlipController::*step)());
@@ -130,4 +133,6 @@ private:
     // Set by close: a curl still running when the book closed neither shows
     // nor begins anything at its start or end.
     bool closed_ = false;
+    // The page loaded last has had its line in the event log.
+    bool shownPageLogged_ = false;
 };

@@ -23,6 +23,7 @@
 #include "platform/ui/View.h"
 
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -100,11 +101,33 @@ base::Strong<KXNavView> KXFolioFlip::makeNavView() const {
     return KXLineCoverNavigationView::create();
 }
 
-void KXFolioFlip::logShownPage() const {
-    // One page controller and no go-back list of its own: the history is
-    // empty.
-    base::logEvent("page", currentPageid + " section=" + std::to_string(currentSectionIndex) +
-                               " index=" + std::to_string(currentPageIndex) + " sub=-1 history=");
+std::string KXFolioFlip::goBackPageID() const {
+    // The page controller remembers the page shown before; after the device
+    // turned, that page's twin in the orientation of the page shown.
+    if (!_pageController) return {};
+    auto shown = _pageController->currentPageEntity;
+    const bool sameOrientation = shown && shown->isVerticalPageType == _pageController->lastPageIsVertical;
+    return sameOrientation ? _pageController->lastPageID : _pageController->lastPageLinkID;
+}
+
+void KXFolioFlip::logShownPage() {
+    // Once for each page loaded: a turn that ends after a later go-to already
+    // showed its page writes no second line.
+    if (shownPageLogged_) return;
+    shownPageLogged_ = true;
+    if (!base::eventLogEnabled()) return;
+    // The go-back history as it stands: the page a go-back would reach, when
+    // it is a page of the book other than the one shown, then the page shown.
+    const std::string shownId = _pageController && _pageController->currentPageEntity
+                                    ? _pageController->currentPageEntity->entityid
+                                    : currentPageid;
+    const std::string back = goBackPageID();
+    auto book = bookEntity.lock();
+    const bool reachable = !back.empty() && back != shownId &&
+                           (searchPageIndex(back) != -1 || (book && book->getPageSection(back) != -1));
+    const std::string history = reachable ? back + "," + shownId : shownId;
+    base::logEvent("page", shownId + " section=" + std::to_string(currentSectionIndex) +
+                               " index=" + std::to_string(currentPageIndex) + " sub=-1 history=" + history);
 }
 
 // ---- opening and start -----------------------------------------------------
@@ -276,10 +299,7 @@ void KXFolioFlip::displayCover() { loadCoverWithPage(currentPageIndex); }
 
 bool KXFolioFlip::returnToLastPage(bool animate) {
     base::logEvent("turner", std::string("back animate=") + flag(animate));
-    auto shown = _pageController->currentPageEntity;
-    const bool sameOrientation = shown && shown->isVerticalPageType == _pageController->lastPageIsVertical;
-    return gotoPageWithPageID(sameOrientation ? _pageController->lastPageID : _pageController->lastPageLinkID,
-                              animate);
+    return gotoPageWithPageID(goBackPageID(), animate);
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -292,6 +312,7 @@ void KXFolioFlip::loadPage(int index) {
         panel->refreshPanel(currentPageIndex, static_cast<int>(sectionPages.size()), page->enbableNavigation);
     currentPageid = page->entityid;
     _pageController->loadEntity(page);
+    shownPageLogged_ = false;
     if (_pageController->currentPageEntity) isVerticalPageType = _pageController->currentPageEntity->isVerticalPageType;
     auto book = bookEntity.lock();
     if (navView && book) {

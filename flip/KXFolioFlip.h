@@ -125,6 +125,11 @@ private:
     base::Strong<ui::View> pageView() const;
     // The flip view controller's view, or none.
     base::Strong<ui::View> turnerView() const;
-    // Writes the page now shown to the event log.
-    void logShownPage() const;
+    // The page a go-back reaches from the page shown.
+    std::string goBackPageID() const;
+    // Writes the page now shown, with the go-back history, to the event log.
+    void logShownPage();
+
+    // The page loaded last has had its line in the event log.
+    bool shownPageLogged_ = false;
 };

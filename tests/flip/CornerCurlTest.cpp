@@ -531,14 +531,41 @@ TEST_F(CornerCurl, RequestsAndShownPagesGoToTheEventLog) {
     EXPECT_EQ(turnerAndPages, (Strings{
                                   "turner next",
                                   "turner goto-index 1 animate=1",
-                                  "page p1 section=0 index=1 sub=-1 history=p0",
+                                  "page p1 section=0 index=1 sub=-1 history=p0,p1",
                                   "turner goto q0 animate=1",
-                                  "page q0 section=1 index=0 sub=-1 history=p1",
                                   "turner previous",
+                                  // Written once the curl has ended.
+                                  "page q0 section=1 index=0 sub=-1 history=p1,q0",
                                   "turner back animate=0",
                                   "turner goto p1 animate=0",
-                                  "page p1 section=0 index=1 sub=-1 history=q0",
+                                  "page p1 section=0 index=1 sub=-1 history=q0,p1",
                               }));
+}
+
+TEST_F(CornerCurl, APageLineIsWrittenOnceWhenThePageShowsAndAnAnimatedBackNamesThePageReturnedTo) {
+    open();
+    std::vector<std::string> pages;
+    base::setEventLogSink([&pages](const std::string& line) {
+        const std::string text = line.substr(line.find(' ') + 1);
+        if (text.rfind("page ", 0) == 0) pages.push_back(text);
+    });
+    turner->gotoPage(2, true);
+    run(KXCurverFlipController::kTurnDelay + 0.2);
+    // Not yet: p2 is still curling in.
+    EXPECT_TRUE(pages.empty());
+    // An unanimated go-to while the curl runs shows p3; the curl's end
+    // then writes no second line.
+    ASSERT_TRUE(turner->gotoPage(3, false));
+    finishTurn();
+    ASSERT_TRUE(turner->returnToLastPage(true));
+    run(KXCurverFlipController::kTurnDelay + KXCurverFlipController::kTurnDuration / 2);
+    EXPECT_EQ(pages.size(), 1u);
+    finishTurn();
+    base::setEventLogSink({});
+    EXPECT_EQ(pages, (Strings{
+                         "page p3 section=0 index=3 sub=-1 history=p2,p3",
+                         "page p2 section=0 index=2 sub=-1 history=p3,p2",
+                     }));
 }
 
 TEST_F(CornerCurl, HomeInAnUprightPortraitAndLandscapeBookGoesToTheHomePagesTwin) {

@@ -534,27 +534,60 @@ TEST(HardFlipLog, TurnsRefusalsAndPageChangesAreLogged) {
         h.settle();
     }
     base::setEventLogSink({});
+    // The history: the page a go-back reaches, then the page shown; the
+    // launch page is no page to go back to.
     std::vector<std::string> wanted = {
-        "page a0 section=0 index=0 sub=-1 history=",
+        "page a0 section=0 index=0 sub=-1 history=a0",
         "turner next",
         "turner goto-index 1 animate=1",
         "turner refused goto-index 2",
-        "page a1 section=0 index=1 sub=-1 history=",
+        "page a1 section=0 index=1 sub=-1 history=a0,a1",
         "turner goto-index 3 animate=0",
-        "page a3 section=0 index=3 sub=-1 history=",
+        "page a3 section=0 index=3 sub=-1 history=a1,a3",
         "turner back animate=1",
         "turner goto a1 animate=1",
-        "page a1 section=0 index=1 sub=-1 history=",
+        "page a1 section=0 index=1 sub=-1 history=a3,a1",
     };
-    // In this order, each once where it stands.
+    // In this order, each once where it stands (the time stamp left out).
     std::size_t at = 0;
     for (const auto& line : lines) {
-        if (at < wanted.size() && line.find(wanted[at]) != std::string::npos) ++at;
+        if (at < wanted.size() && line.substr(line.find(' ') + 1) == wanted[at]) ++at;
     }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find(" page ") != std::string::npos; }),
+              4);
     std::string all;
     for (const auto& line : lines) all += line + "\n";
     EXPECT_EQ(at, wanted.size()) << "missing from the log: " << (at < wanted.size() ? wanted[at] : "") << "\n"
                                  << all;
+}
+
+TEST(HardFlipLog, APageLineIsWrittenOnceWhenThePageShowsAndABackNamesThePageReturnedTo) {
+    std::vector<std::string> pages;
+    base::setEventLogSink([&pages](const std::string& line) {
+        const std::string text = line.substr(line.find(' ') + 1);
+        if (text.rfind("page ", 0) == 0) pages.push_back(text);
+    });
+    {
+        HardHarness h;
+        h.open();
+        pages.clear();
+        ASSERT_TRUE(h.turner->gotoPage(2, true));
+        h.run(FolioPageFlipper::kFlipDuration / 2);
+        // Not yet: the flap is still turning.
+        EXPECT_TRUE(pages.empty());
+        // An unanimated go-to during the flip shows a4; the flip's end then
+        // writes no second line.
+        ASSERT_TRUE(h.turner->gotoPage(4, false));
+        h.settle();
+        ASSERT_TRUE(h.turner->returnToLastPage(true));
+        h.settle();
+    }
+    base::setEventLogSink({});
+    EXPECT_EQ(pages, (std::vector<std::string>{
+                         "page a4 section=0 index=4 sub=-1 history=a2,a4",
+                         "page a2 section=0 index=2 sub=-1 history=a4,a2",
+                     }));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "components/image/GridViewEntity.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
+#include "components/image/ImageSliderComponent.h"
+#include "components/image/ImageSliderEntity.h"
 #include "components/image/SphereViewComponent.h"
 #include "components/image/SphereViewEntity.h"
 #include "page/ComponentCreator.h"
@@ -51,4 +53,23 @@ void ImageRegistration::install() {
     // The bookshelf: a record without a component.
     KXContainerCreator::registerModule("moduleuicomponent.bookshelf::KXBookShelfUIComponent",
                                        [] { return std::make_shared<GridViewEntity>(); });
+
+    // The paged image slider: sideways, upright, and from the internet.
+    KXContainerCreator::registerModule("moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent",
+                                       [] { return std::make_shared<ImageSliderEntity>(); });
+    KXContainerCreator::registerModule("moduleuicomponent.photo.multipleleaf::KXVerSliderImageUIComponent", [] {
+        auto e = std::make_shared<ImageSliderEntity>();
+        e->setIsVertical(true);
+        return e;
+    });
+    KXContainerCreator::registerModule(
+        "moduleuicomponent.photo.multipleleaf::KXHorSliderImageFromInternetUIComponent", [] {
+            auto e = std::make_shared<ImageSliderEntity>();
+            e->setFromUrl(true);
+            return e;
+        });
+    ComponentCreator::registerComponent(
+        "ImageSliderEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const ImageSliderEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<ImageSliderComponent>);
 }

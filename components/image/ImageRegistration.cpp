@@ -7,6 +7,8 @@
 #include "components/image/ImageEntity.h"
 #include "components/image/ImageSliderComponent.h"
 #include "components/image/ImageSliderEntity.h"
+#include "components/image/ScrollImageComponent.h"
+#include "components/image/ScrollImageEntity.h"
 #include "components/image/SphereViewComponent.h"
 #include "components/image/SphereViewEntity.h"
 #include "page/ComponentCreator.h"
@@ -72,4 +74,12 @@ void ImageRegistration::install() {
         "ImageSliderEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const ImageSliderEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<ImageSliderComponent>);
+
+    // The scrolling image column.
+    KXContainerCreator::registerModule("moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent",
+                                       [] { return std::make_shared<ScrollImageEntity>(); });
+    ComponentCreator::registerComponent(
+        "ScrollImageEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const ScrollImageEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<ScrollImageComponent>);
 }

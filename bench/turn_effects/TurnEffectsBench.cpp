@@ -1,0 +1,317 @@
+// One full-screen frame (1024x768) of each page-turn effect, drawn by the
+// renderer, against a bare Cairo program drawing the same page pictures
+// without the effect.
+//
+// The sample book is opened in each turner in turn, inside a window as the
+// book screen shows it. The pictures of the first page are collected, the
+// turner turns forward to the second page (whose pictures are collected
+// once the turn has ended) and back, and then forward again, stopped
+// half-way on the virtual clock:
+//
+//   hard_flip     the hard-flip turner's flipper half-way through its
+//                 half-second travel, the flap standing nearly upright;
+//   hard_flip_quarter  a quarter of the way, the flap wide in perspective.
+//   corner_curl   the corner-curl turner, half-way through the compositor's
+//                 one-second curl transition (after its tenth of a second
+//                 wait).
+//   page_curl     the page-curl turner's page view controller, half-way
+//                 through its curl to the next page controller.
+//
+//   BM_EffectFrame/<effect>  the renderer drawing the turner's view at that
+//                            moment; counters: ms_frame, bare_ms and
+//                            ratio (effect / bare).
+//   BM_BareFrame/<effect>    white, then every picture of both pages scaled
+//                            into its rectangle: what the reader sees of the
+//                            two pages without the effect.
+//
+// Prints per effect the ratio (target <= 2x) and ms per frame (target
+// <= 16 ms). The sample book is the one the build packs (target
+// sample_book); its background music is kept silent.
+#include "bench/support/RatioReporter.h"
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "book/KXStartUp.h"
+#include "flip/FolioPageFlipper.h"
+#include "flip/KXCurverFlipController.h"
+#include "flip/KXFlipBaseController.h"
+#include "flip/KXFlipBaseViewController.h"
+#include "panel/KXBaseControlPanelViewController.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/media/FakeAudio.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageViewController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kW = 1024, kH = 768;
+// Long enough for any of the turns to end and their pages to begin.
+constexpr double kSettle = 3.0;
+constexpr int kBareSamples = 31;
+
+struct Effect {
+    const char* name;
+    const char* strategy;
+    // Seconds from the turn's command to the middle of its effect.
+    double midway;
+};
+
+const std::array<Effect, 4> kEffects{{
+    {"hard_flip", "HARD_FLIP", FolioPageFlipper::kFlipDuration / 2},
+    {"hard_flip_quarter", "HARD_FLIP", FolioPageFlipper::kFlipDuration / 4},
+    {"corner_curl", KXFlipBaseViewController::kStrategyCornerCurl,
+     KXCurverFlipController::kTurnDelay + KXCurverFlipController::kTurnDuration / 2},
+    {"page_curl", KXFlipBaseViewController::kStrategyCurl, ui::PageViewController::kTurnDuration / 2},
+}};
+
+std::string sampleBook() {
+    if (const char* dir = std::getenv("BOOKLOOM_SAMPLE_BOOK")) return dir;
+    return SAMPLE_BOOK_DIR;
+}
+
+void advance(double seconds) { base::RunLoop::main().advance(seconds); }
+
+struct Target {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kW), int(kH));
+    cairo_t* cr = cairo_create(surface);
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void clear() {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+};
+
+// One picture of a page, in the turner view's space.
+struct Picture {
+    gfx::ImagePtr image;
+    gfx::Rect rect;
+};
+
+void collectPictures(const ui::View& view, const ui::View& space, std::vector<Picture>& out) {
+    if (view.isHidden() || view.alpha() < 0.01f) return;
+    if (auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+        if (imageView->image()) {
+            gfx::Rect r = view.convertRectTo(view.bounds(), &space);
+            bool onScreen = r.origin.x + r.size.width > 0 && r.origin.x < kW && r.origin.y + r.size.height > 0 &&
+                            r.origin.y < kH;
+            if (onScreen) out.push_back({imageView->image(), r});
+        }
+    }
+    for (const auto& sub : view.subviews())
+        if (sub) collectPictures(*sub, space, out);
+}
+
+void drawBare(cairo_t* cr, const std::vector<Picture>& pictures) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const Picture& p : pictures) {
+        const gfx::PixelSize px = p.image->pixelSize();
+        if (px.isEmpty()) continue;
+        cairo_save(cr);
+        cairo_translate(cr, p.rect.origin.x, p.rect.origin.y);
+        cairo_scale(cr, p.rect.size.width / px.width, p.rect.size.height / px.height);
+        cairo_set_source_surface(cr, p.image->cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, px.width, px.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+}
+
+// The sample book open in one turner inside a window, stopped half-way
+// through a forward turn from the first page to the second.
+class Session {
+public:
+    explicit Session(const Effect& effect) {
+        KXPageDecoder::close();
+        book = KXBookDecoder::decode(sampleBook());
+        if (!book) {
+            std::fprintf(stderr, "no sample book at %s (build the sample_book target)\n", sampleBook().c_str());
+            std::exit(1);
+        }
+        flipView = base::make<KXFlipBaseViewController>();
+        flipView->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+        flipView->setBookEntity(book);
+        turner = flipView->initStrategy(effect.strategy);
+        panel = KXBaseControlPanelViewController::create();
+        turner->setRootPath(sampleBook());
+        turner->setControlPanelViewController(panel);
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(flipView->view());
+        turner->openBook();
+        turner->strartView();
+        advance(book->startDelay + 0.1 + kSettle);
+
+        const int first = turner->getCurrentPageIndex();
+        collectPictures(*flipView->view(), *flipView->view(), pictures);
+        turner->nextPage();
+        advance(kSettle);
+        const int second = turner->getCurrentPageIndex();
+        collectPictures(*flipView->view(), *flipView->view(), pictures);
+        turner->prePage();
+        advance(kSettle);
+        const int back = turner->getCurrentPageIndex();
+        turner->nextPage();
+        advance(effect.midway);
+        turnsAsExpected = first + 1 == second && back == first;
+    }
+    ~Session() {
+        advance(kSettle);
+        turner->close();
+        flipView->view()->removeFromSuperview();
+        window.reset();
+        root.reset();
+        turner.reset();
+        flipView.reset();
+        base::RunLoop::main().runUntilIdle();
+        base::drainReleasePool();
+        KXPageDecoder::close();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void draw(render::Renderer& renderer, Target& target) {
+        target.clear();
+        renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
+    }
+
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipView;
+    base::Strong<KXFlipBaseController> turner;
+    base::Strong<KXBaseControlPanelViewController> panel;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+    // The pictures of the first page, then those of the second.
+    std::vector<Picture> pictures;
+    bool turnsAsExpected = false;
+};
+
+// One session at a time: they share the run loop's clock, and a turn
+// stopped half-way must not move while another session turns.
+std::unique_ptr<Session> current;
+int currentEffect = -1;
+
+Session& session(int effect) {
+    if (currentEffect != effect) {
+        current.reset();
+        current = std::make_unique<Session>(kEffects[static_cast<std::size_t>(effect)]);
+        currentEffect = effect;
+    }
+    return *current;
+}
+
+// The pictures of each effect's two pages, kept after its session ends.
+std::array<std::vector<Picture>, kEffects.size()> barePictures;
+
+double medianBareSeconds(const std::vector<Picture>& pictures) {
+    Target target;
+    std::vector<double> samples;
+    for (int i = 0; i < kBareSamples; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        drawBare(target.cr, pictures);
+        cairo_surface_flush(target.surface);
+        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void BM_EffectFrame(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    Session& s = session(effect);
+    barePictures[static_cast<std::size_t>(effect)] = s.pictures;
+    if (!s.turnsAsExpected) {
+        state.SkipWithError("the turner did not turn forward and back");
+        return;
+    }
+    render::Renderer renderer;
+    Target target;
+    double drawn = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        s.draw(renderer, target);
+        cairo_surface_flush(target.surface);
+        drawn += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    const double frame = frames ? drawn / double(frames) : 0;
+    const double bare = medianBareSeconds(s.pictures);
+    state.SetLabel(kEffects[static_cast<std::size_t>(effect)].name);
+    state.counters["ms_frame"] = frame * 1e3;
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["ratio"] = bare > 0 ? frame / bare : 0;
+    state.counters["pictures"] = double(s.pictures.size());
+}
+
+void BM_BareFrame(benchmark::State& state) {
+    const auto effect = static_cast<std::size_t>(state.range(0));
+    const std::vector<Picture>& pictures = barePictures[effect];
+    Target target;
+    for (auto _ : state) {
+        drawBare(target.cr, pictures);
+        cairo_surface_flush(target.surface);
+    }
+    state.SetLabel(kEffects[effect].name);
+    state.counters["pictures"] = double(pictures.size());
+}
+
+// Every effect frame first, so each session is opened once.
+BENCHMARK(BM_EffectFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
+    // The music would only add a player thread; no sound is measured.
+    media::FakeAudio::install();
+    KXStartUp::run();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    current.reset();
+    auto f = reporter.medians();
+    for (std::size_t i = 0; i < kEffects.size(); ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        const auto effectTime = f.find("BM_EffectFrame" + arg);
+        const auto bareTime = f.find("BM_BareFrame" + arg);
+        if (effectTime == f.end() || bareTime == f.end() || bareTime->second <= 0) continue;
+        std::printf("%-18s effect %.2f ms/frame, bare %.2f ms/frame: %.2fx  (targets <= 2x, <= 16 ms)\n",
+                    kEffects[i].name, effectTime->second * 1e3, bareTime->second * 1e3,
+                    effectTime->second / bareTime->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

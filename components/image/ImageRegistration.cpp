@@ -2,6 +2,8 @@
 
 #include "components/image/ButtonComponet.h"
 #include "components/image/ButtonContainerEntity.h"
+#include "components/image/DrawerComponent.h"
+#include "components/image/DrawerEntity.h"
 #include "components/image/GridViewEntity.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
@@ -82,4 +84,13 @@ void ImageRegistration::install() {
         "ScrollImageEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const ScrollImageEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<ScrollImageComponent>);
+
+    // The drawer menu: one record for the bottom and the right drawer.
+    for (const char* module : {"moduleuicomponent.drawer::KXVerBottomUIComponent",
+                               "moduleuicomponent.drawer::KXHorRightUIComponent"})
+        KXContainerCreator::registerModule(module, [] { return std::make_shared<DrawerEntity>(); });
+    ComponentCreator::registerComponent(
+        "DrawerEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const DrawerEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<DrawerComponent>);
 }

@@ -76,8 +76,10 @@ void addSliderPanel(std::vector<Picture>& out) {
     out.push_back(band("Indesign_TitleBgImg4Hor.png", {480, 120}, Glyph::TitleStrip));
     out.push_back(band("Indesign_TitleBgImg5Hor.png", {568, 120}, Glyph::TitleStrip));
 
-    // The slider stretches its track with 6-point caps at both ends.
-    Picture track{"Indesign_SliderBarClearBg.png", {13, 8}, Glyph::Track, false, "", Shape::Backdrop};
+    // The slider stretches its track with 6-point caps at both ends. It is
+    // drawn as long as the slider on the widest screen (1024 − 20 points),
+    // so that a view that scales it whole, caps and all, barely changes it.
+    Picture track{"Indesign_SliderBarClearBg.png", {1004, 8}, Glyph::Track, false, "", Shape::Backdrop};
     track.stretch = {true, false, {0, 6, 0, 6}};
     out.push_back(track);
     addPair(out, "Indesign_BottonNavSliderBtnUp.png", "Indesign_BottonNavSliderBtnDown.png", {22, 22}, Glyph::Knob,

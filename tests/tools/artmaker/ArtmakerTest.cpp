@@ -99,7 +99,7 @@ const Piece kPieces[] = {
     {"Indesign_TitleBgImg5Ver.png", {320, 155}, artmaker::Shape::Backdrop, ""},
     {"Indesign_TitleBgImg4Hor.png", {480, 120}, artmaker::Shape::Backdrop, ""},
     {"Indesign_TitleBgImg5Hor.png", {568, 120}, artmaker::Shape::Backdrop, ""},
-    {"Indesign_SliderBarClearBg.png", {13, 8}, artmaker::Shape::Backdrop, ""},
+    {"Indesign_SliderBarClearBg.png", {1004, 8}, artmaker::Shape::Backdrop, ""},
     {"Indesign_BottonNavSliderBtnUp.png", {22, 22}, artmaker::Shape::Backdrop, ""},
     {"Indesign_BottonNavSliderBtnDown.png", {22, 22}, artmaker::Shape::Backdrop, "Indesign_BottonNavSliderBtnUp.png"},
     {"Indesign_Colle_BgImg.png", {323, 724}, artmaker::Shape::Backdrop, ""},
@@ -330,8 +330,9 @@ TEST_F(ArtmakerOutput, StretchedPicturesAreFlatBetweenTheirCaps) {
     }
 }
 
-// The track stretched through the platform's caps keeps its round ends:
-// the stretched picture's ends are the drawn picture's caps.
+// The track stretched through the platform's caps, shorter (a phone's
+// slider, the part left of the thumb) or longer, keeps its round ends: the
+// stretched picture's ends are the drawn picture's caps.
 TEST_F(ArtmakerOutput, SliderTrackStretchedWithItsCapsKeepsItsRoundEnds) {
     const Picture* picture = Artwork::find("Indesign_SliderBarClearBg.png");
     ASSERT_TRUE(picture);
@@ -341,22 +342,25 @@ TEST_F(ArtmakerOutput, SliderTrackStretchedWithItsCapsKeepsItsRoundEnds) {
     ASSERT_TRUE(track);
     auto stretchable = track->resizable(0, 6, 0, 6);
     ASSERT_TRUE(stretchable);
-    gfx::BitmapContext ctx({200, picture->size.height}, false, 2);
-    ctx.drawImage(*stretchable, {0, 0, 200, picture->size.height});
-    auto wide = ctx.image();
-    ASSERT_TRUE(wide);
-    const auto px = track->pixelSize();
-    const auto wpx = wide->pixelSize();
-    int differing = 0;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < 12; ++x) {
-            differing += pixelDistance(track->pixelAt(x, y), wide->pixelAt(x, y)) > 24;
-            differing += pixelDistance(track->pixelAt(px.width - 1 - x, y), wide->pixelAt(wpx.width - 1 - x, y)) > 24;
-        }
-    EXPECT_EQ(differing, 0);
-    // The corner pixels stay clear: the ends are round, not cut square.
-    EXPECT_EQ(alphaOf(wide->pixelAt(0, 0)), 0);
-    EXPECT_EQ(alphaOf(wide->pixelAt(wpx.width - 1, wpx.height - 1)), 0);
+    for (float width : {40.0f, 300.0f, 1500.0f}) {
+        SCOPED_TRACE(width);
+        gfx::BitmapContext ctx({width, picture->size.height}, false, 2);
+        ctx.drawImage(*stretchable, {0, 0, width, picture->size.height});
+        auto drawn = ctx.image();
+        ASSERT_TRUE(drawn);
+        const auto px = track->pixelSize();
+        const auto dpx = drawn->pixelSize();
+        int differing = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < 12; ++x) {
+                differing += pixelDistance(track->pixelAt(x, y), drawn->pixelAt(x, y)) > 24;
+                differing += pixelDistance(track->pixelAt(px.width - 1 - x, y), drawn->pixelAt(dpx.width - 1 - x, y)) > 24;
+            }
+        EXPECT_EQ(differing, 0);
+        // The corner pixels stay clear: the ends are round, not cut square.
+        EXPECT_EQ(alphaOf(drawn->pixelAt(0, 0)), 0);
+        EXPECT_EQ(alphaOf(drawn->pixelAt(dpx.width - 1, dpx.height - 1)), 0);
+    }
 }
 
 // The panels lay the bookmark button's foreground picture (bookmarked or

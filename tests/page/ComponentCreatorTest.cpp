@@ -210,8 +210,17 @@ public:
     void addCount(int value) override { added += value; }
 };
 
-// Registers the rows for the test's lifetime and takes them out again.
+// Registers the rows for the test's lifetime, then puts back what the
+// component families had registered for them at start-up.
 struct RegisteredFamily {
+    KXContainerCreator::Maker vertical = moduleMaker(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent");
+
+    static KXContainerCreator::Maker moduleMaker(const std::string& key) {
+        for (const auto& row : KXContainerCreator::moduleRows())
+            if (row.key == key) return row.make;
+        return nullptr;
+    }
+
     RegisteredFamily() {
         EXPECT_TRUE(KXContainerCreator::registerType("Counter", [] { return std::make_shared<FlagRecord>(); }));
         EXPECT_TRUE(KXContainerCreator::registerModule(
@@ -226,7 +235,7 @@ struct RegisteredFamily {
     }
     ~RegisteredFamily() {
         KXContainerCreator::registerType("Counter", nullptr);
-        KXContainerCreator::registerModule(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", nullptr);
+        KXContainerCreator::registerModule(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", vertical);
         ComponentCreator::registerComponent("CounterEntity", nullptr, nullptr);
     }
 };
@@ -255,10 +264,11 @@ TEST(Factories, FamiliesRegisterTheirRowsFromBelow) {
             "Component", kModules + "photo.multipleleaf::KXVerSliderImageUIComponent");
         ASSERT_TRUE(dynamic_cast<FlagRecord*>(vertical.get()));
         EXPECT_TRUE(static_cast<FlagRecord&>(*vertical).isVertical);
-        // Its neighbour row of the same record class is not registered.
+        // Its neighbour row of the same record class keeps its own maker.
         auto horizontal = KXContainerCreator::createEntity(
             "Component", kModules + "photo.multipleleaf::KXHorSliderImageUIComponent");
-        EXPECT_EQ(typeid(*horizontal), typeid(KXContainerEntity));
+        ASSERT_TRUE(horizontal);
+        EXPECT_FALSE(dynamic_cast<FlagRecord*>(horizontal.get()));
     }
     // Taken out again: the plain record stands in.
     auto record = KXContainerCreator::createEntity("Counter", std::nullopt);

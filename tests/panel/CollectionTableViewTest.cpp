@@ -5,9 +5,13 @@
 // nothing, and the row view's stretched picture and highlighted term.
 #include "PanelFixture.h"
 
+#include "panel/CatalogueTableView.h"
+#include "panel/CatalogueTableViewCell.h"
 #include "panel/KXCollectionTableView.h"
 #include "panel/KXCollectionTableViewCell.h"
+#include "panel/KXIndesignSearchTableView.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserDefaults.h"
@@ -152,6 +156,58 @@ TEST_F(CollectionTest, PartsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(popup->tableView->frame(), c.table);
         EXPECT_EQ(popup->bgImgView->frame(), (gfx::Rect{0, 0, c.frame.size.width, c.frame.size.height}));
     }
+}
+
+TEST_F(CollectionTest, PopupsWearTheirNamedPictures) {
+    auto fresh = KXCollectionTableView::create({});
+    auto named = [](const char* name) {
+        auto image = gfx::Image::named(name);
+        EXPECT_TRUE(image) << name;
+        return image;
+    };
+    EXPECT_EQ(fresh->bgImgView->image(), named("Indesign_Colle_BgImg.png"));
+    EXPECT_EQ(fresh->headBgImgView->image(), named("Indesign_Colle_HeadBgImg.png"));
+    // Before the first layout the pictures lie at their own size.
+    const gfx::Size own = named("Indesign_Colle_BgImg.png")->size();
+    EXPECT_EQ(fresh->bgImgView->frame(), (gfx::Rect{0, 0, own.width, own.height}));
+    EXPECT_EQ(fresh->collectionBtn->imageForState(ui::ControlStateNormal), named("Indesign_CollectionBtnUp.png"));
+    EXPECT_EQ(fresh->collectionBtn->imageForState(ui::ControlStateSelected), named("Indesign_CollectionBtnDown.png"));
+
+    auto catalogue = CatalogueTableView::create({});
+    EXPECT_EQ(catalogue->bgImgView->image(), named("Indesign_Cata_BgImg.png"));
+    auto cell = CatalogueTableViewCell::create(ui::TableViewCellStyle::Default, "CatalogueCell");
+    EXPECT_EQ(cell->collectImg->image(), named("Indesign_Cata_CollectImg.png"));
+    EXPECT_TRUE(cell->collectImg->isHidden());
+
+    auto search = KXIndesignSearchTableView::create({});
+    EXPECT_EQ(search->bgImgView->image(), named("Indesign_Colle_BgImg.png"));
+    EXPECT_EQ(search->headBgImgView->image(), named("Indesign_Colle_HeadBgImg.png"));
+}
+
+TEST_F(CollectionTest, MissingPicturesShowNothing) {
+    testsupport::TempDir empty;
+    base::Files::setResourcesRoot(empty.path());
+    gfx::Image::clearCaches();
+    auto collection = KXCollectionTableView::create({});
+    auto catalogue = CatalogueTableView::create({});
+    auto search = KXIndesignSearchTableView::create({});
+    EXPECT_FALSE(collection->bgImgView->image());
+    EXPECT_FALSE(collection->collectionBtn->imageForState(ui::ControlStateSelected));
+    EXPECT_FALSE(catalogue->bgImgView->image());
+    EXPECT_FALSE(search->headBgImgView->image());
+    content().addSubview(collection);
+    content().addSubview(catalogue);
+    content().addSubview(search);
+    collection->setFrame({445, 44, 323, 980});
+    catalogue->setFrame({0, 44, 323, 980});
+    search->setFrame({445, 44, 323, 980});
+    loop().runUntilIdle();
+    EXPECT_EQ(collection->bgImgView->frame(), (gfx::Rect{0, 0, 323, 980}));
+    EXPECT_EQ(catalogue->bgImgView->frame(), (gfx::Rect{0, 0, 323, 980}));
+    EXPECT_EQ(search->bgImgView->frame(), (gfx::Rect{0, 0, 323, 980}));
+    collection->removeFromSuperview();
+    catalogue->removeFromSuperview();
+    search->removeFromSuperview();
 }
 
 TEST_F(CollectionTest, RowViewPartsAndRowHeight) {

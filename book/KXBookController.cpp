@@ -10,6 +10,8 @@
 #include "page/KXDefaultRecord.h"
 #include "panel/KXBaseControlPanelViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
+#include "panel/KXIndesignControlPanelViewController.h"
+#include "panel/KXMagazineViewController.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/Trace.h"
@@ -118,11 +120,17 @@ base::Strong<KXBaseControlPanelViewController> KXBookController::makePanel() con
         panel->setIsHideBackBtn(isHideBackBtn);
         return panel;
     }
-    // The slider ("indesign_slider_view") and magazine panels are not built
-    // yet; their books get the panel base, which has no controls.
-    TRACE("no %s panel in this build: the book gets the panel base",
-          navType == kNavTypeIndesign ? "slider" : "magazine");
-    return KXBaseControlPanelViewController::create();
+    // The host's flags are set before the panel's view is first used: the
+    // view's set-up reads them to decide which buttons exist.
+    if (navType == kNavTypeIndesign) {
+        auto panel = KXIndesignControlPanelViewController::create();
+        panel->setIsHideBackBtn(isHideBackBtn);
+        panel->setIsHideWeiboBtn(isHideWeiboBtn);
+        return panel;
+    }
+    auto panel = KXMagazineViewController::create();
+    panel->setIsHideBackBtn(isHideBackBtn);
+    return panel;
 }
 
 void KXBookController::setFactors() {

@@ -13,6 +13,8 @@
 #include "page/KXDefaultRecord.h"
 #include "panel/KXBaseControlPanelViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
+#include "panel/KXIndesignControlPanelViewController.h"
+#include "panel/KXMagazineViewController.h"
 #include "tests/book/BookControllerFixture.h"
 
 #include "platform/base/RunLoop.h"
@@ -241,37 +243,56 @@ TEST_F(BookController, DocumentBooksGetTheReaderFramesAndTheBasicPanelForDocumen
 }
 
 TEST_F(BookController, ThePanelFollowsTheNavigationTypeExactly) {
+    enum class Panel { Basic, Slider, Magazine };
     struct Case {
         const char* navType;   // "" leaves the element out
-        bool basic;
+        Panel panel;
     };
     const Case cases[] = {
-        {"threed_navigation_view", true},
-        {"", true},   // the reader's default
-        {"Threed_navigation_view", false},
-        {"indesign_slider_view", false},
-        {"INDESIGN_SLIDER_VIEW", false},
-        {"magazine", false},
+        {"threed_navigation_view", Panel::Basic},
+        {"", Panel::Basic},   // the reader's default
+        {"Threed_navigation_view", Panel::Magazine},
+        {"indesign_slider_view", Panel::Slider},
+        {"INDESIGN_SLIDER_VIEW", Panel::Magazine},
+        {"line_navigation_view", Panel::Magazine},
+        {"magazine", Panel::Magazine},
     };
+    // Each host flag alone, so that a flag copied into the other's place
+    // shows.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.navType);
-        BookSpec spec;
-        spec.navType = c.navType;
-        auto controller = open(spec, "tablet", false);
-        controller->setIsHideBackBtn(true);
-        controller->setup({0, 0, 768, 1024});
-        ASSERT_TRUE(controller->controlPanelViewController);
-        auto basic = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
-        EXPECT_EQ(basic != nullptr, c.basic);
-        if (basic) {
-            EXPECT_TRUE(basic->isHideBackBtn);   // copied before the panel is used
-            EXPECT_FALSE(basic->isPDFType);
+        for (const bool hideBack : {true, false}) {
+            SCOPED_TRACE(std::string(c.navType) + (hideBack ? ", back hidden" : ", share hidden"));
+            BookSpec spec;
+            spec.navType = c.navType;
+            auto controller = open(spec, "tablet", false);
+            controller->setIsHideBackBtn(hideBack);
+            controller->setIsHideWeiboBtn(!hideBack);
+            controller->setup({0, 0, 768, 1024});
+            const auto& made = controller->controlPanelViewController;
+            ASSERT_TRUE(made);
+            auto basic = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(made);
+            auto slider = std::dynamic_pointer_cast<KXIndesignControlPanelViewController>(made);
+            auto magazine = std::dynamic_pointer_cast<KXMagazineViewController>(made);
+            EXPECT_EQ(basic != nullptr, c.panel == Panel::Basic);
+            EXPECT_EQ(slider != nullptr, c.panel == Panel::Slider);
+            EXPECT_EQ(magazine != nullptr, c.panel == Panel::Magazine);
+            // The host's flags are copied before the panel is used.
+            if (basic) {
+                EXPECT_EQ(basic->isHideBackBtn, hideBack);
+                EXPECT_FALSE(basic->isPDFType);
+            }
+            if (slider) {
+                EXPECT_EQ(slider->getIsHideBackBtn(), hideBack);
+                EXPECT_EQ(slider->getIsHideWeiboBtn(), !hideBack);
+            }
+            if (magazine) {
+                EXPECT_EQ(magazine->isHideBackBtn, hideBack);
+            }
+            // Every panel links back to the book controller.
+            EXPECT_EQ(made->bookController.lock().get(), static_cast<KXBookControllerLink*>(controller.get()));
+            controller.reset();
+            base::RunLoop::main().runUntilIdle();
         }
-        // Every panel links back to the book controller.
-        EXPECT_EQ(controller->controlPanelViewController->bookController.lock().get(),
-                  static_cast<KXBookControllerLink*>(controller.get()));
-        controller.reset();
-        base::RunLoop::main().runUntilIdle();
     }
 }
 

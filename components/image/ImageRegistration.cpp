@@ -4,11 +4,15 @@
 #include "components/image/ButtonContainerEntity.h"
 #include "components/image/DrawerComponent.h"
 #include "components/image/DrawerEntity.h"
+#include "components/image/FontSizeSliderComponent.h"
+#include "components/image/FontSizeSliderEntity.h"
 #include "components/image/GridViewEntity.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
 #include "components/image/ImageSliderComponent.h"
 #include "components/image/ImageSliderEntity.h"
+#include "components/image/RollingTextComponent.h"
+#include "components/image/RollingTextEntity.h"
 #include "components/image/ScrollImageComponent.h"
 #include "components/image/ScrollImageEntity.h"
 #include "components/image/SphereViewComponent.h"
@@ -93,4 +97,17 @@ void ImageRegistration::install() {
         "DrawerEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const DrawerEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<DrawerComponent>);
+
+    // The rolling text (both rolling-text class paths) and the font-size
+    // slider.
+    KXContainerCreator::registerType("RollingText", [] { return std::make_shared<RollingTextEntity>(); });
+    ComponentCreator::registerComponent(
+        "RollingTextEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const RollingTextEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<RollingTextComponent>);
+    KXContainerCreator::registerType("TextFontChangeSlider", [] { return std::make_shared<FontSizeSliderEntity>(); });
+    ComponentCreator::registerComponent(
+        "FontSizeSliderEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const FontSizeSliderEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<FontSizeSliderComponent>);
 }

@@ -104,7 +104,10 @@ public:
     void setCollectBtnState(bool collected);
     // Sets the toggle from the stored list: selected when a stored bookmark
     // of `bookId` belongs to the current page (`curHorPageId` or
-    // `curVerPageId`). Answers the state set.
+    // `curVerPageId`, compared as removeCollection compares them), so that a
+    // tap neither stores a second bookmark of the page nor removes nothing.
+    // Call it after getLocationList and the current-page setters. Answers
+    // the state set.
     bool refreshCollectBtnState();
     // The toggle's action: adds or removes the current page's bookmark,
     // tells the delegate, stores the list and posts "PageIsCollected".

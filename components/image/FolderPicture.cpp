@@ -12,6 +12,8 @@ std::optional<std::string> path(std::string_view rootPath, std::string_view data
     // An absolute picture name is refused whatever folder it follows (the
     // joining below would make it relative).
     if (name.empty() || name.front() == '/') return std::nullopt;
+    // Without a publication folder there is nothing to look inside.
+    if (rootPath.empty()) return std::nullopt;
     // The object's folder is a part of the name checked against the
     // publication folder, so a media id cannot lead out of it either.
     const std::string relative = dataid.empty() ? std::string(name) : base::Files::appendComponent(dataid, name);

@@ -5,7 +5,8 @@
 //
 // The name is looked up only inside the publication folder: an empty or
 // absolute name, a ".." component or a NUL in the media id or the picture
-// name gives no file, and a missing or unreadable file gives no picture.
+// name gives no file, and so does an object without a publication folder;
+// a missing or unreadable file gives no picture.
 // Names with sub-folders stay valid.
 #include "platform/gfx/Image.h"
 

@@ -144,6 +144,7 @@ TEST(ButtonComponet, PicturesThatAreMissingOrOutsideThePublicationShowNothing) {
     ImagePage page;
     page.picture("btn/up.png", 20, 10);
     page.picture("outside.png", 40, 10);   // there, but outside the object's folder
+    writeHugePicture(page.folder() + "/btn/huge.png", 65535, 65535);
     const std::string click = behaviors(behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "x"));
     page.load({
         // No pressed picture named.
@@ -153,6 +154,8 @@ TEST(ButtonComponet, PicturesThatAreMissingOrOutsideThePublicationShowNothing) {
         // Names that leave the object's folder for another place.
         buttonObject("escape", gfx::Rect{0, 400, 100, 100}, "btn", pictures("/etc/passwd", "../outside.png"), click),
         buttonObject("badFolder", gfx::Rect{0, 600, 100, 100}, "/tmp", pictures("up.png", "up.png"), click),
+        // A picture that declares a canvas too large to decode.
+        buttonObject("huge", gfx::Rect{300, 0, 100, 100}, "btn", pictures("huge.png", "huge.png"), click),
     });
     auto noDown = button(page, "noDown").adBtnView();
     EXPECT_EQ(shownWidth(*noDown), 20);
@@ -163,7 +166,7 @@ TEST(ButtonComponet, PicturesThatAreMissingOrOutsideThePublicationShowNothing) {
     page.run(0.05);
     EXPECT_EQ(shownWidth(*noDown), 20);
 
-    for (const char* id : {"missing", "escape", "badFolder"}) {
+    for (const char* id : {"missing", "escape", "badFolder", "huge"}) {
         SCOPED_TRACE(id);
         auto v = button(page, id).adBtnView();
         ASSERT_TRUE(v);
@@ -177,6 +180,13 @@ TEST(ButtonComponet, PicturesThatAreMissingOrOutsideThePublicationShowNothing) {
     ui::Touches::tap(gfx::Point{50, 450});
     ui::Touches::tap(gfx::Point{50, 650});
     EXPECT_EQ(page.turner->count("goto x"), 3);
+}
+
+TEST(ButtonComponet, ARecordOfAnotherClassLeavesItWithoutAView) {
+    auto component = ComponentCreator::make<ButtonComponet>(std::make_shared<KXContainerEntity>());
+    ASSERT_TRUE(component);
+    EXPECT_FALSE(component->uicomponent);
+    component->onTapGesture();   // no container: nothing runs
 }
 
 TEST(ADButtonView, APictureSetWhileShowingALookAppearsAtTheNextSwitch) {

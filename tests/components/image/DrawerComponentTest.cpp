@@ -343,3 +343,18 @@ TEST(DrawerComponent, AfterThePageIsCleanedAPageTapReachesNothing) {
     EXPECT_TRUE(weak.expired());
     base::NotificationCenter::defaultCenter().post("PageViewTap");
 }
+
+TEST(DrawerComponent, WithoutAPageOrBookItPlaysAtTheRightEdge) {
+    auto record = decodeRecord(drawerObject("d", gfx::Rect{0, 0, 300, 200}, kBottom, fourRenderers()));
+    auto component = ComponentCreator::createComponent(record);
+    auto* d = dynamic_cast<DrawerComponent*>(component.get());
+    ASSERT_TRUE(d);
+    d->beginView();
+    EXPECT_FALSE(d->isVerticalMode);
+    ASSERT_TRUE(d->menuView);
+    EXPECT_EQ(d->menuView->frame(), (gfx::Rect{300, 0, 300, 200}));
+    EXPECT_TRUE(d->showMenuBtn->frame().size == (gfx::Size{0, 0})) << "its pictures are not found either";
+    d->showMenu(true);
+    d->segAction(*d->menuView);   // no container: nothing runs
+    EXPECT_TRUE(d->menuShowed);
+}

@@ -24,6 +24,7 @@
 //                            into its rectangle: what the reader sees of the
 //                            two pages without the effect.
 //
+// BOOKLOOM_EFFECT_FRAMES=<folder> writes each effect's frame there as a PNG.
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
 // <= 16 ms). The sample book is the one the build packs (target
 // sample_book); its background music is kept silent.
@@ -263,6 +264,13 @@ void BM_EffectFrame(benchmark::State& state) {
         drawn += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
+    // BOOKLOOM_EFFECT_FRAMES=<folder> keeps the frame measured, as a PNG
+    // named for the effect, to look at or to compare across renderer changes.
+    if (const char* folder = std::getenv("BOOKLOOM_EFFECT_FRAMES")) {
+        const std::string path =
+            std::string(folder) + "/" + kEffects[static_cast<std::size_t>(effect)].name + ".png";
+        cairo_surface_write_to_png(target.surface, path.c_str());
+    }
     const double frame = frames ? drawn / double(frames) : 0;
     const double bare = medianBareSeconds(s.pictures);
     state.SetLabel(kEffects[static_cast<std::size_t>(effect)].name);
@@ -296,6 +304,11 @@ int main(int argc, char** argv) {
     base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
     // The music would only add a player thread; no sound is measured.
     media::FakeAudio::install();
+    // Views render into pictures as in the host: the hard flip turns
+    // pictures of its pages.
+    ui::View::setRenderHook([](const layer::Layer& layer, float scale) {
+        return render::Renderer::shared().renderLayer(layer, scale);
+    });
     KXStartUp::run();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -101,9 +101,8 @@ void KXIndesignControlPanelViewController::viewDidLoad() {
     auto self = weakSelf<KXIndesignControlPanelViewController>();
 
     // The mini view's parts; they join the panel's view while it is open.
-    miniPan = ui::PanGestureRecognizer::create(self, [this](ui::GestureRecognizer& g) {
-        panGestureRecognizer(static_cast<ui::PanGestureRecognizer&>(g));
-    });
+    miniPan = ui::PanGestureRecognizer::create(
+        self, [this](ui::GestureRecognizer& g) { panGestureRecognizer(static_cast<ui::PanGestureRecognizer&>(g)); });
     topScrollView = ui::ScrollView::create();
     topScrollView->addGestureRecognizer(miniPan);
     topScrollView->setBackgroundColor({101 / 255.0f, 101 / 255.0f, 101 / 255.0f, 1});
@@ -151,9 +150,9 @@ void KXIndesignControlPanelViewController::viewDidLoad() {
     topControlPanel->addSubview(backButton);
 
     const gfx::Rect back = backButton->frame();
-    catalogueButton = getButtonWithFrame({back.origin.x + back.size.width, 0, kButtonSide, kButtonSide},
-                                         "Indesign_NavCataBtnUp.png", "Indesign_NavCataBtnDown.png", self,
-                                         pressed("catalogue", &Panel::catalogueBtnClicked));
+    catalogueButton =
+        getButtonWithFrame({back.origin.x + back.size.width, 0, kButtonSide, kButtonSide}, "Indesign_NavCataBtnUp.png",
+                           "Indesign_NavCataBtnDown.png", self, pressed("catalogue", &Panel::catalogueBtnClicked));
     topControlPanel->addSubview(catalogueButton);
     catalogueTableView = CatalogueTableView::create({});
     catalogueTableView->setAlpha(0);
@@ -166,9 +165,9 @@ void KXIndesignControlPanelViewController::viewDidLoad() {
     bookTitleLabel->setHidden(true);
     topControlPanel->addSubview(bookTitleLabel);
 
-    collectionButton = getButtonWithFrame({0, 0, kButtonSide, kButtonSide}, "Indesign_ShowCoNorUp.png",
-                                          "Indesign_ShowCoNorDown.png", self,
-                                          pressed("collection", &Panel::collectionBtnClicked));
+    collectionButton =
+        getButtonWithFrame({0, 0, kButtonSide, kButtonSide}, "Indesign_ShowCoNorUp.png", "Indesign_ShowCoNorDown.png",
+                           self, pressed("collection", &Panel::collectionBtnClicked));
     topControlPanel->addSubview(collectionButton);
 
     searchButton = getButtonWithFrame({0, 0, kButtonSide, kButtonSide}, "Indesign_SearchBtnUp.png",
@@ -179,9 +178,9 @@ void KXIndesignControlPanelViewController::viewDidLoad() {
     indesignSearchTableView->setSearchDelegate(self);
 
     if (!isHideBackBtn) {
-        backToShelfButton = getButtonWithFrame({0, 1, kButtonSide, kButtonSide - 1}, "Indesign_BackBtnUp.png",
-                                               "Indesign_BackBtnDown.png", self,
-                                               pressed("backToShelf", &Panel::backToShelfBtnClicked));
+        backToShelfButton =
+            getButtonWithFrame({0, 1, kButtonSide, kButtonSide - 1}, "Indesign_BackBtnUp.png",
+                               "Indesign_BackBtnDown.png", self, pressed("backToShelf", &Panel::backToShelfBtnClicked));
         topControlPanel->addSubview(backToShelfButton);
     }
     if (!isHideWeiboBtn) {
@@ -282,7 +281,8 @@ void KXIndesignControlPanelViewController::setup(const gfx::Rect& rect) {
     placeX(*searchButton, collectionButton->frame().origin.x - kButtonSide);
     if (shareBtn) placeX(*shareBtn, searchButton->frame().origin.x - kButtonSide);
     if (backToShelfButton)
-        placeX(*backToShelfButton, (shareBtn ? shareBtn->frame().origin.x : searchButton->frame().origin.x) - kButtonSide);
+        placeX(*backToShelfButton,
+               (shareBtn ? shareBtn->frame().origin.x : searchButton->frame().origin.x) - kButtonSide);
 
     topScrollView->setFrame({0, 0, W, H});
     titleBgImg->setFrame({0, 17, W, 187});
@@ -294,11 +294,11 @@ void KXIndesignControlPanelViewController::setup(const gfx::Rect& rect) {
     // Pictures and measures by screen size, first match.
     struct BySize {
         float width;
-        float height;   // 0: any
+        float height; // 0: any
         const char* bottom;
         const char* title;
         float titleHeight;
-        float labelWidth;   // 0: unchanged
+        float labelWidth; // 0: unchanged
         float scrollTop;
     };
     static const BySize kBySize[] = {
@@ -372,14 +372,10 @@ void KXIndesignControlPanelViewController::beginDragging() {
 }
 
 void KXIndesignControlPanelViewController::pageTap() {
-    if (collectionButton->isSelected())
-        collectionBtnClicked();
-    else if (searchButton->isSelected())
-        searchBtnClicked();
-    else if (catalogueButton->isSelected())
-        catalogueBtnClicked();
-    else
-        toolBarControl();
+    if (collectionButton->isSelected()) collectionBtnClicked();
+    else if (searchButton->isSelected()) searchBtnClicked();
+    else if (catalogueButton->isSelected()) catalogueBtnClicked();
+    else toolBarControl();
 }
 
 // ---- bars and buttons ------------------------------------------------------
@@ -505,13 +501,12 @@ void KXIndesignControlPanelViewController::catalogueBtnClicked() {
     }
     catalogueTableView->setCollectionArr(collectionTableView->collectionArr);
     catalogueTableView->reloadData();
-    togglePopup(
-        *catalogueButton, catalogueTableView, "catalogue", true,
-        [this] {
-            if (collectionButton->isSelected()) collectionBtnClicked();
-            if (searchButton->isSelected()) searchBtnClicked();
-        },
-        {});
+    togglePopup(*catalogueButton, catalogueTableView, "catalogue", true,
+                [this] {
+                    if (collectionButton->isSelected()) collectionBtnClicked();
+                    if (searchButton->isSelected()) searchBtnClicked();
+                },
+                {});
     if (catalogueTableView->descArray.empty()) fillCatalogueDescriptions();
 }
 
@@ -744,8 +739,7 @@ void KXIndesignControlPanelViewController::miniViewButtonClicked() {
             int r = 0;
             if (static_cast<std::size_t>(i) < minImgOffsetArray.size())
                 r = minImgOffsetArray[static_cast<std::size_t>(i)];
-            else
-                minImgOffsetArray.push_back(0);
+            else minImgOffsetArray.push_back(0);
             std::vector<base::Strong<KXIndesignThumbButton>> column;
             const auto* files = nav ? entryAt(nav->snapshotsIndesign, i) : nullptr;
             const int rows = files ? countOf(files->size()) : 0;
@@ -885,9 +879,7 @@ void KXIndesignControlPanelViewController::panGestureRecognizer(ui::PanGestureRe
     gfx::Point t = recognizer.translation(view().get());
 
     switch (recognizer.state()) {
-    case ui::GestureState::Began:
-        lastOffsizeX = atEdge ? t.x / 4 : t.x;
-        break;
+    case ui::GestureState::Began: lastOffsizeX = atEdge ? t.x / 4 : t.x; break;
     case ui::GestureState::Changed:
         if (atEdge) {
             t.x /= 4;
@@ -913,22 +905,21 @@ void KXIndesignControlPanelViewController::panGestureRecognizer(ui::PanGestureRe
             auto scroll = topScrollView;
             ui::View::animate(
                 kDragSettleDuration, 0, ui::AnimationOptionCurveEaseOut,
-                [scroll, index, pitch] { scroll->setContentOffset({float(index) * pitch, 0}); },
+                [scroll, index, pitch] {
+                    scroll->setContentOffset({float(index) * pitch, 0});
+                },
                 [self, index](bool) {
                     if (auto s = self.lock()) s->loadImgAtIndex(index, true);
                 });
         } else {
             auto scroll = topScrollView;
             ui::View::animate(kEdgeSpringDuration, 0, ui::AnimationOptionCurveEaseIn, [scroll, x, last] {
-                if (x <= 0)
-                    scroll->setContentOffset({0, 0});
-                else if (x >= last)
-                    scroll->setContentOffset({last, 0});
+                if (x <= 0) scroll->setContentOffset({0, 0});
+                else if (x >= last) scroll->setContentOffset({last, 0});
             });
         }
         break;
-    default:
-        break;
+    default: break;
     }
     changeSliderValue(true);
 }
@@ -967,10 +958,8 @@ void KXIndesignControlPanelViewController::loadImgAtIndex(int index, bool animat
 void KXIndesignControlPanelViewController::removeImgFromShow(int start, int end) {
     std::vector<base::Strong<KXIndesignThumbButton>> kept;
     for (const auto& thumb : curShowImgArray) {
-        if (thumb->column < start || thumb->column > end)
-            thumb->setBackgroundImage(nullptr, kNormal);
-        else
-            kept.push_back(thumb);
+        if (thumb->column < start || thumb->column > end) thumb->setBackgroundImage(nullptr, kNormal);
+        else kept.push_back(thumb);
     }
     curShowImgArray = std::move(kept);
 }
@@ -994,8 +983,9 @@ gfx::ImagePtr KXIndesignControlPanelViewController::imageWithPath(const std::str
 
 void KXIndesignControlPanelViewController::teardown() {
     base::NotificationCenter::defaultCenter().removeObserver(this);
-    for (auto* popup : {static_cast<ui::View*>(catalogueTableView.get()), static_cast<ui::View*>(collectionTableView.get()),
-                        static_cast<ui::View*>(indesignSearchTableView.get())})
+    for (auto* popup :
+         {static_cast<ui::View*>(catalogueTableView.get()), static_cast<ui::View*>(collectionTableView.get()),
+          static_cast<ui::View*>(indesignSearchTableView.get())})
         if (popup) popup->removeFromSuperview();
     catalogueTableView.reset();
     collectionTableView.reset();

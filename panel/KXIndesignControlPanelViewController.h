@@ -101,8 +101,8 @@ public:
     base::Strong<ui::Button> searchButton;
     base::Strong<ui::Button> catalogueButton;
     base::Strong<ui::Button> collectionButton;
-    base::Strong<ui::Button> backToShelfButton;   // none when the host hides it
-    base::Strong<ui::Button> shareBtn;            // none when the host hides it
+    base::Strong<ui::Button> backToShelfButton; // none when the host hides it
+    base::Strong<ui::Button> shareBtn;          // none when the host hides it
     base::Strong<ui::Button> homeButton;
     base::Strong<ui::Button> backButton;
     base::Strong<ui::ImageView> topNavBackground;

@@ -21,7 +21,11 @@ base::Strong<KXIndesignSliderView> KXIndesignSliderView::create(const gfx::Rect&
     // Every change, also while the thumb is dragged, goes to the delegate.
     base::Weak<KXIndesignSliderView> weak = view;
     view->slider->addTarget(
-        weak, [weak] { if (auto self = weak.lock()) self->lightChanged(); }, ui::ControlEventValueChanged);
+        weak,
+        [weak] {
+            if (auto self = weak.lock()) self->lightChanged();
+        },
+        ui::ControlEventValueChanged);
     return view;
 }
 

@@ -4,8 +4,12 @@
 // and the bookmark mark.
 #include "IndesignPanelFixture.h"
 
+#include "book/KXPageEntity.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "tools/bookpack/PagePack.h"
+
+#include <fstream>
 
 #include <algorithm>
 
@@ -35,7 +39,7 @@ TEST_F(IndesignPanelBarsTest, RightHandButtonsCloseUpForTheHostFlags) {
     struct Case {
         float width;
         bool hideBack, hideWeibo;
-        float search, share, shelf;   // -1: no such button
+        float search, share, shelf; // -1: no such button
     };
     const Case cases[] = {
         {1024, false, false, 1024 - 88, 1024 - 132, 1024 - 176},
@@ -331,9 +335,9 @@ TEST_F(IndesignPanelBarsTest, ReopeningBeforeTheSlideEndsKeepsThePopupShown) {
     open();
     press(panel->catalogueButton);
     settle();
-    press(panel->catalogueButton);   // closing starts
+    press(panel->catalogueButton); // closing starts
     settle(0.1);
-    press(panel->catalogueButton);   // and opens again before it ends
+    press(panel->catalogueButton); // and opens again before it ends
     settle();
     EXPECT_TRUE(panel->catalogueButton->isSelected());
     EXPECT_TRUE(inPanel(panel->catalogueTableView.get()));
@@ -359,7 +363,7 @@ TEST_F(IndesignPanelBarsTest, ShelfButtonWithoutBookControllerDoesNothing) {
     book->panel.reset();
     auto keep = book;
     book.reset();
-    keep.reset();   // the panel's link has gone
+    keep.reset(); // the panel's link has gone
     press(panel->backToShelfButton);
     press(panel->homeButton);
     EXPECT_TRUE(pager->calls.empty());
@@ -379,12 +383,7 @@ TEST_F(IndesignPanelBarsTest, ShareSendsTheCurrentPagesOwnThumbnail) {
         std::string path;
     };
     const Case cases[] = {
-        {2, folder.path() + "/t2-0.png"},
-        {0, folder.path() + "/t0-0.png"},
-        {1, ""},
-        {3, ""},
-        {-1, ""},
-        {7, ""},
+        {2, folder.path() + "/t2-0.png"}, {0, folder.path() + "/t0-0.png"}, {1, ""}, {3, ""}, {-1, ""}, {7, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current);
@@ -561,4 +560,60 @@ TEST_F(IndesignPanelBarsTest, CatalogueGetsTheSectionAndDescriptionsOnce) {
     settle();
     panel->setup({0, 0, 768, 1024});
     EXPECT_EQ(panel->catalogueTableView->rootPathStr, "") << "given again at the next opening";
+}
+
+TEST_F(IndesignPanelBarsTest, BookmarkPopupIsToldThePageShownAndItsTwin) {
+    // A landscape page with a portrait twin, and a page without one.
+    auto source = [](const std::string& id, const std::string& type, const std::string& link) {
+        std::string text = "<Page><ID>" + id + "</ID><Title>Title " + id + "</Title><Description>About " + id +
+                           "</Description><SnapID>" + id + ".png</SnapID><Type>" + type + "</Type>";
+        if (!link.empty()) text += "<LinkPageID>" + link + "</LinkPageID>";
+        return bookpack::PageSource{id, text + "</Page>"};
+    };
+    auto pack = bookpack::PagePack::build(
+        {source("p0", "PAGE_TYPE_HOR", "v0"), source("v0", "PAGE_TYPE_VER", "p0"), source("p1", "PAGE_TYPE_HOR", "")});
+    ASSERT_TRUE(pack);
+    std::ofstream(folder.sub("book.dat"), std::ios::binary) << *pack;
+    makeSection(2);
+    nav->allSectionPageId = {{{"p0"}, {"p1"}}, {{"v0"}}};
+    open();
+    const std::string bookFolder = folder.path();
+    struct Case {
+        std::vector<std::vector<std::string>> section;
+        int current;
+        std::string hor, ver, horPath, verPath, title;
+    };
+    const Case cases[] = {
+        {{{"p0"}, {"p1"}}, 0, "p0", "v0", bookFolder + "/p0.png", bookFolder + "/v0.png", "Title p0"},
+        {{{"p0"}, {"p1"}}, 1, "p1", "p1", bookFolder + "/p1.png", bookFolder + "/p1.png", "Title p1"},
+        {{{"v0"}}, 0, "p0", "v0", bookFolder + "/p0.png", bookFolder + "/v0.png", "Title v0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        nav->allPageIdArr = c.section;
+        pager->current = c.current;
+        post("PageChangeRefreshTag");
+        press(panel->collectionButton);
+        const auto& popup = *panel->collectionTableView;
+        EXPECT_EQ(popup.curHorPageId, c.hor);
+        EXPECT_EQ(popup.curVerPageId, c.ver);
+        EXPECT_EQ(popup.curHorImgPath, c.horPath);
+        EXPECT_EQ(popup.curVerImgPath, c.verPath);
+        EXPECT_EQ(popup.curPageTitle, c.title);
+        EXPECT_EQ(popup.curPageDesc, "About " + c.title.substr(6));
+        EXPECT_EQ(popup.bookId, "Slider book");
+        press(panel->collectionButton);
+        settle();
+    }
+
+    // The search popup reads the page headers of every section once.
+    press(panel->searchButton);
+    const auto& pages = panel->indesignSearchTableView->allPageEntityArr;
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]->entityid, "p0");
+    EXPECT_EQ(pages[2]->entityid, "v0");
+    EXPECT_EQ(panel->indesignSearchTableView->rootPath, bookFolder);
+    // And the catalogue one description per page of every section.
+    press(panel->catalogueButton);
+    EXPECT_EQ(panel->catalogueTableView->descArray, (std::vector<std::string>{"About p0", "About p1", "About v0"}));
 }

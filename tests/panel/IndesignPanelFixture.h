@@ -71,8 +71,8 @@ protected:
     // Columns whose thumbnails hold a picture.
     std::vector<int> columnsWithPictures() const;
 
-    testsupport::TempDir folder;      // the book folder
-    testsupport::TempDir resources;   // the framework's pictures
+    testsupport::TempDir folder;    // the book folder
+    testsupport::TempDir resources; // the framework's pictures
     base::Strong<IndesignTurner> pager;
     base::Strong<KXNavView> nav;
     base::Strong<Panel> panel;

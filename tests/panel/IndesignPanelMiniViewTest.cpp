@@ -110,7 +110,7 @@ TEST_F(IndesignPanelMiniViewTest, GridHoldsAColumnPerPageAndARowPerSubPage) {
     open(1024, 768);
     pager->current = 1;
     post("PageChangeRefreshTag", "p1");
-    post("SliderPageSubPageChange", 1);   // sub-page 1 of page 1 shown
+    post("SliderPageSubPageChange", 1); // sub-page 1 of page 1 shown
     openMiniView();
     ASSERT_EQ(panel->minImgArray.size(), 4u);
     const std::size_t rows[] = {1, 3, 1, 2};
@@ -148,7 +148,7 @@ TEST_F(IndesignPanelMiniViewTest, PicturesLoadOnlyAroundThePickedColumn) {
     auto shown = panel->minImgArray[6][0]->backgroundImageForState(ui::ControlStateNormal);
     EXPECT_EQ(shown->size(), gfx::Size(1024, 768));
 
-    panel->sliderValueChanged(0.1f);   // index 1
+    panel->sliderValueChanged(0.1f); // index 1
     EXPECT_EQ(columnsWithPictures(), (std::vector<int>{0, 1, 2, 3}));
     for (int i = 0; i <= 3; ++i) {
         auto fade = panel->minImgArray[static_cast<std::size_t>(i)][0]->layer()->animationForKey("imageFade");
@@ -160,9 +160,8 @@ TEST_F(IndesignPanelMiniViewTest, PicturesLoadOnlyAroundThePickedColumn) {
 
 TEST_F(IndesignPanelMiniViewTest, ThumbnailNamesLeavingTheBookFolderShowNothing) {
     makeSection(3);
-    nav->snapshotsIndesign[0][0] = resources.sub("Indesign_TopNavBgImg.png");   // absolute
-    nav->snapshotsIndesign[1][0] =
-        "../" + base::Files::lastComponent(resources.path()) + "/Indesign_TopNavBgImg.png";
+    nav->snapshotsIndesign[0][0] = resources.sub("Indesign_TopNavBgImg.png"); // absolute
+    nav->snapshotsIndesign[1][0] = "../" + base::Files::lastComponent(resources.path()) + "/Indesign_TopNavBgImg.png";
     open(1024, 768);
     openMiniView();
     EXPECT_EQ(columnsWithPictures(), (std::vector<int>{2}));
@@ -174,7 +173,7 @@ TEST_F(IndesignPanelMiniViewTest, TappingAThumbnailTurnsToItsColumnsShownPage) {
     showBars();
     pager->current = 6;
     post("PageChangeRefreshTag", "p6");
-    post("SliderPageSubPageChange", 1);   // the column shows sub-page 1
+    post("SliderPageSubPageChange", 1); // the column shows sub-page 1
     openMiniView();
     // Any row of the column goes to the row it shows.
     press(panel->minImgArray[6][0]);
@@ -261,7 +260,7 @@ TEST_F(IndesignPanelMiniViewTest, DragPicksAColumnInTheDirectionOfTheFinger) {
         pager->current = 5;
         pager->calls.clear();
         openMiniView();
-        panel->sliderValueChanged(0.55f);   // index 5, offset 5 pitches
+        panel->sliderValueChanged(0.55f); // index 5, offset 5 pitches
         settle();
         const std::string title = panel->pageTitleLab->text();
         ui::Touches::down(1, {c.from, 400});
@@ -361,10 +360,39 @@ TEST_F(IndesignPanelMiniViewTest, ManySubPagesHoldPicturesNearTheShownRowOnly) {
     makeSection(2, {12});
     open(1024, 768);
     post("PageChangeRefreshTag", "p0");
-    post("SliderPageSubPageChange", 5);   // row 6 shown
+    post("SliderPageSubPageChange", 5); // row 6 shown
     openMiniView();
     std::vector<int> rows;
     for (std::size_t j = 0; j < panel->minImgArray[0].size(); ++j)
         if (panel->minImgArray[0][j]->backgroundImageForState(ui::ControlStateNormal)) rows.push_back(int(j));
     EXPECT_EQ(rows, (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(IndesignPanelMiniViewTest, PopupButtonLeavesTheMiniViewOnItsPage) {
+    makeSection(10);
+    open(1024, 768);
+    showBars();
+    pager->current = 2;
+    openMiniView();
+    panel->sliderValueChanged(0.55f); // column 5
+    settle();
+    // The catalogue leaves the mini view on the page it is on.
+    press(panel->catalogueButton);
+    EXPECT_EQ(turnerCalls("goto"), (std::vector<std::string>{"goto p5 animate=0"}));
+    EXPECT_FALSE(panel->isMinView);
+    EXPECT_TRUE(panel->catalogueButton->isSelected());
+    settle();
+    EXPECT_EQ(panel->topScrollView->superview(), nullptr);
+    press(panel->catalogueButton);
+    settle();
+
+    // The bookmark and search buttons go back to the turner's page first.
+    pager->calls.clear();
+    openMiniView();
+    panel->sliderValueChanged(0.75f); // column 7
+    settle();
+    press(panel->collectionButton);
+    EXPECT_EQ(turnerCalls("goto"), (std::vector<std::string>{"goto p2 animate=0"}));
+    EXPECT_FALSE(panel->isMinView);
+    EXPECT_EQ(panel->curIndex, 2);
 }

@@ -130,6 +130,7 @@ TEST(ImageSliderComponent, SidewaysWithPageDotsLeavesSixtyPointsUnderTheStripFor
     EXPECT_FALSE(strip->bounces);
     EXPECT_FALSE(strip->showsHorizontalScrollIndicator);
     EXPECT_FALSE(strip->showsVerticalScrollIndicator);
+    EXPECT_TRUE(strip->clipsToBounds()) << "the neighbours stay out of sight";
     ASSERT_EQ(slider.imageViews.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         expectRect(slider.imageViews[i]->frame(), 400.0f * i, 0, 400, 240);

@@ -129,6 +129,7 @@ TEST(ScrollImageComponent, PageStartStacksThePicturesAndTheReaderScrollsToTheLas
     EXPECT_EQ(page.view("c"), scroll);
     expectRect(scroll->frame(), 100, 100, 300, 300);
     EXPECT_EQ(scroll->backgroundColor(), gfx::Color::clear());
+    EXPECT_TRUE(scroll->clipsToBounds()) << "pictures below the frame stay out of sight";
     EXPECT_TRUE(page.views().empty()) << "filled at page start";
 
     page.pc->beginView();

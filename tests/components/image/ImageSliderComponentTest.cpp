@@ -275,6 +275,34 @@ TEST(ImageSliderComponent, SwipesRaiseChangeBeginOnReleaseAndChangeCompleteOnceW
     }
 }
 
+TEST(ImageSliderComponent, AnItemEventStopsAtTheFirstBehaviourThatChangesThePage) {
+    SliderPage page;
+    page.pictures("m", 3);
+    Slider s;
+    s.pictures = 3;
+    s.behaviors = behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE", "FUNCTION_GOTO_PAGE", "", "first", "1") +
+                  behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE", "FUNCTION_GOTO_PAGE", "", "second", "1") +
+                  behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CLICK", "FUNCTION_GOTO_PAGE", "", "one", " 1 ") +
+                  behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CLICK", "FUNCTION_GOTO_PAGE", "", "other", "1x");
+    page.load({sliderObject(s)});
+    auto& slider = page.slider();
+    page.takeCalls();
+    // While the page does not change, every matching behaviour runs; an
+    // event value is read as an integer the platform's way.
+    page.swipe({300, 100}, {100, 100});
+    ui::Touches::tap({200, 100});
+    EXPECT_EQ(page.takeCalls(), (Calls{"goto first", "goto second", "goto one", "goto other"}));
+    EXPECT_TRUE(slider.curScrollView()->isScrollEnabled());
+
+    // The first that changes the page ends the event, and the strip stays
+    // still: the page is going.
+    page.turner->gotoAnswer = true;
+    slider.curScrollView()->setContentOffset({0, 0});
+    page.swipe({300, 100}, {100, 100});
+    EXPECT_EQ(page.takeCalls(), (Calls{"goto first"}));
+    EXPECT_FALSE(slider.curScrollView()->isScrollEnabled());
+}
+
 TEST(ImageSliderComponent, UprightSlidersPageUpAndDown) {
     SliderPage page;
     page.pictures("m", 3);

@@ -47,7 +47,16 @@ KXIndesignSliderView::~KXIndesignSliderView() = default;
 
 void KXIndesignSliderView::setFrame(const gfx::Rect& frame) {
     ui::View::setFrame(frame);
-    slider->setFrame({10, sliderTop(), frame.size.width - 20, 22});
+    placeSlider();
+}
+
+void KXIndesignSliderView::boundsSizeDidChange(gfx::Size oldSize) {
+    ui::View::boundsSizeDidChange(oldSize);
+    placeSlider();
+}
+
+void KXIndesignSliderView::placeSlider() {
+    if (slider) slider->setFrame({10, sliderTop(), bounds().size.width - 20, 22});
 }
 
 void KXIndesignSliderView::lightChanged() {

@@ -19,6 +19,10 @@ class KXIndesignSliderView : public ui::View {
     BOOKLOOM_MADE_BY_MAKE;
 
 protected:
+    // Places the slider whenever the view's size changes, however the
+    // frame was set.
+    void boundsSizeDidChange(gfx::Size oldSize) override;
+    void placeSlider();
     explicit KXIndesignSliderView(const gfx::Rect& frame);
 
 public:
@@ -37,8 +41,6 @@ public:
     void setDelegate(const base::Weak<SliderViewDelegate>& value) { delegate = value; }
 
     // The view's frame; the slider keeps a 10-point margin on each side.
-    // (Hides the view's own setFrame: the panel lays the slider view out
-    // through this one.)
     void setFrame(const gfx::Rect& frame);
     // The slider's value-changed action: hands the value to the delegate.
     void lightChanged();

@@ -6,6 +6,13 @@
 // within a small tolerance (text and edges may be drawn a little apart by
 // another build of the drawing libraries).
 //
+// Every session starts from empty user defaults (its own BOOKLOOM_HOME). A
+// session that follows another (see `follows`) runs right after that one in
+// the same home, so it finds what the first one stored: a bookmark kept
+// across a restart of the host. Paths of the build's resources folder are
+// written "<resources>" in the logs, so the goldens hold no path of one
+// machine.
+//
 // After an intended change of what a session does, write the goldens again
 // with BOOKLOOM_UPDATE_GOLDENS=1 in the environment of this test (for
 // example `BOOKLOOM_UPDATE_GOLDENS=1 ctest -R HostSession`) and review the
@@ -68,11 +75,39 @@ double differentShare(const gfx::Image& a, const gfx::Image& b) {
 }
 
 // The book a session opens: the sample book, or for the sessions named after
-// a variant of it, the variant the build packs beside it (book-<name>).
+// a variant of it ("<variant>" or "<variant>_<more>"), the variant the build
+// packs beside it (book-<variant>).
 std::string bookFor(const std::string& session) {
-    for (const char* variant : {"hard_flip", "corner_flip"})
-        if (session == variant) return std::string(SAMPLE_BOOK_DIR) + "-" + variant;
+    for (const std::string variant : {"hard_flip", "corner_flip", "slider_panel", "magazine"})
+        if (session == variant || session.starts_with(variant + "_")) return std::string(SAMPLE_BOOK_DIR) + "-" + variant;
     return SAMPLE_BOOK_DIR;
+}
+
+// The session that runs before this one with the same user defaults, or "".
+std::string follows(const std::string& session) {
+    if (session == "slider_panel_kept") return "slider_panel";
+    return "";
+}
+
+// Runs a session's script on its book headless, with `home` as the host's
+// home (user defaults and the other writable folders).
+testsupport::ProgramRun runSession(const std::string& name, const std::string& home, const std::string& shots,
+                                   const std::string& log, std::string* command) {
+    const std::string script = sourceDir() + "/sessions/" + name + ".script";
+    *command = "BOOKLOOM_HOME=" + quote(home) + " " + quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
+               quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " + quote(bookFor(name)) +
+               " --script " + quote(script) + " --shots " + quote(shots) + " --log " + quote(log) + " 2>&1";
+    return testsupport::runProgram(*command);
+}
+
+// The log's lines with the build's resources folder written "<resources>".
+std::vector<std::string> readLog(const std::string& path) {
+    const std::string resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
+    std::vector<std::string> lines = readLines(path);
+    for (std::string& line : lines)
+        for (auto at = line.find(resources); at != std::string::npos; at = line.find(resources, at))
+            line.replace(at, resources.size(), "<resources>");
+    return lines;
 }
 
 class HostSession : public ::testing::TestWithParam<const char*> {};
@@ -82,14 +117,16 @@ class HostSession : public ::testing::TestWithParam<const char*> {};
 TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
     const std::string name = GetParam();
     testsupport::TempDir dir;
-    const std::string script = sourceDir() + "/sessions/" + name + ".script";
+    const std::string home = dir.sub("home");
+    std::string command;
+    if (const std::string first = follows(name); !first.empty()) {
+        const testsupport::ProgramRun before =
+            runSession(first, home, dir.sub("first-shots"), dir.sub("first-events.log"), &command);
+        ASSERT_EQ(before.status, 0) << command << "\n" << before.out;
+    }
     const std::string log = dir.sub("events.log");
     const std::string shots = dir.sub("shots");
-    const std::string command = quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
-                                quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " +
-                                quote(bookFor(name)) + " --script " + quote(script) + " --shots " + quote(shots) +
-                                " --log " + quote(log) + " 2>&1";
-    const testsupport::ProgramRun run = testsupport::runProgram(command);
+    const testsupport::ProgramRun run = runSession(name, home, shots, log, &command);
     ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
 
     const std::string goldenLog = sourceDir() + "/golden/" + name + ".log";
@@ -103,7 +140,10 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
         // Readable by everyone, as the other files of the tree are.
         const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read;
-        fs::copy_file(log, goldenLog, fs::copy_options::overwrite_existing);
+        {
+            std::ofstream out(goldenLog, std::ios::trunc);
+            for (const std::string& line : readLog(log)) out << line << '\n';
+        }
         fs::permissions(goldenLog, readable);
         fs::remove_all(goldenShots);
         if (!written.empty()) fs::create_directories(goldenShots);
@@ -115,7 +155,7 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
     }
 
     // The log, line for line.
-    const std::vector<std::string> lines = readLines(log);
+    const std::vector<std::string> lines = readLog(log);
     const std::vector<std::string> golden = readLines(goldenLog);
     ASSERT_FALSE(golden.empty()) << "no golden log " << goldenLog;
     const std::size_t common = std::min(lines.size(), golden.size());
@@ -143,6 +183,8 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
 INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-// The same pages under the other turning styles.
-INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession, ::testing::Values("hard_flip", "corner_flip"),
+// The same pages under the other turning styles and control panels; the
+// slider panel's bookmark is found again by a second run of the host.
+INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
+                         ::testing::Values("hard_flip", "corner_flip", "slider_panel", "slider_panel_kept", "magazine"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });

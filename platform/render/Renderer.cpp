@@ -95,6 +95,97 @@ Surface makeSurface(int w, int h) {
     return s;
 }
 
+// Height of the bands that make up a part's cover.
+constexpr int kCoverBand = 16;
+
+// Narrows the clip of `cr` to whole device pixels around a polygon given in
+// the current user space (a cut picture's pixels, `scale` per point of
+// `polygon`): bands of rows, each as wide as the polygon reaches within it,
+// widened by the reach of bilinear sampling and of the cut's antialiased
+// edge. The picture is transparent outside the polygon, so every pixel left
+// out would have stayed as it was: only the work shrinks. A pixel-aligned
+// clip keeps the value of every pixel inside it.
+void clipToCover(cairo_t* cr, const std::vector<gfx::Point>& polygon, double scale) {
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double stretch = std::max(std::hypot(ctm.xx, ctm.yx), std::hypot(ctm.xy, ctm.yy));
+    if (!std::isfinite(stretch) || polygon.size() < 3) return;
+    const double margin = 3 * stretch + 2;
+    std::vector<PolygonPoint> device;
+    device.reserve(polygon.size());
+    for (const gfx::Point& q : polygon) {
+        double x = q.x * scale, y = q.y * scale;
+        cairo_user_to_device(cr, &x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        device.push_back({x, y});
+    }
+    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    cairo_restore(cr);
+    double top = device[0].y, bottom = device[0].y;
+    for (const PolygonPoint& q : device) {
+        top = std::min(top, q.y);
+        bottom = std::max(bottom, q.y);
+    }
+    const double y1 = std::max(std::floor(top - margin), std::floor(cy1));
+    const double y2 = std::min(std::ceil(bottom + margin), std::ceil(cy2));
+    // The part reaches no pixel of the clip: an empty clip draws nothing.
+    if (!(y2 > y1)) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, 0, 0);
+        cairo_clip(cr);
+        return;
+    }
+    // The x reach of the polygon within a slab of rows (the polygon cut to
+    // the slab, Sutherland-Hodgman on its two edges).
+    auto reach = [&device](double lo, double hi, double& left, double& right) {
+        std::vector<PolygonPoint> in = device, out;
+        auto cut = [&](auto inside, double at) {
+            out.clear();
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                const PolygonPoint& a = in[i];
+                const PolygonPoint& b = in[(i + 1) % in.size()];
+                const bool aIn = inside(a), bIn = inside(b);
+                if (aIn) out.push_back(a);
+                if (aIn != bIn) {
+                    const double t = (at - a.y) / (b.y - a.y);
+                    out.push_back({a.x + t * (b.x - a.x), at});
+                }
+            }
+            in.swap(out);
+        };
+        cut([lo](const PolygonPoint& q) { return q.y >= lo; }, lo);
+        cut([hi](const PolygonPoint& q) { return q.y <= hi; }, hi);
+        if (in.empty()) return false;
+        left = right = in[0].x;
+        for (const PolygonPoint& q : in) {
+            left = std::min(left, q.x);
+            right = std::max(right, q.x);
+        }
+        return true;
+    };
+    // The rectangles in device space; the clip outlives this call, so no
+    // save and restore around it.
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    bool any = false;
+    for (double y = y1; y < y2; y += kCoverBand) {
+        const double yEnd = std::min(y + kCoverBand, y2);
+        double left = 0, right = 0;
+        if (!reach(y - margin, yEnd + margin, left, right)) continue;
+        const double x1 = std::max(std::floor(left - margin), std::floor(cx1));
+        const double x2 = std::min(std::ceil(right + margin), std::ceil(cx2));
+        if (!(x2 > x1)) continue;
+        cairo_rectangle(cr, x1, y, x2 - x1, yEnd - y);
+        any = true;
+    }
+    if (!any) cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &ctm);
+}
+
 } // namespace
 
 struct Renderer::Impl {
@@ -488,6 +579,7 @@ struct Renderer::Impl {
             if (std::fabs(m.xx * m.yy - m.xy * m.yx) < 1e-12) return;
             cairo_save(cr);
             cairo_transform(cr, &m);
+            if (!part.clip.empty()) clipToCover(cr, part.clip, k);
             cairo_set_source_surface(cr, picture, 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
             if (opacity >= 1) cairo_paint(cr);

@@ -390,7 +390,10 @@ std::string KXMagazineViewController::currentSnapshotPath() const {
 
 void KXMagazineViewController::onShareBtn() {
     if (!isViewLoaded()) return;
-    if (!popoverController) popoverController = ui::Popover::create(magazinePopupViewController);
+    if (!popoverController) {
+        popoverController = ui::Popover::create(magazinePopupViewController);
+        popoverController->setDelegate(weakSelf<KXMagazineViewController>());
+    }
     popoverController->setPopoverContentSize({kShareWidth, kShareHeight});
     const std::string path = currentSnapshotPath();
     magazinePopupViewController->setSnappath(path);
@@ -404,6 +407,8 @@ void KXMagazineViewController::dismissPopup() {
     logPopup("share", false);
     popoverController->dismiss(true);
 }
+
+void KXMagazineViewController::popoverControllerDidDismissPopover(ui::Popover* /*popover*/) { logPopup("share", false); }
 
 // ---- teardown --------------------------------------------------------------
 

@@ -30,7 +30,9 @@ class KXMagazinePopupViewController;
 class KXNavView;
 class KXPageTurner;
 
-class KXMagazineViewController : public KXBaseControlPanelViewController, public CollectionDelegate {
+class KXMagazineViewController : public KXBaseControlPanelViewController,
+                                 public CollectionDelegate,
+                                 public ui::PopoverDelegate {
     BOOKLOOM_MADE_BY_MAKE;
 
 protected:
@@ -118,6 +120,8 @@ public:
     void setup(const gfx::Rect& rect) override;
     // Closes the share-target popover.
     void dismissPopup() override;
+    // The share-target popover closed by a touch outside it.
+    void popoverControllerDidDismissPopover(ui::Popover* popover) override;
 
     void onBtnHome();
     void onBtnExit();

@@ -98,6 +98,15 @@ TEST_F(ShareTargetTest, TheSharedPathIsTheCurrentPagesOwnSnapshotInsideTheBook) 
     events.clear();
     panel->dismissPopup();
     EXPECT_TRUE(panelLines().empty());
+
+    // A touch outside the popover closes it too.
+    panel->onShareBtn();
+    settle();
+    ASSERT_FALSE(panel->popoverController->panelFrame().contains({700, 1000}));
+    tap({700, 1000});
+    settle();
+    EXPECT_FALSE(panel->popoverController->isPopoverVisible());
+    EXPECT_EQ(panelLines().back(), "panel popup share close");
 }
 
 TEST_F(ShareTargetTest, TheTargetTableHasOneRowForTheOneTarget) {

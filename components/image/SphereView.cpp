@@ -6,6 +6,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <typeinfo>
 
 using namespace texttest;
@@ -336,4 +337,34 @@ TEST(RollingTextComponent, BothClassPathsMakeTheRecordAndTheComponent) {
     EXPECT_FALSE(other->uicomponent);
     EXPECT_FALSE(other->getRollingEntity());
     other->changeFontSize("20");
+}
+
+TEST(RollingTextComponent, SizesThatAreNoNumberOrPastAnyScreenStayDrawable) {
+    ImagePage page;
+    page.load({rollingText("t", gfx::Rect{0, 0, 300, 100}, plainData(kWords, 14)),
+               rollingText("huge", gfx::Rect{0, 200, 300, 100},
+                           "<TextContent>x</TextContent><defaultTextLayoutFormat><fontSize>1e39</fontSize>"
+                           "</defaultTextLayoutFormat>")});
+    struct Case {
+        const char* value;
+        float drawnAt;
+    };
+    const Case cases[] = {
+        {"nan", gfx::Font::kDefaultSize},
+        {"abc", gfx::Font::kDefaultSize},
+        {"-5", gfx::Font::kDefaultSize},
+        {"1e39", KXCoreTextNode::kMaxFontSize},
+        {"123456789", KXCoreTextNode::kMaxFontSize},
+    };
+    RollingTextComponent& c = rolling(page, "t");
+    for (const auto& k : cases) {
+        c.changeFontSize(k.value);
+        EXPECT_EQ(c.label()->font().pointSize(), k.drawnAt) << k.value;
+        const gfx::Rect f = scrollOf(c).frame();
+        EXPECT_TRUE(std::isfinite(f.size.width) && std::isfinite(f.size.height)) << k.value;
+        EXPECT_TRUE(std::isfinite(scrollOf(c).contentSize().height)) << k.value;
+    }
+    // An authored size past any screen is drawn at the largest size.
+    EXPECT_EQ(rolling(page, "huge").label()->font().pointSize(), KXCoreTextNode::kMaxFontSize);
+    EXPECT_TRUE(std::isfinite(rolling(page, "huge").label()->frame().size.height));
 }

@@ -141,6 +141,13 @@ bool KXFlipBaseController::gotoPageWithPageID(const std::string& pageId, bool an
 }
 
 bool KXFlipBaseController::confireGotoPageWithPageID(const std::string& pageId, bool animate) {
+    // An animated go-to while a turn is under way is refused before anything
+    // moves: the section lists and the position stay those of the page
+    // being shown.
+    if (animate && isBusy) {
+        confireGotoPage = false;
+        return false;
+    }
     confireGotoPage = true;
     auto book = bookEntity.lock();
     int target = book ? book->getPageSection(pageId) : -1;

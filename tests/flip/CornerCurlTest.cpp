@@ -8,6 +8,7 @@
 #include "SliderFixture.h"
 
 #include "book/KXBookDecoder.h"
+#include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "flip/KXCoverBaseViewController.h"
@@ -400,6 +401,27 @@ TEST_F(CornerCurl, WhileACurlRunsAnimatedRequestsAreDroppedAndAnUnanimatedOnePro
     EXPECT_EQ(shownId(), "p3");
 }
 
+TEST_F(CornerCurl, WhileACurlRunsAGoToIntoAnotherSectionAnswersNoAndKeepsTheSection) {
+    open();
+    turner->gotoPage(2, true);
+    run(KXCurverFlipController::kTurnDelay + 0.2);
+    ASSERT_TRUE(turner->isBusy);
+    EXPECT_FALSE(turner->gotoPageWithPageID("q1", true));
+    EXPECT_EQ(turner->currentSectionIndex, 0);
+    EXPECT_EQ(turner->currentPageIndex, 2);
+    EXPECT_EQ(turner->sectionPages, (Strings{"p0", "p1", "p2", "p3", "p4"}));
+    finishTurn();
+    EXPECT_EQ(shownId(), "p2");
+    // The next page is the one after the page shown.
+    turner->nextPage();
+    finishTurn();
+    EXPECT_EQ(shownId(), "p3");
+    EXPECT_TRUE(turner->gotoPageWithPageID("q1", true));
+    finishTurn();
+    EXPECT_EQ(shownId(), "q1");
+    EXPECT_EQ(turner->currentSectionIndex, 1);
+}
+
 TEST_F(CornerCurl, TheCoverIsReloadedOnlyWhenTheCoveredIdChanges) {
     struct Case {
         int to;
@@ -439,6 +461,36 @@ TEST_F(CornerCurl, EveryTurnPostsTheCoverBackgroundEmptyForACoverWithoutOne) {
     for (const auto& info : infos)
         EXPECT_EQ(info.get(KXCurverFlipController::kFullCoverBackgroundSourceKey).asString(), std::string());
     EXPECT_EQ(turner->coverBackgroundPath(), "");
+}
+
+TEST_F(CornerCurl, TheCoverBackgroundIsLookedUpInsideTheBookFolderOnly) {
+    open();
+    turner->gotoPage(1, true);
+    finishTurn();
+    auto cover = turner->singleCoverController();
+    ASSERT_TRUE(cover && cover->pageController() && cover->pageController()->currentPageEntity);
+    auto coverPage = cover->pageController()->currentPageEntity;
+    // One picture inside the book folder, one beside it.
+    std::filesystem::create_directories(folder + "/img");
+    std::ofstream(folder + "/img/back.png") << "x";
+    std::ofstream(folder + "/../outside.png") << "x";
+    struct Case {
+        const char* name;
+        bool inside;
+    };
+    for (const Case c : {Case{"img/back.png", true}, Case{"../outside.png", false},
+                         Case{"/etc/passwd", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.name);
+        coverPage->background = std::make_shared<KXContainerEntity>();
+        coverPage->background->dataid = c.name;
+        const std::string path = turner->coverBackgroundPath();
+        if (c.inside) {
+            EXPECT_FALSE(path.empty());
+            EXPECT_NE(path.find("img/back.png"), std::string::npos);
+        } else {
+            EXPECT_EQ(path, "");
+        }
+    }
 }
 
 TEST_F(CornerCurl, NextAndPreviousStayInTheSectionAndHomeGoesToTheHomePage) {

@@ -240,6 +240,32 @@ TEST(HardFlipTurner, ATurnFlipsOverTheNewPageLoadedUnderneathAndBeginsItAtTheEnd
     EXPECT_EQ(h.shownId(), "a2");
 }
 
+TEST(HardFlipTurner, DuringAFlipAGoToByIdOrBackAnswersNoAndChangesNothing) {
+    HardHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPage(2, true));
+    h.settle();
+    ASSERT_TRUE(h.turner->gotoPage(3, true));
+    ASSERT_TRUE(h.turner->isBusy);
+    // A page of the section, a page of another section, and back.
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("a5", true));
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("b1", true));
+    EXPECT_FALSE(h.turner->returnToLastPage(true));
+    EXPECT_EQ(h.turner->currentPageIndex, 3);
+    EXPECT_EQ(h.turner->currentSectionIndex, 0);
+    EXPECT_EQ(h.panel->disables, 2);
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a3");
+    // Once the flip has ended, the same requests are taken.
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a2");
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("b1", true));
+    h.settle();
+    EXPECT_EQ(h.shownId(), "b1");
+    EXPECT_EQ(h.turner->currentSectionIndex, 1);
+}
+
 TEST(HardFlipTurner, TheDirectionFollowsThePageNumberOrTheSection) {
     struct Case {
         const char* name;

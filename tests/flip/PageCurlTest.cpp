@@ -455,6 +455,27 @@ TEST(PageCurl, GoToRequestsOutsideTheSectionOrWhileBusyAreRefused) {
     EXPECT_EQ(idOf(h.current()), "p4");
 }
 
+TEST(PageCurl, WhileBusyAGoToIntoAnotherSectionAnswersNoAndKeepsTheSection) {
+    BookSpec spec = slidertest::oneSectionBook({"p0", "p1", "p2"});
+    spec.sections.push_back({"q0", "q1"});
+    spec.pages.push_back(slidertest::pageSpec("q0"));
+    spec.pages.push_back(slidertest::pageSpec("q1"));
+    CurlHarness h(spec);
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPage(1, false));
+    auto shown = h.current();
+    h.turner->setIsBusy(true);
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("q1", true));
+    EXPECT_EQ(h.turner->currentSectionIndex, 0);
+    EXPECT_EQ(h.turner->currentPageIndex, 1);
+    EXPECT_EQ(h.turner->sectionPages, (std::vector<std::string>{"p0", "p1", "p2"}));
+    EXPECT_EQ(h.current(), shown);
+    h.turner->setIsBusy(false);
+    EXPECT_TRUE(h.turner->gotoPageWithPageID("q1", true));
+    EXPECT_EQ(h.turner->currentSectionIndex, 1);
+    EXPECT_EQ(idOf(h.current()), "q1");
+}
+
 TEST(PageCurl, NextPreviousAndHomeCurlWithinTheSection) {
     CurlHarness h;
     h.book->homepageid = "p3";
@@ -657,6 +678,32 @@ TEST(PageCurl, ClosingBeforeTheFirstPageRunsNothingLater) {
         h.run(h.book->startDelay + 1);
         EXPECT_TRUE(h.panel->refreshes.empty());
     }
+}
+
+TEST(PageCurl, ATurnerReleasedDuringACurlRunsNothingAfterwards) {
+    // The reader lets go of a curl that springs back; the turner is
+    // released before the curl's end arrives: the end reaches nobody, and
+    // the pages of the curl are ended with the turner.
+    CurlHarness h;
+    h.open();
+    ASSERT_TRUE(h.startCurl(Direction::Forward));
+    base::Weak<KXPageController> made = h.current();
+    base::Weak<KXPageController> left = h.turner->beforePageController;
+    ASSERT_TRUE(made.lock() && left.lock());
+    h.turner->curlPageViewController->finishInteractive(false);
+    base::Weak<KXCurlFlipController> gone = h.turner;
+    h.turner->close();
+    h.turner.reset();
+    h.flipViewController->initStrategy(KXFlipBaseViewController::kStrategyCurl);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(gone.expired());
+    const auto refreshes = h.panel->refreshes.size();
+    const int enables = h.panel->enables;
+    h.run(ui::PageViewController::kTurnDuration + 1);
+    EXPECT_TRUE(made.expired());
+    EXPECT_TRUE(left.expired());
+    EXPECT_EQ(h.panel->refreshes.size(), refreshes);
+    EXPECT_EQ(h.panel->enables, enables);
 }
 
 TEST(PageCurl, TurnerRequestsAndPageChangesAreLogged) {

@@ -27,7 +27,9 @@ void FontSizeSliderComponent::initWithEntity(const std::shared_ptr<KXContainerEn
     if (!fontSizeEntity) return;
     const FontSizeSliderEntity& e = *fontSizeEntity;
 
-    slider = ui::Slider::create();
+    // Made at the object's size: the page sizes the view's layer, and the
+    // slider lays out its track and thumb for the size it has.
+    slider = ui::Slider::create(gfx::Rect{0, 0, finiteOr(e.width, 0), finiteOr(e.height, 0)});
     auto weak = weakSelf<FontSizeSliderComponent>();
     slider->addTarget(weak, [weak] {
         if (auto me = weak.lock()) me->sliderChanged();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 using namespace texttest;
@@ -98,6 +99,11 @@ TEST(FontSizeSliderComponent, BuildsASliderOverTheRecordsRange) {
         EXPECT_EQ(s.slider->maximumValue(), c.max) << c.name;
         EXPECT_EQ(s.slider->value(), c.value) << c.name;
         EXPECT_TRUE(s.slider->continuous) << c.name;
+        // The thumb is drawn where the value puts it on the object's width.
+        const gfx::Rect thumb = s.slider->thumbRect();
+        const auto& parts = s.slider->subviews();
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const auto& v) { return v->frame() == thumb; }))
+            << c.name;
         EXPECT_EQ(s.getFontSizeEntity().get(), page.object("s")->entity.get()) << c.name;
         base::UserDefaults::standard().remove("SStaticFontSize");
     }

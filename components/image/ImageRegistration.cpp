@@ -11,6 +11,8 @@
 #include "components/image/ImageEntity.h"
 #include "components/image/ImageSliderComponent.h"
 #include "components/image/ImageSliderEntity.h"
+#include "components/image/LanternSlideComponent.h"
+#include "components/image/LanternSlideEntity.h"
 #include "components/image/RollingTextComponent.h"
 #include "components/image/RollingTextEntity.h"
 #include "components/image/ScrollImageComponent.h"
@@ -110,4 +112,11 @@ void ImageRegistration::install() {
         "FontSizeSliderEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const FontSizeSliderEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<FontSizeSliderComponent>);
+
+    // The lantern slideshow.
+    KXContainerCreator::registerType("LanternSlide", [] { return std::make_shared<LanternSlideEntity>(); });
+    ComponentCreator::registerComponent(
+        "LanternSlideEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const LanternSlideEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<LanternSlideComponent>);
 }

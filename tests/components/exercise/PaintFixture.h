@@ -1,0 +1,89 @@
+#pragma once
+// Helpers of the painting and colouring tests: a page in a window with a
+// behaviour controller and a recording turner (so that touches reach the
+// page on the manual clock), colouring objects written as page XML, and
+// pictures written into the publication folder.
+#include "tests/support/TempDir.h"
+
+#include "book/KXContainerEntity.h"
+#include "page/KXBehaviorController.h"
+#include "page/KXContainer.h"
+#include "page/KXPageController.h"
+#include "page/KXPageTurner.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PaintComponent;
+namespace ui { class Window; class ViewController; }
+
+namespace painttest {
+
+constexpr const char* kTemplateClass = "com.kx.flex.components.objects.template::KXTemplateComponent";
+constexpr const char* kPaintModule = "moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent";
+
+// Records the page steps behaviours and taps ask for.
+class Turner : public base::Object, public KXPageTurner {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Turner() = default;
+
+public:
+    std::vector<std::string> calls;
+    void nextPage() override { calls.push_back("next"); }
+    bool gotoPageWithPageID(const std::string& pageId, bool) override {
+        calls.push_back("goto " + pageId);
+        return false;
+    }
+    gfx::Rect getPageRect() override { return gfx::Rect{0, 0, 768, 1024}; }
+};
+
+// One colouring object as a "Container" element. `picture` and `thickness`
+// go under "ModuleData" only when given; `container` goes inside the
+// element (behaviours).
+std::string paintObject(const std::string& id, gfx::Rect frame, const std::optional<std::string>& picture,
+                        const std::optional<std::string>& thickness = std::nullopt,
+                        const std::string& container = "");
+std::string behavior(const std::string& event, const std::string& function, const std::string& target = "",
+                     const std::string& value = "");
+
+// The record the container decoder makes of one "Container" element (the
+// page factors are 1).
+std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml);
+
+// Writes a PNG of w × h pixels of one premultiplied ARGB32 colour.
+void writePicture(const std::string& path, int w, int h, std::uint32_t argb);
+
+// A 768 × 1024 page in a window (portrait screen), so page points are
+// screen points.
+struct PaintPage {
+    PaintPage();
+    ~PaintPage();
+
+    testsupport::TempDir dir;
+    base::Strong<Turner> turner;
+    base::Strong<KXBehaviorController> behavior;
+    base::Strong<KXPageController> pc;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+
+    std::string folder() const { return dir.path(); }
+    void load(const std::vector<std::string>& objects);
+    base::Strong<KXContainer> object(const std::string& id) const;
+    PaintComponent* paint(const std::string& id) const;
+
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+};
+
+// Pixels of a picture that are not fully transparent.
+int inkedPixels(const gfx::Image& image);
+
+} // namespace painttest

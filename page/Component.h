@@ -56,7 +56,9 @@ public:
 
     // The container that wraps this component (not owned).
     base::Strong<KXContainer> container() const;
-    void setContainer(const base::Strong<KXContainer>& container);
+    // Components that build their layout once they know their page override
+    // it and call this first.
+    virtual void setContainer(const base::Strong<KXContainer>& container);
     // The record the component was made from (not owned).
     std::shared_ptr<KXContainerEntity> containerEntity() const { return _containerEntity.lock(); }
     void setContainerEntity(const std::shared_ptr<KXContainerEntity>& entity) { _containerEntity = entity; }

@@ -11,6 +11,8 @@
 #include "components/image/ImageEntity.h"
 #include "components/image/ImageSliderComponent.h"
 #include "components/image/ImageSliderEntity.h"
+#include "components/image/PhotosResizeComponent.h"
+#include "components/image/PhotosResizeEntity.h"
 #include "components/image/LanternSlideComponent.h"
 #include "components/image/LanternSlideEntity.h"
 #include "components/image/RollingTextComponent.h"
@@ -119,4 +121,12 @@ void ImageRegistration::install() {
         "LanternSlideEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const LanternSlideEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<LanternSlideComponent>);
+
+    // The photo gallery.
+    KXContainerCreator::registerModule("moduleuicomponent.photo.multipleleaf::KXMaskSliderImageUIComponent",
+                                       [] { return std::make_shared<PhotosResizeEntity>(); });
+    ComponentCreator::registerComponent(
+        "PhotosResizeEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const PhotosResizeEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<PhotosResizeComponent>);
 }

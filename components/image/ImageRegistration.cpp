@@ -19,6 +19,8 @@
 #include "components/image/RollingTextEntity.h"
 #include "components/image/ScrollImageComponent.h"
 #include "components/image/ScrollImageEntity.h"
+#include "components/image/SliceEntity.h"
+#include "components/image/SliderSliceComponent.h"
 #include "components/image/SphereViewComponent.h"
 #include "components/image/SphereViewEntity.h"
 #include "page/ComponentCreator.h"
@@ -129,4 +131,12 @@ void ImageRegistration::install() {
         "PhotosResizeEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const PhotosResizeEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<PhotosResizeComponent>);
+
+    // The split-image columns.
+    KXContainerCreator::registerModule("moduleuicomponent.sliderhand::KXSliderSliceComponent",
+                                       [] { return std::make_shared<SliceEntity>(); });
+    ComponentCreator::registerComponent(
+        "SliceEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const SliceEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<SliderSliceComponent>);
 }

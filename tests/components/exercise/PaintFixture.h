@@ -61,6 +61,8 @@ std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml)
 
 // Writes a PNG of w × h pixels of one premultiplied ARGB32 colour.
 void writePicture(const std::string& path, int w, int h, std::uint32_t argb);
+// Writes a PNG whose header declares w × h pixels but which holds one pixel.
+void writeHugePicture(const std::string& path, int w, int h);
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.

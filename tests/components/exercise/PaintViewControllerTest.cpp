@@ -393,6 +393,38 @@ TEST(PaintViewController, SaveWritesTheDrawingWithThePagePictureOverItToTheAlbum
     }
 }
 
+TEST(PaintViewController, APictureTooLargeToDecodeLeavesTheDrawingAlone) {
+    Album album;
+    testsupport::TempDir book;
+    const std::string picture = book.sub("huge.png");
+    writeHugePicture(picture, 65535, 65535);
+    auto c = board(1024, 768, 2, picture);
+    base::RunLoop::main().advance(0.1);
+    EXPECT_FALSE(c->imageView->image());
+    c->paintView->renderLineFromPoint(gfx::Point{10, 400}, gfx::Point{300, 400});
+    press(c->btnSave);
+    base::RunLoop::main().runUntilIdle();
+    auto image = gfx::Image::fromFile(ui::PhotoAlbum::lastSavedPath());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), (gfx::PixelSize{648, 488}));
+    EXPECT_EQ(inkedPixels(*image), 3 * 293);
+}
+
+TEST(PaintViewController, ASizeThatIsNoNumberBuildsAnEmptyBoard) {
+    for (float bad : {NAN, INFINITY, -INFINITY, -50.0f}) {
+        auto c = board(bad, bad);
+        base::RunLoop::main().advance(0.1);
+        const gfx::Rect f = c->paintView->frame();
+        EXPECT_TRUE(std::isfinite(f.origin.x) && std::isfinite(f.origin.y)) << bad;
+        EXPECT_EQ(f.size.width, 0.0f) << bad;
+        EXPECT_EQ(c->view()->frame().size.width, 0.0f) << bad;
+        EXPECT_EQ(c->currentBtn.lock(), c->btnBlackColor.lock()) << "the palette still works";
+        c->paintView->renderLineFromPoint(gfx::Point{0, 0}, gfx::Point{5, 5});
+        EXPECT_FALSE(c->paintView->snapshot(c->paintView.get())) << "nothing to draw into";
+        EXPECT_FALSE(c->composedPicture());
+    }
+}
+
 TEST(PaintViewController, TheSaveAlertGoesEvenWhenTheBoardWentFirst) {
     Album album;
     auto c = board(1024, 768);

@@ -19,6 +19,8 @@
 #include "components/image/RollingTextEntity.h"
 #include "components/image/ScrollImageComponent.h"
 #include "components/image/ScrollImageEntity.h"
+#include "components/image/SlideCellComponent.h"
+#include "components/image/SlideCellEntity.h"
 #include "components/image/SliceEntity.h"
 #include "components/image/SliderSliceComponent.h"
 #include "components/image/SphereViewComponent.h"
@@ -139,4 +141,17 @@ void ImageRegistration::install() {
         "SliceEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const SliceEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<SliderSliceComponent>);
+
+    // The grid strips: a row of cells, or (upright) a column.
+    KXContainerCreator::registerModule("moduleuicomponent.mousescroll::KXMouseHorScrollUIComponent",
+                                       [] { return std::make_shared<SlideCellEntity>(); });
+    KXContainerCreator::registerModule("moduleuicomponent.mousescroll::KXMouseVerScrollUIComponent", [] {
+        auto e = std::make_shared<SlideCellEntity>();
+        e->setIsVirtical(true);
+        return e;
+    });
+    ComponentCreator::registerComponent(
+        "SlideCellEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const SlideCellEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<SlideCellComponent>);
 }

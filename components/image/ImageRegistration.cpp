@@ -1,5 +1,7 @@
 #include "components/image/ImageRegistration.h"
 
+#include "components/image/AutoScrollableComponent.h"
+#include "components/image/AutoScrollableEntity.h"
 #include "components/image/ButtonComponet.h"
 #include "components/image/ButtonContainerEntity.h"
 #include "components/image/DrawerComponent.h"
@@ -154,4 +156,17 @@ void ImageRegistration::install() {
         "SlideCellEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const SlideCellEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<SlideCellComponent>);
+
+    // The auto-scrolling strip: sideways and upright.
+    KXContainerCreator::registerModule("moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent",
+                                       [] { return std::make_shared<AutoScrollableEntity>(); });
+    KXContainerCreator::registerModule("moduleuicomponent.module.magazine::KXVerSlideshowImageUIComponent", [] {
+        auto e = std::make_shared<AutoScrollableEntity>();
+        e->setIsVertical(true);
+        return e;
+    });
+    ComponentCreator::registerComponent(
+        "AutoScrollableEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const AutoScrollableEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<AutoScrollableComponent>);
 }

@@ -1,5 +1,9 @@
 #include "components/exercise/ExerciseRegistration.h"
 
+#include "components/exercise/ConnectLineComponent.h"
+#include "components/exercise/ConnectLineEntity.h"
+#include "components/exercise/HorConnectLineComponent.h"
+#include "components/exercise/HorConnectLineEntity.h"
 #include "components/exercise/PaintComponent.h"
 #include "components/exercise/PaintEntity.h"
 #include "page/ComponentCreator.h"
@@ -17,4 +21,18 @@ void ExerciseRegistration::install() {
         "PaintEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const PaintEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<PaintComponent>);
+
+    // Line matching in columns and in rows.
+    KXContainerCreator::registerModule("moduleuicomponent.connectline::KXConnectLineUIComponent",
+                                       [] { return std::make_shared<ConnectLineEntity>(); });
+    ComponentCreator::registerComponent(
+        "ConnectLineEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const ConnectLineEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<ConnectLineComponent>);
+    KXContainerCreator::registerModule("moduleuicomponent.connectline::KXConnectHorLineUIComponent",
+                                       [] { return std::make_shared<HorConnectLineEntity>(); });
+    ComponentCreator::registerComponent(
+        "HorConnectLineEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const HorConnectLineEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<HorConnectLineComponent>);
 }

@@ -14,10 +14,13 @@
 #include "platform/layer/Transition.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Touches.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace imagetest;
@@ -415,4 +418,92 @@ TEST(LanternSlideComponent, DirectionAndSwipeTables) {
     for (int code = 0; code < 10; ++code)
         EXPECT_EQ(int(LanternSlideComponent::transitionType(code)), code) << "codes follow the effect order";
     EXPECT_EQ(LanternSlideComponent::transitionType(12), T::Fade);
+}
+
+TEST(LanternSlideComponent, PicturesNamedOutsideThePublicationFolderShowNothing) {
+    SlidePage page;
+    Show s;
+    s.pictures.resize(3);
+    page.picture("x.png", 40, 10);
+    page.picture("m/sub/p.png", 12, 10);
+    std::string xml = showObject(s);
+    auto rename = [&xml](const std::string& from, const std::string& to) {
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, from.size(), to);
+    };
+    rename("<SourceID>p0.png", "<SourceID>../x.png");
+    rename("<SourceID>p1.png", "<SourceID>/etc/x.png");
+    rename("<SourceID>p2.png", "<SourceID>sub/p.png");
+    page.load({xml});
+    page.pc->beginView();
+    auto& show = page.show();
+    EXPECT_FALSE(show.getImagePath(0));
+    EXPECT_FALSE(show.getImagePath(1));
+    EXPECT_TRUE(show.getImagePath(2)) << "a picture in a sub-folder stays valid";
+    EXPECT_EQ(page.shown(), -1);
+    show.change(2);
+    page.run(0.6);
+    EXPECT_EQ(page.shown(), 2) << "the sub-folder picture (12 wide) shows";
+}
+
+namespace {
+
+void writeColour(const std::string& path, std::uint32_t argb) {
+    auto image = gfx::Image::fromPixels(gfx::PixelSize{8, 8}, std::vector<std::uint32_t>(64, argb));
+    ASSERT_TRUE(image);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const auto png = image->encodePng();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                 static_cast<std::streamsize>(png.size()));
+}
+
+int red(std::uint32_t argb) { return int((argb >> 16) & 0xff); }
+int blue(std::uint32_t argb) { return int(argb & 0xff); }
+
+} // namespace
+
+TEST(LanternSlideComponent, TheCompositorDrawsTheChangeBetweenTheTwoPictures) {
+    struct Case { const char* type; const char* dir; };
+    for (const Case c : {Case{"transitionFade", "right"}, Case{"transitionPush", "left"}}) {
+        SCOPED_TRACE(c.type);
+        SlidePage page;
+        writeColour(page.folder() + "/m/p0.png", 0xffff0000u);
+        writeColour(page.folder() + "/m/p1.png", 0xff0000ffu);
+        Show s;
+        s.pictures = {{c.type, c.dir, 1000, 1000}, {c.type, c.dir, 1000, 1000}};
+        page.load({showObject(s)});
+        page.pc->beginView();
+        page.run(0.05);
+        auto holder = page.show().componentView();
+        ASSERT_TRUE(holder);
+        ui::Touches::tap(page.centre());
+        page.run(0.02);
+        auto running = holder->layer()->animationForKey(LanternSlideComponent::kTransitionKey);
+        ASSERT_TRUE(running);
+        const double halfway = running->beginTime + 0.5;
+        auto frame = render::Renderer::shared().renderAt(*holder->layer(), halfway);
+        ASSERT_TRUE(frame);
+        const std::uint32_t left = frame->pixelAt(100, 150);
+        const std::uint32_t right = frame->pixelAt(300, 150);
+        if (std::string(c.type) == "transitionFade") {
+            // Both pictures show through each other everywhere.
+            for (std::uint32_t px : {left, right}) {
+                EXPECT_GT(red(px), 30);
+                EXPECT_LT(red(px), 200);
+                EXPECT_GT(blue(px), 80);
+                EXPECT_LT(blue(px), 200);
+            }
+        } else {
+            // The new picture pushed in from the right half-way.
+            EXPECT_GT(red(left), 200);
+            EXPECT_LT(blue(left), 50);
+            EXPECT_GT(blue(right), 200);
+            EXPECT_LT(red(right), 50);
+        }
+        page.run(1.1);
+        auto settled = render::Renderer::shared().renderAt(*holder->layer(), page.now());
+        ASSERT_TRUE(settled);
+        EXPECT_GT(blue(settled->pixelAt(100, 150)), 200) << "the new picture alone";
+    }
 }

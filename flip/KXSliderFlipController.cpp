@@ -535,7 +535,7 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
     // section: its target is already in the history, so it is not recorded
     // twice (one step back would otherwise land on the page shown).
     _isGoBack = true;
-    const bool started = gotoPageWithPageID(pageId, animate);
+    const bool started = confireGotoPageWithPageID(pageId, animate);
     _isGoBack = false;
     if (!started) isWithSectionChange = false;
     return started;
@@ -586,7 +586,12 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
         if (middlePage() != current) return endRefusedGoto();
         scrollView->setContentOffset(columnFrame(current).origin, false);
         isBusy = false;
-        return gotoPageWithPageID(pageId, animate);
+        // The same request, run again from the middle: its target is in the
+        // history already, and the request was logged once.
+        _isGoBack = true;
+        const bool started = confireGotoPageWithPageID(pageId, animate);
+        _isGoBack = false;
+        return started;
     }
     if (!taker) return endRefusedGoto();
 

@@ -11,6 +11,7 @@
 #include "page/KXPageController.h"
 #include "panel/KXNavView.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
 #include "platform/ui/ScrollView.h"
@@ -329,4 +330,42 @@ TEST(SliderGoto, GotoWhileTheLaunchPageShows) {
     // The start then runs from the index reached: only page 0 is laid out
     // afresh, so the page reached stays.
     EXPECT_EQ(h.currentMainId(), "a2");
+}
+
+// A go-to that first moves the current column to the middle (the first page
+// to the last, the last to the first) and a go-to into another section both
+// run the request a second time inside the turner: it is logged and recorded
+// once, so one step back returns to the page it left.
+TEST(SliderGoto, AGotoRunAgainInsideTheTurnerIsLoggedAndRecordedOnce) {
+    SliderHarness h(oneSectionBook({"p0", "p1", "p2", "p3", "p4"}));
+    h.open();
+    std::vector<std::string> gotos;
+    base::setEventLogSink([&gotos](const std::string& line) {
+        const std::string text = line.substr(line.find(' ') + 1);
+        if (text.rfind("turner goto", 0) == 0) gotos.push_back(text);
+    });
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p4", true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "p4");
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("p0", true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "p0");
+    base::setEventLogSink({});
+    EXPECT_EQ(gotos, (std::vector<std::string>{"turner goto p4 animate=1", "turner goto p0 animate=1"}));
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"p0", "p4", "p0"}));
+    EXPECT_TRUE(h.turner->returnToLastPage(false));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "p4");
+
+    SliderHarness two;
+    two.open();
+    std::vector<std::string> crossing;
+    base::setEventLogSink([&crossing](const std::string& line) {
+        const std::string text = line.substr(line.find(' ') + 1);
+        if (text.rfind("turner goto", 0) == 0) crossing.push_back(text);
+    });
+    ASSERT_TRUE(two.turner->gotoPageWithPageID("b2", true));
+    land(two);
+    base::setEventLogSink({});
+    EXPECT_EQ(crossing, (std::vector<std::string>{"turner goto b2 animate=1"}));
 }

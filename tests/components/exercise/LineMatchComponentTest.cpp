@@ -15,11 +15,13 @@
 #include "platform/layer/Layer.h"
 #include "platform/layer/Wiggle.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 using namespace linetest;
@@ -413,4 +415,86 @@ TEST(LineMatchComponent, BehaviourThatTurnsThePageDuringThePairTestRunsClean) {
     EXPECT_EQ(page.turner->calls, std::vector<std::string>{"goto single0"});
     EXPECT_FALSE(page.object("lm"));
     base::RunLoop::main().runUntilIdle();
+}
+
+TEST(LineMatchComponent, ChosenCellsGrowWhileChosenAndAJoinedWrongEndKeepsItsMark) {
+    for (const std::string& module : {kColumnsModule, kRowsModule}) {
+        SCOPED_TRACE(module);
+        Page page;
+        page.pictures();
+        page.load({twoPairs(module)});
+        auto& lm = page.lm();
+        auto centre = [&](int tag) { return page.viewWithTag("lm", tag)->frame().center(); };
+        auto scale = [&](int tag) { return page.viewWithTag("lm", tag)->transform().a; };
+
+        // Begin and end cell: dots lit, cells animated to 1.1 over 0.2 s.
+        lm.curTouchMoving(centre(0), *page.lines().back());
+        lm.curTouchMoving(centre(1), *page.lines().back());
+        EXPECT_TRUE(page.lit(0));
+        EXPECT_TRUE(page.lit(1));
+        EXPECT_FLOAT_EQ(scale(0), 1.1f);
+        EXPECT_FLOAT_EQ(scale(1), 1.1f);
+        EXPECT_TRUE(page.viewWithTag("lm", 1)->layer()->animationForKey("view.transform"));
+        // Leaving the end cell lets it go back.
+        lm.curTouchMoving({-50, -50}, *page.lines().back());
+        EXPECT_FALSE(lm.endImg.lock());
+        EXPECT_FALSE(page.lit(1));
+        EXPECT_FLOAT_EQ(scale(1), 1.0f);
+        lm.curTouchMoving(centre(1), *page.lines().back());
+        lm.curTouchUp(centre(1));
+        EXPECT_EQ(page.turner->calls, std::vector<std::string>{"goto single0"});
+        page.turner->calls.clear();
+        page.run(0.5);
+
+        // C with the joined B is wrong: the error runs, B snaps back to its
+        // size at once, keeps its mark and wiggles; C is free again.
+        lm.curTouchMoving(centre(2), *page.lines().back());
+        lm.curTouchMoving(centre(1), *page.lines().back());
+        lm.curTouchUp(centre(1));
+        EXPECT_EQ(page.turner->calls, std::vector<std::string>{"goto error"});
+        EXPECT_TRUE(page.lit(1));
+        EXPECT_TRUE(page.lit(0)) << "the other joined cell is untouched";
+        EXPECT_FALSE(page.lit(2));
+        EXPECT_FLOAT_EQ(scale(1), 1.0f);
+        EXPECT_FALSE(page.viewWithTag("lm", 1)->layer()->animationForKey("view.transform"));
+        EXPECT_TRUE(page.viewWithTag("lm", 1)->layer()->animationForKey(layer::kWiggleKey));
+        EXPECT_EQ(lm.complentArr, (std::vector<int>{0, 1}));
+        EXPECT_EQ(lm.rightCount, 1);
+    }
+}
+
+TEST(LineMatchComponent, TapOnTheExerciseRunsItsClickBehaviours) {
+    Page page;
+    page.pictures();
+    page.load({lineObject("lm", kFrame, kColumnsModule, "cells",
+                          moduleData("", {cell("LeftCell", kA) + cell("RightCell", kB)}, "100", "20"),
+                          gotoOn("BEHAVIOR_ON_CLICK", "", "clicked"))});
+    ui::Touches::tap({300, 200});
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(page.turner->calls, std::vector<std::string>{"goto clicked"});
+}
+
+TEST(LineMatchComponent, GapsPastAnyScreenGiveNoFrameThatIsNotFinite) {
+    for (const std::string& module : {kColumnsModule, kRowsModule}) {
+        SCOPED_TRACE(module);
+        const bool columns = module == kColumnsModule;
+        Page page;
+        page.pictures();
+        page.load({lineObject("lm", kFrame, module, "cells",
+                              moduleData("", {cell(columns ? "LeftCell" : "UpCell", kA) +
+                                              cell(columns ? "RightCell" : "DownCell", kB)},
+                                         "1e39", "-1e39"),
+                              allBehaviors())});
+        auto& lm = page.lm();
+        ASSERT_EQ(lm.selectTagImgArr.size(), 2u);
+        for (int tag : {0, 1, 100, 101}) {
+            const gfx::Rect f = page.viewWithTag("lm", tag)->frame();
+            EXPECT_TRUE(std::isfinite(f.origin.x) && std::isfinite(f.origin.y) && std::isfinite(f.size.width) &&
+                        std::isfinite(f.size.height))
+                << tag;
+        }
+        page.drag({150, 170}, {450, 170});
+        page.drag({300, 120}, {300, 350});
+        EXPECT_EQ(lm.rightCount, 0);
+    }
 }

@@ -5,6 +5,8 @@
 #include "book/KXBookViewController.h"
 #include "book/KXPageDecoder.h"
 #include "book/bookLoom.h"
+#include "components/exercise/CounterComponent.h"
+#include "components/exercise/TimerComponent.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "page/KXDefaultRecord.h"
@@ -246,8 +248,10 @@ void KXBookController::openBook() {
         bookviewcontroller->publicCoverBackGroundImageView->setFrame(area);
     if (isDocumentBook()) return;
 
-    // The counter and timer components, which keep totals across pages,
-    // are not part of this build; there is no such state to reset yet.
+    // Every opened book starts with no static timer state kept and the
+    // counters' shared count unset.
+    TimerComponent::resetGlobal();
+    CounterComponent::resetGlobal();
 
     if (entity && flipBaseViewController) {
         const std::string strategy = strategyFor(entity->filpType);

@@ -2,10 +2,14 @@
 
 #include "components/exercise/ConnectLineComponent.h"
 #include "components/exercise/ConnectLineEntity.h"
+#include "components/exercise/CounterComponent.h"
+#include "components/exercise/CounterEntity.h"
 #include "components/exercise/HorConnectLineComponent.h"
 #include "components/exercise/HorConnectLineEntity.h"
 #include "components/exercise/PaintComponent.h"
 #include "components/exercise/PaintEntity.h"
+#include "components/exercise/TimerComponent.h"
+#include "components/exercise/TimerEntity.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
 
@@ -13,6 +17,18 @@ void ExerciseRegistration::install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+
+    // The counter and the timer.
+    KXContainerCreator::registerType("Counter", [] { return std::make_shared<CounterEntity>(); });
+    ComponentCreator::registerComponent(
+        "CounterEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const CounterEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<CounterComponent>);
+    KXContainerCreator::registerType("Timer", [] { return std::make_shared<TimerEntity>(); });
+    ComponentCreator::registerComponent(
+        "TimerEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const TimerEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<TimerComponent>);
 
     // The colouring page.
     KXContainerCreator::registerModule("moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent",

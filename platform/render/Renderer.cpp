@@ -218,6 +218,14 @@ struct Renderer::Impl {
     };
     std::map<const gfx::Bitmap*, BitmapCopy> bitmaps;
 
+    // Whether a picture is opaque in every pixel, learnt once per picture
+    // (pictures do not change) and kept while it lives.
+    struct OpaqueAnswer {
+        std::weak_ptr<const gfx::Image> image;
+        bool opaque = false;
+    };
+    std::map<const gfx::Image*, OpaqueAnswer> opaqueAnswers;
+
     // Blurred shadow masks of live layers, made again when what shapes them
     // changes.
     struct ShadowKey {
@@ -370,6 +378,123 @@ struct Renderer::Impl {
         drawSubtree(cr, n, s, opacity, p);
     }
 
+    bool pictureIsOpaque(const gfx::ImagePtr& image) {
+        auto it = opaqueAnswers.find(image.get());
+        if (it != opaqueAnswers.end() && it->second.image.lock() == image) return it->second.opaque;
+        bool opaque = false;
+        if (cairo_surface_t* surface = image->cairoSurface();
+            surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+            const cairo_format_t format = cairo_image_surface_get_format(surface);
+            if (format == CAIRO_FORMAT_RGB24) {
+                opaque = true;
+            } else if (format == CAIRO_FORMAT_ARGB32) {
+                cairo_surface_flush(surface);
+                const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+                const int stride = cairo_image_surface_get_stride(surface);
+                const unsigned char* data = cairo_image_surface_get_data(surface);
+                opaque = data && w > 0 && h > 0;
+                for (int y = 0; opaque && y < h; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+                    for (int x = 0; x < w; ++x)
+                        if ((row[x] >> 24) != 0xff) {
+                            opaque = false;
+                            break;
+                        }
+                }
+            }
+        }
+        opaqueAnswers[image.get()] = OpaqueAnswer{image, opaque};
+        return opaque;
+    }
+
+    // Adds to `region` the whole device pixels that a layer and its
+    // sublayers are sure to paint opaque: backgrounds without rounded
+    // corners, and opaque pictures drawn one pixel to one device pixel. The
+    // layer's bounds space lies at (tx, ty) in device space, by translation
+    // only; `limit` is the device rectangle that clips it (its masking
+    // superlayers). Anything the walk cannot judge adds nothing. Whatever is
+    // drawn later over an opaque pixel leaves it opaque.
+    void addOpaqueCover(const Node& n, const LayerState& s, double tx, double ty, const gfx::Rect& limit,
+                        cairo_region_t* region, Pass& p, int depth, int& budget) {
+        if (--budget < 0 || depth > 6 || !n.live) return;
+        if (s.hidden || s.opacity < 1 || !finite(s.bounds) || s.kind != layer::LayerKind::Plain) return;
+        if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) return;
+        const gfx::Rect b = s.bounds.standardized();
+        auto add = [&](gfx::Rect r) {
+            r = gfx::Rect(float(r.origin.x + tx), float(r.origin.y + ty), r.size.width, r.size.height).intersection(limit);
+            const double x1 = std::ceil(r.minX()), y1 = std::ceil(r.minY());
+            const double x2 = std::floor(r.maxX()), y2 = std::floor(r.maxY());
+            if (!(x2 > x1) || !(y2 > y1) || x2 - x1 > 1e6 || y2 - y1 > 1e6) return;
+            cairo_rectangle_int_t box{int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
+            cairo_region_union_rectangle(region, &box);
+        };
+        if (s.backgroundColor.a >= 1 && !(s.cornerRadius > 0)) add(b);
+        if (s.contents && s.contentsScale == 1 && s.contentsRect == gfx::Rect(0, 0, 1, 1) &&
+            s.contents->orientation() == gfx::ImageOrientation::Up) {
+            const gfx::PixelSize px = s.contents->pixelSize();
+            const gfx::Rect target =
+                LayerPainter::gravityRect(s.contentsGravity, b, gfx::Size{float(px.width), float(px.height)});
+            // One pixel of the picture on one device pixel, on whole pixels.
+            const bool exact = target.size.width == float(px.width) && target.size.height == float(px.height) &&
+                               target.origin.x + tx == std::floor(target.origin.x + tx) &&
+                               target.origin.y + ty == std::floor(target.origin.y + ty);
+            if (exact && !px.isEmpty() && !(s.cornerRadius > 0) && pictureIsOpaque(s.contents))
+                add(s.masksToBounds ? target.intersection(b) : target);
+        }
+        gfx::Rect inner = limit;
+        if (s.masksToBounds) {
+            if (s.cornerRadius > 0) return;
+            inner = inner.intersection(gfx::Rect(float(b.origin.x + tx), float(b.origin.y + ty), b.size.width, b.size.height));
+            if (inner.isEmpty()) return;
+        }
+        for (const Node& child : childrenOf(n)) {
+            const LayerState cs = stateOf(child, p);
+            const Homography h = homographyOf(localToParent(cs));
+            if (!h.isAffine() || h.m[0][0] != 1 || h.m[1][1] != 1 || h.m[0][1] != 0 || h.m[1][0] != 0) continue;
+            addOpaqueCover(child, cs, tx + h.m[2][0], ty + h.m[2][1], inner, region, p, depth + 1, budget);
+        }
+    }
+
+    // The first of `children` (in drawing order) that shows at all: those
+    // before the sublayers that together paint every pixel of the clip
+    // opaque are hidden under them and not drawn. Only the last few
+    // sublayers are asked.
+    std::size_t firstShown(cairo_t* cr, const std::vector<Node>& children, Pass& p) {
+        if (children.size() < 2 || !children.front().live) return 0;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return 0;
+        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        cairo_restore(cr);
+        cx1 = std::floor(cx1);
+        cy1 = std::floor(cy1);
+        cx2 = std::ceil(cx2);
+        cy2 = std::ceil(cy2);
+        if (!(cx2 > cx1) || !(cy2 > cy1) || cx2 - cx1 > 1e6 || cy2 - cy1 > 1e6) return 0;
+        const cairo_rectangle_int_t clip{int(cx1), int(cy1), int(cx2 - cx1), int(cy2 - cy1)};
+        const gfx::Rect limit(float(cx1), float(cy1), float(cx2 - cx1), float(cy2 - cy1));
+        // What the last few sublayers cover together hides all before them.
+        constexpr std::size_t kAsked = 3;
+        cairo_region_t* region = cairo_region_create();
+        int budget = 64;
+        std::size_t first = 0;
+        for (std::size_t i = children.size() - 1; i > 0 && children.size() - i <= kAsked; --i) {
+            const LayerState cs = stateOf(children[i], p);
+            const Homography h = homographyOf(localToParent(cs));
+            if (!h.isAffine() || h.m[0][0] != 1 || h.m[1][1] != 1 || h.m[0][1] != 0 || h.m[1][0] != 0) continue;
+            addOpaqueCover(children[i], cs, m.x0 + h.m[2][0], m.y0 + h.m[2][1], limit, region, p, 0, budget);
+            if (cairo_region_contains_rectangle(region, &clip) == CAIRO_REGION_OVERLAP_IN) {
+                first = i;
+                break;
+            }
+        }
+        cairo_region_destroy(region);
+        return first;
+    }
+
     void drawSubtree(cairo_t* cr, const Node& n, const LayerState& s, double opacity, Pass& p) {
         std::vector<Node> children = childrenOf(n);
         bool group = opacity < 1 && !children.empty();
@@ -384,7 +509,8 @@ struct Renderer::Impl {
                 LayerPainter::boundsPath(cr, s);
                 cairo_clip(cr);
             }
-            for (const Node& child : children) drawNode(cr, child, nullptr, 1.0, p);
+            for (std::size_t i = firstShown(cr, children, p); i < children.size(); ++i)
+                drawNode(cr, children[i], nullptr, 1.0, p);
             if (s.masksToBounds) cairo_restore(cr);
         }
         if (group) {
@@ -606,6 +732,7 @@ struct Renderer::Impl {
             return entry.second.lastPass != p.serial || entry.second.snapshot.expired();
         });
         std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        std::erase_if(opaqueAnswers, [](const auto& entry) { return entry.second.image.expired(); });
         std::erase_if(shadows, [&](const auto& entry) {
             return entry.second.lastPass != p.serial || entry.second.layer.expired();
         });

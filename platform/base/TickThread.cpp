@@ -91,8 +91,8 @@ void TickThread::stop() {
     }
     s.wake.notify_all();
     s.thread.join();
-    // Queued ticks keep the closed gate alive; the tick function goes now.
-    if (s.delivery) s.delivery->tick = nullptr;
+    // Queued ticks keep the closed gate, and with it the tick function,
+    // alive: a stop from inside a tick leaves the running function intact.
     s.delivery.reset();
 }
 

@@ -92,16 +92,19 @@ TEST(TickThread, ASecondStartWhileRunningStartsNothing) {
 
 TEST(TickThread, StopsFromInsideItsOwnTickAndWhenDestroyed) {
     int delivered = 0;
+    int afterStop = 0;
     {
         TickThread source;
         ASSERT_TRUE(source.start(0.001, [&] {
             ++delivered;
             source.stop();
+            ++afterStop;   // the function is still whole after its own stop
         }));
         ASSERT_TRUE(pumpUntil([&] { return delivered >= 1; }));
         EXPECT_FALSE(source.isRunning());
         pumpFor(0.01);
         EXPECT_EQ(delivered, 1);
+        EXPECT_EQ(afterStop, 1);
     }
     // Destroyed while running: the thread ends and nothing queued runs.
     int late = 0;

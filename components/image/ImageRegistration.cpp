@@ -13,6 +13,8 @@
 #include "components/image/ImageEntity.h"
 #include "components/image/ImageSliderComponent.h"
 #include "components/image/ImageSliderEntity.h"
+#include "components/image/PanoramaComponent.h"
+#include "components/image/PanoramaEntity.h"
 #include "components/image/PhotosResizeComponent.h"
 #include "components/image/PhotosResizeEntity.h"
 #include "components/image/LanternSlideComponent.h"
@@ -169,4 +171,12 @@ void ImageRegistration::install() {
         "AutoScrollableEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const AutoScrollableEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<AutoScrollableComponent>);
+
+    // The panorama.
+    KXContainerCreator::registerModule("moduleuicomponent.photo.signleaf.panoroma::KXPanoromaUIComponent",
+                                       [] { return std::make_shared<PanoramaEntity>(); });
+    ComponentCreator::registerComponent(
+        "PanoramaEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const PanoramaEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<PanoramaComponent>);
 }

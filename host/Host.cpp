@@ -166,11 +166,14 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (!makeRoot) {
         std::string book = options.book;
         if (book.empty()) book = base::Files::appendComponent(resources, ViewController::demoBookDirName);
-        makeRoot = [book, reopen = options.reopenOnClose, &quit, &loop] {
-            return ViewController::create(book, reopen, [&quit, &loop] {
-                quit = true;
-                loop.quit();
-            });
+        makeRoot = [book, reopen = options.reopenOnClose, share = options.share, &quit, &loop] {
+            return ViewController::create(
+                book, reopen,
+                [&quit, &loop] {
+                    quit = true;
+                    loop.quit();
+                },
+                share);
         };
     }
 

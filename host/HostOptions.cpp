@@ -26,7 +26,7 @@ std::string HostOptions::usage() {
     return "usage: bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]\n"
            "                     [--shots DIR] [--log FILE] [--on-close quit|reopen]\n"
            "                     [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]\n"
-           "                     [--zoom F] [--album DIR]\n"
+           "                     [--zoom F] [--album DIR] [--share]\n"
            "  --resources DIR  the resources folder (default: the build's resources folder)\n"
            "  --book DIR       the publication folder to open (default: 'book' in the resources)\n"
            "  --headless       no window: the run loop runs on the virtual clock\n"
@@ -40,6 +40,8 @@ std::string HostOptions::usage() {
            "  --seconds N      quit after N seconds (of the virtual clock when headless)\n"
            "  --zoom F         window zoom (default: 1)\n"
            "  --album DIR      the photo album folder\n"
+           "  --share          show the panels' share button; a share request is printed\n"
+           "                   on standard output (nothing is sent anywhere)\n"
            "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
            "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
            "Up/Down) tilt it, Esc quits. Drag to turn pages; Ctrl + drag pinches.\n";
@@ -60,6 +62,8 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv,
             o.help = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--share") {
+            o.share = true;
         } else if (arg == "--resources") {
             if (!value(o.resources)) return std::nullopt;
         } else if (arg == "--album") {

@@ -3,7 +3,7 @@
 //   bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]
 //                 [--shots DIR] [--log FILE] [--on-close quit|reopen]
 //                 [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]
-//                 [--zoom F] [--album DIR] [--help]
+//                 [--zoom F] [--album DIR] [--share] [--help]
 #include <optional>
 #include <string>
 
@@ -13,6 +13,7 @@ struct HostOptions {
     std::string book;            // the publication folder; empty: "book" in the resources
     std::string log;             // the event log file; empty: no log
     bool reopenOnClose = false;  // --on-close reopen: a closed book opens again
+    bool share = false;          // --share: the panels show their share button; requests are printed
     bool headless = false;       // also implied by --script
     std::string script;          // a script file to run headless
     std::string shots;           // where shots go ("." when empty)

@@ -4,12 +4,22 @@
 #include "platform/base/Files.h"
 #include "platform/ui/View.h"
 
-base::Strong<ViewController> ViewController::create(std::string bookFolder, bool reopen, std::function<void()> quit) {
+#include <cstdio>
+
+base::Strong<ViewController> ViewController::create(std::string bookFolder, bool reopen, std::function<void()> quit,
+                                                   bool share) {
     auto screen = base::make<ViewController>();
     screen->bookFolder_ = bookFolder.empty() ? base::Files::appendComponent(base::Files::resources(), demoBookDirName)
                                              : std::move(bookFolder);
     screen->reopen_ = reopen;
     screen->quit_ = std::move(quit);
+    screen->share_ = share;
+    if (share) {
+        screen->shareToWeibo = [](const std::string& text, const std::string& imagePath, int type) {
+            std::printf("share request: type %d, picture %s, text \"%s\"\n", type, imagePath.c_str(), text.c_str());
+            std::fflush(stdout);
+        };
+    }
     base::Weak<ViewController> weak = screen;
     screen->onCloseBook = [weak] {
         base::logEvent("host", "close");
@@ -31,6 +41,6 @@ void ViewController::viewDidAppear(bool animated) {
     base::logEvent("host", "open " + base::logFileName(bookFolder_));
     auto self = strongSelf<ViewController>();
     if (bookLoom::openBookWithRootViewController(self, bookFolder_, std::weak_ptr<bookLoomDelegate>(self), false,
-                                                 true))
+                                                 !share_))
         ++opens_;
 }

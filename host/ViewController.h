@@ -2,8 +2,9 @@
 // The host's first screen: a plain white, full-screen view over which the
 // book opens. When its view comes on screen it opens the publication folder
 // through the facade, as its own host view controller and delegate; the
-// exit button stays (a person closes the book with it), the share button is
-// hidden (this host has nowhere to share to).
+// exit button stays (a person closes the book with it); the share button is
+// hidden unless asked for, since this host has nowhere to share to: when it
+// is shown, a share request is printed on standard output.
 //
 // When the book closes, the screen either asks the host to quit (the
 // default) or opens the book again when it shows once more.
@@ -26,9 +27,10 @@ public:
 
     // A screen that opens `bookFolder` (empty: "book" in the resources).
     // `reopen`: a closed book opens again when the screen shows; otherwise
-    // `quit` is called when the book has closed.
+    // `quit` is called when the book has closed. `share`: the panels show
+    // their share button and a share request is printed.
     static base::Strong<ViewController> create(std::string bookFolder = {}, bool reopen = true,
-                                               std::function<void()> quit = {});
+                                               std::function<void()> quit = {}, bool share = false);
 
     void loadView() override;
     void viewDidAppear(bool animated) override;
@@ -40,6 +42,7 @@ public:
 private:
     std::string bookFolder_;
     bool reopen_ = true;
+    bool share_ = false;
     bool opened_ = false;
     int opens_ = 0;
     std::function<void()> quit_;

@@ -89,6 +89,9 @@ std::string follows(const std::string& session) {
     return "";
 }
 
+// Sessions named "..._share" run with the panels' share button shown.
+bool sharing(const std::string& session) { return session.ends_with("_share"); }
+
 // Runs a session's script on its book headless, with `home` as the host's
 // home (user defaults and the other writable folders).
 testsupport::ProgramRun runSession(const std::string& name, const std::string& home, const std::string& shots,
@@ -96,7 +99,8 @@ testsupport::ProgramRun runSession(const std::string& name, const std::string& h
     const std::string script = sourceDir() + "/sessions/" + name + ".script";
     *command = "BOOKLOOM_HOME=" + quote(home) + " " + quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
                quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " + quote(bookFor(name)) +
-               " --script " + quote(script) + " --shots " + quote(shots) + " --log " + quote(log) + " 2>&1";
+               " --script " + quote(script) + " --shots " + quote(shots) + " --log " + quote(log) +
+               (sharing(name) ? " --share" : "") + " 2>&1";
     return testsupport::runProgram(*command);
 }
 
@@ -128,6 +132,10 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
     const std::string shots = dir.sub("shots");
     const testsupport::ProgramRun run = runSession(name, home, shots, log, &command);
     ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+    // A share request reaches the host, which prints it.
+    if (sharing(name)) {
+        EXPECT_NE(run.out.find("share request: type 8, picture "), std::string::npos) << run.out;
+    }
 
     const std::string goldenLog = sourceDir() + "/golden/" + name + ".log";
     const std::string goldenShots = sourceDir() + "/golden/" + name;
@@ -186,5 +194,6 @@ INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession, ::testing::Values("launch", "s
 // The same pages under the other turning styles and control panels; the
 // slider panel's bookmark is found again by a second run of the host.
 INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
-                         ::testing::Values("hard_flip", "corner_flip", "slider_panel", "slider_panel_kept", "magazine"),
+                         ::testing::Values("hard_flip", "corner_flip", "slider_panel", "slider_panel_kept",
+                                           "slider_panel_share", "magazine"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });

@@ -8,12 +8,16 @@
 
 #include "page/ComponentCreator.h"
 
+#include "platform/base/Clock.h"
+#include "platform/base/TickThread.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <typeinfo>
 
 using namespace countertest;
@@ -491,4 +495,31 @@ TEST_F(Timer, ARestoredRunStartedDuringCreationToldNoContainer) {
     page.run(12.0);
     EXPECT_EQ(page.text("t"), "0");
     EXPECT_EQ(page.ran(kEnd), 1);
+}
+
+TEST_F(Timer, OnARealClockTicksComeFromAThreadOfTheirOwnThroughTheMainLoop) {
+    base::RunLoop::main().setClock(std::make_shared<base::RealClock>());
+    ASSERT_TRUE(dynamic_cast<base::TickThread*>(base::makeTickSource().get()));
+    Ticks ticks(false);
+    page.load({timerObject("t", timerData(100, false, true), reports())});
+    TimerComponent& t = page.timer("t");
+    t.play();
+    // Main-loop turns in real time until a few hundredths have been shown.
+    const auto pump = [](const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            base::RunLoop::main().runOneTurn();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return t.mt >= 3 || t.totalTime > 0; }, 10.0));
+    EXPECT_EQ(ticks.made(), 1);
+    t.pause();
+    const std::string paused = page.text("t");
+    pump([] { return false; }, 0.05);
+    EXPECT_EQ(page.text("t"), paused) << "no tick after the pause";
+    EXPECT_EQ(ticks.running(), 0);
+    t.stop();
+    EXPECT_EQ(page.text("t"), "0:00");
 }

@@ -582,6 +582,15 @@ struct Renderer::Impl {
                 if (edge > 0) wanted = std::max(wanted, std::hypot(b[0] - a[0], b[1] - a[1]) / edge);
             }
         }
+        if (!s.doubleSided) {
+            // A single-sided layer turned clearly away shows nothing: its
+            // picture is not even drawn.
+            auto quad = ProjectiveMapper::visiblePolygon(
+                ext.width(), ext.height(), Homography::translation(ext.origin.x, ext.origin.y).then(toDevice));
+            const double area = quad.empty() ? 0.0 : ProjectiveMapper::signedArea(quad);
+            const double deviceSense = cm.xx * cm.yy - cm.xy * cm.yx;
+            if (std::fabs(area) > 1 && (area > 0) != (deviceSense > 0)) return;
+        }
         double k = pictureScale(wanted, ext, p.maxScale);
         Surface picture = makeSurface(int(std::ceil(ext.width() * k)), int(std::ceil(ext.height() * k)));
         if (!picture) return;

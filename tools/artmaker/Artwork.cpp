@@ -1,6 +1,7 @@
 #include "tools/artmaker/Artwork.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "tools/artmaker/ExerciseArtwork.h"
 
 #include <algorithm>
 #include <numbers>
@@ -166,6 +167,7 @@ std::vector<Picture> makeCatalogue() {
     addSliderPanel(out);
     addMagazinePanel(out);
     addShareForm(out);
+    addExercisePictures(out);
     return out;
 }
 
@@ -594,6 +596,7 @@ std::string Artwork::fileName(const Picture& picture, int scale) {
 }
 
 gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
+    if (picture.glyph == Glyph::Exercise) return drawExercisePicture(picture, scale);
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     switch (picture.shape) {
     case Shape::Backdrop:

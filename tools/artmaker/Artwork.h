@@ -48,6 +48,7 @@ enum class Glyph {
     Knob,        // a round knob: the page slider's thumb
     Form,        // a dark rounded sheet with a lit border: the share form
     Field,       // a light rounded field: behind the share form's text
+    Exercise,    // an exercise's picture (line-matching dots, the colouring board): see ExerciseArtwork
 };
 
 // How a picture is laid out: a square button with its glyph on a plate, a

@@ -176,13 +176,16 @@ TEST(Factories, ClassPathsAreComparedExactly) {
         auto entity = KXContainerCreator::createEntity(type, c.moduleId);
         EXPECT_EQ(static_cast<bool>(entity), !c.record.empty()) << "only the banner makes no record";
         if (!entity) continue;
-        // The classes made: the image family is registered at start-up, the
-        // others stand in as the plain record and component.
+        // The classes made: a family registered at start-up makes its own
+        // record and component, the others stand in as the plain ones.
         auto component = ComponentCreator::createComponent(entity);
         ASSERT_TRUE(component);
         if (c.record == "ImageEntity") {
             EXPECT_TRUE(dynamic_cast<ImageEntity*>(entity.get()));
             EXPECT_EQ(typeid(*component), typeid(ImageComponent));
+        } else if (KXContainerCreator::isBuilt(type, c.moduleId)) {
+            EXPECT_NE(typeid(*entity), typeid(KXContainerEntity));
+            EXPECT_NE(typeid(*component), typeid(Component));
         } else {
             EXPECT_EQ(typeid(*entity), typeid(KXContainerEntity));
             EXPECT_EQ(typeid(*component), typeid(Component));
@@ -214,11 +217,23 @@ public:
 // component families had registered for them at start-up.
 struct RegisteredFamily {
     KXContainerCreator::Maker vertical = moduleMaker(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent");
+    KXContainerCreator::Maker counter = typeMaker("Counter");
+    ComponentCreator::Row counterComponent = componentRow("CounterEntity");
 
     static KXContainerCreator::Maker moduleMaker(const std::string& key) {
         for (const auto& row : KXContainerCreator::moduleRows())
             if (row.key == key) return row.make;
         return nullptr;
+    }
+    static KXContainerCreator::Maker typeMaker(const std::string& key) {
+        for (const auto& row : KXContainerCreator::typeRows())
+            if (row.key == key) return row.make;
+        return nullptr;
+    }
+    static ComponentCreator::Row componentRow(const std::string& recordClass) {
+        for (const auto& row : ComponentCreator::rows())
+            if (row.recordClass == recordClass) return row;
+        return {};
     }
 
     RegisteredFamily() {
@@ -234,16 +249,23 @@ struct RegisteredFamily {
             &ComponentCreator::make<CountingComponent>));
     }
     ~RegisteredFamily() {
-        KXContainerCreator::registerType("Counter", nullptr);
+        KXContainerCreator::registerType("Counter", counter);
         KXContainerCreator::registerModule(kModules + "photo.multipleleaf::KXVerSliderImageUIComponent", vertical);
-        ComponentCreator::registerComponent("CounterEntity", nullptr, nullptr);
+        ComponentCreator::registerComponent("CounterEntity", counterComponent.matches, counterComponent.make);
     }
 };
 
 } // namespace
 
 TEST(Factories, FamiliesRegisterTheirRowsFromBelow) {
-    EXPECT_FALSE(KXContainerCreator::isBuilt("Counter", std::nullopt));
+    {
+        // A row taken out makes the plain record and is not built.
+        RegisteredFamily saved;
+        KXContainerCreator::registerType("Counter", nullptr);
+        EXPECT_FALSE(KXContainerCreator::isBuilt("Counter", std::nullopt));
+        auto plain = KXContainerCreator::createEntity("Counter", std::nullopt);
+        EXPECT_EQ(typeid(*plain), typeid(KXContainerEntity));
+    }
     {
         RegisteredFamily family;
         EXPECT_TRUE(KXContainerCreator::isBuilt("Counter", std::nullopt));
@@ -270,9 +292,9 @@ TEST(Factories, FamiliesRegisterTheirRowsFromBelow) {
         ASSERT_TRUE(horizontal);
         EXPECT_FALSE(dynamic_cast<FlagRecord*>(horizontal.get()));
     }
-    // Taken out again: the plain record stands in.
+    // Put back as the start-up left it: the test's record is gone.
     auto record = KXContainerCreator::createEntity("Counter", std::nullopt);
-    EXPECT_EQ(typeid(*record), typeid(KXContainerEntity));
+    EXPECT_FALSE(dynamic_cast<FlagRecord*>(record.get()));
 
     // Keys that name no row are refused: no row to fill, and the banner and
     // the module switch never make a record of their own.

@@ -11,6 +11,7 @@
 #include "components/image/ImageEntity.h"
 #include "page/Component.h"
 #include "page/KXBehaviorDecoder.h"
+#include "page/KXContainerCreator.h"
 #include "page/KXContainerDecoder.h"
 #include "page/KXUtility.h"
 
@@ -273,6 +274,15 @@ TEST(ContainerDecoder, ThreeFlagsThreeReadings) {
 }
 
 TEST(ContainerDecoder, ObjectsWithoutARegisteredRecordClassAreTracedByTheirClassPath) {
+    // The counter's row, taken out for the test and put back after it.
+    KXContainerCreator::Maker counter;
+    for (const auto& row : KXContainerCreator::typeRows())
+        if (row.key == "Counter") counter = row.make;
+    KXContainerCreator::registerType("Counter", nullptr);
+    struct PutBack {
+        KXContainerCreator::Maker make;
+        ~PutBack() { KXContainerCreator::registerType("Counter", make); }
+    } putBack{counter};
     std::vector<std::string> traces;
     base::setTraceSink([&](const base::TraceRecord& r) { traces.push_back(r.message); });
     auto doc = xml::Document::parse("<Container><ID>c</ID><Component><ClassName>com.kx.flex.components.objects."

@@ -111,6 +111,7 @@ void PanoramaProjection::render(std::uint32_t* out, int width, int height, int s
     // Longitude 0 at the picture's centre column, turned by the yaw; one
     // turn more keeps every column positive, so that truncation floors.
     const float lonBase = float(c.yaw) * lonScale + tw / 2 + tw;
+    const int sw = srcWidth_;
     const int maxX = srcWidth_ - 1;
     const int maxY = srcHeight_ - 1;
     const std::uint32_t* src = src_;
@@ -136,8 +137,8 @@ void PanoramaProjection::render(std::uint32_t* out, int width, int height, int s
                 const float tx = lon * lonScale + lonBase;
                 const float ty = th / 2 - lat * latScale;
                 int ix = int(tx);
-                ix = ix > maxX ? ix - srcWidth_ : ix;
-                ix = ix > maxX ? ix - srcWidth_ : ix;
+                ix = ix > maxX ? ix - sw : ix;
+                ix = ix > maxX ? ix - sw : ix;
                 ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
                 int iy = int(ty);
                 iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);

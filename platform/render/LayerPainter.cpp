@@ -624,6 +624,48 @@ void LayerPainter::paintContents(cairo_t* cr, const LayerState& state, double op
                      float(unit.size.height * ch));
     if (!(source.size.width > 0) || !(source.size.height > 0)) return;
     gfx::Rect target = gravityRect(state.contentsGravity, state.bounds, source.size);
+    if (image->isStretchable() && state.contentsGravity == ContentsGravity::Resize &&
+        image->orientation() == gfx::ImageOrientation::Up && unit == gfx::Rect(0, 0, 1, 1) && !target.isEmpty()) {
+        // A stretchable picture filling the bounds keeps its caps at their
+        // own size and stretches only the band between them, in nine parts,
+        // each drawn from its own pixels alone (no blending across a cap's
+        // edge). Caps too wide (or tall) for the bounds share what there is.
+        const gfx::EdgeInsets caps = image->capInsets();
+        auto capPixels = [&](float c, double limit) {
+            return std::isfinite(c) && c > 0 ? std::min(std::round(double(c) * image->scale()), limit) : 0.0;
+        };
+        const double L = capPixels(caps.left, px.width), R = capPixels(caps.right, px.width - L);
+        const double T = capPixels(caps.top, px.height), B = capPixels(caps.bottom, px.height - T);
+        double l = L / scale, r = R / scale, t = T / scale, b = B / scale;
+        const gfx::Rect d = target.standardized();
+        if (l + r > d.size.width) {
+            const double k = d.size.width / (l + r);
+            l *= k;
+            r *= k;
+        }
+        if (t + b > d.size.height) {
+            const double k = d.size.height / (t + b);
+            t *= k;
+            b *= k;
+        }
+        const double sx[4] = {0, L, px.width - R, double(px.width)}, sy[4] = {0, T, px.height - B, double(px.height)};
+        const double dx[4] = {d.minX(), d.minX() + l, d.maxX() - r, d.maxX()};
+        const double dy[4] = {d.minY(), d.minY() + t, d.maxY() - b, d.maxY()};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const int pw = int(sx[i + 1] - sx[i]), ph = int(sy[j + 1] - sy[j]);
+                if (pw <= 0 || ph <= 0) continue;
+                cairo_surface_t* part =
+                    cairo_surface_create_for_rectangle(image->cairoSurface(), sx[i], sy[j], pw, ph);
+                paintPicture(cr, part, gfx::PixelSize{pw, ph}, gfx::ImageOrientation::Up, 1.0 / scale,
+                             gfx::Rect(0, 0, float(pw / scale), float(ph / scale)),
+                             gfx::Rect(float(dx[i]), float(dy[j]), float(dx[i + 1] - dx[i]), float(dy[j + 1] - dy[j])),
+                             opacity, false);
+                cairo_surface_destroy(part);
+            }
+        }
+        return;
+    }
     paintPicture(cr, image->cairoSurface(), px, image->orientation(), 1.0 / scale, source, target, opacity, true);
 }
 

@@ -153,6 +153,68 @@ TEST(Renderer, ContentsGravityRectangleScaleAndOrientation) {
     }
 }
 
+// Four red columns (rows), one white, one black, four blue: a stretchable
+// picture whose caps are the four at either end.
+gfx::ImagePtr capped(bool vertical) {
+    const std::uint32_t band[10] = {kRed, kRed, kRed, kRed, kWhite, kBlack, kBlue, kBlue, kBlue, kBlue};
+    const int w = vertical ? 3 : 10, h = vertical ? 10 : 3;
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = band[vertical ? y : x];
+    auto image = gfx::Image::fromPixels({w, h}, std::move(pixels));
+    return vertical ? image->resizable(4, 0, 4, 0) : image->resizable(0, 4, 0, 4);
+}
+
+TEST(Renderer, StretchableContentsKeepTheirCapsAndStretchTheMiddle) {
+    using G = layer::ContentsGravity;
+    struct Probe { float along; std::uint32_t colour; };
+    struct Case {
+        const char* name;
+        bool vertical;
+        G gravity;
+        float length;   // of the layer along the picture's band
+        std::vector<Probe> probes;
+    } cases[] = {
+        // 40 points: caps of 4 at their own size, the two middle pixels 16
+        // points each.
+        {"wide", false, G::Resize, 40, {{0, kRed}, {3, kRed}, {4, kWhite}, {10, kWhite}, {30, kBlack}, {35, kBlack},
+                                        {36, kBlue}, {39, kBlue}}},
+        {"tall", true, G::Resize, 40, {{0, kRed}, {3, kRed}, {5, kWhite}, {10, kWhite}, {31, kBlack}, {35, kBlack},
+                                       {36, kBlue}, {39, kBlue}}},
+        // Narrower than both caps: they share the room, nothing of the middle.
+        {"narrow", false, G::Resize, 6, {{0, kRed}, {2, kRed}, {3, kBlue}, {5, kBlue}}},
+        // Gravities that do not resize show the picture at its own size.
+        {"centre", false, G::Center, 40, {{14, 0u}, {15, kRed}, {18, kRed}, {19, kWhite}, {20, kBlack}, {21, kBlue},
+                                          {24, kBlue}, {25, 0u}}},
+    };
+    Renderer r;
+    for (const auto& c : cases) {
+        const gfx::Size size = c.vertical ? gfx::Size{3, c.length} : gfx::Size{c.length, 3};
+        auto root = layerWith({0, 0, size.width, size.height});
+        auto l = layerWith({0, 0, size.width, size.height});
+        l->setContents(capped(c.vertical));
+        l->setContentsGravity(c.gravity);
+        root->addSublayer(l);
+        auto image = r.renderAt(*root, 0);
+        ASSERT_TRUE(image) << c.name;
+        for (const auto& p : c.probes) {
+            const float x = c.vertical ? 1 : p.along, y = c.vertical ? p.along : 1;
+            EXPECT_EQ(px(image, x, y), p.colour) << c.name << " at " << p.along;
+        }
+    }
+    // The same picture not stretchable is scaled whole, as before: its red
+    // columns take 16 points.
+    auto root = layerWith({0, 0, 40, 3});
+    auto l = layerWith({0, 0, 40, 3});
+    std::vector<std::uint32_t> plain(30);
+    for (int i = 0; i < 30; ++i) plain[std::size_t(i)] = capped(false)->pixelAt(i % 10, 0);
+    l->setContents(gfx::Image::fromPixels({10, 3}, std::move(plain)));
+    root->addSublayer(l);
+    auto image = r.renderAt(*root, 0);
+    EXPECT_EQ(px(image, 12, 1), kRed);
+    EXPECT_EQ(px(image, 28, 1), kBlue);
+}
+
 TEST(Renderer, BackgroundBorderCornersShadowAndDrawnContents) {
     Renderer r;
     auto root = layerWith({0, 0, 60, 60});

@@ -6,8 +6,84 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ui {
+
+namespace {
+
+// The part of `text` from byte `from` to byte `to` (code-point boundaries),
+// each piece keeping its run's attributes.
+gfx::AttributedString slice(const gfx::AttributedString& text, std::size_t from, std::size_t to) {
+    gfx::AttributedString out;
+    const gfx::TextIndex& index = text.index();
+    for (const gfx::TextRun& run : text.runs()) {
+        const std::size_t b0 = std::max(index.utf8Offset(run.range.location), from);
+        const std::size_t b1 = std::min(index.utf8Offset(run.range.end()), to);
+        if (b0 < b1) out.append(text.text().substr(b0, b1 - b0), run.attributes);
+    }
+    return out;
+}
+
+void appendRuns(gfx::AttributedString& out, const gfx::AttributedString& more) {
+    for (const gfx::TextRun& run : more.runs()) {
+        const std::size_t b0 = more.index().utf8Offset(run.range.location);
+        const std::size_t b1 = more.index().utf8Offset(run.range.end());
+        out.append(more.text().substr(b0, b1 - b0), run.attributes);
+    }
+}
+
+// The width of the text laid out without wrapping.
+float unwrappedWidth(const gfx::AttributedString& text) {
+    gfx::TextFrame frame(text);
+    return frame.suggestedSize({0, 0}).width;
+}
+
+// Attributed text on one line, cut as the plain text is when it is wider
+// than `width`: at the tail, the head or the middle, the ellipsis taking the
+// attributes of the text beside it. Other modes leave the text whole.
+gfx::AttributedString oneLine(const gfx::AttributedString& text, float width, gfx::LineBreakMode mode) {
+    const bool head = mode == gfx::LineBreakMode::TruncateHead;
+    const bool middle = mode == gfx::LineBreakMode::TruncateMiddle;
+    if (!(head || middle || mode == gfx::LineBreakMode::TruncateTail)) return text;
+    if (!(width > 0) || !std::isfinite(width) || text.runs().empty() || unwrappedWidth(text) <= width) return text;
+    const std::string& s = text.text();
+    std::vector<std::size_t> starts;  // byte offset of every code point, then the end
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(s.size());
+    const std::size_t count = starts.size() - 1;
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    // The text keeping `keep` code points, with the ellipsis.
+    auto cut = [&](std::size_t keep) {
+        gfx::AttributedString out;
+        if (head) {
+            const std::size_t from = starts[count - keep];
+            const auto* attributes = text.attributesAt(text.index().utf16Offset(from));
+            out.append(kEllipsis, attributes ? *attributes : text.runs().front().attributes);
+            appendRuns(out, slice(text, from, s.size()));
+            return out;
+        }
+        const std::size_t front = middle ? (keep + 1) / 2 : keep;
+        out = slice(text, 0, starts[front]);
+        const std::size_t at = front > 0 ? text.index().utf16Offset(starts[front - 1]) : 0;
+        const auto* attributes = text.attributesAt(at);
+        out.append(kEllipsis, attributes ? *attributes : text.runs().front().attributes);
+        if (middle) appendRuns(out, slice(text, starts[count - (keep - front)], s.size()));
+        return out;
+    };
+    // The most code points that fit with the ellipsis (at least none).
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (unwrappedWidth(cut(mid)) <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    return cut(lo);
+}
+
+} // namespace
 
 Label::Label() : Label(gfx::Rect{}) {}
 
@@ -74,7 +150,11 @@ void Label::setEnabled(bool e) {
 gfx::Size Label::measure(const gfx::Font& font, gfx::Size constraint) const {
     if (attributed_) {
         gfx::TextFrame frame(*attributed_);
-        return frame.suggestedSize(constraint);
+        if (lines_ != 1) return frame.suggestedSize(constraint);
+        // One line, as the plain text: its whole height, cut to the width.
+        gfx::Size one = frame.suggestedSize({0, 0});
+        if (constraint.width > 0) one.width = std::min(one.width, constraint.width);
+        return one;
     }
     if (text_.empty()) return {0, 0};
     if (lines_ == 1) {
@@ -121,7 +201,19 @@ void Label::draw(gfx::Context& ctx, const gfx::Rect&) {
     if (text_.empty()) return;
     gfx::Rect r = textRect();
     if (attributed_) {
-        gfx::TextFrame frame(*attributed_);
+        if (lines_ != 1) {
+            gfx::TextFrame frame(*attributed_);
+            frame.draw(ctx, r);
+            return;
+        }
+        // One line in the runs' own fonts and colours, laid out and cut
+        // as the plain text would be; only a line that does not fit the
+        // width wraps no further.
+        gfx::TextFrame frame(oneLine(*attributed_, r.size.width, lineBreak_));
+        const gfx::Size one = frame.suggestedSize({0, 0});
+        const std::vector<gfx::TextLine> lines = frame.lines({});
+        if (!lines.empty()) r.size.height = std::max(r.size.height, std::ceil(lines.front().ascent + lines.front().descent));
+        if (alignment_ == gfx::TextAlignment::Left || one.width > r.size.width) r.size.width = 0;
         frame.draw(ctx, r);
         return;
     }

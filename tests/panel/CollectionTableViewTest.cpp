@@ -15,6 +15,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Label.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace paneltest;
 
@@ -544,6 +546,82 @@ TEST_F(CollectionTest, TheRowColoursTheTermInTitleAndDescription) {
     cell->setCellContent({}, "abab", "");
     ASSERT_TRUE(cell->titleLab->attributedText());
     for (const auto& run : cell->titleLab->attributedText()->runs()) EXPECT_EQ(run.attributes.color, gfx::Color::white());
+}
+
+// A highlighted row draws its title and description exactly where, and as
+// large as, the plain row does: the same ink, pixel for pixel, on one line of
+// the label's font (cut at the tail when too long); only the colour of the
+// term's characters differs.
+TEST(CollectionCell, HighlightedTextIsDrawnInTheLabelsFontAndPlaceOnlyRecoloured) {
+    // The label drawn into a picture of its own bounds (what the screen
+    // shows of it) at a scale-2 screen.
+    auto drawn = [](ui::Label& label) {
+        const gfx::Rect b = label.bounds();
+        gfx::BitmapContext ctx(b.size, false, 2);
+        label.draw(ctx, b);
+        return ctx.image();
+    };
+    struct Case {
+        const char* what;
+        const char* title;
+        const char* desc;
+        const char* term;
+    } cases[] = {
+        {"short", "In the garden", "Two leaves and the star", "the"},
+        {"term at both ends", "ab ab", "ab", "ab"},
+        {"cut at the tail", "Things that follow the turn of every page in the book",
+         "The cover of the sample book: a walk in the garden, with leaves", "the"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto plain = KXCollectionTableViewCell::create(ui::TableViewCellStyle::Default, "CollectionTableViewCell");
+        auto marked = KXCollectionTableViewCell::create(ui::TableViewCellStyle::Default, "CollectionTableViewCell");
+        plain->setCellContent({}, c.title, c.desc);
+        marked->setSearchBarText(std::string(c.term));
+        marked->setCellContent({}, c.title, c.desc);
+        for (auto [a, b, size] : {std::tuple{plain->titleLab, marked->titleLab, 15.0f},
+                                  std::tuple{plain->descLab, marked->descLab, 10.0f}}) {
+            SCOPED_TRACE(size);
+            ASSERT_TRUE(b->attributedText());
+            for (const auto& run : b->attributedText()->runs()) EXPECT_EQ(run.attributes.font, gfx::Font::system(size));
+            auto one = drawn(*a);
+            auto two = drawn(*b);
+            ASSERT_TRUE(one && two);
+            ASSERT_EQ(one->pixelSize(), two->pixelSize());
+            const gfx::PixelSize n = one->pixelSize();
+            // Ink rows and columns: the same extent, nothing cut off that the
+            // plain text shows.
+            int rowsOne = 0, rowsTwo = 0, lastOne = -1, lastTwo = -1, yellow = 0, alphaOff = 0;
+            for (int y = 0; y < n.height; ++y) {
+                bool inkOne = false, inkTwo = false;
+                for (int x = 0; x < n.width; ++x) {
+                    const std::uint32_t p = one->pixelAt(x, y), q = two->pixelAt(x, y);
+                    inkOne |= (p >> 24) > 0;
+                    inkTwo |= (q >> 24) > 0;
+                    if ((p >> 24) > 0) lastOne = std::max(lastOne, x);
+                    if ((q >> 24) > 0) lastTwo = std::max(lastTwo, x);
+                    const int da = std::abs(int(p >> 24) - int(q >> 24));
+                    alphaOff = std::max(alphaOff, da);
+                    // Opaque yellow: full red and green, no blue.
+                    if ((q >> 24) == 0xff && (q & 0xff) == 0 && ((q >> 8) & 0xff) == 0xff) ++yellow;
+                }
+                rowsOne += inkOne;
+                rowsTwo += inkTwo;
+            }
+            EXPECT_GT(rowsOne, int(size));  // at scale 2, a line is taller than the size in points
+            EXPECT_EQ(rowsTwo, rowsOne);
+            EXPECT_GT(yellow, 0);
+            if (std::string(c.what) == "cut at the tail") {
+                // One line cut to the label: the ink reaches near its right
+                // edge, as the plain text's does, and no further.
+                EXPECT_LT(lastTwo, n.width);
+                EXPECT_NEAR(lastTwo, lastOne, 12 * 2);
+            } else {
+                EXPECT_EQ(lastTwo, lastOne);
+                EXPECT_LE(alphaOff, 2);
+            }
+        }
+    }
 }
 
 TEST(CollectionCell, PictureIsAlwaysDrawnStretchedToTheRectangle) {

@@ -553,6 +553,142 @@ def arrow_hint(name, label, down=True):
     cv.save(name)
 
 
+SEASONS = [("Spring", "#9fd27a", "#f6f0a0", "#e889b0"), ("Summer", "#5da259", "#fff3a0", "#f2c53d"),
+           ("Autumn", "#c98a3a", "#f7dcb0", "#d0553a"), ("Winter", "#dfe9f2", "#bcd3ea", "#ffffff")]
+
+
+def slide(name, title, ground, sky, accent):
+    """A picture of the paged slider: a tree on a hill in one season. The
+    slider stretches its pictures to the object's size (300 x 300) and shows
+    them fitted into the part above its dots, so they are drawn square."""
+    cv = Canvas(300, 300)
+    cv.rect(0, 0, 300, 300)
+    cv.linear(0, 0, 0, 300, [(0, rgb(sky)), (1, rgb("#ffffff"))])
+    C.cairo_fill(cv.c)
+    cv.ellipse(150, 310, 220, 90)
+    cv.fill(rgb(ground))
+    cv.rect(142, 140, 16, 100)
+    cv.fill(rgb("#6d4a2a"))
+    for x, y, r in [(150, 116, 54), (112, 140, 36), (188, 140, 36)]:
+        cv.circle(x, y, r)
+        cv.fill(rgb(accent, 0.9))
+    cv.rect(1.5, 1.5, 297, 297)
+    cv.stroke(rgb("#ffffff"), 3)
+    cv.font(30, SERIF, bold=True)
+    cv.outlined_text(150, 42, title, rgb("#ffffff"), rgb("#4a3a2a"), 3)
+    cv.save(name)
+
+
+def column_picture(name, label, colour, shape):
+    """A picture of the scrolling column: a shape and its name."""
+    cv = Canvas(140, 100)
+    cv.rounded(3, 3, 134, 94, 12)
+    cv.fill_stroke(rgb("#fffaeb"), rgb("#8a7a5a"), 2)
+    col, line = rgb(colour), rgb("#3a3a3a")
+    if shape == "circle":
+        cv.circle(70, 42, 26)
+    elif shape == "square":
+        cv.rect(46, 18, 48, 48)
+    elif shape == "triangle":
+        cv.polygon([(70, 14), (98, 66), (42, 66)])
+    elif shape == "star":
+        cv.star_path(70, 42, 30, 13)
+    elif shape == "diamond":
+        cv.polygon([(70, 12), (98, 42), (70, 72), (42, 42)])
+    else:
+        cv.polygon([(70 + 28 * math.cos(k * math.pi / 3), 42 + 28 * math.sin(k * math.pi / 3)) for k in range(6)])
+    cv.fill_stroke(col, line, 2)
+    cv.font(15, SANS, bold=True)
+    cv.text(70, 90, label, rgb("#2a2a2a"), "center")
+    cv.save(name)
+
+
+def turning_box(name, angle):
+    """One frame of the turning box: a cube with differently coloured
+    sides, turned `angle` degrees about its upright axis and seen a little
+    from above."""
+    cv = Canvas(240, 240)
+    a, tilt = math.radians(angle), math.radians(-22)
+    corners = [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
+
+    def project(p):
+        x, y, z = p
+        x, z = x * math.cos(a) + z * math.sin(a), -x * math.sin(a) + z * math.cos(a)
+        y, z = y * math.cos(tilt) - z * math.sin(tilt), y * math.sin(tilt) + z * math.cos(tilt)
+        return 120 + 62 * x, 128 + 62 * y, z
+
+    # Each side: its corners (by index into `corners`), its outward normal, colour and mark.
+    sides = [((1, 3, 7, 5), (0, 0, 1), "#e06a5a", "1"), ((0, 2, 6, 4), (0, 0, -1), "#3c9ad6", "6"),
+             ((4, 5, 7, 6), (1, 0, 0), "#7bbf4f", "3"), ((0, 1, 3, 2), (-1, 0, 0), "#e39a3b", "4"),
+             ((0, 1, 5, 4), (0, -1, 0), "#f2e07a", "2"), ((2, 3, 7, 6), (0, 1, 0), "#8b5fd0", "5")]
+    cv.ellipse(120, 214, 80, 14)
+    cv.fill(rgb("#000000", 0.18))
+    drawn = []
+    for idx, normal, colour, mark in sides:
+        nz = project(normal)[2] - project((0, 0, 0))[2]
+        if nz <= 1e-6:
+            continue
+        pts = [project(corners[i]) for i in idx]
+        drawn.append((sum(p[2] for p in pts), pts, nz, colour, mark))
+    for _, pts, nz, colour, mark in sorted(drawn):
+        shade = 0.55 + 0.45 * nz
+        col = rgb(colour)
+        cv.polygon([(p[0], p[1]) for p in pts])
+        cv.fill_stroke((col[0] * shade, col[1] * shade, col[2] * shade, 1), rgb("#2a2a2a"), 2.5)
+        if nz > 0.35:
+            cx = sum(p[0] for p in pts) / 4
+            cy = sum(p[1] for p in pts) / 4
+            cv.font(40 * nz, SANS, bold=True)
+            cv.text(cx, cy + 14 * nz, mark, rgb("#ffffff", min(1.0, nz + 0.2)), "center")
+    cv.save(name)
+
+
+def drawer_handle(name, pressed):
+    """The drawer's handle: a tab on the right edge with an arrow."""
+    cv = Canvas(36, 120)
+    C.cairo_new_sub_path(cv.c)
+    cv.rounded(2, 2, 48, 116, 14)
+    cv.fill_stroke(rgb("#a0523c" if pressed else "#4f9150"), rgb("#ffffff", 0.9), 3)
+    cv.polygon([(22, 46), (22, 74), (10, 60)])
+    cv.fill(rgb("#ffffff"))
+    cv.save(name)
+
+
+def menu_button(name, label, fill):
+    cv = Canvas(160, 90)
+    cv.rounded(4, 4, 152, 82, 14)
+    cv.linear(0, 0, 0, 90, [(0, fill), (1, tuple(v * 0.8 for v in fill[:3]) + (1,))])
+    C.cairo_fill_preserve(cv.c)
+    cv.stroke(rgb("#ffffff", 0.9), 3)
+    cv.font(20, SANS, bold=True)
+    cv.text(80, 53, label, rgb("#ffffff"), "center")
+    cv.save(name)
+
+
+def words_pictures():
+    """The pictures of the "Pictures and words" page."""
+    text_picture("title_words.png", 640, 64, ["Pictures and words"], 40, rgb("#5a3a1a"))
+    text_picture("title_rich.png", 640, 64, ["Rich text"], 40, rgb("#5a3a1a"))
+    text_picture("hint_words.png", 700, 36, ["Swipe the pictures, drag the box, open the drawer on the right"],
+                 20, rgb("#5a3a1a"), family=SANS, bold=False)
+    for k, (title, ground, sky, accent) in enumerate(SEASONS):
+        slide("slide_%d.png" % (k + 1), title, ground, sky, accent)
+    shapes = [("circle", "#e06a5a"), ("square", "#3c9ad6"), ("triangle", "#7bbf4f"), ("star", "#f2c53d"),
+              ("diamond", "#8b5fd0"), ("hexagon", "#3fae8f")]
+    for k, (shape, colour) in enumerate(shapes):
+        column_picture("column_%d.png" % (k + 1), shape, colour, shape)
+    for k in range(36):
+        turning_box("turn_%02d.png" % k, k * 10)
+    drawer_handle("drawer_handle.png", False)
+    drawer_handle("drawer_handle_down.png", True)
+    for name, label, colour in [("menu_hide", "Hide star", "#a0523c"), ("menu_show", "Show star", "#4f9150"),
+                                ("menu_spin", "Spin star", "#6a4fb0")]:
+        menu_button(name + ".png", label, rgb(colour))
+        menu_button(name + "_down.png", label, tuple(v * 0.7 for v in rgb(colour)[:3]) + (1,))
+    button_picture("btn_spin_up.png", 240, "Spin the star \u2605", rgb("#6a4fb0"))
+    button_picture("btn_spin_down.png", 240, "Spin the star \u2605", rgb("#a0523c"))
+
+
 def music():
     """A short, quiet tune for the background music: a C major arpeggio that
     loops cleanly, written as an 8-bit mono WAV (small; made here too)."""
@@ -648,6 +784,7 @@ def draw_pictures():
                  bold=False)
     ribbon("ribbon_day.png", "A Walk in the Garden", rgb("#2c6e33", 0.85))
     ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85), point_left=True)
+    words_pictures()
     music()
 
 
@@ -671,6 +808,12 @@ def draw_object(cv, container):
     if hidden is not None and (hidden.text or "") != "false":
         return
     source = container.find("Component/Data/LocalSourceID")
+    if source is None or not source.text:
+        # Objects of other kinds: their first picture (a button's, a
+        # slider's or column's first, a sequence's first frame).
+        source = next((p for p in (container.find("Component/Data/SourceID"),
+                                    container.find("Component/Data/ModuleData/sourceID"),
+                                    container.find("Component/Data/ModuleData/SourceID")) if p is not None), None)
     if source is None or not source.text or not source.text.endswith(".png"):
         return
     img = C.cairo_image_surface_create_from_png(os.path.join(BOOK, source.text).encode())

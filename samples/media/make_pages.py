@@ -7,6 +7,7 @@ The book (1024 x 768, landscape, turned by the slider, basic panel):
   launch       the splash page shown while the book starts
   section 1    page1 (cover)  page2 (+ sub-pages page2_1, page2_2)
                page3 (animations)  page4 (play groups)  page5 (slide bindings)
+               page6 (picture and text components)  page7 (rich text)
   section 2    night1  night2 (+ upright twin night2_port)  night3 (the end)
   cover_day    the ribbon laid over the garden pages (shared by page2..page5)
   cover_night  the ribbon laid over the night pages
@@ -17,6 +18,23 @@ from xml.sax.saxutils import escape
 BOOK = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "book"))
 IMAGE = "com.kx.flex.components.objects.kxImage::KXImageComponent"
 PATH_CLASS = "com.tavro.flex.core.movement.model::CatmullRomMovePath"
+TEMPLATE = "com.kx.flex.components.objects.template::KXTemplateComponent"
+ROLLING_TEXT = "com.kx.flex.components.objects.kxText.kxRollingText::KXRollingTextComponent"
+FONT_SLIDER = "com.kx.flex.components.objects.textslider::KXTextSliderComponent"
+BUTTON = "com.kx.flex.components.objects.kxButton::KXLocalButtonComponent"
+# The module ids of the template objects of the "Pictures and words" page.
+SLIDER_MODULE = "moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent"
+COLUMN_MODULE = "moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent"
+TURNING_MODULE = "moduleuicomponent.module.taobao::KX360RotatingImageUIComponent"
+DRAWER_MODULE = "moduleuicomponent.drawer::KXHorRightUIComponent"
+ITEM_CLICK = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK"
+ITEM_CHANGED = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE"
+
+# The pictures of the "Pictures and words" page (make_images.py draws them).
+SLIDES = ["slide_%d.png" % k for k in range(1, 5)]
+COLUMN = ["column_%d.png" % k for k in range(1, 7)]
+TURN_FRAMES = ["turn_%02d.png" % k for k in range(36)]
+DRAWER_ITEMS = ["menu_hide", "menu_show", "menu_spin"]
 
 
 def tag(name, value):
@@ -51,12 +69,24 @@ def behaviour(event, function, target="", value=None):
             % (tag("EventName", event), tag("FunctionObjectID", target), tag("FunctionName", function), v))
 
 
+def item_event(event, index, function, target="", value=None):
+    """A behaviour of a component's item event (a picture or frame shown),
+    for the item of `index`."""
+    v = "\n        " + tag("Value", value) if value is not None else ""
+    return ("      <Behavior>\n        %s\n        %s\n        %s\n        %s\n"
+            "        <IsRepeat>true</IsRepeat>%s\n      </Behavior>"
+            % (tag("EventName", event), tag("EventValue", index), tag("FunctionObjectID", target),
+               tag("FunctionName", function), v))
+
+
 def click(function, target="", value=None):
     return behaviour("BEHAVIOR_ON_CLICK", function, target, value)
 
 
 def obj(oid, name, x, y, w, h, src, rotation=0, alpha=None, hidden=False, play=False, behaviours=(),
-        animations=(), repeat=None, data=""):
+        animations=(), repeat=None, data="", component=None):
+    """One object; a picture by default, or with `component` = (ClassName, the
+    inner XML of its Data) any other kind."""
     lines = ["  <Container>",
              "    " + tag("ID", oid),
              "    " + tag("Name", name),
@@ -73,9 +103,10 @@ def obj(oid, name, x, y, w, h, src, rotation=0, alpha=None, hidden=False, play=F
         lines += ["    <Behaviors>"] + list(behaviours) + ["    </Behaviors>"]
     if animations:
         lines += ["    <Animations>"] + list(animations) + ["    </Animations>"]
+    class_name, body = component if component else (IMAGE, tag("LocalSourceID", src) + data)
     lines += ["    <Component>",
-              "      " + tag("ClassName", IMAGE),
-              "      <Data>" + tag("LocalSourceID", src) + data + "</Data>",
+              "      " + tag("ClassName", class_name),
+              "      <Data>" + body + "</Data>",
               "    </Component>",
               "  </Container>"]
     return "\n".join(lines)
@@ -153,6 +184,109 @@ def path_extra():
 
 def replay(oid):
     return click("FUNCTION_PLAY_ANIMATION", oid)
+
+
+def template(module, module_data):
+    return TEMPLATE, tag("ModuleID", module) + "<ModuleData>" + module_data + "</ModuleData>"
+
+
+def rich_text_markup():
+    """The rich text's runs, as the text-flow markup the rolling text reads:
+    paragraphs of spans, each span with its own size, weight, style,
+    underline and colour."""
+    def span(text, size, color="#2a2a2a", bold=False, italic=False, underline=False):
+        attrs = 'fontSize="%g" color="%s"' % (size, color)
+        if bold:
+            attrs += ' fontWeight="bold"'
+        if italic:
+            attrs += ' fontStyle="italic"'
+        if underline:
+            attrs += ' textDecoration="underline"'
+        return "<span %s>%s</span>" % (attrs, escape(text))
+
+    def para(align, *spans):
+        return '<p textAlign="%s">%s</p>' % (align, "".join(spans))
+
+    return "<TextFlow>" + "".join([
+        para("center", span("Words that roll", 40, "#2c6e33", bold=True)),
+        para("left", span("Rich text mixes ", 26), span("bold", 26, "#a0523c", bold=True), span(", ", 26),
+             span("italic", 26, "#3b4a9a", italic=True), span(" and ", 26),
+             span("underlined", 26, "#2c6e33", underline=True),
+             span(" runs in one paragraph, each in its own size and colour.", 26)),
+        para("left", span("\u4e2d\u6587\u4e5f\u53ef\u4ee5\uff1a\u4f60\u597d\uff0c\u4e16\u754c\uff01", 32, "#c0392b")),
+        para("justify", span("A paragraph set justified fills each of its lines from edge to edge, but its "
+                             "last. The box is shorter than its text: drag it up to read on.", 22, "#444444")),
+        para("right", span("set to the right", 20, "#6a4fb0", italic=True)),
+    ]) + "</TextFlow>"
+
+
+def rich_text_page():
+    """The page after "Pictures and words": rich text in runs of several
+    styles, with a Chinese line."""
+    rich = (tag("Version", 0) + tag("TextContent", rich_text_markup()) +
+            "<bgcolor>255;255;255</bgcolor><bgalhpa>0.7</bgalhpa>")
+    return page(
+        "page7", "Rich text", "Runs of several sizes, styles and colours, with a Chinese line",
+        covered_by="cover_day", background=bg("page7", "bg_meadow.png"),
+        comment="Rich text, read from the text-flow markup of a rolling text.",
+        objects=[
+            obj("rich_title", "Title", 192, 36, 640, 64, "title_rich.png"),
+            obj("rich_text", "Rich text", 162, 130, 700, 200, "", component=(ROLLING_TEXT, rich)),
+        ])
+
+
+def words_page():
+    """The picture and text components: text the font-size slider resizes,
+    a two-picture button, a paged picture slider with its dots, a picture
+    column, a turning object and a drawer menu (rich text is on the page
+    after it)."""
+    plain = (tag("Version", 1) +
+             tag("TextContent", "This text takes the size the slider below sets. Slide it to the right and "
+                                "the words grow, to the left and they shrink; the size is kept when you "
+                                "turn the page and come back.") +
+             "<defaultTextLayoutFormat><fontFamily>DejaVu Serif</fontFamily><fontSize>20</fontSize>"
+             "<color>42;42;42</color><textAlign>left</textAlign></defaultTextLayoutFormat>"
+             "<bgcolor>255;250;235</bgcolor><bgalhpa>0.9</bgalhpa>"
+             "<borderVisible>true</borderVisible><borderColor>138;122;90</borderColor>"
+             "<IsStaticText>true</IsStaticText>")
+    sizes = tag("MaxSize", 36) + tag("MinSize", 12) + tag("CurrentSize", 20)
+    slides = "".join(tag("sourceID", s) for s in SLIDES) + tag("IsShowNavi", "true") + "<SourceDes>" + "".join(
+        "<Render>" + tag("RenderID", s) + tag("RenderDes", d) + "</Render>"
+        for s, d in zip(SLIDES, ["Spring", "Summer", "Autumn", "Winter"])) + "</SourceDes>"
+    column = "".join(tag("SourceID", c) for c in COLUMN) + tag("ItemWidth", 140) + tag("ItemHeight", 100)
+    turning = ("".join(tag("sourceID", f) for f in TURN_FRAMES) + tag("Speed", 6) +
+               tag("IsAutoRotation", "false") + tag("RotationType", "clockwise") + tag("IsHorSlider", "true") +
+               tag("IsAllowZoom", "false"))
+    renderer = "<renderer>" + tag("mouseUpSourceID", "%s.png") + tag("mouseDownSourceID", "%s_down.png") + "</renderer>"
+    drawer = renderer % ("drawer_handle", "drawer_handle") + "".join(renderer % (m, m) for m in DRAWER_ITEMS)
+    spin = anim("ANIMATION_SPIN", 1000, extra=tag("CustomProperties", 360))
+    return page(
+        "page6", "Pictures and words",
+        "Rich text, a font-size slider, pictures that slide or scroll, a turning box, a drawer and a button",
+        covered_by="cover_day", background=bg("page6", "bg_meadow.png"),
+        comment="The picture and text components (rich text is on the next page). The slider "
+                "resizes the framed text; the button and the third picture of the slider spin the star; the "
+                "drawer's buttons hide, show and spin it.",
+        objects=[
+            obj("words_title", "Title", 192, 36, 640, 64, "title_words.png"),
+            obj("sized_text", "Text the slider sizes", 40, 112, 440, 372, "", component=(ROLLING_TEXT, plain)),
+            obj("font_slider", "Font size", 40, 496, 440, 40, "", component=(FONT_SLIDER, sizes)),
+            obj("spin_button", "Spin the star", 40, 560, 240, 56, "",
+                behaviours=[click("FUNCTION_PLAY_ANIMATION", "words_star")],
+                component=(BUTTON, tag("SourceID", "btn_spin_up.png") + tag("DownSourceID", "btn_spin_down.png"))),
+            obj("words_star", "Star", 320, 548, 80, 80, "star.png", animations=[spin]),
+            obj("picture_slider", "Seasons", 520, 112, 300, 300, "",
+                behaviours=[item_event(ITEM_CHANGED, 2, "FUNCTION_PLAY_ANIMATION", "words_star")],
+                component=template(SLIDER_MODULE, slides)),
+            obj("picture_column", "Shapes", 848, 112, 140, 300, "", component=template(COLUMN_MODULE, column)),
+            obj("turning_box", "Turning box", 540, 430, 240, 240, "", component=template(TURNING_MODULE, turning)),
+            obj("drawer", "Drawer", 864, 430, 160, 270, "",
+                behaviours=[behaviour(ITEM_CLICK, "FUNCTION_HIDE", "words_star", 0),
+                            behaviour(ITEM_CLICK, "FUNCTION_SHOW", "words_star", 1),
+                            behaviour(ITEM_CLICK, "FUNCTION_PLAY_ANIMATION", "words_star", 2)],
+                component=template(DRAWER_MODULE, drawer)),
+            obj("words_hint", "Hint", 162, 680, 700, 36, "hint_words.png"),
+        ])
 
 
 def pages():
@@ -310,6 +444,9 @@ def pages():
             obj("follow_hint", "Hint", 132, 664, 760, 36, "hint_follow.png"),
         ]))
 
+    out.append(words_page())
+    out.append(rich_text_page())
+
     out.append(page(
         "night1", "Night falls", "The moon, an owl and a comet over the dark hills",
         covered_by="cover_night", effect=("transitionFade", "left", 600),
@@ -384,7 +521,7 @@ def pages():
     return out
 
 
-SECTIONS = [["page1", "page2", "page3", "page4", "page5"], ["night1", "night2", "night3"]]
+SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7"], ["night1", "night2", "night3"]]
 
 # The basic panel's buttons, in book units. The built-in pictures are used
 # (UserDefNav false); next and previous stay hidden under the slider turner

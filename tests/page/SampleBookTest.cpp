@@ -3,7 +3,8 @@
 // every go-to picture reaches the turner with a page of the book; its pages
 // name every animation type; and it carries what the slider turner and the
 // basic panel show (sections, thumbnails and titles, button records, cover
-// pages, sub-pages, slide bindings, play groups, an upright twin).
+// pages, sub-pages, slide bindings, play groups, an upright twin); and its
+// page of picture and text components makes each kind from its record.
 #include "PagerunLauncher.h"
 
 #include "animation/AdvanceAnimation.h"
@@ -28,6 +29,25 @@
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "book/KXXMLManager.h"
+#include "components/image/ButtonComponet.h"
+#include "components/image/ButtonContainerEntity.h"
+#include "components/image/DrawerComponent.h"
+#include "components/image/DrawerEntity.h"
+#include "components/image/FontSizeSliderComponent.h"
+#include "components/image/FontSizeSliderEntity.h"
+#include "components/image/ImageComponent.h"
+#include "components/image/ImageEntity.h"
+#include "components/image/ImageSliderComponent.h"
+#include "components/image/ImageSliderEntity.h"
+#include "components/image/KXCoreTextNode.h"
+#include "components/image/RollingTextComponent.h"
+#include "components/image/RollingTextEntity.h"
+#include "components/image/ScrollImageComponent.h"
+#include "components/image/ScrollImageEntity.h"
+#include "components/image/SphereViewComponent.h"
+#include "components/image/SphereViewEntity.h"
+#include "page/Component.h"
+#include "page/ComponentCreator.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/xml/Document.h"
@@ -37,7 +57,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -370,6 +392,165 @@ TEST_F(SampleBook, HasSubPagesCoversSlideBindingsGroupsAndATwin) {
         ++twins;
     }
     EXPECT_GE(twins, 2);
+}
+
+// The pages of picture and text components, the last two of the first
+// section: the components, then rich text.
+const char* const kWordsPage = "page6";
+const char* const kRichTextPage = "page7";
+
+const KXContainerEntity* objectOf(const KXPageEntity& page, const std::string& id) {
+    for (const auto& o : page.containers)
+        if (o->entityid == id) return o.get();
+    return nullptr;
+}
+
+template <class T>
+bool isA(const KXContainerEntity& record) {
+    return dynamic_cast<const T*>(&record) != nullptr;
+}
+
+template <class T>
+bool made(const Component& component) {
+    return dynamic_cast<const T*>(&component) != nullptr;
+}
+
+// Each object of the two pages is read into the record of its kind (from
+// its class path and module id) and makes the component of its kind; the
+// records carry what the pages show.
+TEST_F(SampleBook, WordsPagesMakeEachComponentFromItsRecord) {
+    const KXBookEntity& book = *sample().book;
+    ASSERT_TRUE(sample().pages.count(kWordsPage));
+    ASSERT_TRUE(sample().pages.count(kRichTextPage));
+    const auto& first = book.getSectionPages(0);
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[first.size() - 2], kWordsPage) << "the first section ends with the two pages";
+    EXPECT_EQ(first.back(), kRichTextPage);
+    const KXPageEntity& page = *sample().pages.at(kWordsPage);
+    const KXPageEntity& richPage = *sample().pages.at(kRichTextPage);
+
+    struct Kind {
+        const KXPageEntity* page;
+        const char* id;
+        std::function<bool(const KXContainerEntity&)> record;
+        std::function<bool(const Component&)> component;
+    };
+    const Kind kinds[] = {
+        {&richPage, "rich_text", isA<RollingTextEntity>, made<RollingTextComponent>},
+        {&page, "sized_text", isA<RollingTextEntity>, made<RollingTextComponent>},
+        {&page, "font_slider", isA<FontSizeSliderEntity>, made<FontSizeSliderComponent>},
+        {&page, "spin_button", isA<ButtonContainerEntity>, made<ButtonComponet>},
+        {&page, "picture_slider", isA<ImageSliderEntity>, made<ImageSliderComponent>},
+        {&page, "picture_column", isA<ScrollImageEntity>, made<ScrollImageComponent>},
+        {&page, "turning_box", isA<SphereViewEntity>, made<SphereViewComponent>},
+        {&page, "drawer", isA<DrawerEntity>, made<DrawerComponent>},
+        {&page, "words_star", isA<ImageEntity>, made<ImageComponent>},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.id);
+        const KXContainerEntity* o = objectOf(*k.page, k.id);
+        ASSERT_NE(o, nullptr);
+        EXPECT_TRUE(k.record(*o)) << "read into another record: " << typeid(*o).name();
+        // The component is made as the page makes it, with the book as the
+        // publication folder its pictures are found in.
+        std::shared_ptr<KXContainerEntity> record;
+        for (const auto& c : k.page->containers)
+            if (c.get() == o) record = c;
+        ASSERT_TRUE(record);
+        if (record->rootPath.empty()) record->rootPath = kBook;
+        auto component = ComponentCreator::createComponent(record);
+        ASSERT_TRUE(component);
+        EXPECT_TRUE(k.component(*component)) << "made another component: " << typeid(*component).name();
+    }
+
+    // The rich text: runs with their own styles, one of them in Chinese;
+    // the text beside the slider is plain and takes the shared size.
+    const auto& rich = dynamic_cast<const RollingTextEntity&>(*objectOf(richPage, "rich_text"));
+    EXPECT_TRUE(rich.isNewTextStyle);
+    bool underlined = false, chinese = false;
+    for (const auto& run : rich.textNodeArray) {
+        underlined = underlined || run->isUnderLine;
+        chinese = chinese || (run->text && run->text->find("\u4e2d\u6587") != std::string::npos);
+    }
+    EXPECT_TRUE(underlined);
+    EXPECT_TRUE(chinese);
+    const auto& sized = dynamic_cast<const RollingTextEntity&>(*objectOf(page, "sized_text"));
+    EXPECT_FALSE(sized.isNewTextStyle) << "the slider resizes plain text only";
+    EXPECT_TRUE(sized.isStatic);
+    const auto& slider = dynamic_cast<const FontSizeSliderEntity&>(*objectOf(page, "font_slider"));
+    EXPECT_LT(slider.minFontSize, sized.fontSize);
+    EXPECT_GT(slider.maxFontSize, sized.fontSize);
+
+    // The picture slider shows its dots and a description for each picture;
+    // the column holds more than its height; the box turns by hand through
+    // a whole turn of frames; the drawer has a handle and one behaviour per
+    // menu button; the button has two looks and a tap behaviour.
+    const auto& pictures = dynamic_cast<const ImageSliderEntity&>(*objectOf(page, "picture_slider"));
+    EXPECT_GE(pictures.images.size(), 3u);
+    EXPECT_TRUE(pictures.isShowPageControl);
+    for (const auto& name : pictures.images) EXPECT_TRUE(pictures.imageDesDic.count(name)) << name;
+    const auto& column = dynamic_cast<const ScrollImageEntity&>(*objectOf(page, "picture_column"));
+    EXPECT_GT(column.itemHeight * float(column.images.size()), column.height);
+    const auto& box = dynamic_cast<const SphereViewEntity&>(*objectOf(page, "turning_box"));
+    EXPECT_EQ(box.images.size(), 36u);
+    EXPECT_FALSE(box.isAutoRotation);
+    EXPECT_FALSE(box.isVertical);
+    const auto& drawer = dynamic_cast<const DrawerEntity&>(*objectOf(page, "drawer"));
+    EXPECT_FALSE(drawer.btnPic.empty());
+    EXPECT_EQ(drawer.segCount, 3);
+    EXPECT_EQ(drawer.segBtnSelPics.size(), drawer.segBtnPics.size());
+    std::set<std::string> items;
+    for (const auto& b : drawer.behaviors) items.insert(b->value);
+    EXPECT_EQ(items, (std::set<std::string>{"0", "1", "2"}));
+    const auto& button = dynamic_cast<const ButtonContainerEntity&>(*objectOf(page, "spin_button"));
+    EXPECT_NE(button.upImgName, button.downImgName);
+    ASSERT_EQ(button.behaviors.size(), 1u);
+    EXPECT_EQ(button.behaviors[0]->eventName, "BEHAVIOR_ON_CLICK");
+
+    // Every picture the components name is in the book.
+    std::vector<std::string> names = {button.upImgName, button.downImgName, drawer.btnPic, drawer.btnSelPic};
+    for (const auto* list : {&pictures.images, &column.images, &box.images, &drawer.segBtnPics, &drawer.segBtnSelPics})
+        names.insert(names.end(), list->begin(), list->end());
+    for (const auto& name : names) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(gfx::Image::fromFile(kBook + "/" + name)) << name;
+    }
+}
+
+// Under pagerun: a tap on the drawer's handle opens its menu and a tap on
+// the menu's first button runs its behaviour, which hides the star; without
+// the taps the star shows.
+TEST_F(SampleBook, WordsPageDrawerButtonHidesTheStar) {
+    const KXPageEntity& page = *sample().pages.at(kWordsPage);
+    const KXContainerEntity* star = objectOf(page, "words_star");
+    const KXContainerEntity* drawer = objectOf(page, "drawer");
+    ASSERT_NE(star, nullptr);
+    ASSERT_NE(drawer, nullptr);
+    // A point on the star's upper arm, halfway out, where it is deep yellow.
+    const int sx = int(star->x + star->width / 2), sy = int(star->y + star->height / 4);
+    // The handle at the middle of the drawer's right edge; the first menu
+    // button at the top of the opened menu.
+    const std::string handle = std::to_string(drawer->x + drawer->width - 10) + " " +
+                               std::to_string(drawer->y + drawer->height / 2);
+    const std::string first = std::to_string(drawer->x + drawer->width / 2) + " " + std::to_string(drawer->y + 30);
+
+    auto starPixel = [&](const std::string& taps) -> std::uint32_t {
+        testsupport::TempDir dir;
+        const std::string shot = dir.sub("shot.png");
+        const PagerunResult r = pagerun(kBook + " " + kWordsPage + " --for 3" + taps + " --shot " + shot);
+        EXPECT_EQ(r.status, 0) << r.out;
+        auto image = gfx::Image::fromFile(shot);
+        EXPECT_TRUE(image) << r.out;
+        return image ? image->pixelAt(sx, sy) : 0;
+    };
+    // Yellow: red and green high, blue low, in whichever byte order.
+    auto yellow = [](std::uint32_t p) {
+        const int b0 = int(p & 0xff), b1 = int((p >> 8) & 0xff), b2 = int((p >> 16) & 0xff);
+        const int lo = std::min(b0, b2), hi = std::max(b0, b2);
+        return b1 > 150 && hi > 200 && lo < 150;
+    };
+    EXPECT_TRUE(yellow(starPixel(""))) << std::hex << starPixel("");
+    EXPECT_FALSE(yellow(starPixel(" --at 1 --tap " + handle + " --at 2 --tap " + first)));
 }
 
 } // namespace

@@ -122,6 +122,14 @@ void addShareForm(std::vector<Picture>& out) {
     out.push_back({"sns_logout_btn.png", {60, 18}, Glyph::SignIn, false, "", Shape::Pill});
 }
 
+// The page dots under a photo gallery or an image slider: 12-point dots
+// with 8 points between them; the current item's dot is the lit form.
+void addPageDots(std::vector<Picture>& out) {
+    out.push_back({"PageControlUnSelectedImg.png", {12, 12}, Glyph::PageDot, false, "", Shape::Backdrop});
+    out.push_back({"PageControlSelectedImg.png", {12, 12}, Glyph::PageDot, true, "PageControlUnSelectedImg.png",
+                   Shape::Backdrop});
+}
+
 std::vector<Picture> makeCatalogue() {
     struct Pair {
         const char* stem;
@@ -167,6 +175,7 @@ std::vector<Picture> makeCatalogue() {
     addSliderPanel(out);
     addMagazinePanel(out);
     addShareForm(out);
+    addPageDots(out);
     addExercisePictures(out);
     return out;
 }
@@ -513,6 +522,27 @@ void drawBackdrop(gfx::Context& ctx, const Picture& picture) {
         ctx.strokePath();
         break;
     }
+    case Glyph::PageDot:
+        if (picture.highlighted) {
+            // Solid white inside a soft dark edge, so that it shows on light
+            // pictures as well as on dark ones.
+            ctx.setFillColor(gfx::Color{0, 0, 0, 0.22f});
+            ctx.fillEllipse({0, 0, w, h});
+            ctx.setFillColor(gfx::Color{0, 0, 0, 0.30f});
+            ctx.fillEllipse({0.75f, 0.75f, w - 1.5f, h - 1.5f});
+            ctx.setFillColor(gfx::Color{1, 1, 1, 1});
+            ctx.fillEllipse({1.75f, 1.75f, w - 3.5f, h - 3.5f});
+        } else {
+            // Grey-white and see-through, with a lighter rim.
+            ctx.setFillColor(gfx::Color{0.82f, 0.83f, 0.85f, 0.50f});
+            ctx.fillEllipse({1.75f, 1.75f, w - 3.5f, h - 3.5f});
+            ctx.setStrokeColor(gfx::Color{1, 1, 1, 0.45f});
+            ctx.setLineWidth(1);
+            ctx.beginPath();
+            ctx.addEllipse({2.25f, 2.25f, w - 4.5f, h - 4.5f});
+            ctx.strokePath();
+        }
+        break;
     case Glyph::Field: {
         // Light, so the text typed on it (dark) reads.
         const gfx::Rect field{1, 1, w - 2, h - 2};

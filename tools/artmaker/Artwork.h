@@ -1,7 +1,8 @@
 #pragma once
 // The framework's own pictures (the control panels' buttons, bars and
 // popup backgrounds, the page slider's parts, the share form's pieces and the
-// navigation views' backgrounds, frames and close buttons): what each one
+// navigation views' backgrounds, frames and close buttons, the page dots of
+// the picture components): what each one
 // shows, the size its layout needs and how it is drawn. The control panels load them by name from the
 // resources root ("home.png"; "home@2x.png" on a scale-2 screen), so each is
 // written at scale 1 and at scale 2.
@@ -48,6 +49,7 @@ enum class Glyph {
     Knob,        // a round knob: the page slider's thumb
     Form,        // a dark rounded sheet with a lit border: the share form
     Field,       // a light rounded field: behind the share form's text
+    PageDot,     // a small round dot: grey-white and see-through, or (lit) solid white with a soft dark edge
     Exercise,    // an exercise's picture (line-matching dots, the colouring board): see ExerciseArtwork
 };
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using artmaker::Artwork;
@@ -115,6 +116,8 @@ const Piece kPieces[] = {
     {"sns_logout.png", {80, 28}, artmaker::Shape::Pill, ""},
     {"sns_login.png", {80, 28}, artmaker::Shape::Pill, "sns_logout.png"},
     {"sns_logout_btn.png", {60, 18}, artmaker::Shape::Pill, ""},
+    {"PageControlUnSelectedImg.png", {12, 12}, artmaker::Shape::Backdrop, ""},
+    {"PageControlSelectedImg.png", {12, 12}, artmaker::Shape::Backdrop, "PageControlUnSelectedImg.png"},
 };
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -527,6 +530,44 @@ TEST_F(ArtmakerOutput, NavigationViewPicturesComeAtTheSizesTheirViewsUseAndLookT
         auto named = gfx::Image::named(c.name);
         ASSERT_TRUE(named);
         EXPECT_EQ(named->size(), c.size);
+    }
+}
+
+// The page dots, 12 points square like the dots laid out under a gallery:
+// round (the corners are empty), the other items' dot light grey and
+// see-through, the current item's dot solid white inside a darker edge.
+TEST_F(ArtmakerOutput, PageDotsAreRoundSeeThroughOrSolidWhiteWithADarkEdge) {
+    // Un-premultiplied brightness (mean of the channels) of a pixel.
+    auto brightness = [](std::uint32_t p) {
+        const int a = alphaOf(p);
+        return a == 0 ? 0 : (channel(p, 16) + channel(p, 8) + channel(p, 0)) * 255 / (3 * a);
+    };
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        auto other = load(*Artwork::find("PageControlUnSelectedImg.png"), scale);
+        auto current = load(*Artwork::find("PageControlSelectedImg.png"), scale);
+        ASSERT_TRUE(other && current);
+        const int n = 12 * scale, mid = n / 2;
+        for (const auto& image : {other, current}) {
+            ASSERT_EQ(image->pixelSize(), (gfx::PixelSize{n, n}));
+            const std::pair<int, int> corners[] = {{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}};
+            for (const auto& [x, y] : corners)
+                EXPECT_EQ(alphaOf(image->pixelAt(x, y)), 0) << x << "," << y;
+            // Round: the same along both axes, both ways (but for the
+            // smoothing of the edges).
+            EXPECT_LE(pixelDistance(image->pixelAt(scale, mid), image->pixelAt(mid, scale)), 12);
+            EXPECT_LE(pixelDistance(image->pixelAt(n - 1 - scale, mid), image->pixelAt(mid, n - 1 - scale)), 12);
+        }
+        const std::uint32_t centre = other->pixelAt(mid, mid);
+        EXPECT_GT(alphaOf(centre), 64);
+        EXPECT_LT(alphaOf(centre), 192);
+        EXPECT_GT(brightness(centre), 180);
+        EXPECT_EQ(current->pixelAt(mid, mid), 0xffffffffu);
+        EXPECT_EQ(current->pixelAt(mid - 3 * scale, mid), 0xffffffffu);
+        // The edge of the current dot is dark and not quite opaque.
+        const std::uint32_t edge = current->pixelAt(scale / 2, mid);
+        EXPECT_GT(alphaOf(edge), 32);
+        EXPECT_LT(brightness(edge), 96);
     }
 }
 

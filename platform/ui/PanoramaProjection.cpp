@@ -122,6 +122,10 @@ void PanoramaProjection::render(std::uint32_t* out, int width, int height, int s
     rows_.resize(std::size_t(width));
     int* cols = cols_.data();
     int* rows = rows_.data();
+    wx_.resize(std::size_t(width));
+    wy_.resize(std::size_t(width));
+    int* wxs = wx_.data();
+    int* wys = wy_.data();
 
     for (int y = 0; y < height; ++y) {
         const float yy = rowY_[std::size_t(y)];
@@ -148,35 +152,44 @@ void PanoramaProjection::render(std::uint32_t* out, int width, int height, int s
             for (int x = 0; x < width; ++x)
                 row[x] = src[std::size_t(rows[x]) * std::size_t(srcStride) + std::size_t(cols[x])];
         } else {
+            // The top-left texel and the weights (in 256ths) of every pixel
+            // first, then the blends.
             for (int x = 0; x < width; ++x) {
                 const float lon = atan2Fast(uu[x], zz);
                 const float lat = atan2Fast(yy, std::sqrt(uu2[x] + zz2));
                 const float tx = lon * lonScale + lonBase - 0.5f;
-                const float ty = std::clamp(th / 2 - lat * latScale - 0.5f, 0.0f, th - 1);
-                const float fx = std::floor(tx);
-                const float fy = std::floor(ty);
-                const int wx = int(256 * (tx - fx));
-                const int wy = int(256 * (ty - fy));
-                int x0 = int(fx);
-                if (x0 > maxX) x0 -= srcWidth_;
-                if (x0 > maxX) x0 -= srcWidth_;
-                x0 = std::clamp(x0, 0, maxX);
+                float ty = th / 2 - lat * latScale - 0.5f;
+                ty = ty < 0 ? 0 : (ty > th - 1 ? th - 1 : ty);
+                // Both are positive here, so truncation floors.
+                const int ix = int(tx);
+                const int iy = int(ty);
+                wxs[x] = int(256 * (tx - float(ix)));
+                wys[x] = int(256 * (ty - float(iy)));
+                int x0 = ix > maxX ? ix - sw : ix;
+                x0 = x0 > maxX ? x0 - sw : x0;
+                cols[x] = x0 < 0 ? 0 : (x0 > maxX ? maxX : x0);
+                rows[x] = iy > maxY ? maxY : iy;
+            }
+            for (int x = 0; x < width; ++x) {
+                const int x0 = cols[x];
                 const int x1 = x0 == maxX ? 0 : x0 + 1;   // wraps around the seam
-                const int y0 = std::clamp(int(fy), 0, maxY);
-                const int y1 = std::min(y0 + 1, maxY);
+                const int y0 = rows[x];
+                const int y1 = y0 < maxY ? y0 + 1 : maxY;
                 const std::uint32_t* r0 = src + std::size_t(y0) * std::size_t(srcStride);
                 const std::uint32_t* r1 = src + std::size_t(y1) * std::size_t(srcStride);
                 const std::uint32_t p00 = r0[x0], p01 = r0[x1], p10 = r1[x0], p11 = r1[x1];
-                std::uint32_t result = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const int a = int((p00 >> shift) & 0xff), b = int((p01 >> shift) & 0xff);
-                    const int cc = int((p10 >> shift) & 0xff), d = int((p11 >> shift) & 0xff);
-                    const int top = a * 256 + (b - a) * wx;
-                    const int bottom = cc * 256 + (d - cc) * wx;
-                    const int v = (top * 256 + (bottom - top) * wy) >> 16;
-                    result |= std::uint32_t(std::clamp(v, 0, 255)) << shift;
-                }
-                row[x] = result;
+                const std::uint32_t wx = std::uint32_t(wxs[x]), wy = std::uint32_t(wys[x]);
+                // Two channels at a time: the even bytes, then the odd ones.
+                auto blend = [wx, wy](std::uint32_t a, std::uint32_t b, std::uint32_t lowA, std::uint32_t lowB) {
+                    const std::uint32_t top = (a * (256 - wx) + b * wx) >> 8 & 0x00ff00ffu;
+                    const std::uint32_t bottom = (lowA * (256 - wx) + lowB * wx) >> 8 & 0x00ff00ffu;
+                    return (top * (256 - wy) + bottom * wy) >> 8 & 0x00ff00ffu;
+                };
+                constexpr std::uint32_t kEven = 0x00ff00ffu;
+                const std::uint32_t even = blend(p00 & kEven, p01 & kEven, p10 & kEven, p11 & kEven);
+                const std::uint32_t odd =
+                    blend(p00 >> 8 & kEven, p01 >> 8 & kEven, p10 >> 8 & kEven, p11 >> 8 & kEven);
+                row[x] = even | odd << 8;
             }
         }
     }

@@ -53,6 +53,8 @@ private:
     std::vector<float> u_, u2_, rowY_, rowZ_;
     // Per pixel of the row being drawn: the picture column and row.
     std::vector<int> cols_, rows_;
+    // Bilinear reads: the weights of the right column and the lower row.
+    std::vector<int> wx_, wy_;
 };
 
 } // namespace ui

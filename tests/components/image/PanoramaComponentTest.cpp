@@ -257,6 +257,35 @@ TEST(PanoramaProjection, TheFrameTakesThePixelOfEachDirectionAndAnglesStayFinite
     for (auto p : frame) ASSERT_EQ(p, 0u);
 }
 
+TEST(PanoramaProjection, BilinearReadsBlendTheFourNearestTexelsAcrossTheSeamToo) {
+    // Columns alternate black and white in every channel; the view looks
+    // at the seam, where the last column meets the first.
+    const int W = 8, H = 4;
+    std::vector<std::uint32_t> picture(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) picture[std::size_t(y) * W + std::size_t(x)] = x % 2 ? 0xffffffffu : 0xff000000u;
+    ui::PanoramaProjection projection;
+    projection.setSource(picture.data(), W, H, W * 4);
+    const int w = 32, h = 16;
+    std::vector<std::uint32_t> nearest(std::size_t(w) * h), bilinear(std::size_t(w) * h);
+    ui::PanoramaProjection::Camera camera;
+    camera.yaw = std::numbers::pi;
+    projection.render(nearest.data(), w, h, w * 4, camera, ui::PanoramaProjection::Sampling::Nearest);
+    projection.render(bilinear.data(), w, h, w * 4, camera, ui::PanoramaProjection::Sampling::Bilinear);
+    bool sawGrey = false;
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        const std::uint32_t n = nearest[i];
+        ASSERT_TRUE(n == 0xffffffffu || n == 0xff000000u) << i;
+        const std::uint32_t b = bilinear[i];
+        EXPECT_EQ(b >> 24, 0xffu) << "opaque stays opaque";
+        const std::uint32_t r = b >> 16 & 0xff, g = b >> 8 & 0xff, bl = b & 0xff;
+        EXPECT_EQ(r, g);
+        EXPECT_EQ(g, bl);
+        sawGrey = sawGrey || (r > 20 && r < 235);
+    }
+    EXPECT_TRUE(sawGrey) << "between a black and a white column the read is grey";
+}
+
 TEST(PanoramaProjection, TheFastArcTangentIsWithinAHundredThousandthOfARadian) {
     double worst = 0;
     for (int i = -200; i <= 200; ++i)

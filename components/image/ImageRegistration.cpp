@@ -23,12 +23,16 @@
 #include "components/image/RollingTextEntity.h"
 #include "components/image/ScrollImageComponent.h"
 #include "components/image/ScrollImageEntity.h"
+#include "components/image/ScrollCatalogComponent.h"
+#include "components/image/ScrollCatalogEntity.h"
 #include "components/image/SlideCellComponent.h"
 #include "components/image/SlideCellEntity.h"
 #include "components/image/SliceEntity.h"
 #include "components/image/SliderSliceComponent.h"
 #include "components/image/SphereViewComponent.h"
 #include "components/image/SphereViewEntity.h"
+#include "components/image/VerSliderInteractiveComponent.h"
+#include "components/image/VerSliderInteractiveEntity.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
 
@@ -179,4 +183,22 @@ void ImageRegistration::install() {
         "PanoramaEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const PanoramaEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<PanoramaComponent>);
+
+    // The scroll-triggered column.
+    KXContainerCreator::registerModule("moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent",
+                                       [] { return std::make_shared<VerSliderInteractiveEntity>(); });
+    ComponentCreator::registerComponent(
+        "VerSliderInteractiveEntity",
+        [](const KXContainerEntity& entity) {
+            return dynamic_cast<const VerSliderInteractiveEntity*>(&entity) != nullptr;
+        },
+        &ComponentCreator::make<VerSliderInteractiveComponent>);
+
+    // The catalogue columns.
+    KXContainerCreator::registerModule("moduleuicomponent.mousescroll::KXMouseCatalogVScrollUIComponent",
+                                       [] { return std::make_shared<ScrollCatalogEntity>(); });
+    ComponentCreator::registerComponent(
+        "ScrollCatalogEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const ScrollCatalogEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<ScrollCatalogComponent>);
 }

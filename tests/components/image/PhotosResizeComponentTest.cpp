@@ -471,3 +471,45 @@ TEST(PhotosResizeComponent, ACleanedPageTakesTheFullScreenPartsAwayAndStopsTheSo
                 std::none_of(page.pageView()->subviews().begin(), page.pageView()->subviews().end(),
                              [](const auto& v) { return dynamic_cast<ui::PinchFullscreenView*>(v.get()); }));
 }
+
+TEST(PhotosResizeComponent, AnOpeningPinchLiftsTheStripAndAClosingPinchBringsItBack) {
+    GalleryPage page;
+    media::FakeAudio::setDuration(page.soundOf("a.mp3"), 30);
+    page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "", "", "", "a.mp3"}});
+    auto& g = page.gallery();
+    ui::Touches::pinch(gfx::Point{300, 350}, 40, 160, 0.3);
+    page.run(3.5);
+    ASSERT_TRUE(g.pressView()->isFullscreen());
+    EXPECT_FALSE(g.blackBgView()->isHidden());
+    EXPECT_EQ(media::FakeAudio::ops(page.soundOf("a.mp3")), (std::vector<std::string>{"open", "play"}));
+
+    // A pinch closing on the full-screen photo: backdrop, bars and sound go
+    // at its start, the strip returns at its end.
+    ui::Touches::pinch(gfx::Point{384, 512}, 300, 60, 0.3);
+    page.run(2);
+    EXPECT_FALSE(g.pressView()->isFullscreen());
+    EXPECT_EQ(g.pressView()->superview(), g.componentView().get());
+    EXPECT_TRUE(g.blackBgView()->isHidden());
+    EXPECT_EQ(media::FakeAudio::ops(page.soundOf("a.mp3")), (std::vector<std::string>{"open", "play", "stop"}));
+}
+
+TEST(PhotosResizeComponent, AnIndexWithoutAnEntryInOneOfTheListsShowsAndPlaysNothingForIt) {
+    GalleryPage page;
+    media::FakeAudio::setDuration(page.soundOf("b.mp3"), 30);
+    page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "A", "first"},
+               {"b.png", {800, 600}, {0, 0, 400, 300}, "B", "second", "YES", "b.mp3"}});
+    auto& g = page.gallery();
+    // The record's lists for the second photo go missing.
+    for (auto* list : {&g.entity->titleArr, &g.entity->decArr, &g.entity->zoomArr, &g.entity->audioSourceArr})
+        list->resize(1);
+    g.imgSourceArray.resize(1);
+    page.lift();
+    page.swipeLeft();
+    ASSERT_EQ(g.curIndex, 1);
+    EXPECT_EQ(g.titleLab()->text(), "");
+    EXPECT_EQ(g.decLab()->text(), "");
+    EXPECT_TRUE(media::FakeAudio::calls().empty());
+    EXPECT_EQ(g.imgArray[1]->frame(), (gfx::Rect{0, 224, 768, 576})) << "fitted, not zoomed";
+    g.shareBtnClicked();
+    EXPECT_EQ(page.count("ShareToWeibo"), 0);
+}

@@ -4,6 +4,14 @@
 
 #include <iostream>
 
+// In a sanitizer build, leaks of fontconfig's own allocations are not
+// reported. The book stays open until the process ends, and the font system
+// is shut down at exit while text layouts of the open pages still hold the
+// patterns fontconfig made for them; those become unreachable then, not
+// while the host runs.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
     std::string error;
     auto options = HostOptions::parse(argc, argv, &error);

@@ -4,6 +4,8 @@
 #include "components/image/AutoScrollableEntity.h"
 #include "components/image/ButtonComponet.h"
 #include "components/image/ButtonContainerEntity.h"
+#include "components/image/CarouselComponent.h"
+#include "components/image/CarouselEntity.h"
 #include "components/image/DrawerComponent.h"
 #include "components/image/DrawerEntity.h"
 #include "components/image/FontSizeSliderComponent.h"
@@ -31,6 +33,8 @@
 #include "components/image/SliderSliceComponent.h"
 #include "components/image/SphereViewComponent.h"
 #include "components/image/SphereViewEntity.h"
+#include "components/image/VerSliderSelectComponent.h"
+#include "components/image/VerSliderSelectEntity.h"
 #include "components/image/VerSliderInteractiveComponent.h"
 #include "components/image/VerSliderInteractiveEntity.h"
 #include "page/ComponentCreator.h"
@@ -201,4 +205,23 @@ void ImageRegistration::install() {
         "ScrollCatalogEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const ScrollCatalogEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<ScrollCatalogComponent>);
+
+    // The carousel: the record keeps the module id it was made for.
+    KXContainerCreator::registerModule("moduleuicomponent.module.magazine::KXCarouselImageUIComponent", [] {
+        auto e = std::make_shared<CarouselEntity>();
+        e->setType("moduleuicomponent.module.magazine::KXCarouselImageUIComponent");
+        return e;
+    });
+    ComponentCreator::registerComponent(
+        "CarouselEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const CarouselEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<CarouselComponent>);
+
+    // The selectable image list.
+    KXContainerCreator::registerModule("moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent",
+                                       [] { return std::make_shared<VerSliderSelectEntity>(); });
+    ComponentCreator::registerComponent(
+        "VerSliderSelectEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const VerSliderSelectEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<VerSliderSelectComponent>);
 }

@@ -11,6 +11,7 @@
 #include "page/ComponentCreator.h"
 #include "page/KXContainerDecoder.h"
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/CarouselView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Touches.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace imagetest;
@@ -76,6 +79,19 @@ struct RingPage : ImagePage {
         return int(std::lround(view->image()->size().width)) - 10;
     }
 };
+
+void writeColour(const std::string& path, int side, std::uint32_t argb) {
+    auto image = gfx::Image::fromPixels(gfx::PixelSize{side, side},
+                                        std::vector<std::uint32_t>(std::size_t(side) * std::size_t(side), argb));
+    ASSERT_TRUE(image);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const auto png = image->encodePng();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                 static_cast<std::streamsize>(png.size()));
+}
+
+bool reddish(std::uint32_t argb) { return ((argb >> 16) & 0xff) > 200 && (argb & 0xff) < 60; }
+bool bluish(std::uint32_t argb) { return (argb & 0xff) > 200 && ((argb >> 16) & 0xff) < 60; }
 
 } // namespace
 
@@ -331,4 +347,57 @@ TEST(CarouselComponent, PicturesComeFromTheObjectsFolderOnly) {
         EXPECT_FALSE(view->image()) << i;
         EXPECT_TRUE(std::isfinite(view->frame().size.width));
     }
+}
+
+TEST(CarouselComponent, TheCompositorDrawsTheTurnedRingInPerspective) {
+    RingPage page;
+    writeColour(page.folder() + "/ring/p0.png", 200, 0xffff0000u);
+    writeColour(page.folder() + "/ring/p1.png", 200, 0xff0000ffu);
+    writeColour(page.folder() + "/ring/p2.png", 200, 0xff00ff00u);
+    writeColour(page.folder() + "/ring/p3.png", 200, 0xff00ff00u);
+    Ring r;
+    r.moduleData = sources(4);
+    page.load({ringObject(r)});
+    page.pc->beginView();
+    base::RunLoop::main().runUntilIdle();
+    auto carousel = page.ring().carousel;
+    ASSERT_EQ(carousel->numberOfItems(), 4);
+
+    // In front: the first picture square and unturned in the middle.
+    auto front = render::Renderer::shared().renderAt(*carousel->layer(), page.now());
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(reddish(front->pixelAt(300, 150)));
+    EXPECT_TRUE(reddish(front->pixelAt(205, 55)));
+    EXPECT_FALSE(reddish(front->pixelAt(190, 150)));
+
+    // Half a step on: the first picture turned away to the left, the second
+    // coming in from the right, each narrower than its picture, with its
+    // near and far edges of different heights.
+    carousel->setScrollOffset(0.5);
+    auto turned = render::Renderer::shared().renderAt(*carousel->layer(), page.now());
+    ASSERT_TRUE(turned);
+    int redLeft = -1, redRight = -1, blueLeft = -1, blueRight = -1;
+    for (int x = 0; x < 600; ++x) {
+        const auto px = turned->pixelAt(x, 150);
+        if (reddish(px)) {
+            if (redLeft < 0) redLeft = x;
+            redRight = x;
+        }
+        if (bluish(px)) {
+            if (blueLeft < 0) blueLeft = x;
+            blueRight = x;
+        }
+    }
+    ASSERT_GE(redLeft, 0);
+    ASSERT_GE(blueLeft, 0);
+    EXPECT_LT(redRight, blueLeft + 2) << "side by side";
+    EXPECT_LT(redRight - redLeft, 190);
+    EXPECT_GT(redRight - redLeft, 60);
+    EXPECT_LT(blueRight - blueLeft, 190);
+    auto height = [&](int x) {
+        int h = 0;
+        for (int y = 0; y < 300; ++y) h += reddish(turned->pixelAt(x, y)) ? 1 : 0;
+        return h;
+    };
+    EXPECT_GT(std::abs(height(redLeft + 2) - height(redRight - 2)), 6) << "seen in perspective";
 }

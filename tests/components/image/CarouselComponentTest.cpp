@@ -401,3 +401,20 @@ TEST(CarouselComponent, TheCompositorDrawsTheTurnedRingInPerspective) {
     };
     EXPECT_GT(std::abs(height(redLeft + 2) - height(redRight - 2)), 6) << "seen in perspective";
 }
+
+TEST(CarouselComponent, AFirstPictureTooLargeToDecodeGivesAnEmptyItemAsWideAsTheObjectIsHigh) {
+    RingPage page;
+    writeHugePicture(page.folder() + "/ring/p0.png", 65535, 65535);
+    page.picture("ring/p1.png", 50, 40);
+    Ring r;
+    r.moduleData = sources(2);
+    page.open(r, 0);
+    auto& c = page.ring();
+    ASSERT_EQ(c.carousel->numberOfItems(), 2);
+    auto first = std::dynamic_pointer_cast<ui::ImageView>(c.carousel->itemViewAtIndex(0));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->image());
+    EXPECT_EQ(first->frame(), (gfx::Rect{0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(c.carouselItemWidth(c.carousel.get()), 300);
+    EXPECT_EQ(c.carousel->itemViewAtIndex(1)->frame(), (gfx::Rect{0, 0, 50, 40}));
+}

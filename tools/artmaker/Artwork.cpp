@@ -2,6 +2,7 @@
 
 #include "platform/gfx/BitmapContext.h"
 #include "tools/artmaker/ExerciseArtwork.h"
+#include "tools/artmaker/GalleryArtwork.h"
 
 #include <algorithm>
 #include <numbers>
@@ -177,6 +178,7 @@ std::vector<Picture> makeCatalogue() {
     addShareForm(out);
     addPageDots(out);
     addExercisePictures(out);
+    addGalleryPictures(out);
     return out;
 }
 
@@ -627,6 +629,7 @@ std::string Artwork::fileName(const Picture& picture, int scale) {
 
 gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
     if (picture.glyph == Glyph::Exercise) return drawExercisePicture(picture, scale);
+    if (picture.glyph == Glyph::Gallery) return drawGalleryPicture(picture, scale);
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     switch (picture.shape) {
     case Shape::Backdrop:

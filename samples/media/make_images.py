@@ -689,6 +689,68 @@ def words_pictures():
     button_picture("btn_spin_down.png", 240, "Spin the star \u2605", rgb("#a0523c"))
 
 
+def match_cell(name, label=None, shape=None, colour="#3a3a3a"):
+    """A cell of the line matching: a card with a word or a shape."""
+    cv = Canvas(120, 90)
+    cv.rounded(3, 3, 114, 84, 12)
+    cv.fill_stroke(rgb("#fffaeb"), rgb("#8a7a5a"), 2)
+    if label:
+        cv.font(22, SANS, bold=True)
+        cv.text(60, 53, label, rgb("#2a2a2a"), "center")
+    elif shape == "circle":
+        cv.circle(60, 45, 28)
+    elif shape == "square":
+        cv.rect(34, 19, 52, 52)
+    else:
+        cv.polygon([(60, 15), (90, 72), (30, 72)])
+    if shape:
+        cv.fill_stroke(rgb(colour), rgb("#3a3a3a"), 2)
+    cv.save(name)
+
+
+def paint_flower():
+    """Line art to colour: a flower with a stem, two leaves and the ground,
+    black outlines on a see-through ground. The colouring surface lays the
+    picture over the strokes, so only the outlines may be opaque. Drawn at
+    the size of the surface on the page (648 x 488 of 1024 x 768, scaled to
+    the object's 360 x 590)."""
+    cv = Canvas(228, 375)
+    C.cairo_scale(cv.c, 228 / 360, 375 / 590)
+    line = rgb("#1a1a1a")
+    clear = rgb("#ffffff", 0)
+    cx, cy = 180, 190
+    for k in range(8):
+        a = k * math.pi / 4
+        cv.circle(cx + 70 * math.cos(a), cy + 70 * math.sin(a), 42)
+        cv.fill_stroke(clear, line, 5)
+    cv.circle(cx, cy, 44)
+    cv.fill_stroke(clear, line, 5)
+    cv.rect(172, 300, 16, 220)
+    cv.fill_stroke(clear, line, 5)
+    cv.polygon([(176, 420), (100, 360), (60, 400), (176, 440)])
+    cv.fill_stroke(clear, line, 5)
+    cv.polygon([(184, 460), (270, 400), (300, 440), (184, 480)])
+    cv.fill_stroke(clear, line, 5)
+    cv.rect(20, 520, 320, 50)
+    cv.fill_stroke(clear, line, 5)
+    cv.save("paint_flower.png")
+
+
+def exercise_pictures():
+    """The pictures of the "Exercises" page."""
+    text_picture("title_exercise.png", 640, 64, ["Exercises"], 40, rgb("#5a3a1a"))
+    for name, colour in [("circle", "#e06a5a"), ("square", "#3c9ad6"), ("triangle", "#7bbf4f")]:
+        match_cell("match_word_%s.png" % name, label=name)
+        match_cell("match_shape_%s.png" % name, shape=name, colour=colour)
+    cv = Canvas(64, 64)
+    cv.circle(32, 32, 29)
+    cv.fill_stroke(rgb("#4f9150"), rgb("#2c5a2e"), 3)
+    cv.font(40, SANS, bold=True)
+    cv.text(32, 46, "+", rgb("#ffffff"), "center")
+    cv.save("btn_plus.png")
+    paint_flower()
+
+
 def music():
     """A short, quiet tune for the background music: a C major arpeggio that
     loops cleanly, written as an 8-bit mono WAV (small; made here too)."""
@@ -785,6 +847,7 @@ def draw_pictures():
     ribbon("ribbon_day.png", "A Walk in the Garden", rgb("#2c6e33", 0.85))
     ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85), point_left=True)
     words_pictures()
+    exercise_pictures()
     music()
 
 

@@ -8,6 +8,7 @@ The book (1024 x 768, landscape, turned by the slider, basic panel):
   section 1    page1 (cover)  page2 (+ sub-pages page2_1, page2_2)
                page3 (animations)  page4 (play groups)  page5 (slide bindings)
                page6 (picture and text components)  page7 (rich text)
+               page8 (exercises)
   section 2    night1  night2 (+ upright twin night2_port)  night3 (the end)
   cover_day    the ribbon laid over the garden pages (shared by page2..page5)
   cover_night  the ribbon laid over the night pages
@@ -27,6 +28,12 @@ SLIDER_MODULE = "moduleuicomponent.photo.multipleleaf::KXHorSliderImageUICompone
 COLUMN_MODULE = "moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent"
 TURNING_MODULE = "moduleuicomponent.module.taobao::KX360RotatingImageUIComponent"
 DRAWER_MODULE = "moduleuicomponent.drawer::KXHorRightUIComponent"
+COUNTER = "com.kx.flex.components.objects.counter::KXCounterComponent"
+TIMER = "com.kx.flex.components.objects.kxtimer::KXTimerComponent"
+# The module ids of the template objects of the "Exercises" page.
+COLUMNS_MODULE = "moduleuicomponent.connectline::KXConnectLineUIComponent"
+ROWS_MODULE = "moduleuicomponent.connectline::KXConnectHorLineUIComponent"
+PAINT_MODULE = "moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent"
 ITEM_CLICK = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK"
 ITEM_CHANGED = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE"
 
@@ -35,6 +42,11 @@ SLIDES = ["slide_%d.png" % k for k in range(1, 5)]
 COLUMN = ["column_%d.png" % k for k in range(1, 7)]
 TURN_FRAMES = ["turn_%02d.png" % k for k in range(36)]
 DRAWER_ITEMS = ["menu_hide", "menu_show", "menu_spin"]
+# The pictures of the "Exercises" page: the cells matched by lines (the
+# first of each pair shows a word, its partner a shape) and the line art to
+# colour.
+MATCH_PAIRS = ["circle", "square", "triangle"]
+PAINT_PICTURE = "paint_flower.png"
 
 
 def tag(name, value):
@@ -84,7 +96,7 @@ def click(function, target="", value=None):
 
 
 def obj(oid, name, x, y, w, h, src, rotation=0, alpha=None, hidden=False, play=False, behaviours=(),
-        animations=(), repeat=None, data="", component=None):
+        animations=(), repeat=None, data="", component=None, media=False):
     """One object; a picture by default, or with `component` = (ClassName, the
     inner XML of its Data) any other kind."""
     lines = ["  <Container>",
@@ -98,7 +110,7 @@ def obj(oid, name, x, y, w, h, src, rotation=0, alpha=None, hidden=False, play=F
         lines.append("    " + tag("AnimationRepeat", repeat))
     lines += ["    " + tag("IsHideAtBegining", "true" if hidden else "false"),
               "    " + tag("IsPlayAnimationAtBegining", "true" if play else "false"),
-              "    <IsPlayVideoOrAudioAtBegining>false</IsPlayVideoOrAudioAtBegining>"]
+              "    " + tag("IsPlayVideoOrAudioAtBegining", "true" if media else "false")]
     if behaviours:
         lines += ["    <Behaviors>"] + list(behaviours) + ["    </Behaviors>"]
     if animations:
@@ -232,6 +244,54 @@ def rich_text_page():
         objects=[
             obj("rich_title", "Title", 192, 36, 640, 64, "title_rich.png"),
             obj("rich_text", "Rich text", 162, 130, 700, 200, "", component=(ROLLING_TEXT, rich)),
+        ])
+
+
+def match_module(first, second, order):
+    """A line-matching object's module data: one row per pair, the first
+    cell a word whose LinkID names its partner, the second cell a shape
+    shown in `order` (so the right partner is not always across)."""
+    rows = []
+    for k, name in enumerate(MATCH_PAIRS):
+        partner = MATCH_PAIRS[order[k]]
+        rows.append("<Row><%s>%s%s%s</%s><%s>%s%s%s</%s></Row>" % (
+            first, tag("CellID", "word_" + name), tag("LinkID", "shape_" + name),
+            tag("SourceID", "match_word_%s.png" % name), first,
+            second, tag("CellID", "shape_" + partner), tag("LinkID", "word_" + partner),
+            tag("SourceID", "match_shape_%s.png" % partner), second))
+    return ("<Line>" + tag("LineColor", "0x3b4a9a") + tag("LineThickness", 6) + tag("LineAlpha", 0.8) +
+            "</Line><Rows>" + "".join(rows) + "</Rows>")
+
+
+def exercise_page():
+    """The exercises: a counter with a button that adds to it, a timer
+    counting down from 30 seconds, line matching in columns and in rows,
+    and a picture to colour."""
+    counter = (tag("scope", "page") + tag("fontSize", 40) + tag("fontColor", "0x2c6e33") +
+               tag("minValue", 0) + tag("maxValue", 10))
+    timer = (tag("isPlayOrderbyDesc", "true") + tag("isPlayMillisecond", "false") +
+             tag("isStaticType", "false") + tag("maxTimer", 30) + tag("fontColor", "0xa0523c") +
+             tag("fontSize", 40))
+    columns = match_module("LeftCell", "RightCell", (1, 2, 0)) + tag("LineGap", 120) + tag("RowGap", 16)
+    rows = match_module("UpCell", "DownCell", (2, 0, 1)) + tag("LineGap", 80) + tag("RowGap", 16)
+    paint = tag("sourceID", PAINT_PICTURE) + tag("lineThickness", 12)
+    return page(
+        "page8", "Exercises", "A counter, a timer, lines that match words to shapes and a picture to colour",
+        covered_by="cover_day", background=bg("page8", "bg_meadow.png"),
+        comment="The exercises: the plus button adds one to the counter; the timer counts down from 30 "
+                "seconds when the page opens; each word is joined to its shape by a line drawn from one to "
+                "the other, across in columns and down in rows; the flower is coloured with a finger.",
+        objects=[
+            obj("exercise_title", "Title", 192, 24, 640, 64, "title_exercise.png"),
+            obj("counter", "Counter", 40, 110, 120, 64, "", component=(COUNTER, counter)),
+            obj("counter_plus", "Add one", 170, 110, 64, 64, "btn_plus.png",
+                behaviours=[click("FUNCTION_COUNTER_PLUS", "counter", 1)]),
+            obj("timer", "Timer", 40, 200, 194, 64, "", media=True, component=(TIMER, timer)),
+            obj("match_columns", "Words and shapes, across", 264, 110, 340, 300, "",
+                component=template(COLUMNS_MODULE, columns)),
+            obj("match_rows", "Words and shapes, down", 40, 440, 564, 260, "",
+                component=template(ROWS_MODULE, rows)),
+            obj("paint", "Colour the flower", 634, 110, 360, 590, "", component=template(PAINT_MODULE, paint)),
         ])
 
 
@@ -446,6 +506,7 @@ def pages():
 
     out.append(words_page())
     out.append(rich_text_page())
+    out.append(exercise_page())
 
     out.append(page(
         "night1", "Night falls", "The moon, an owl and a comet over the dark hills",
@@ -521,7 +582,7 @@ def pages():
     return out
 
 
-SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7"], ["night1", "night2", "night3"]]
+SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7", "page8"], ["night1", "night2", "night3"]]
 
 # The basic panel's buttons, in book units. The built-in pictures are used
 # (UserDefNav false); next and previous stay hidden under the slider turner

@@ -29,6 +29,16 @@
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "book/KXXMLManager.h"
+#include "components/exercise/ConnectLineComponent.h"
+#include "components/exercise/ConnectLineEntity.h"
+#include "components/exercise/CounterComponent.h"
+#include "components/exercise/CounterEntity.h"
+#include "components/exercise/HorConnectLineComponent.h"
+#include "components/exercise/HorConnectLineEntity.h"
+#include "components/exercise/PaintComponent.h"
+#include "components/exercise/PaintEntity.h"
+#include "components/exercise/TimerComponent.h"
+#include "components/exercise/TimerEntity.h"
 #include "components/image/ButtonComponet.h"
 #include "components/image/ButtonContainerEntity.h"
 #include "components/image/DrawerComponent.h"
@@ -394,10 +404,11 @@ TEST_F(SampleBook, HasSubPagesCoversSlideBindingsGroupsAndATwin) {
     EXPECT_GE(twins, 2);
 }
 
-// The pages of picture and text components, the last two of the first
-// section: the components, then rich text.
+// The pages of picture and text components and of exercises, the last three
+// of the first section: the components, rich text, then the exercises.
 const char* const kWordsPage = "page6";
 const char* const kRichTextPage = "page7";
+const char* const kExercisePage = "page8";
 
 const KXContainerEntity* objectOf(const KXPageEntity& page, const std::string& id) {
     for (const auto& o : page.containers)
@@ -422,12 +433,15 @@ TEST_F(SampleBook, WordsPagesMakeEachComponentFromItsRecord) {
     const KXBookEntity& book = *sample().book;
     ASSERT_TRUE(sample().pages.count(kWordsPage));
     ASSERT_TRUE(sample().pages.count(kRichTextPage));
+    ASSERT_TRUE(sample().pages.count(kExercisePage));
     const auto& first = book.getSectionPages(0);
-    ASSERT_GE(first.size(), 2u);
-    EXPECT_EQ(first[first.size() - 2], kWordsPage) << "the first section ends with the two pages";
-    EXPECT_EQ(first.back(), kRichTextPage);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[first.size() - 3], kWordsPage) << "the first section ends with the three pages";
+    EXPECT_EQ(first[first.size() - 2], kRichTextPage);
+    EXPECT_EQ(first.back(), kExercisePage);
     const KXPageEntity& page = *sample().pages.at(kWordsPage);
     const KXPageEntity& richPage = *sample().pages.at(kRichTextPage);
+    const KXPageEntity& exercisePage = *sample().pages.at(kExercisePage);
 
     struct Kind {
         const KXPageEntity* page;
@@ -445,6 +459,12 @@ TEST_F(SampleBook, WordsPagesMakeEachComponentFromItsRecord) {
         {&page, "turning_box", isA<SphereViewEntity>, made<SphereViewComponent>},
         {&page, "drawer", isA<DrawerEntity>, made<DrawerComponent>},
         {&page, "words_star", isA<ImageEntity>, made<ImageComponent>},
+        {&exercisePage, "counter", isA<CounterEntity>, made<CounterComponent>},
+        {&exercisePage, "counter_plus", isA<ImageEntity>, made<ImageComponent>},
+        {&exercisePage, "timer", isA<TimerEntity>, made<TimerComponent>},
+        {&exercisePage, "match_columns", isA<ConnectLineEntity>, made<ConnectLineComponent>},
+        {&exercisePage, "match_rows", isA<HorConnectLineEntity>, made<HorConnectLineComponent>},
+        {&exercisePage, "paint", isA<PaintEntity>, made<PaintComponent>},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.id);
@@ -511,6 +531,73 @@ TEST_F(SampleBook, WordsPagesMakeEachComponentFromItsRecord) {
     std::vector<std::string> names = {button.upImgName, button.downImgName, drawer.btnPic, drawer.btnSelPic};
     for (const auto* list : {&pictures.images, &column.images, &box.images, &drawer.segBtnPics, &drawer.segBtnSelPics})
         names.insert(names.end(), list->begin(), list->end());
+    for (const auto& name : names) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(gfx::Image::fromFile(kBook + "/" + name)) << name;
+    }
+}
+
+// The exercises: the counter has room above its start, the plus button
+// adds to it; the timer counts down from a positive maximum and starts with
+// the page; both line-matching forms have whole rows whose every first cell
+// links to exactly one second cell (and back), not always the one across;
+// the colouring picture is in the book.
+TEST_F(SampleBook, ExercisePageRecordsHoldWhatThePageShows) {
+    ASSERT_TRUE(sample().pages.count(kExercisePage));
+    const KXPageEntity& page = *sample().pages.at(kExercisePage);
+
+    const auto* counter = dynamic_cast<const CounterEntity*>(objectOf(page, "counter"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isGlobal);
+    EXPECT_LT(counter->minValue, counter->maxValue);
+    const KXContainerEntity* plus = objectOf(page, "counter_plus");
+    ASSERT_NE(plus, nullptr);
+    ASSERT_EQ(plus->behaviors.size(), 1u);
+    EXPECT_EQ(plus->behaviors[0]->functionName, "FUNCTION_COUNTER_PLUS");
+    EXPECT_EQ(plus->behaviors[0]->functionObjectID, "counter");
+
+    const auto* timer = dynamic_cast<const TimerEntity*>(objectOf(page, "timer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isDesOrder);
+    EXPECT_GT(timer->maxValue, 0.0f);
+    EXPECT_TRUE(timer->isPlayAudioOrVideoAtBegining) << "the timer starts with the page";
+
+    std::vector<std::string> names;
+    for (const char* id : {"match_columns", "match_rows"}) {
+        SCOPED_TRACE(id);
+        // fields() hands out references into the record: take the page's own
+        // (non-const) record.
+        std::shared_ptr<LineMatchEntity> lines;
+        for (const auto& c : page.containers)
+            if (c->entityid == id) lines = std::dynamic_pointer_cast<LineMatchEntity>(c);
+        ASSERT_NE(lines, nullptr);
+        EXPECT_FALSE(lines->hasIncompleteRow);
+        const auto f = lines->fields();
+        ASSERT_EQ(f.idArray.size(), 6u);
+        ASSERT_EQ(f.answerArray.size(), f.idArray.size());
+        ASSERT_EQ(f.sourceArray.size(), f.idArray.size());
+        EXPECT_GT(f.lineWidth, 0);
+        EXPECT_GT(f.lineAlpha, 0.0f);
+        int across = 0;
+        for (std::size_t first = 0; first < f.idArray.size(); first += 2) {
+            int partners = 0;
+            for (std::size_t second = 1; second < f.idArray.size(); second += 2) {
+                if (f.answerArray[first] != f.idArray[second]) continue;
+                ++partners;
+                EXPECT_EQ(f.answerArray[second], f.idArray[first]) << "linked back";
+                if (second == first + 1) ++across;
+            }
+            EXPECT_EQ(partners, 1) << f.idArray[first];
+        }
+        EXPECT_LT(across, 3) << "not every partner is the one across";
+        names.insert(names.end(), f.sourceArray.begin(), f.sourceArray.end());
+    }
+
+    const auto* paint = dynamic_cast<const PaintEntity*>(objectOf(page, "paint"));
+    ASSERT_NE(paint, nullptr);
+    EXPECT_GT(paint->lineWidth, 0);
+    names.push_back(paint->img);
+    names.push_back(plus->dataid);
     for (const auto& name : names) {
         EXPECT_FALSE(name.empty());
         EXPECT_TRUE(gfx::Image::fromFile(kBook + "/" + name)) << name;

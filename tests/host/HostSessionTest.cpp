@@ -189,7 +189,8 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
-                         ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel", "components"),
+                         ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel", "components",
+                                           "exercise"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // The same pages under the other turning styles and control panels; the

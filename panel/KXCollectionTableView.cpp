@@ -13,14 +13,10 @@
 namespace {
 
 constexpr const char* kStorageKeyPrefix = "IndesignCollectionArray";
-constexpr const char* kCellIdentifier = "CollectionTableViewCell";
 constexpr const char* kPageIsCollected = "PageIsCollected";
 
 constexpr gfx::Rect kHeaderFrame{0, 0, 500, 44};
 constexpr gfx::Rect kToggleFrame{3, 4.5f, 30, 25};
-constexpr float kSeparatorGrey = 112.0f / 255.0f;
-// The scroll view's indicator style for white indicators.
-constexpr int kWhiteIndicators = 2;
 
 // A picture view showing the named picture at its own size (nothing when the
 // picture is missing).
@@ -119,11 +115,7 @@ void KXCollectionTableView::build() {
     bgImgView = pictureView("Indesign_Colle_BgImg.png");
     addSubview(bgImgView);
 
-    tableView = ui::TableView::create(rect, ui::TableViewStyle::Plain);
-    tableView->separatorStyle = ui::TableViewSeparatorStyle::SingleLine;
-    tableView->separatorColor = gfx::Color{kSeparatorGrey, kSeparatorGrey, kSeparatorGrey, 1};
-    tableView->setBackgroundColor(gfx::Color::clear());
-    tableView->indicatorStyle = kWhiteIndicators;
+    tableView = KXCollectionTableViewCell::createListTable(rect);
     auto self = weakSelf<KXCollectionTableView>();
     tableView->setDataSource(self);
     tableView->setTableDelegate(self);
@@ -253,12 +245,7 @@ std::optional<float> KXCollectionTableView::heightForRowAtIndexPath(ui::TableVie
 
 base::Strong<ui::TableViewCell> KXCollectionTableView::cellForRowAtIndexPath(ui::TableView* table,
                                                                              const ui::IndexPath& indexPath) {
-    base::Strong<KXCollectionTableViewCell> cell;
-    if (table) cell = std::dynamic_pointer_cast<KXCollectionTableViewCell>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = KXCollectionTableViewCell::create(ui::TableViewCellStyle::Default, kCellIdentifier);
-        cell->selectionStyle = ui::TableViewCellSelectionStyle::None;
-    }
+    base::Strong<KXCollectionTableViewCell> cell = KXCollectionTableViewCell::dequeueOrCreate(table);
     const std::size_t row = static_cast<std::size_t>(indexPath.row);
     if (!collectionArr || indexPath.row < 0 || row >= collectionArr->size()) {
         cell->setCellContent({}, {}, {});

@@ -5,6 +5,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 
 #include <string_view>
 
@@ -15,6 +16,9 @@ constexpr gfx::Rect kTitleLabFrame{100, 30, 200, 15};
 constexpr gfx::Rect kDescLabFrame{100, 50, 175, 15};
 constexpr float kTitleFontSize = 15;
 constexpr float kDescFontSize = 10;
+constexpr float kSeparatorGrey = 112.0f / 255.0f;
+// The scroll view's indicator style for white indicators.
+constexpr int kWhiteIndicators = 2;
 
 base::Strong<ui::Label> makeLabel(const gfx::Rect& frame, float fontSize) {
     auto label = ui::Label::create(frame);
@@ -94,4 +98,25 @@ gfx::ImagePtr KXCollectionTableViewCell::imageWithPath(const std::string& path, 
         if (auto image = gfx::Image::fromFile(path)) context.drawImage(*image, rect);
     }
     return context.image();
+}
+
+base::Strong<KXCollectionTableViewCell> KXCollectionTableViewCell::dequeueOrCreate(ui::TableView* table) {
+    base::Strong<KXCollectionTableViewCell> cell;
+    if (table)
+        cell = std::dynamic_pointer_cast<KXCollectionTableViewCell>(
+            table->dequeueReusableCellWithIdentifier(kReuseIdentifier));
+    if (!cell) {
+        cell = create(ui::TableViewCellStyle::Default, kReuseIdentifier);
+        cell->selectionStyle = ui::TableViewCellSelectionStyle::None;
+    }
+    return cell;
+}
+
+base::Strong<ui::TableView> KXCollectionTableViewCell::createListTable(const gfx::Rect& frame) {
+    auto table = ui::TableView::create(frame, ui::TableViewStyle::Plain);
+    table->separatorStyle = ui::TableViewSeparatorStyle::SingleLine;
+    table->separatorColor = gfx::Color{kSeparatorGrey, kSeparatorGrey, kSeparatorGrey, 1};
+    table->setBackgroundColor(gfx::Color::clear());
+    table->indicatorStyle = kWhiteIndicators;
+    return table;
 }

@@ -17,6 +17,7 @@
 namespace ui {
 class ImageView;
 class Label;
+class TableView;
 } // namespace ui
 
 class KXCollectionTableViewCell : public ui::TableViewCell {
@@ -57,6 +58,18 @@ public:
     // `rect`; a missing or unreadable file gives an empty (transparent)
     // picture of that size.
     static gfx::ImagePtr imageWithPath(const std::string& path, const gfx::Rect& rect);
+
+    // The reuse identifier of these rows.
+    static constexpr const char* kReuseIdentifier = "CollectionTableViewCell";
+
+    // A row of `table` free for reuse, or else a new one without a selection
+    // look (also when `table` is null).
+    static base::Strong<KXCollectionTableViewCell> dequeueOrCreate(ui::TableView* table);
+
+    // A plain table of `frame` in the look of the lists that show these rows:
+    // grey single-line separators, a clear background, white scroll
+    // indicators.
+    static base::Strong<ui::TableView> createListTable(const gfx::Rect& frame);
 
     // Colour of the highlighted term.
     static constexpr gfx::Color kHighlightColor{1, 1, 0, 1};

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCellIdentifier = "CollectionTableViewCell";
 constexpr gfx::Rect kHeaderFrame{0, 0, 500, 44};
 constexpr gfx::Rect kSearchBarFrame{0, 2, 500, 40};
 constexpr float kInset = 4;
@@ -21,9 +20,6 @@ constexpr float kSearchBarX = 8;
 constexpr float kSearchBarY = 2;
 constexpr float kSearchBarWidthLess = 20;
 constexpr float kSearchBarHeight = 40;
-constexpr float kSeparatorGrey = 112.0f / 255.0f;
-// The scroll view's indicator style for white indicators.
-constexpr int kWhiteIndicators = 2;
 
 base::Strong<ui::ImageView> pictureView(const char* name) {
     auto image = gfx::Image::named(name);
@@ -53,11 +49,7 @@ void KXIndesignSearchTableView::build() {
     bgImgView = pictureView("Indesign_Colle_BgImg.png");
     addSubview(bgImgView);
 
-    tableView = ui::TableView::create(rect, ui::TableViewStyle::Plain);
-    tableView->separatorStyle = ui::TableViewSeparatorStyle::SingleLine;
-    tableView->separatorColor = gfx::Color{kSeparatorGrey, kSeparatorGrey, kSeparatorGrey, 1};
-    tableView->setBackgroundColor(gfx::Color::clear());
-    tableView->indicatorStyle = kWhiteIndicators;
+    tableView = KXCollectionTableViewCell::createListTable(rect);
     auto self = weakSelf<KXIndesignSearchTableView>();
     tableView->setDataSource(self);
     tableView->setTableDelegate(self);
@@ -138,14 +130,7 @@ std::optional<float> KXIndesignSearchTableView::heightForRowAtIndexPath(ui::Tabl
 
 base::Strong<ui::TableViewCell> KXIndesignSearchTableView::cellForRowAtIndexPath(ui::TableView* table,
                                                                                  const ui::IndexPath& indexPath) {
-    base::Strong<KXCollectionTableViewCell> cell;
-    if (table)
-        cell = std::dynamic_pointer_cast<KXCollectionTableViewCell>(
-            table->dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = KXCollectionTableViewCell::create(ui::TableViewCellStyle::Default, kCellIdentifier);
-        cell->selectionStyle = ui::TableViewCellSelectionStyle::None;
-    }
+    base::Strong<KXCollectionTableViewCell> cell = KXCollectionTableViewCell::dequeueOrCreate(table);
     const std::size_t row = static_cast<std::size_t>(indexPath.row);
     if (indexPath.row < 0 || row >= showPageEntity.size() || !showPageEntity[row]) {
         // The no-results row leaves the row's term as it was.

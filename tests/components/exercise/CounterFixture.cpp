@@ -77,50 +77,19 @@ std::string timerData(int maxTimer, bool down, bool hundredths, bool isStatic) {
     return s.str();
 }
 
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml, float sx, float sy) {
-    auto doc = xml::Document::parse(containerXml);
-    EXPECT_TRUE(doc) << containerXml;
-    if (!doc) return nullptr;
-    return KXContainerDecoder::decode(doc->root(), sx, sy);
-}
-
 // ---- the page ----
 
 ExercisePage::ExercisePage()
     : turner(base::make<Turner>()), behavior(base::make<KXBehaviorController>()), pc(base::make<KXPageController>()) {
-    behavior->setFlipController(turner);
-    behavior->setPageController(pc);
-    pc->setBehaviorController(behavior);
-    pc->setRootPath(dir.path());
-    pc->setup(gfx::Rect{0, 0, 768, 1024});
-    pc->setupGesture();
-
-    window = ui::Window::create();
-    root = ui::ViewController::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    root->view()->addSubview(pc->pageViewController->view());
+    testsupport::showPage(turner, behavior, pc, dir.path(), window, root);
     base::RunLoop::main().runUntilIdle();
 }
 
-ExercisePage::~ExercisePage() {
-    pc->clean();
-    window.reset();
-    root.reset();
-    base::RunLoop::main().runUntilIdle();
-}
+ExercisePage::~ExercisePage() { testsupport::closePage(*pc, window, root); }
 
 void ExercisePage::load(const std::vector<std::string>& objects, bool begin) {
     pc->clean();
-    auto page = std::make_shared<KXPageEntity>();
-    page->entityid = "p";
-    page->width = 768;
-    page->height = 1024;
-    page->contentWidth = 768;
-    page->contentHeight = 1024;
-    page->isLoaded = true;
-    for (const auto& o : objects)
-        if (auto record = decodeRecord(o)) page->containers.push_back(record);
+    auto page = testsupport::pageOf(objects);
     pc->loadEntity(page);
     if (begin) pc->beginView();
 }

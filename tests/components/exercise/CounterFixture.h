@@ -4,6 +4,7 @@
 // them), shown in a window; page XML for counter and timer objects; pages
 // that come and go on the virtual clock; and tick sources the tests count or
 // fire by hand.
+#include "tests/support/PageObjectFixture.h"
 #include "tests/support/TempDir.h"
 
 #include "book/KXContainerEntity.h"
@@ -60,8 +61,7 @@ std::string timerObject(const std::string& id, const std::string& data, const st
 std::string counterData(int minValue, int maxValue, bool global = false, const std::string& color = "ff0000");
 std::string timerData(int maxTimer, bool down, bool hundredths, bool isStatic = false);
 
-// The record the container decoder makes of one "Container" element.
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml, float sx = 1, float sy = 1);
+using testsupport::decodeRecord;
 
 // A 768 × 1024 page in a window.
 struct ExercisePage {

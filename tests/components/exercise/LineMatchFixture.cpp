@@ -21,12 +21,6 @@
 
 namespace linetest {
 
-int Turner::count(const std::string& call) const {
-    int n = 0;
-    for (const auto& c : calls) n += c == call;
-    return n;
-}
-
 std::string cell(const std::string& element, const Cell& c) {
     return "<" + element + "><SourceID>" + c.source + "</SourceID><LinkID>" + c.link + "</LinkID><CellID>" + c.id +
            "</CellID></" + element + ">";
@@ -58,58 +52,19 @@ std::string gotoOn(const std::string& event, const std::string& value, const std
            "</EventValue></Behavior>";
 }
 
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml) {
-    auto doc = xml::Document::parse(containerXml);
-    EXPECT_TRUE(doc) << containerXml;
-    if (!doc) return nullptr;
-    return KXContainerDecoder::decode(doc->root(), 1.0f, 1.0f);
-}
-
-void writePicture(const std::string& path, int w, int h) {
-    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0xff3366ccu);
-    auto image = gfx::Image::fromPixels(gfx::PixelSize{w, h}, std::move(pixels));
-    ASSERT_TRUE(image);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    auto bytes = image->encodePng();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 LinePage::LinePage()
     : turner(base::make<Turner>()), behavior(base::make<KXBehaviorController>()), pc(base::make<KXPageController>()) {
-    behavior->setFlipController(turner);
-    behavior->setPageController(pc);
-    pc->setBehaviorController(behavior);
-    pc->setRootPath(folder());
-    pc->setup(gfx::Rect{0, 0, 768, 1024});
-    pc->setupGesture();
-
-    window = ui::Window::create();
-    root = ui::ViewController::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    root->view()->addSubview(pc->pageViewController->view());
+    testsupport::showPage(turner, behavior, pc, folder(), window, root);
     base::RunLoop::main().runUntilIdle();
 }
 
 LinePage::~LinePage() {
     turner->onGoto = nullptr;
-    pc->clean();
-    window.reset();
-    root.reset();
-    base::RunLoop::main().runUntilIdle();
+    testsupport::closePage(*pc, window, root);
 }
 
 void LinePage::load(const std::vector<std::string>& objects) {
-    auto page = std::make_shared<KXPageEntity>();
-    page->entityid = "p";
-    page->width = 768;
-    page->height = 1024;
-    page->contentWidth = 768;
-    page->contentHeight = 1024;
-    page->isLoaded = true;
-    for (const auto& o : objects)
-        if (auto record = decodeRecord(o)) page->containers.push_back(record);
+    auto page = testsupport::pageOf(objects);
     pc->loadEntity(page);
     // The exercise is built when the page begins.
     pc->beginView();

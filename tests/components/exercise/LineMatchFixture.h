@@ -3,6 +3,7 @@
 // pictures, a page controller linked to a behaviour controller and a
 // recording turner, shown in a window so that drags reach the exercise, and
 // short ways to write line-matching objects as page XML.
+#include "tests/support/PageObjectFixture.h"
 #include "tests/support/TempDir.h"
 
 #include "components/exercise/LineMatchComponent.h"
@@ -28,25 +29,7 @@ namespace linetest {
 inline const std::string kColumnsModule = "moduleuicomponent.connectline::KXConnectLineUIComponent";
 inline const std::string kRowsModule = "moduleuicomponent.connectline::KXConnectHorLineUIComponent";
 
-// Records the page steps behaviours ask for; `onGoto` runs inside a go-to.
-class Turner : public base::Object, public KXPageTurner {
-    BOOKLOOM_MADE_BY_MAKE;
-
-protected:
-    Turner() = default;
-
-public:
-    std::vector<std::string> calls;
-    bool gotoAnswer = false;   // YES: the page changed
-    std::function<void()> onGoto;
-    bool gotoPageWithPageID(const std::string& pageId, bool) override {
-        calls.push_back("goto " + pageId);
-        if (onGoto) onGoto();
-        return gotoAnswer;
-    }
-    gfx::Rect getPageRect() override { return gfx::Rect{0, 0, 768, 1024}; }
-    int count(const std::string& call) const;
-};
+using Turner = testsupport::RecordingTurner;
 
 // One cell of a "Row": its element name and its three texts.
 struct Cell {
@@ -68,12 +51,8 @@ std::string lineObject(const std::string& id, gfx::Rect frame, const std::string
 // the event value `value`.
 std::string gotoOn(const std::string& event, const std::string& value, const std::string& page);
 
-// The record the container decoder makes of one "Container" element (the
-// page factors are 1).
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml);
-
-// Writes an opaque PNG of w × h pixels (sub-folders are made).
-void writePicture(const std::string& path, int w, int h);
+using testsupport::decodeRecord;
+using testsupport::writePicture;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.

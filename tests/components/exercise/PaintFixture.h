@@ -3,6 +3,7 @@
 // behaviour controller and a recording turner (so that touches reach the
 // page on the manual clock), colouring objects written as page XML, and
 // pictures written into the publication folder.
+#include "tests/support/PageObjectFixture.h"
 #include "tests/support/TempDir.h"
 
 #include "book/KXContainerEntity.h"
@@ -29,22 +30,7 @@ namespace painttest {
 constexpr const char* kTemplateClass = "com.kx.flex.components.objects.template::KXTemplateComponent";
 constexpr const char* kPaintModule = "moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent";
 
-// Records the page steps behaviours and taps ask for.
-class Turner : public base::Object, public KXPageTurner {
-    BOOKLOOM_MADE_BY_MAKE;
-
-protected:
-    Turner() = default;
-
-public:
-    std::vector<std::string> calls;
-    void nextPage() override { calls.push_back("next"); }
-    bool gotoPageWithPageID(const std::string& pageId, bool) override {
-        calls.push_back("goto " + pageId);
-        return false;
-    }
-    gfx::Rect getPageRect() override { return gfx::Rect{0, 0, 768, 1024}; }
-};
+using Turner = testsupport::RecordingTurner;
 
 // One colouring object as a "Container" element. `picture` and `thickness`
 // go under "ModuleData" only when given; `container` goes inside the
@@ -55,14 +41,9 @@ std::string paintObject(const std::string& id, gfx::Rect frame, const std::optio
 std::string behavior(const std::string& event, const std::string& function, const std::string& target = "",
                      const std::string& value = "");
 
-// The record the container decoder makes of one "Container" element (the
-// page factors are 1).
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml);
-
-// Writes a PNG of w × h pixels of one premultiplied ARGB32 colour.
-void writePicture(const std::string& path, int w, int h, std::uint32_t argb);
-// Writes a PNG whose header declares w × h pixels but which holds one pixel.
-void writeHugePicture(const std::string& path, int w, int h);
+using testsupport::decodeRecord;
+using testsupport::writeHugePicture;
+using testsupport::writePicture;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.

@@ -3,6 +3,7 @@
 // a page controller linked to a behaviour controller and a recording turner
 // (as a page turner links them), shown in a window so that touches reach the
 // page, and short ways to write image objects as page XML.
+#include "tests/support/PageObjectFixture.h"
 #include "tests/support/TempDir.h"
 #include "components/image/ImageComponent.h"
 #include "components/image/ImageEntity.h"
@@ -27,34 +28,12 @@ namespace ui { class Window; class ViewController; }
 
 namespace imagetest {
 
-// Records the page steps behaviours and taps ask for.
-class Turner : public base::Object, public KXPageTurner {
-    BOOKLOOM_MADE_BY_MAKE;
-
-protected:
-    Turner() = default;
-
-public:
-    std::vector<std::string> calls;
-    bool gotoAnswer = false;   // YES: the page changed
-    void nextPage() override { calls.push_back("next"); }
-    bool gotoPageWithPageID(const std::string& pageId, bool) override {
-        calls.push_back("goto " + pageId);
-        return gotoAnswer;
-    }
-    void print(const base::Strong<KXContainer>& container) override {
-        calls.push_back("print " + (container ? container->entityId() : std::string()));
-    }
-    gfx::Rect getPageRect() override { return gfx::Rect{0, 0, 768, 1024}; }
-    int count(const std::string& call) const;
-};
+using Turner = testsupport::RecordingTurner;
 
 using TempDir = testsupport::TempDir;
 
-// Writes an opaque PNG of w × h pixels (sub-folders are made).
-void writePicture(const std::string& path, int w, int h);
-// Writes a PNG whose header declares w × h pixels but which holds one pixel.
-void writeHugePicture(const std::string& path, int w, int h);
+using testsupport::writeHugePicture;
+using testsupport::writePicture;
 
 // One image object as a "Container" element. `container` goes inside the
 // element (flags, linkages, behaviours, story points), `data` inside its
@@ -67,9 +46,7 @@ std::string behavior(const std::string& event, const std::string& function, cons
 // A linkage element list naming one follower.
 std::string linkTo(const std::string& id, float rate = 1.0f);
 
-// The record the container decoder makes of one "Container" element (the
-// page factors are 1).
-std::shared_ptr<KXContainerEntity> decodeRecord(const std::string& containerXml);
+using testsupport::decodeRecord;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.

@@ -1,6 +1,7 @@
 #include "tools/artmaker/Artwork.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "tools/artmaker/Drawing.h"
 #include "tools/artmaker/ExerciseArtwork.h"
 #include "tools/artmaker/GalleryArtwork.h"
 
@@ -16,15 +17,7 @@ namespace {
 // (the exit button keeps it for good).
 constexpr gfx::Size kButton{44, 44};
 
-// Glyphs are drawn in a 100 × 100 box centred in the picture.
-constexpr float kBox = 100;
-
-constexpr gfx::Color kPlate{0.08f, 0.09f, 0.11f, 0.55f};
-constexpr gfx::Color kPlateEdge{1, 1, 1, 0.35f};
-constexpr gfx::Color kLitPlate{0.16f, 0.50f, 0.93f, 0.95f};
-constexpr gfx::Color kLitPlateEdge{1, 1, 1, 0.75f};
-constexpr gfx::Color kInk{1, 1, 1, 0.92f};
-constexpr gfx::Color kLitInk{1, 1, 1, 1};
+// Glyphs are drawn in a kGlyphBox square centred in the picture.
 
 // A normal form and its pressed (or selected) form of the same glyph.
 void addPair(std::vector<Picture>& out, const std::string& normal, const std::string& pressed, gfx::Size size,
@@ -180,13 +173,6 @@ std::vector<Picture> makeCatalogue() {
     addExercisePictures(out);
     addGalleryPictures(out);
     return out;
-}
-
-void strokeLine(gfx::Context& ctx, float x0, float y0, float x1, float y1) {
-    ctx.beginPath();
-    ctx.moveTo(x0, y0);
-    ctx.lineTo(x1, y1);
-    ctx.strokePath();
 }
 
 void drawSpeaker(gfx::Context& ctx) {
@@ -580,12 +566,10 @@ void drawPill(gfx::Context& ctx, const Picture& picture) {
     ctx.beginPath();
     ctx.addRoundedRect(plate, radius);
     ctx.strokePath();
-    const float k = h / kBox;
+    const float k = h / kGlyphBox;
     ctx.translate((w - h) / 2, 0);
     ctx.scale(k, k);
-    const gfx::Color ink = picture.highlighted ? kLitInk : kInk;
-    ctx.setFillColor(ink);
-    ctx.setStrokeColor(ink);
+    setInk(ctx, picture.highlighted);
     drawGlyph(ctx, picture.glyph);
 }
 
@@ -594,7 +578,7 @@ void drawPill(gfx::Context& ctx, const Picture& picture) {
 void drawMark(gfx::Context& ctx, const Picture& picture) {
     const float side = std::min(picture.size.width, picture.size.height);
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);
-    ctx.scale(side / kBox, side / kBox);
+    ctx.scale(side / kGlyphBox, side / kGlyphBox);
     ctx.setFillColor(kLitInk);
     ctx.setStrokeColor(kLitInk);
     ctx.save();
@@ -645,12 +629,12 @@ gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
         break;
     }
     const float side = std::min(picture.size.width, picture.size.height);
-    const float k = side / kBox;
+    const float k = side / kGlyphBox;
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);
     ctx.scale(k, k);
 
     // The plate: a rounded square, dark and see-through, or lit when pressed.
-    const gfx::Rect plate{3, 3, kBox - 6, kBox - 6};
+    const gfx::Rect plate{3, 3, kGlyphBox - 6, kGlyphBox - 6};
     ctx.setFillColor(picture.highlighted ? kLitPlate : kPlate);
     ctx.beginPath();
     ctx.addRoundedRect(plate, 20);
@@ -661,9 +645,7 @@ gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
     ctx.addRoundedRect(plate, 20);
     ctx.strokePath();
 
-    const gfx::Color ink = picture.highlighted ? kLitInk : kInk;
-    ctx.setFillColor(ink);
-    ctx.setStrokeColor(ink);
+    setInk(ctx, picture.highlighted);
     drawGlyph(ctx, picture.glyph);
     return ctx.image();
 }

@@ -1,6 +1,7 @@
 #include "tools/artmaker/GalleryArtwork.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "tools/artmaker/Drawing.h"
 
 #include <algorithm>
 #include <numbers>
@@ -15,18 +16,8 @@ constexpr gfx::Size kClose{32, 32};
 constexpr gfx::Size kShare{36, 36};
 constexpr gfx::Size kSound{60, 60};
 
-// Glyphs are drawn in a 100 × 100 box scaled to the picture.
-constexpr float kBox = 100;
-
-// The panels' look on a round plate, which sits better on the black
-// backdrop and under the sound's round progress indicator: dark and
-// see-through with a lit rim, lit blue when pressed.
-constexpr gfx::Color kPlate{0.08f, 0.09f, 0.11f, 0.55f};
-constexpr gfx::Color kPlateEdge{1, 1, 1, 0.35f};
-constexpr gfx::Color kLitPlate{0.16f, 0.50f, 0.93f, 0.95f};
-constexpr gfx::Color kLitPlateEdge{1, 1, 1, 0.75f};
-constexpr gfx::Color kInk{1, 1, 1, 0.92f};
-constexpr gfx::Color kLitInk{1, 1, 1, 1};
+// The panels' look (Drawing.h) on a round plate, which sits better on the
+// black backdrop and under the sound's round progress indicator.
 
 enum class Mark { Cross, Share, Speaker };
 
@@ -52,15 +43,8 @@ const GalleryPicture* galleryPicture(std::string_view name) {
     return nullptr;
 }
 
-void strokeLine(gfx::Context& ctx, float x0, float y0, float x1, float y1) {
-    ctx.beginPath();
-    ctx.moveTo(x0, y0);
-    ctx.lineTo(x1, y1);
-    ctx.strokePath();
-}
-
 void drawPlate(gfx::Context& ctx, bool pressed) {
-    const gfx::Rect disc{3, 3, kBox - 6, kBox - 6};
+    const gfx::Rect disc{3, 3, kGlyphBox - 6, kGlyphBox - 6};
     ctx.setFillColor(pressed ? kLitPlate : kPlate);
     ctx.fillEllipse(disc);
     ctx.setStrokeColor(pressed ? kLitPlateEdge : kPlateEdge);
@@ -133,11 +117,9 @@ gfx::ImagePtr drawGalleryPicture(const Picture& picture, int scale) {
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     const float side = std::min(picture.size.width, picture.size.height);
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);
-    ctx.scale(side / kBox, side / kBox);
+    ctx.scale(side / kGlyphBox, side / kGlyphBox);
     drawPlate(ctx, p->pressed);
-    const gfx::Color ink = p->pressed ? kLitInk : kInk;
-    ctx.setFillColor(ink);
-    ctx.setStrokeColor(ink);
+    setInk(ctx, p->pressed);
     drawMark(ctx, p->mark);
     return ctx.image();
 }

@@ -17,6 +17,7 @@
 // Prints the renderer/bare ratio (target <= 1.3x) and the soak's memory
 // growth (target <= 5 %). The sample book is the one the build packs
 // (target sample_book); its background music is kept silent.
+#include "bench/support/FrameTarget.h"
 #include "bench/support/RatioReporter.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
@@ -58,30 +59,11 @@ constexpr int kMaxSettleFrames = 240;
 // Frames after the rest: the settle wait, the page loaded beside and begun.
 constexpr int kAfterRestFrames = 8;
 
-std::string sampleBook() {
-    if (const char* dir = std::getenv("BOOKLOOM_SAMPLE_BOOK")) return dir;
-    return SAMPLE_BOOK_DIR;
-}
+std::string sampleBook() { return benchsupport::sampleBookDir(SAMPLE_BOOK_DIR); }
 
 void advance(double seconds) { base::RunLoop::main().advance(seconds); }
 
-struct Target {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kW), int(kH));
-    cairo_t* cr = cairo_create(surface);
-    Target() = default;
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    void clear() {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
-};
+using Target = benchsupport::FrameTarget;
 
 // The sample book open in a slider turner inside a window, as the book
 // screen shows it, and a turn driven one frame at a time.

@@ -28,6 +28,7 @@
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
 // <= 16 ms). The sample book is the one the build packs (target
 // sample_book); its background music is kept silent.
+#include "bench/support/FrameTarget.h"
 #include "bench/support/RatioReporter.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
@@ -82,30 +83,11 @@ const std::array<Effect, 4> kEffects{{
     {"page_curl", KXFlipBaseViewController::kStrategyCurl, ui::PageViewController::kTurnDuration / 2},
 }};
 
-std::string sampleBook() {
-    if (const char* dir = std::getenv("BOOKLOOM_SAMPLE_BOOK")) return dir;
-    return SAMPLE_BOOK_DIR;
-}
+std::string sampleBook() { return benchsupport::sampleBookDir(SAMPLE_BOOK_DIR); }
 
 void advance(double seconds) { base::RunLoop::main().advance(seconds); }
 
-struct Target {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kW), int(kH));
-    cairo_t* cr = cairo_create(surface);
-    Target() = default;
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    void clear() {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
-};
+using Target = benchsupport::FrameTarget;
 
 // One picture of a page, in the turner view's space.
 struct Picture {

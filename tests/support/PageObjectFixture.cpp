@@ -112,4 +112,12 @@ void closePage(KXPageController& pc, base::Strong<ui::Window>& window, base::Str
     base::RunLoop::main().runUntilIdle();
 }
 
+ShownPage::ShownPage()
+    : turner(base::make<RecordingTurner>()), behavior(base::make<KXBehaviorController>()),
+      pc(base::make<KXPageController>()) {
+    showPage(turner, behavior, pc, folder(), window, root);
+}
+
+ShownPage::~ShownPage() { closePage(*pc, window, root); }
+
 } // namespace testsupport

@@ -11,7 +11,9 @@
 #include "page/KXPageController.h"
 #include "page/KXPageTurner.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/gfx/Geometry.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdint>
 #include <functional>
@@ -72,5 +74,26 @@ void showPage(const base::Strong<KXPageTurner>& turner, const base::Strong<KXBeh
               base::Strong<ui::ViewController>& root);
 // Cleans the page and lets the window go.
 void closePage(KXPageController& pc, base::Strong<ui::Window>& window, base::Strong<ui::ViewController>& root);
+
+// A 768 × 1024 page over a fresh publication folder, linked to a behaviour
+// controller and a recording turner and shown in a window (see showPage).
+// The page is cleaned and the window let go when it ends.
+struct ShownPage {
+    ShownPage();
+    ~ShownPage();
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    TempDir dir;
+    base::Strong<RecordingTurner> turner;
+    base::Strong<KXBehaviorController> behavior;
+    base::Strong<KXPageController> pc;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+
+    std::string folder() const { return dir.path(); }
+    base::Strong<KXContainer> object(const std::string& id) const { return pc->getContainerByID(id); }
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+};
 
 } // namespace testsupport

@@ -52,15 +52,13 @@ std::string gotoOn(const std::string& event, const std::string& value, const std
            "</EventValue></Behavior>";
 }
 
-LinePage::LinePage()
-    : turner(base::make<Turner>()), behavior(base::make<KXBehaviorController>()), pc(base::make<KXPageController>()) {
-    testsupport::showPage(turner, behavior, pc, folder(), window, root);
+LinePage::LinePage() {
     base::RunLoop::main().runUntilIdle();
 }
 
 LinePage::~LinePage() {
+    // The page is cleaned after this, with no go-to left to run.
     turner->onGoto = nullptr;
-    testsupport::closePage(*pc, window, root);
 }
 
 void LinePage::load(const std::vector<std::string>& objects) {
@@ -70,8 +68,6 @@ void LinePage::load(const std::vector<std::string>& objects) {
     pc->beginView();
     base::RunLoop::main().runUntilIdle();
 }
-
-base::Strong<KXContainer> LinePage::object(const std::string& id) const { return pc->getContainerByID(id); }
 
 LineMatchComponent& LinePage::exercise(const std::string& id) const {
     auto k = object(id);

@@ -56,21 +56,12 @@ using testsupport::writePicture;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.
-struct LinePage {
+struct LinePage : testsupport::ShownPage {
     LinePage();
     ~LinePage();
 
-    testsupport::TempDir dir;
-    base::Strong<Turner> turner;
-    base::Strong<KXBehaviorController> behavior;
-    base::Strong<KXPageController> pc;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
-
-    std::string folder() const { return dir.path(); }
     // Loads a page of these objects from the folder, shows it and begins it.
     void load(const std::vector<std::string>& objects);
-    base::Strong<KXContainer> object(const std::string& id) const;
     LineMatchComponent& exercise(const std::string& id) const;
     // The cell or dot with this tag in the exercise's area.
     base::Strong<ui::ImageView> viewWithTag(const std::string& id, int tag) const;
@@ -79,7 +70,6 @@ struct LinePage {
 
     // A finger drag in screen points, run to its end.
     void drag(gfx::Point from, gfx::Point to);
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
 };
 
 } // namespace linetest

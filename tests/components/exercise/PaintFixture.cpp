@@ -38,21 +38,15 @@ std::string behavior(const std::string& event, const std::string& function, cons
            "</FunctionName><FunctionObjectID>" + target + "</FunctionObjectID><Value>" + value + "</Value></Behavior>";
 }
 
-PaintPage::PaintPage()
-    : turner(base::make<Turner>()), behavior(base::make<KXBehaviorController>()), pc(base::make<KXPageController>()) {
-    testsupport::showPage(turner, behavior, pc, folder(), window, root);
+PaintPage::PaintPage() {
     base::RunLoop::main().runUntilIdle();
 }
-
-PaintPage::~PaintPage() { testsupport::closePage(*pc, window, root); }
 
 void PaintPage::load(const std::vector<std::string>& objects) {
     auto page = testsupport::pageOf(objects);
     pc->loadEntity(page);
     base::RunLoop::main().runUntilIdle();
 }
-
-base::Strong<KXContainer> PaintPage::object(const std::string& id) const { return pc->getContainerByID(id); }
 
 PaintComponent* PaintPage::paint(const std::string& id) const {
     auto k = object(id);

@@ -47,23 +47,11 @@ using testsupport::writePicture;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.
-struct PaintPage {
+struct PaintPage : testsupport::ShownPage {
     PaintPage();
-    ~PaintPage();
 
-    testsupport::TempDir dir;
-    base::Strong<Turner> turner;
-    base::Strong<KXBehaviorController> behavior;
-    base::Strong<KXPageController> pc;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
-
-    std::string folder() const { return dir.path(); }
     void load(const std::vector<std::string>& objects);
-    base::Strong<KXContainer> object(const std::string& id) const;
     PaintComponent* paint(const std::string& id) const;
-
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
 };
 
 // Pixels of a picture that are not fully transparent.

@@ -46,10 +46,7 @@ std::string linkTo(const std::string& id, float rate) {
     return s.str();
 }
 
-ImagePage::ImagePage()
-    : turner(base::make<Turner>()), behavior(base::make<KXBehaviorController>()), pc(base::make<KXPageController>()) {
-    testsupport::showPage(turner, behavior, pc, folder(), window, root);
-
+ImagePage::ImagePage() {
     listener_ = base::make<base::Object>();
     auto taps = taps_;
     base::NotificationCenter::defaultCenter().addObserver(listener_, "PageViewTap", base::Value(),
@@ -57,15 +54,11 @@ ImagePage::ImagePage()
     base::RunLoop::main().runUntilIdle();
 }
 
-ImagePage::~ImagePage() { testsupport::closePage(*pc, window, root); }
-
 void ImagePage::load(const std::vector<std::string>& objects) {
     auto page = testsupport::pageOf(objects);
     pc->loadEntity(page);
     base::RunLoop::main().runUntilIdle();
 }
-
-base::Strong<KXContainer> ImagePage::object(const std::string& id) const { return pc->getContainerByID(id); }
 
 ImageComponent& ImagePage::image(const std::string& id) const {
     auto k = object(id);

@@ -50,22 +50,12 @@ using testsupport::decodeRecord;
 
 // A 768 × 1024 page in a window (portrait screen), so page points are
 // screen points.
-struct ImagePage {
+struct ImagePage : testsupport::ShownPage {
     ImagePage();
-    ~ImagePage();
 
-    TempDir dir;
-    base::Strong<Turner> turner;
-    base::Strong<KXBehaviorController> behavior;
-    base::Strong<KXPageController> pc;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
-
-    std::string folder() const { return dir.path(); }
     void picture(const std::string& name, int w, int h) { writePicture(folder() + "/" + name, w, h); }
     // Loads a page of these objects from the folder and shows it.
     void load(const std::vector<std::string>& objects);
-    base::Strong<KXContainer> object(const std::string& id) const;
     ImageComponent& image(const std::string& id) const;
     base::Strong<ui::View> view(const std::string& id) const;
 
@@ -73,7 +63,6 @@ struct ImagePage {
     int pageViewTaps() const { return *taps_; }
 
     double now() const { return base::RunLoop::main().now(); }
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
 
 private:
     std::shared_ptr<int> taps_ = std::make_shared<int>(0);

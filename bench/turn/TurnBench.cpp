@@ -19,6 +19,7 @@
 // (target sample_book); its background music is kept silent.
 #include "bench/support/FrameTarget.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SampleBookScreen.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
 #include "book/KXPageDecoder.h"
@@ -67,38 +68,15 @@ using Target = benchsupport::FrameTarget;
 
 // The sample book open in a slider turner inside a window, as the book
 // screen shows it, and a turn driven one frame at a time.
-class Session {
+class Session : public benchsupport::SampleBookScreen {
 public:
     Session() {
-        KXPageDecoder::close();
-        book = KXBookDecoder::decode(sampleBook());
-        if (!book) {
-            std::fprintf(stderr, "no sample book at %s (build the sample_book target)\n", sampleBook().c_str());
-            std::exit(1);
-        }
-        flipView = base::make<KXFlipBaseViewController>();
-        flipView->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipView->setBookEntity(book);
-        turner = std::dynamic_pointer_cast<KXSliderFlipController>(flipView->initStrategy("FLIP_SLIDE"));
-        panel = KXBaseControlPanelViewController::create();
-        turner->setRootPath(sampleBook());
-        turner->setControlPanelViewController(panel);
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipView->view());
-        turner->openBook();
-        turner->strartView();
+        turner = std::dynamic_pointer_cast<KXSliderFlipController>(
+            open(sampleBook(), "FLIP_SLIDE", gfx::Rect{0, 0, kW, kH}));
         advance(book->startDelay + 0.1);
     }
     ~Session() {
-        turner->close();
-        flipView->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
-        turner.reset();
-        flipView.reset();
+        close(turner);
         base::RunLoop::main().runUntilIdle();
         KXPageDecoder::close();
     }
@@ -145,12 +123,7 @@ public:
 
     float offsetX() const { return turner->scrollView->contentOffset().x; }
 
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipView;
     base::Strong<KXSliderFlipController> turner;
-    base::Strong<KXBaseControlPanelViewController> panel;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
     long turns = 0;
     // Turns that ended on another page than they started from.
     long pageChanges = 0;

@@ -30,6 +30,7 @@
 // sample_book); its background music is kept silent.
 #include "bench/support/FrameTarget.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SampleBookScreen.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
 #include "book/KXPageDecoder.h"
@@ -128,29 +129,10 @@ void drawBare(cairo_t* cr, const std::vector<Picture>& pictures) {
 
 // The sample book open in one turner inside a window, stopped half-way
 // through a forward turn from the first page to the second.
-class Session {
+class Session : public benchsupport::SampleBookScreen {
 public:
     explicit Session(const Effect& effect) {
-        KXPageDecoder::close();
-        book = KXBookDecoder::decode(sampleBook());
-        if (!book) {
-            std::fprintf(stderr, "no sample book at %s (build the sample_book target)\n", sampleBook().c_str());
-            std::exit(1);
-        }
-        flipView = base::make<KXFlipBaseViewController>();
-        flipView->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipView->setBookEntity(book);
-        turner = flipView->initStrategy(effect.strategy);
-        panel = KXBaseControlPanelViewController::create();
-        turner->setRootPath(sampleBook());
-        turner->setControlPanelViewController(panel);
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipView->view());
-        turner->openBook();
-        turner->strartView();
+        turner = open(sampleBook(), effect.strategy, gfx::Rect{0, 0, kW, kH});
         advance(book->startDelay + 0.1 + kSettle);
 
         const int first = turner->getCurrentPageIndex();
@@ -168,12 +150,7 @@ public:
     }
     ~Session() {
         advance(kSettle);
-        turner->close();
-        flipView->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
-        turner.reset();
-        flipView.reset();
+        close(turner);
         base::RunLoop::main().runUntilIdle();
         base::drainReleasePool();
         KXPageDecoder::close();
@@ -186,12 +163,7 @@ public:
         renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
     }
 
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipView;
     base::Strong<KXFlipBaseController> turner;
-    base::Strong<KXBaseControlPanelViewController> panel;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
     // The pictures of the first page, then those of the second.
     std::vector<Picture> pictures;
     bool turnsAsExpected = false;

@@ -189,8 +189,8 @@ TEST_P(HostSession, LogAndScreenshotsMatchTheGoldens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
-                         ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel", "components",
-                                           "exercise"),
+                         ::testing::Values("launch", "swipe", "goto", "back", "rotate", "panel", "cover_flow",
+                                           "components", "exercise"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // The same pages under the other turning styles and control panels; the

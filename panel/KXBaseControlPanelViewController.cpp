@@ -1,5 +1,6 @@
 #include "panel/KXBaseControlPanelViewController.h"
 
+#include "platform/gfx/Image.h"
 #include "platform/ui/ModalContentView.h"
 #include "platform/ui/Window.h"
 
@@ -63,4 +64,20 @@ void KXBaseControlPanelViewController::teardown() {
     }
     popupController_.reset();
     ui::ViewController::teardown();
+}
+
+base::Strong<ui::Button> KXBaseControlPanelViewController::getButtonWithFrame(const gfx::Rect& frame,
+                                                                           const std::string& normalImg,
+                                                                           const std::string& selectedImg,
+                                                                           const base::Weak<base::Object>& target,
+                                                                           std::function<void()> action) {
+    auto button = ui::Button::create(ui::ButtonType::Custom);
+    button->setBackgroundImage(gfx::Image::named(normalImg), ui::ControlStateNormal);
+    auto selected = gfx::Image::named(selectedImg);
+    button->setBackgroundImage(selected, ui::ControlStateSelected);
+    button->setBackgroundImage(selected, ui::ControlStateHighlighted);
+    button->setBackgroundImage(selected, ui::ControlStateSelected | ui::ControlStateHighlighted);
+    button->addTarget(target, std::move(action), ui::ControlEventTouchUpInside);
+    button->setFrame(frame);
+    return button;
 }

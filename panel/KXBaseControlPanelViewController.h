@@ -13,7 +13,11 @@
 // dimmed full-screen background (presentPopupViewController). The base uses
 // none itself.
 #include "page/ClearView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <string>
 
 class KXBookControllerLink;
 namespace ui { class ModalContentView; }
@@ -84,6 +88,15 @@ public:
 
 protected:
     void teardown() override;
+
+    // A custom button with the first picture as its normal background and
+    // the second for the selected and highlighted states, sending `action`
+    // on a touch up inside; the slider and magazine panels build their bars
+    // from it.
+    static base::Strong<ui::Button> getButtonWithFrame(const gfx::Rect& frame, const std::string& normalImg,
+                                                       const std::string& selectedImg,
+                                                       const base::Weak<base::Object>& target,
+                                                       std::function<void()> action);
 
 private:
     base::Strong<ui::ViewController> popupController_;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr unsigned kNormal = ui::ControlStateNormal;
-constexpr unsigned kHighlighted = ui::ControlStateHighlighted;
 constexpr unsigned kSelected = ui::ControlStateSelected;
 
 constexpr char kPageChangeRefreshTag[] = "PageChangeRefreshTag";
@@ -76,20 +75,6 @@ std::string KXIndesignControlPanelViewController::bookName() const {
 int KXIndesignControlPanelViewController::snapshotCount() const {
     auto nav = navView();
     return nav ? countOf(nav->snapshots.size()) : 0;
-}
-
-base::Strong<ui::Button> KXIndesignControlPanelViewController::getButtonWithFrame(
-    const gfx::Rect& frame, const std::string& normalImg, const std::string& selectedImg,
-    const base::Weak<base::Object>& target, std::function<void()> action) {
-    auto button = ui::Button::create(ui::ButtonType::Custom);
-    button->setBackgroundImage(gfx::Image::named(normalImg), kNormal);
-    auto selected = gfx::Image::named(selectedImg);
-    button->setBackgroundImage(selected, kSelected);
-    button->setBackgroundImage(selected, kHighlighted);
-    button->setBackgroundImage(selected, kSelected | kHighlighted);
-    button->addTarget(target, std::move(action), ui::ControlEventTouchUpInside);
-    button->setFrame(frame);
-    return button;
 }
 
 // ---- building --------------------------------------------------------------

@@ -192,11 +192,6 @@ public:
     // Puts the slider on the current page.
     void changeSliderValue(bool animated);
 
-    static base::Strong<ui::Button> getButtonWithFrame(const gfx::Rect& frame, const std::string& normalImg,
-                                                       const std::string& selectedImg,
-                                                       const base::Weak<base::Object>& target,
-                                                       std::function<void()> action);
-
     // The id of the page (or sub-page) shown in the current page's column;
     // empty when the lists do not reach it.
     std::string shownPageId();

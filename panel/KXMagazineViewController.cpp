@@ -20,7 +20,6 @@
 namespace {
 
 constexpr unsigned kNormal = ui::ControlStateNormal;
-constexpr unsigned kHighlighted = ui::ControlStateHighlighted;
 constexpr unsigned kSelected = ui::ControlStateSelected;
 
 constexpr char kPageChangeRefreshTag[] = "PageChangeRefreshTag";
@@ -75,22 +74,6 @@ base::Strong<KXNavView> KXMagazineViewController::navView() const {
 }
 
 // ---- building --------------------------------------------------------------
-
-base::Strong<ui::Button> KXMagazineViewController::getButtonWithFrame(const gfx::Rect& frame,
-                                                                      const std::string& normalImg,
-                                                                      const std::string& selectedImg,
-                                                                      const base::Weak<base::Object>& target,
-                                                                      std::function<void()> action) {
-    auto button = ui::Button::create(ui::ButtonType::Custom);
-    button->setBackgroundImage(gfx::Image::named(normalImg), kNormal);
-    auto selected = gfx::Image::named(selectedImg);
-    button->setBackgroundImage(selected, kSelected);
-    button->setBackgroundImage(selected, kHighlighted);
-    button->setBackgroundImage(selected, kSelected | kHighlighted);
-    button->addTarget(target, std::move(action), ui::ControlEventTouchUpInside);
-    button->setFrame(frame);
-    return button;
-}
 
 void KXMagazineViewController::viewDidLoad() {
     KXBaseControlPanelViewController::viewDidLoad();

@@ -136,12 +136,6 @@ public:
     // A bookmark was chosen: close the popup and turn to it.
     void collectionCellDidSelected(const std::string& pageId) override;
 
-    // A custom button with the first picture as its normal background and
-    // the second for the selected and highlighted states.
-    base::Strong<ui::Button> getButtonWithFrame(const gfx::Rect& frame, const std::string& normalImg,
-                                                const std::string& selectedImg, const base::Weak<base::Object>& target,
-                                                std::function<void()> action);
-
     // The path handed to the share-target popup: the book folder joined with
     // the current page's own snapshot; empty when the page has none, the
     // index lies outside the list or the name would leave the folder.

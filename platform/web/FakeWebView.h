@@ -1,0 +1,68 @@
+#pragma once
+// The recording web view of unit tests. While installed, WebView::create makes
+// these. A fake records every address it is asked to load, every stop and
+// every script; it answers on the run loop's later turns:
+//   - a load that is taken tells didStartLoad on the next turn and then
+//     didFinishLoad, or didFailLoad when the address was scripted to fail (or
+//     names a file that does not exist, when missing files are set to fail),
+//     on the turn after;
+//   - stopLoading, or a newer load, ends a started load with a cancelled
+//     didFailLoad at once, and drops one that had not started yet;
+//   - evaluate answers on the next turn from the table of answers keyed by
+//     the script's exact text, else by the longest key the script begins
+//     with, else with none;
+//   - snapshot answers on the next turn with the picture set for snapshots.
+// Main thread only; base::resetForTests uninstalls it.
+#include "platform/web/WebView.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace web {
+
+class FakeWebView : public WebView {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    explicit FakeWebView(const gfx::Rect& frame);
+
+public:
+    static void install();
+    static void uninstall();
+    static bool isInstalled();
+    // Loads of this exact address fail (with kErrorNotFound).
+    static void failUrl(const std::string& url);
+    // File addresses whose file does not exist fail as well (off by default).
+    static void setMissingFilesFail(bool fail);
+    static void setAnswer(const std::string& scriptOrPrefix, const std::string& answer);
+    static void setSnapshotImage(gfx::ImagePtr image);
+    // Every fake made while installed and still alive, oldest first.
+    static std::vector<base::Strong<FakeWebView>> views();
+
+    void load(const std::string& url) override;
+    void stopLoading() override;
+    bool isLoading() const override { return pending_ != Pending::None; }
+    void evaluate(const std::string& script, EvaluateCallback callback) override;
+    void snapshot(SnapshotCallback callback) override;
+
+    // What was asked of this view, in order.
+    const std::vector<std::string>& loads() const { return loads_; }
+    const std::vector<std::string>& scripts() const { return scripts_; }
+    int stopCount() const { return stops_; }
+
+private:
+    enum class Pending { None, Queued, Started };
+    void start(unsigned generation);
+    void end(unsigned generation);
+    void cancelPending();
+    bool shouldFail(const std::string& url) const;
+
+    std::vector<std::string> loads_;
+    std::vector<std::string> scripts_;
+    int stops_ = 0;
+    Pending pending_ = Pending::None;
+    unsigned generation_ = 0;
+};
+
+} // namespace web

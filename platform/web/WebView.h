@@ -1,0 +1,100 @@
+#pragma once
+// A view that shows a web document.
+//
+// load(url) takes http, https and file addresses. Every top-level load that
+// is taken reports to the weak delegate exactly one didStartLoad and then one
+// didFinishLoad or didFailLoad, on the main thread. A text that does not parse
+// as an address, or names another scheme, is refused: nothing loads and the
+// delegate hears nothing. load("") loads nothing and shows an empty page.
+//
+// A file document reads only files below its folder (by default the folder of
+// the document itself; setFileRoot widens it to a publication or unpack
+// folder) and nothing from the network.
+//
+// evaluate runs a script in the shown document and answers asynchronously, on
+// the main thread, in the order of the requests; the answer is the result as
+// text (a string as it is, a number or boolean as written, anything else as
+// JSON), or none when the script failed, gave undefined, or no document was
+// there. snapshot answers with a picture of what the view shows (none when
+// nothing is shown).
+//
+// textZoom scales the document's text only (1 = as authored): a desktop
+// engine ignores the text-size-adjust rule, so a text-size setting maps here.
+//
+// WebView::create makes the engine installed for the process: the recording
+// fake while FakeWebView is installed (tests), otherwise the out-of-process
+// browser engine.
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace web {
+
+class WebView;
+
+struct WebError {
+    int code = 0;              // one of WebView's error codes
+    std::string description;
+};
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual void webViewDidStartLoad(WebView& /*view*/) {}
+    virtual void webViewDidFinishLoad(WebView& /*view*/) {}
+    virtual void webViewDidFailLoad(WebView& /*view*/, const WebError& /*error*/) {}
+};
+
+class WebView : public ui::View {
+public:
+    // Error codes of didFailLoad.
+    static constexpr int kErrorCancelled = 1;     // stopLoading or a newer load
+    static constexpr int kErrorNotFound = 2;      // a file that is missing or outside its folder
+    static constexpr int kErrorNetwork = 3;       // the network refused or failed
+    static constexpr int kErrorEngine = 4;        // the engine stopped or is not there
+
+    // The installed engine's view with the frame (see the header comment).
+    static base::Strong<WebView> create(const gfx::Rect& frame = {});
+    // True for the schemes a load accepts.
+    static bool isLoadableUrl(const std::string& url);
+
+    void setDelegate(const std::weak_ptr<WebViewDelegate>& delegate) { delegate_ = delegate; }
+    void clearDelegate() { delegate_.reset(); }
+    std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+    virtual void load(const std::string& url) = 0;
+    virtual void stopLoading() = 0;
+    virtual bool isLoading() const = 0;
+    // The address of the last load that was taken.
+    const std::string& url() const { return url_; }
+
+    void setFileRoot(std::string folder) { fileRoot_ = std::move(folder); }
+    const std::string& fileRoot() const { return fileRoot_; }
+
+    using EvaluateCallback = std::function<void(std::optional<std::string>)>;
+    virtual void evaluate(const std::string& script, EvaluateCallback callback) = 0;
+    using SnapshotCallback = std::function<void(gfx::ImagePtr)>;
+    virtual void snapshot(SnapshotCallback callback) = 0;
+
+    double textZoom() const { return textZoom_; }
+    virtual void setTextZoom(double zoom) { textZoom_ = zoom; }
+
+protected:
+    explicit WebView(const gfx::Rect& frame);
+    void setUrl(std::string url) { url_ = std::move(url); }
+    // Delegate calls; each holds the view alive for the call.
+    void tellStart();
+    void tellFinish();
+    void tellFail(int code, const std::string& description);
+
+private:
+    std::weak_ptr<WebViewDelegate> delegate_;
+    std::string url_;
+    std::string fileRoot_;
+    double textZoom_ = 1;
+};
+
+} // namespace web

@@ -165,7 +165,30 @@ void foldParts(std::vector<TransitionPart>& parts, TransitionPart::Picture page,
     parts.push_back(flap);
 }
 
+// The ripple at progress p: rings spread from the centre and have passed
+// every corner at the end; the water is still at both ends and rises most
+// halfway.
+Ripple rippleAt(gfx::Size size, double p) {
+    const double w = size.width, h = size.height;
+    const double extent = std::max(w, h);
+    const double reach = std::hypot(w, h) / 2;
+    Ripple r;
+    r.centre = {float(w / 2), float(h / 2)};
+    r.wavelength = float(std::max(extent / 10, 4.0));
+    r.trail = float(std::max(reach * 0.6, double(r.wavelength)));
+    r.front = float(p * (reach + r.trail + r.wavelength));
+    r.amplitude = float(extent / 40 * std::sin(M_PI * std::min(p, 1 - p)));
+    return r;
+}
+
 } // namespace
+
+double Ripple::shift(double distance) const {
+    const double behind = double(front) - distance;
+    if (!(behind > 0) || !(behind < trail) || !(wavelength > 0)) return 0;
+    const double fade = 1 - behind / trail;
+    return amplitude * std::sin(2 * M_PI * behind / wavelength) * fade * fade;
+}
 
 std::optional<TransitionType> Transition::typeNamed(std::string_view name) {
     for (const auto& t : kTypes)
@@ -207,10 +230,17 @@ std::vector<TransitionPart> TransitionFrame::parts(gfx::Size size) const {
 
     switch (type) {
     case TransitionType::Fade:
-    case TransitionType::RippleEffect:
         part(P::From, {}, float(1 - p));
         part(P::To, {}, float(p));
         break;
+    case TransitionType::RippleEffect: {
+        const Ripple ripple = rippleAt(size, p);
+        part(P::From, {}, float(1 - p));
+        out.back().ripple = ripple;
+        part(P::To, {}, float(p));
+        out.back().ripple = ripple;
+        break;
+    }
     case TransitionType::Push:
         part(P::From, shift(dir.x * w * p, dir.y * h * p));
         part(P::To, shift(-dir.x * w * (1 - p), -dir.y * h * (1 - p)));

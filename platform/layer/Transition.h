@@ -6,6 +6,7 @@
 // linear unless a timing function is set.
 #include "platform/layer/Animation.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,26 @@ public:
     void apply(LayerState&, const Sample&) const override {}
 };
 
+// A water ripple over a picture: rings spread from `centre`, their leading
+// ring at radius `front`; behind it the water rises and falls with
+// `wavelength` between crests, its height dying out over `trail`. Each point
+// shows the picture moved along its radius by the height there (in points,
+// at most `amplitude`).
+struct Ripple {
+    gfx::Point centre;
+    float front = 0;
+    float wavelength = 1;
+    float amplitude = 0;
+    float trail = 1;
+
+    // The move at `distance` from the centre: 0 outside the band
+    // [front − trail, front], and at the front itself.
+    double shift(double distance) const;
+    // The band's radii, where the move can be other than 0.
+    double inner() const { return std::max(0.0, double(front) - double(trail)); }
+    double outer() const { return std::max(0.0, double(front)); }
+};
+
 // One picture placed for a transition frame. Coordinates are the layer's
 // bounds space with (0, 0) at the bounds' top-left corner; both pictures
 // cover (0, 0)–(w, h) there before `transform`.
@@ -63,6 +84,8 @@ struct TransitionPart {
     std::vector<gfx::Point> clip;
     // The back of a folded page (page curl): drawn with a light tint.
     bool backFace = false;
+    // A ripple that moves the picture's points before it is placed.
+    std::optional<Ripple> ripple;
 };
 
 // What to draw for a layer while a transition runs on it.
@@ -77,7 +100,10 @@ struct TransitionFrame {
 
     // The parts to draw in order for bounds of this size, so that at
     // progress 0 the picture is "from" and at 1 it is "to":
-    //   fade, rippleEffect: from at 1 − p, then to at p;
+    //   fade: from at 1 − p, then to at p;
+    //   rippleEffect: as fade, both pictures under one ripple whose rings
+    //         spread from the centre past the corners, strongest halfway
+    //         and still at both ends;
     //   push: both slide, the new one entering from the subtype's side;
     //   reveal: to stays, from slides out towards the opposite side;
     //   moveIn: from stays, to slides in over it from the subtype's side;

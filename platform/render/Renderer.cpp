@@ -7,6 +7,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/render/LayerPainter.h"
 #include "platform/render/ProjectiveMapper.h"
+#include "platform/render/RippleWarp.h"
 
 #include <cairo.h>
 
@@ -664,6 +665,12 @@ struct Renderer::Impl {
         for (const auto& part : parts) {
             cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to.surface : from;
             if (!picture || !(part.opacity > 0)) continue;
+            Surface rippled;
+            if (part.ripple) {
+                rippled = rippledPicture(picture, *part.ripple, k);
+                if (!rippled) continue;
+                picture = rippled.surface;
+            }
             drawPart(cr, picture, part, k, b);
         }
         if (group) {
@@ -671,6 +678,22 @@ struct Renderer::Impl {
             cairo_paint_with_alpha(cr, opacity);
         }
         cairo_restore(cr);
+    }
+
+    // A copy of a transition picture under a ripple (the picture itself may
+    // be a kept from-picture, so it is left as it is).
+    static Surface rippledPicture(cairo_surface_t* picture, const layer::Ripple& ripple, double k) {
+        const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+        Surface out = makeSurface(w, h);
+        if (!out || cairo_image_surface_get_stride(out.surface) != cairo_image_surface_get_stride(picture))
+            return {};
+        cairo_surface_flush(picture);
+        cairo_surface_flush(out.surface);
+        rippleWarp(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(picture)),
+                   reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out.surface)), w, h,
+                   std::size_t(cairo_image_surface_get_stride(picture)), ripple, k);
+        cairo_surface_mark_dirty(out.surface);
+        return out;
     }
 
     void drawPart(cairo_t* cr, cairo_surface_t* picture, const layer::TransitionPart& part, double k,

@@ -20,7 +20,8 @@
 // Transitions. While a transition runs on a layer, its subtree is drawn as
 // the transition's parts: the "from" picture (the subtree as last
 // committed) and the "to" picture (the live subtree), placed by the parts'
-// transforms and clipped to the layer's bounds.
+// transforms and clipped to the layer's bounds. A part under a ripple is
+// first moved pixel by pixel on the CPU (RippleWarp), into a copy.
 //
 // Pictures come from the layers as they are: contents images are used
 // where they are, and drawn content is what the layer's display delegate

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace layer;
 using layertest::loop;
 using layertest::now;
@@ -241,4 +244,67 @@ TEST(Transitions, ThreeDimensionalAndFoldingTypes) {
     EXPECT_NEAR(old.transform.apply({50, 80})->x, 50, 1e-3);
     EXPECT_NEAR(old.transform.apply({50, 80})->y, 80, 1e-3);
     EXPECT_NEAR(old.transform.apply({0, 0})->x, 25, 1e-3);
+}
+
+// The ripple: both pictures under one ripple, blended as a fade; still at
+// both ends, its rings spreading from the centre until they have passed the
+// corners, and moving points only inside its band and never further than
+// its amplitude.
+TEST(Transitions, RippleSpreadsFromTheCentreAndStillsAtBothEnds) {
+    using P = TransitionPart::Picture;
+    const gfx::Size size{200, 120};
+    const double reach = std::hypot(100.0, 60.0);   // centre to corner
+    auto framed = [&](double p) {
+        TransitionFrame f;
+        f.type = TransitionType::RippleEffect;
+        f.progress = p;
+        return f.parts(size);
+    };
+    double lastFront = -1;
+    for (double p : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0}) {
+        SCOPED_TRACE(p);
+        const auto parts = framed(p);
+        ASSERT_EQ(parts.size(), 2u);
+        const auto& from = *find(parts, P::From);
+        const auto& to = *find(parts, P::To);
+        EXPECT_FLOAT_EQ(from.opacity, float(1 - p));
+        EXPECT_FLOAT_EQ(to.opacity, float(p));
+        ASSERT_TRUE(from.ripple && to.ripple);
+        const Ripple& r = *from.ripple;
+        EXPECT_EQ(r.centre, (gfx::Point{100, 60}));
+        EXPECT_EQ(r.front, to.ripple->front);
+        EXPECT_EQ(r.amplitude, to.ripple->amplitude);
+        EXPECT_GT(r.front, lastFront);   // the rings only spread
+        lastFront = r.front;
+        // Sampled every half point out to past the corners.
+        double largest = 0;
+        for (double d = 0; d < reach + 10; d += 0.5) {
+            const double s = r.shift(d);
+            largest = std::max(largest, std::fabs(s));
+            EXPECT_LE(std::fabs(s), r.amplitude + 1e-6) << d;
+            if (d < r.inner() || d > r.outer()) {
+                EXPECT_EQ(s, 0) << d;
+            }
+        }
+        if (p == 0 || p == 1) {
+            EXPECT_EQ(largest, 0);
+        } else {
+            EXPECT_GT(largest, 0);
+        }
+    }
+    // Halfway the water rises most: its largest move is a good part of the
+    // amplitude, which is itself a visible fraction of the picture.
+    const Ripple half = *framed(0.5).front().ripple;
+    EXPECT_GE(half.amplitude, 200 / 50.0);
+    EXPECT_GT(half.amplitude, framed(0.25).front().ripple->amplitude);
+    // At the end the band lies wholly past the corners.
+    EXPECT_GE(framed(1).front().ripple->inner(), reach);
+    // No other type carries a ripple.
+    for (int t = 0; t < 10; ++t) {
+        if (TransitionType(t) == TransitionType::RippleEffect) continue;
+        TransitionFrame f;
+        f.type = TransitionType(t);
+        f.progress = 0.5;
+        for (const auto& part : f.parts(size)) EXPECT_FALSE(part.ripple.has_value()) << t;
+    }
 }

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -410,6 +413,74 @@ TEST(Renderer, TransitionBlendsTheCommittedPictureIntoTheLiveOne) {
     fresh->addAnimation(*layer::Transition::make(layer::TransitionType::Fade), "imageFade");
     auto faded = r.renderAt(*fresh, 0.125);
     expectNear(px(faded, 50, 25), 0x80000080u, 2, "fade from nothing");
+}
+
+// The ripple, drawn: stripes standing symmetrically about the centre stay
+// symmetric under its round rings; halfway the rings bend the stripes in a
+// band while the middle, where the water has calmed, is the plain blend of
+// the two pictures; both ends are the pictures themselves, and a frame at a
+// given time is the same whichever renderer draws it.
+TEST(Renderer, RippleBendsBothPicturesInARingAboutTheCentre) {
+    constexpr int W = 160, H = 120;
+    std::vector<std::uint32_t> pixels(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            pixels[std::size_t(y) * W + x] = int(std::fabs(x + 0.5 - W / 2.0)) / 6 % 2 ? kRed : kWhite;
+    const auto stripes = gfx::Image::fromPixels({W, H}, std::move(pixels));
+    struct Scene {
+        Strong<Layer> root, page;
+    };
+    auto sceneWith = [&](layer::TransitionType type) {
+        Scene s{layerWith({0, 0, W, H}), layerWith({0, 0, W, H})};
+        s.page->setContents(stripes);
+        s.root->addSublayer(s.page);
+        s.root->setWindowRoot(true);
+        layer::Compositor::shared().commit();
+        auto t = layer::Transition::make(type);
+        t->duration = 1;
+        s.page->addAnimation(*t, "imageFade");
+        s.page->setContents(solid(4, 4, kBlue));
+        return s;
+    };
+    const double t0 = base::RunLoop::main().now();
+    Scene ripple = sceneWith(layer::TransitionType::RippleEffect);
+    Scene fade = sceneWith(layer::TransitionType::Fade);
+    Renderer r;
+    auto channelGap = [](std::uint32_t a, std::uint32_t b) {
+        int gap = 0;
+        for (int shift : {24, 16, 8, 0}) gap = std::max(gap, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+        return gap;
+    };
+
+    auto half = r.renderAt(*ripple.root, t0 + 0.5);
+    auto plain = r.renderAt(*fade.root, t0 + 0.5);
+    ASSERT_TRUE(half && plain);
+    int bent = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            ASSERT_LE(channelGap(px(half, x, y), px(half, W - 1 - x, y)), 2) << x << "," << y;
+            ASSERT_LE(channelGap(px(half, x, y), px(half, x, H - 1 - y)), 2) << x << "," << y;
+            bent += channelGap(px(half, x, y), px(plain, x, y)) > 40;
+        }
+    }
+    EXPECT_GT(bent, W * H / 20);
+    for (auto [x, y] : {std::pair{80, 60}, std::pair{75, 58}, std::pair{86, 63}})
+        EXPECT_LE(channelGap(px(half, x, y), px(plain, x, y)), 2) << x << "," << y;
+
+    Renderer other;
+    auto again = other.renderAt(*ripple.root, t0 + 0.5);
+    ASSERT_TRUE(again);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(px(again, x, y), px(half, x, y)) << x << "," << y;
+
+    auto start = r.renderAt(*ripple.root, t0);
+    auto end = r.renderAt(*ripple.root, t0 + 1 - 1e-9);
+    for (int y = 0; y < H; y += 7) {
+        for (int x = 0; x < W; x += 5) {
+            EXPECT_EQ(px(start, x, y), stripes->pixelAt(x, y)) << x << "," << y;
+            EXPECT_LE(channelGap(px(end, x, y), kBlue), 1) << x << "," << y;
+        }
+    }
 }
 
 TEST(Renderer, BitmapContentsShowWhatWasLastMarkedChanged) {

@@ -1,0 +1,114 @@
+// The ripple drawn on the CPU: where each pixel takes its picture from, its
+// light, and what it leaves alone.
+#include "platform/render/RippleWarp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using layer::Ripple;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+Picture warped(const Picture& source, const Ripple& ripple, double scale) {
+    Picture out{source.width, source.height, std::vector<std::uint32_t>(source.pixels.size(), 0xdeadbeefu)};
+    render::rippleWarp(source.pixels.data(), out.pixels.data(), source.width, source.height,
+                       std::size_t(source.width) * 4, ripple, scale);
+    return out;
+}
+
+Ripple ringsAt(float front) {
+    Ripple r;
+    r.centre = {32, 32};
+    r.front = front;
+    r.trail = 20;
+    r.wavelength = 8;
+    r.amplitude = 3;
+    return r;
+}
+
+// Every pixel of the band shows the picture at the point its radius moves it
+// to. The picture's alpha is a ramp across it (colour 0, so no light
+// changes it), and a bilinear read of a ramp is the ramp at the point read:
+// the alpha seen is where the pixel looked.
+TEST(RippleWarp, EachPixelLooksAlongItsRadiusByTheRipplesMove) {
+    struct Case {
+        double scale;
+        float front;
+    };
+    for (const Case c : {Case{1, 30}, Case{1, 45}, Case{2, 30}, Case{1.5, 38}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " front " << c.front);
+        const int n = int(64 * c.scale);
+        const double slope = 250.0 / (2 * (n - 1));
+        Picture source{n, n, std::vector<std::uint32_t>(std::size_t(n) * std::size_t(n))};
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                source.pixels[std::size_t(y) * std::size_t(n) + std::size_t(x)] =
+                    std::uint32_t(std::lround((x + y) * slope)) << 24;
+        const Ripple ripple = ringsAt(c.front);
+        const Picture out = warped(source, ripple, c.scale);
+        int moved = 0;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const double dx = x + 0.5 - 32 * c.scale, dy = y + 0.5 - 32 * c.scale;
+                const double d = std::hypot(dx, dy);
+                const double move = ripple.shift(d / c.scale) * c.scale;
+                const double sx = std::clamp(x + dx / d * move, 0.0, n - 1.0);
+                const double sy = std::clamp(y + dy / d * move, 0.0, n - 1.0);
+                const double expected = (sx + sy) * slope;
+                const double seen = double(out.at(x, y) >> 24);
+                ASSERT_NEAR(seen, expected, 2.0) << x << "," << y << " move " << move;
+                if (std::fabs(move) >= 1) ++moved;
+                if (d / c.scale < ripple.inner() - 1 || d / c.scale > ripple.outer() + 1) {
+                    ASSERT_EQ(out.at(x, y), source.at(x, y)) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(moved, n);   // a ring of pixels, not a stray few
+    }
+}
+
+// The slope of the water lightens and darkens the colour, never past what
+// a premultiplied pixel can hold; a still ripple, one outside the picture
+// and empty sizes copy or leave the pixels as they are.
+TEST(RippleWarp, LightKeepsPixelsPremultipliedAndStillWaterCopies) {
+    const int n = 64;
+    for (std::uint32_t grey : {0xff808080u, 0x80606060u, 0x40202020u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << grey);
+        Picture source{n, n, std::vector<std::uint32_t>(std::size_t(n) * n, grey)};
+        const Picture out = warped(source, ringsAt(36), 1);
+        const std::uint32_t base = grey & 0xff;
+        int lighter = 0, darker = 0;
+        for (std::uint32_t p : out.pixels) {
+            const std::uint32_t a = p >> 24;
+            ASSERT_EQ(a, grey >> 24);
+            for (int shift : {16, 8, 0}) ASSERT_LE((p >> shift) & 0xff, a);
+            const std::uint32_t blue = p & 0xff;
+            lighter += blue > base;
+            darker += blue < base;
+        }
+        EXPECT_GT(lighter, n);
+        EXPECT_GT(darker, n);
+    }
+
+    Picture stripes{n, n, std::vector<std::uint32_t>(std::size_t(n) * n)};
+    for (std::size_t i = 0; i < stripes.pixels.size(); ++i)
+        stripes.pixels[i] = (i % n) / 4 % 2 ? 0xffff0000u : 0xff0000ffu;
+    Ripple still = ringsAt(36);
+    still.amplitude = 0;
+    Ripple beyond = ringsAt(200);   // its band lies past every corner
+    for (const Ripple& r : {still, beyond}) EXPECT_EQ(warped(stripes, r, 1).pixels, stripes.pixels);
+    // A scale that is not positive draws nothing.
+    EXPECT_EQ(warped(stripes, ringsAt(36), 0).pixels, std::vector<std::uint32_t>(stripes.pixels.size(), 0xdeadbeefu));
+}
+
+} // namespace

@@ -1,41 +1,450 @@
 #include "platform/web/EngineWebView.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Trace.h"
+#include "platform/base/Url.h"
+#include "platform/ui/Touch.h"
+#include "platform/web/Browser.h"
+#include "platform/web/LocalContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace web {
 
 namespace {
 
-// Until the browser engine is wired in, every load fails as an engine error.
-class UnavailableWebView : public WebView {
+constexpr const char* kLocalCache = "no-store";
+
+gfx::ImagePtr pictureFromBase64(const Json& data) {
+    if (!data.is_string()) return nullptr;
+    auto bytes = base64Decode(data.get<std::string>());
+    if (!bytes || bytes->empty()) return nullptr;
+    return gfx::Image::fromBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+}
+
+int errorCodeFor(const std::string& errorText) {
+    if (errorText.find("ERR_FILE_NOT_FOUND") != std::string::npos ||
+        errorText.find("ERR_ACCESS_DENIED") != std::string::npos)
+        return WebView::kErrorNotFound;
+    if (errorText.find("ERR_ABORTED") != std::string::npos) return WebView::kErrorCancelled;
+    return WebView::kErrorNetwork;
+}
+
+std::string answerText(const Json& remote) {
+    if (!remote.is_object()) return {};
+    if (auto value = remote.find("value"); value != remote.end()) {
+        if (value->is_string()) return value->get<std::string>();
+        return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    return remote.value("unserializableValue", std::string());
+}
+
+// Scales the document's text: a font-size rule on the body, added last.
+std::string textZoomScript(double zoom) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%d", static_cast<int>(std::lround(zoom * 100)));
+    return std::string("(function(z){var s=document.getElementById('bookloom-text-zoom');"
+                       "if(!s){if(z==100)return;s=document.createElement('style');s.id='bookloom-text-zoom';"
+                       "(document.head||document.documentElement).appendChild(s);}"
+                       "s.textContent=z==100?'':'body{font-size:'+z+'%}';})(") +
+           percent + ")";
+}
+
+// Closes a page of the browser, when the browser that made it still runs.
+void closeTarget(const std::string& targetId) {
+    if (targetId.empty() || !Browser::shared().isRunning()) return;
+    Browser::shared().send("Target.closeTarget", {{"targetId", targetId}}, {}, {});
+}
+
+class EngineWebView final : public WebView, public BrowserSessionListener {
     BOOKLOOM_MADE_BY_MAKE;
 
-protected:
-    explicit UnavailableWebView(const gfx::Rect& frame) : WebView(frame) {}
+    explicit EngineWebView(const gfx::Rect& frame) : WebView(frame) {}
 
 public:
-    void load(const std::string& url) override {
-        if (!url.empty() && !isLoadableUrl(url)) return;
-        setUrl(url);
-        base::RunLoop::main().performAfter(0, weakSelf<UnavailableWebView>(), [this] {
-            tellStart();
-            tellFail(kErrorEngine, "no web engine");
-        });
-    }
-    void stopLoading() override {}
-    bool isLoading() const override { return false; }
-    void evaluate(const std::string&, EvaluateCallback callback) override {
-        base::RunLoop::main().performAfter(0, weakSelf<UnavailableWebView>(),
-                                           [callback = std::move(callback)] { if (callback) callback(std::nullopt); });
-    }
-    void snapshot(SnapshotCallback callback) override {
-        base::RunLoop::main().performAfter(0, weakSelf<UnavailableWebView>(),
-                                           [callback = std::move(callback)] { if (callback) callback(nullptr); });
-    }
+    void load(const std::string& url) override;
+    void stopLoading() override;
+    bool isLoading() const override { return loading_; }
+    void evaluate(const std::string& script, EvaluateCallback callback) override;
+    void snapshot(SnapshotCallback callback) override;
+    void setTextZoom(double zoom) override;
+
+    void boundsSizeDidChange(gfx::Size oldSize) override;
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) override;
+
+    void browserEvent(const std::string& method, const Json& params) override;
+    void browserLost() override;
+
+protected:
+    void teardown() override;
+
+private:
+    enum class Mode { Nothing, Local, Network };
+    using SessionWork = std::function<void(bool ready)>;
+
+    void withSession(SessionWork work);
+    void attach();
+    void attached(const std::string& targetId, const std::string& sessionId);
+    void detachAll(bool tellQueued);
+    void command(const std::string& method, Json params, Browser::Reply reply = {});
+    void navigate(const std::string& address, unsigned generation);
+    void endLoad(unsigned generation, int errorCode, const std::string& description);
+    void requestPaused(const Json& params);
+    void mouse(const char* type, const ui::TouchSet& touches);
+    Json metrics() const;
+
+    std::string targetId_;
+    std::string sessionId_;
+    bool attaching_ = false;
+    std::vector<SessionWork> queued_;
+
+    Mode mode_ = Mode::Nothing;
+    std::optional<LocalDocument> local_;
+    bool loading_ = false;
+    bool started_ = false;
+    bool committed_ = false;
+    unsigned generation_ = 0;
 };
+
+Json EngineWebView::metrics() const {
+    gfx::Size size = bounds().size;
+    int width = std::clamp(static_cast<int>(std::lround(size.width)), 1, 8192);
+    int height = std::clamp(static_cast<int>(std::lround(size.height)), 1, 8192);
+    if (size.width <= 0 || size.height <= 0) width = 800, height = 600;
+    return {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}};
+}
+
+void EngineWebView::command(const std::string& method, Json params, Browser::Reply reply) {
+    if (sessionId_.empty()) {
+        if (reply) reply(std::nullopt, "no page");
+        return;
+    }
+    Browser::shared().send(method, std::move(params), sessionId_, std::move(reply));
+}
+
+void EngineWebView::withSession(SessionWork work) {
+    if (!sessionId_.empty()) {
+        work(true);
+        return;
+    }
+    queued_.push_back(std::move(work));
+    if (!attaching_) attach();
+}
+
+void EngineWebView::attach() {
+    attaching_ = true;
+    Json size = metrics();
+    Json params = {{"url", "about:blank"}, {"width", size["width"]}, {"height", size["height"]}};
+    auto weak = weakSelf<EngineWebView>();
+    Browser::shared().send("Target.createTarget", params, {}, [weak](const std::optional<Json>& made, const std::string& error) {
+        auto self = weak.lock();
+        std::string targetId = made ? made->value("targetId", std::string()) : std::string();
+        if (!self) {
+            if (!targetId.empty()) closeTarget(targetId);
+            return;
+        }
+        if (targetId.empty()) {
+            TRACE("web view: no page from the browser (%s)", error.c_str());
+            self->detachAll(true);
+            return;
+        }
+        Browser::shared().send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                               [weak, targetId](const std::optional<Json>& joined, const std::string&) {
+                                   auto view = weak.lock();
+                                   std::string sessionId =
+                                       joined ? joined->value("sessionId", std::string()) : std::string();
+                                   if (!view || sessionId.empty()) {
+                                       closeTarget(targetId);
+                                       if (view) view->detachAll(true);
+                                       return;
+                                   }
+                                   view->attached(targetId, sessionId);
+                               });
+    });
+}
+
+void EngineWebView::attached(const std::string& targetId, const std::string& sessionId) {
+    attaching_ = false;
+    targetId_ = targetId;
+    sessionId_ = sessionId;
+    Browser::shared().listen(sessionId_, std::static_pointer_cast<BrowserSessionListener>(strongSelf<EngineWebView>()));
+    command("Page.enable", Json::object());
+    command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
+    command("Emulation.setDeviceMetricsOverride", metrics());
+    command("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
+    Json size = metrics();
+    command("Page.startScreencast",
+            {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+    auto work = std::move(queued_);
+    queued_.clear();
+    for (auto& item : work) item(true);
+}
+
+void EngineWebView::detachAll(bool tellQueued) {
+    attaching_ = false;
+    if (!sessionId_.empty()) Browser::shared().forget(sessionId_);
+    sessionId_.clear();
+    targetId_.clear();
+    auto work = std::move(queued_);
+    queued_.clear();
+    if (tellQueued)
+        for (auto& item : work) item(false);
+}
+
+void EngineWebView::load(const std::string& url) {
+    if (!url.empty() && !isLoadableUrl(url)) return;
+    if (loading_) {
+        bool wasStarted = started_;
+        loading_ = false;
+        if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
+        if (wasStarted) tellFail(kErrorCancelled, "cancelled");
+    }
+    setUrl(url);
+    unsigned generation = ++generation_;
+    loading_ = true;
+    started_ = false;
+    committed_ = false;
+
+    std::string address = "about:blank";
+    bool refused = false;
+    local_.reset();
+    mode_ = Mode::Nothing;
+    if (auto parsed = url.empty() ? std::nullopt : base::Url::parse(url); parsed && parsed->isFileUrl()) {
+        local_ = LocalContent::document(url, fileRoot());
+        refused = !local_;
+        if (local_) {
+            mode_ = Mode::Local;
+            address = local_->address;
+        }
+    } else if (parsed) {
+        mode_ = Mode::Network;
+        address = url;
+    }
+    base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation, address, refused] {
+        if (generation != generation_ || !loading_) return;
+        started_ = true;
+        tellStart();
+        if (generation != generation_) return;
+        if (refused) {
+            endLoad(generation, kErrorNotFound, "the file is missing or outside its folder");
+            return;
+        }
+        navigate(address, generation);
+    });
+}
+
+void EngineWebView::navigate(const std::string& address, unsigned generation) {
+    auto weak = weakSelf<EngineWebView>();
+    withSession([weak, address, generation](bool ready) {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_) return;
+        if (!ready) {
+            self->endLoad(generation, kErrorEngine, "the web engine is not running");
+            return;
+        }
+        self->command("Page.navigate", {{"url", address}},
+                      [weak, generation](const std::optional<Json>& result, const std::string& error) {
+                          auto view = weak.lock();
+                          if (!view || generation != view->generation_ || !view->loading_) return;
+                          if (!result) {
+                              view->endLoad(generation, kErrorEngine, error);
+                              return;
+                          }
+                          std::string errorText = result->value("errorText", std::string());
+                          if (!errorText.empty()) {
+                              view->endLoad(generation, errorCodeFor(errorText), errorText);
+                              return;
+                          }
+                          view->committed_ = true;
+                          // A move inside the same document loads nothing more.
+                          if (!result->contains("loaderId")) view->endLoad(generation, 0, {});
+                      });
+    });
+}
+
+void EngineWebView::endLoad(unsigned generation, int errorCode, const std::string& description) {
+    if (generation != generation_ || !loading_) return;
+    loading_ = false;
+    if (errorCode != 0) {
+        tellFail(errorCode, description);
+        return;
+    }
+    if (textZoom() == 1) {
+        tellFinish();
+        return;
+    }
+    // The zoom applies before the load is reported, so that whoever measures
+    // the document then sees its text at that size.
+    loading_ = true;
+    auto weak = weakSelf<EngineWebView>();
+    command("Runtime.evaluate", {{"expression", textZoomScript(textZoom())}},
+            [weak, generation](const std::optional<Json>&, const std::string&) {
+                auto self = weak.lock();
+                if (!self || generation != self->generation_ || !self->loading_) return;
+                self->loading_ = false;
+                self->tellFinish();
+            });
+}
+
+void EngineWebView::stopLoading() {
+    if (!loading_) return;
+    bool wasStarted = started_;
+    loading_ = false;
+    ++generation_;
+    if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
+    if (wasStarted) tellFail(kErrorCancelled, "cancelled");
+}
+
+void EngineWebView::evaluate(const std::string& script, EvaluateCallback callback) {
+    auto weak = weakSelf<EngineWebView>();
+    withSession([weak, script, callback = std::move(callback)](bool ready) {
+        auto self = weak.lock();
+        if (!self || !ready) {
+            if (callback) callback(std::nullopt);
+            return;
+        }
+        self->command("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
+                      [callback](const std::optional<Json>& result, const std::string&) {
+                          if (!callback) return;
+                          if (!result || result->contains("exceptionDetails")) {
+                              callback(std::nullopt);
+                              return;
+                          }
+                          Json remote = result->value("result", Json::object());
+                          if (remote.value("type", std::string()) == "undefined") {
+                              callback(std::nullopt);
+                              return;
+                          }
+                          callback(answerText(remote));
+                      });
+    });
+}
+
+void EngineWebView::snapshot(SnapshotCallback callback) {
+    auto weak = weakSelf<EngineWebView>();
+    withSession([weak, callback = std::move(callback)](bool ready) {
+        auto self = weak.lock();
+        if (!self || !ready) {
+            if (callback) callback(nullptr);
+            return;
+        }
+        self->command("Page.captureScreenshot", {{"format", "png"}},
+                      [callback](const std::optional<Json>& result, const std::string&) {
+                          if (callback) callback(result ? pictureFromBase64(result->value("data", Json())) : nullptr);
+                      });
+    });
+}
+
+void EngineWebView::setTextZoom(double zoom) {
+    if (!std::isfinite(zoom) || zoom <= 0) return;
+    WebView::setTextZoom(std::clamp(zoom, 0.25, 5.0));
+    if (!sessionId_.empty() && !loading_) command("Runtime.evaluate", {{"expression", textZoomScript(textZoom())}});
+}
+
+void EngineWebView::boundsSizeDidChange(gfx::Size oldSize) {
+    WebView::boundsSizeDidChange(oldSize);
+    if (sessionId_.empty()) return;
+    Json size = metrics();
+    command("Emulation.setDeviceMetricsOverride", size);
+    command("Page.startScreencast",
+            {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+}
+
+void EngineWebView::mouse(const char* type, const ui::TouchSet& touches) {
+    if (touches.empty() || sessionId_.empty()) return;
+    gfx::Point p = touches.front()->location(this);
+    command("Input.dispatchMouseEvent",
+            {{"type", type}, {"x", p.x}, {"y", p.y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}});
+}
+
+void EngineWebView::touchesBegan(const ui::TouchSet& touches, const ui::Event*) { mouse("mousePressed", touches); }
+void EngineWebView::touchesMoved(const ui::TouchSet& touches, const ui::Event*) { mouse("mouseMoved", touches); }
+void EngineWebView::touchesEnded(const ui::TouchSet& touches, const ui::Event*) { mouse("mouseReleased", touches); }
+void EngineWebView::touchesCancelled(const ui::TouchSet& touches, const ui::Event*) {
+    mouse("mouseReleased", touches);
+}
+
+void EngineWebView::browserEvent(const std::string& method, const Json& params) {
+    if (method == "Fetch.requestPaused") {
+        requestPaused(params);
+    } else if (method == "Page.loadEventFired") {
+        if (loading_ && committed_) endLoad(generation_, 0, {});
+    } else if (method == "Page.screencastFrame") {
+        command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
+        if (auto picture = pictureFromBase64(params.value("data", Json()))) layer()->setContents(picture);
+    } else if (method == "Inspector.targetCrashed") {
+        closeTarget(targetId_);
+        browserLost();
+    }
+}
+
+void EngineWebView::requestPaused(const Json& params) {
+    std::string requestId = params.value("requestId", std::string());
+    std::string url = params.contains("request") ? params["request"].value("url", std::string()) : std::string();
+    auto refuse = [&](const char* reason) {
+        command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}});
+    };
+    if (mode_ == Mode::Local && local_) {
+        auto file = LocalContent::fileFor(*local_, url);
+        if (!file) {
+            // A file of the document's own folder that is missing, or any
+            // other address: the page gets nothing.
+            bool ownHost = LocalContent::isLocalAddress(url) && url.find(local_->host) != std::string::npos;
+            refuse(ownHost ? "AccessDenied" : "BlockedByClient");
+            return;
+        }
+        auto bytes = base::Files::readBytes(*file, LocalContent::kMaxFileBytes);
+        if (!bytes) {
+            refuse("AccessDenied");
+            return;
+        }
+        Json headers = Json::array({{{"name", "Content-Type"}, {"value", LocalContent::mimeType(*file)}},
+                                    {{"name", "Content-Security-Policy"}, {"value", LocalContent::contentSecurityPolicy()}},
+                                    {{"name", "Cache-Control"}, {"value", kLocalCache}}});
+        command("Fetch.fulfillRequest", {{"requestId", requestId},
+                                         {"responseCode", 200},
+                                         {"responseHeaders", headers},
+                                         {"body", base64Encode(bytes->data(), bytes->size())}},
+                [weak = weakSelf<EngineWebView>(), requestId](const std::optional<Json>& done, const std::string&) {
+                    // A request left paused would hang its page: one that
+                    // could not be answered fails.
+                    if (auto self = weak.lock(); self && !done)
+                        self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Failed"}});
+                });
+        return;
+    }
+    auto parsed = base::Url::parse(url);
+    bool web = parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
+    if (mode_ == Mode::Network && web && !LocalContent::isLocalAddress(url)) {
+        command("Fetch.continueRequest", {{"requestId", requestId}});
+        return;
+    }
+    refuse("BlockedByClient");
+}
+
+void EngineWebView::browserLost() {
+    detachAll(true);
+    layer()->setContents(nullptr);
+    if (loading_) endLoad(generation_, kErrorEngine, "the web engine stopped");
+}
+
+void EngineWebView::teardown() {
+    ++generation_;
+    loading_ = false;
+    if (!sessionId_.empty()) closeTarget(targetId_);
+    detachAll(false);
+    WebView::teardown();
+}
 
 } // namespace
 
-base::Strong<WebView> makeEngineWebView(const gfx::Rect& frame) { return base::make<UnavailableWebView>(frame); }
+base::Strong<WebView> makeEngineWebView(const gfx::Rect& frame) { return base::make<EngineWebView>(frame); }
 
 } // namespace web

@@ -1,0 +1,242 @@
+// The browser engine behind the web view, run for real: local pages served
+// from their own folder only, no network for them, scripts and pictures back
+// on the main loop, and a browser that dies started again.
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
+#include "platform/web/Browser.h"
+#include "platform/web/WebView.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder : web::WebViewDelegate {
+    std::vector<std::string> events;
+    void webViewDidStartLoad(web::WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(web::WebView&) override { events.push_back("finish"); }
+    void webViewDidFailLoad(web::WebView&, const web::WebError& error) override {
+        events.push_back("fail " + std::to_string(error.code));
+    }
+};
+
+// Turns the main loop (its clock stays virtual) while the browser answers in
+// real time; false when the condition is not met within the time.
+bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        base::RunLoop::main().runOneTurn();
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A TCP port on this machine that counts the connections made to it.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int port() const { return port_; }
+    int accepted() {
+        for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+            ::close(client);
+            ++count_;
+        }
+        return count_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int count_ = 0;
+};
+
+class WebEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (web::Browser::program().empty()) GTEST_SKIP() << "no headless browser installed";
+        book = dir.sub("book");
+        std::filesystem::create_directories(book + "/css");
+        view = web::WebView::create({0, 0, 320, 240});
+        view->setDelegate(recorder);
+    }
+
+    void write(const std::string& path, const std::string& text) {
+        ASSERT_TRUE(base::Files::writeAtomic(path, text)) << path;
+    }
+
+    // Loads and waits for the end of the load.
+    void loadAndWait(const std::string& url) {
+        std::size_t before = recorder->events.size();
+        view->load(url);
+        ASSERT_TRUE(spinUntil([&] {
+            return recorder->events.size() >= before + 2;
+        })) << url;
+    }
+
+    std::optional<std::string> evaluate(const std::string& script) {
+        std::optional<std::string> answer;
+        bool answered = false;
+        view->evaluate(script, [&](std::optional<std::string> text) {
+            answer = std::move(text);
+            answered = true;
+        });
+        EXPECT_TRUE(spinUntil([&] { return answered; })) << script;
+        return answer;
+    }
+
+    // Evaluates until the script gives an answer.
+    std::string evaluateUntilAnswered(const std::string& script) {
+        std::optional<std::string> answer;
+        spinUntil([&] { return (answer = evaluate(script)).has_value(); }, 20s);
+        return answer.value_or("<none>");
+    }
+
+    std::string fileUrl(const std::string& path) { return base::Url::fileUrl(path).toString(); }
+
+    testsupport::TempDir dir;
+    std::string book;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    base::Strong<web::WebView> view;
+};
+
+TEST_F(WebEngineTest, ALocalPageLoadsWithItsFolderAndComesBackAsPictures) {
+    std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
+    write(book + "/css/style.css", "body { color: rgb(1, 2, 3); margin: 0 }");
+    write(book + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='37' height='11'></svg>");
+    write(book + "/index.html",
+          "<html><head><title>Local page</title><link rel='stylesheet' href='css/style.css'></head>"
+          "<body style='background: rgb(200, 0, 0)'><img id='box' src='box.svg'><p>Text</p></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(evaluate("document.title"), "Local page");
+    EXPECT_EQ(evaluate("getComputedStyle(document.body).color"), "rgb(1, 2, 3)");
+    EXPECT_EQ(evaluate("document.getElementById('box').naturalWidth"), "37");
+    EXPECT_EQ(evaluate("location.protocol"), "http:");   // never a file address
+    EXPECT_EQ(evaluate("undefined"), std::nullopt);
+    EXPECT_EQ(evaluate("throw new Error('x')"), std::nullopt);
+    // Answers come in the order of the requests.
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i)
+        view->evaluate(std::to_string(i), [&](std::optional<std::string> t) { order.push_back(t.value_or("-")); });
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+
+    gfx::ImagePtr picture;
+    bool answered = false;
+    view->snapshot([&](gfx::ImagePtr image) {
+        picture = std::move(image);
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size().width, 320);
+    EXPECT_EQ(picture->size().height, 240);
+    // The view shows the page's frames as its layer's picture.
+    EXPECT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
+}
+
+TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    std::string net = "http://127.0.0.1:" + std::to_string(listener.port());
+    write(dir.sub("outside.txt"), "secret");
+    write(book + "/inside.txt", "inside");
+    std::filesystem::create_symlink(dir.sub("outside.txt"), book + "/link.txt");
+    write(book + "/index.html",
+          "<html><body><img src='" + net + "/picture.png'><script>"
+          "window.outcome = {};"
+          "async function probe(name, url) {"
+          "  try { const r = await fetch(url); outcome[name] = r.status + ' ' + (await r.text()); }"
+          "  catch (e) { outcome[name] = 'nothing'; } }"
+          "Promise.all([probe('own', 'inside.txt'), probe('up', '../outside.txt'),"
+          "  probe('escaped', '%2e%2e/outside.txt'), probe('link', 'link.txt'),"
+          "  probe('file', '" + fileUrl(dir.sub("outside.txt")) + "'), probe('net', '" + net + "/data')])"
+          ".then(() => { window.done = JSON.stringify(outcome, ['own', 'up', 'escaped', 'link', 'file', 'net']); });"
+          "</script></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    std::string outcome = evaluateUntilAnswered("window.done");
+    EXPECT_EQ(outcome, "{\"own\":\"200 inside\",\"up\":\"nothing\",\"escaped\":\"nothing\",\"link\":\"nothing\","
+                       "\"file\":\"nothing\",\"net\":\"nothing\"}");
+    // A page that sends itself away to the network goes nowhere either.
+    evaluate("location.href = '" + net + "/away'");
+    std::this_thread::sleep_for(300ms);
+    base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(listener.accepted(), 0);
+
+    // A document outside the folder it is confined to does not load.
+    view->setFileRoot(book);
+    loadAndWait(fileUrl(dir.sub("outside.txt")));
+    EXPECT_EQ(recorder->events.back(), "fail " + std::to_string(web::WebView::kErrorNotFound));
+    // A missing document fails, and the view can load again afterwards.
+    loadAndWait(fileUrl(book + "/missing.html"));
+    EXPECT_EQ(recorder->events.back(), "fail " + std::to_string(web::WebView::kErrorNotFound));
+    loadAndWait(fileUrl(book + "/inside.txt"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+}
+
+TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhile) {
+    write(book + "/index.html", "<html><body style='background: blue'><p>One</p></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    ASSERT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+    pid_t first = web::Browser::shared().processId();
+    ASSERT_GT(first, 0);
+    ::kill(first, SIGKILL);
+    ASSERT_TRUE(spinUntil([] { return !web::Browser::shared().isRunning(); }));
+    EXPECT_EQ(view->layer()->contents(), nullptr);
+    EXPECT_EQ(evaluate("1 + 1"), "2");   // the next use starts a new browser
+    pid_t second = web::Browser::shared().processId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+    EXPECT_EQ(evaluate("document.body.innerText"), "One");
+}
+
+TEST_F(WebEngineTest, StopAndTextZoom) {
+    write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
+    view->setTextZoom(2);
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("getComputedStyle(document.getElementById('p')).fontSize"), "32px");
+    view->setTextZoom(1);
+    EXPECT_EQ(evaluate("getComputedStyle(document.getElementById('p')).fontSize"), "16px");
+    // A load stopped once started ends as cancelled, once.
+    recorder->events.clear();
+    view->load(fileUrl(book + "/index.html"));
+    ASSERT_TRUE(spinUntil([&] { return !recorder->events.empty(); }));
+    view->stopLoading();
+    EXPECT_FALSE(view->isLoading());
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 20; ++i) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail " + std::to_string(web::WebView::kErrorCancelled)}));
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "readers/Chapter.h"
+#include "readers/EPub.h"
+#include "tests/readers/EpubFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using base::Files;
+using testsupport::ZipItem;
+
+namespace {
+
+// Three chapters; the NCX is listed after the chapters, one itemref is
+// repeated, one names no manifest item, one file name needs percent-decoding
+// and one navigation entry carries a fragment.
+std::vector<ZipItem> sampleBook() {
+    const std::string manifest =
+        "<item id=\"c1\" href=\"Text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"Text/Chapter%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c3\" href=\"Text/three.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>"
+        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    const std::string spine = "<itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c2\"/>"
+                              "<itemref idref=\"c3\"/><itemref idref=\"nowhere\"/>";
+    return {
+        {"META-INF/container.xml", epubtest::containerXml()},
+        {"OEBPS/content.opf", epubtest::packageXml(manifest, spine)},
+        {"OEBPS/toc.ncx", epubtest::ncxXml({{"Text/one.xhtml", "First light"},
+                                            {"Text/Chapter%202.xhtml", "Second wind"},
+                                            {"Text/three.xhtml#part", "Third"}})},
+        {"OEBPS/Text/one.xhtml", epubtest::chapterXhtml("One", "<p>The lantern glows.</p>")},
+        {"OEBPS/Text/Chapter 2.xhtml", epubtest::chapterXhtml("Two", "<p>A second page &amp; more.</p>")},
+        {"OEBPS/Text/three.xhtml", epubtest::chapterXhtml("Three", "<p>End.</p>")},
+        {"OEBPS/Styles/book.css", "p { margin: 0 }"},
+    };
+}
+
+class EPubTest : public testing::Test {
+protected:
+    std::string write(const std::vector<ZipItem>& items, const std::string& name = "book.epub") {
+        const std::string path = dir.sub(name);
+        EXPECT_TRUE(epubtest::writeEpub(path, items));
+        return path;
+    }
+    testsupport::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(EPubTest, SpineTitlesAndTexts) {
+    EPub book(write(sampleBook()));
+    const auto& spine = book.spineArray();
+    ASSERT_EQ(spine.size(), 5u);
+    const std::string folder = book.unpackFolder();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(spine[static_cast<std::size_t>(i)]->chapterIndex(), i);
+
+    EXPECT_EQ(spine[0]->spinePath(), folder + "/OEBPS/Text/one.xhtml");
+    EXPECT_EQ(spine[0]->title(), "First light") << "the navigation document is listed after the chapters";
+    EXPECT_EQ(spine[0]->text(), "The lantern glows.");
+
+    // The manifest reference is percent-decoded; the title lookup keeps the
+    // reference as written.
+    EXPECT_EQ(spine[1]->spinePath(), folder + "/OEBPS/Text/Chapter 2.xhtml");
+    EXPECT_EQ(spine[1]->title(), "Second wind");
+    ASSERT_TRUE(spine[1]->text());
+    EXPECT_NE(spine[1]->text()->find("A second page & more."), std::string::npos);
+
+    // The same item twice: two chapters alike but for their index.
+    EXPECT_EQ(spine[2]->spinePath(), spine[1]->spinePath());
+    EXPECT_EQ(spine[2]->title(), spine[1]->title());
+
+    EXPECT_FALSE(spine[3]->title().has_value()) << "a navigation entry with a fragment names no file";
+    EXPECT_TRUE(spine[3]->text().has_value());
+
+    EXPECT_TRUE(spine[4]->spinePath().empty()) << "an idref missing from the manifest";
+    EXPECT_FALSE(spine[4]->text().has_value());
+    EXPECT_TRUE(ui::Alert::visibleAlerts().empty());
+}
+
+TEST_F(EPubTest, EachOpeningTakesTheNextFolderAndTheLastOwnerSweepsThem) {
+    const std::string path = write(sampleBook());
+    auto& defaults = base::UserDefaults::standard();
+    const std::string docs = EPub::applicationDocumentsDirectory();
+    // Entries that are not unpack folders survive; the user's own
+    // Documents folder is never the one swept.
+    ASSERT_TRUE(Files::createDirectories(docs));
+    { std::ofstream(docs + "/UnzippedEpu") << "eleven letters"; }
+    { std::ofstream(docs + "/UnzippedEpub-note") << "prefix"; }
+    {
+        EPub first(path);
+        EXPECT_EQ(first.curBookIndex(), 0);
+        EXPECT_EQ(defaults.get("curBookIndex").asString(), "0");
+        EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub0"));
+        {
+            EPub second(path);
+            EXPECT_EQ(second.curBookIndex(), 1);
+            EXPECT_EQ(defaults.get("curBookIndex").asInt(), 1);
+            EXPECT_TRUE(defaults.get("curBookIndex").isNumber());
+            EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub1"));
+            EXPECT_EQ(second.spineArray().size(), 5u);
+        }
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub0")) << "earlier openings are swept too";
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub-note"));
+    }
+    EXPECT_TRUE(Files::exists(docs + "/UnzippedEpu"));
+    EXPECT_EQ(docs.rfind(std::getenv("BOOKLOOM_HOME"), 0), 0u) << "the application's own folder";
+}
+
+// Archive text that points outside the unpack folder reaches nothing there.
+TEST_F(EPubTest, ReferencesLeavingTheFolderAreMissing) {
+    // A file beside the documents folder that the book tries to read.
+    const std::string secret = Files::deletingLastComponent(EPub::applicationDocumentsDirectory()) + "/secret.xhtml";
+    { std::ofstream(secret) << epubtest::chapterXhtml("Secret", "<p>do not read</p>"); }
+    const std::string manifest =
+        "<item id=\"a\" href=\"../../../secret.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"b\" href=\"%2E%2E/%2E%2E/%2E%2E/secret.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c\" href=\"/etc/hostname\" media-type=\"application/xhtml+xml\"/>";
+    EPub book(write({{"META-INF/container.xml", epubtest::containerXml()},
+                     {"OEBPS/content.opf", epubtest::packageXml(manifest, "<itemref idref=\"a\"/><itemref idref=\"b\"/>"
+                                                                         "<itemref idref=\"c\"/>")}}));
+    ASSERT_EQ(book.spineArray().size(), 3u);
+    for (const auto& chapter : book.spineArray()) {
+        EXPECT_FALSE(chapter->text().has_value());
+        const std::string& path = chapter->spinePath();
+        EXPECT_TRUE(path.empty() || path.rfind(book.unpackFolder() + "/", 0) == 0) << path;
+    }
+    EXPECT_TRUE(book.spineArray()[0]->spinePath().empty());
+    EXPECT_TRUE(book.spineArray()[1]->spinePath().empty()) << "escapes are decoded before the check";
+
+    EPub outsidePackage(write({{"META-INF/container.xml", epubtest::containerXml("../../content.opf")}}, "b.epub"));
+    EXPECT_TRUE(outsidePackage.spineArray().empty());
+}
+
+TEST_F(EPubTest, BrokenBooksGiveAnEmptySpine) {
+    struct Case {
+        const char* what;
+        std::vector<ZipItem> items;
+        bool alert;
+    };
+    const std::vector<Case> cases = {
+        {"no container", {{"OEBPS/content.opf", epubtest::packageXml("", "")}}, false},
+        {"container without full-path", {{"META-INF/container.xml", "<container><rootfiles/></container>"}}, false},
+        {"package not well-formed", {{"META-INF/container.xml", epubtest::containerXml()},
+                                     {"OEBPS/content.opf", "<package><manifest>"}}, false},
+        {"zip-slip entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"../../escape.txt", "x"}}, true},
+        {"link entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"OEBPS/l", "/etc", true}}, true},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        EPub book(write(c.items, std::string("broken-") + std::to_string(&c - cases.data()) + ".epub"));
+        EXPECT_TRUE(book.spineArray().empty()) << c.what;
+        auto alerts = ui::Alert::visibleAlerts();
+        ASSERT_EQ(alerts.size(), before + (c.alert ? 1u : 0u)) << c.what;
+        if (c.alert) {
+            EXPECT_EQ(alerts.back()->title(), "Error");
+            EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+        }
+        EXPECT_FALSE(Files::exists(Files::deletingLastComponent(EPub::applicationDocumentsDirectory()) + "/escape.txt"));
+    }
+    // Not an archive at all, and no file: nothing is made, no message.
+    { std::ofstream(dir.sub("text.epub")) << "not a zip"; }
+    EPub notZip(dir.sub("text.epub"));
+    EXPECT_TRUE(notZip.spineArray().empty());
+    EXPECT_FALSE(Files::exists(notZip.unpackFolder()));
+    const std::size_t before = ui::Alert::visibleAlerts().size();
+    EPub missing(dir.sub("missing.epub"));
+    EXPECT_TRUE(missing.spineArray().empty());
+    EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
+}

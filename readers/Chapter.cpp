@@ -1,13 +1,127 @@
 #include "readers/Chapter.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/TextReaders.h"
+#include "platform/base/Trace.h"
+#include "platform/base/Url.h"
 #include "platform/xml/HtmlText.h"
 
+#include <cstdio>
+
 using base::Files;
+
+namespace {
+
+std::string format(const char* fmt, double a, double b) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+} // namespace
 
 Chapter::Chapter(std::string path, std::optional<std::string> title, int chapterIndex)
     : spinePath_(std::move(path)), title_(std::move(title)), chapterIndex_(chapterIndex) {
     if (spinePath_.empty() || Files::isDirectory(spinePath_)) return;
     auto bytes = Files::readText(spinePath_);
     if (bytes && Files::isValidUtf8(*bytes)) text_ = xml::htmlToText(*bytes);
+}
+
+void Chapter::teardown() {
+    ++generation_;
+    if (webView_) {
+        webView_->clearDelegate();
+        webView_->stopLoading();
+        webView_.reset();
+    }
+    base::Object::teardown();
+}
+
+std::vector<std::string> Chapter::styleScripts(double width, double height, int fontPercentSize) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%d", fontPercentSize);
+    return {
+        "if (document.styleSheets.length == 0) {(document.head || document.documentElement)"
+        ".appendChild(document.createElement('style'));}",
+        "var mySheet = document.styleSheets[0];",
+        "function addCSSRule(selector, newRule) {if (mySheet.addRule) {mySheet.addRule(selector, newRule);} else "
+        "{ruleIndex = mySheet.cssRules.length;mySheet.insertRule(selector + '{' + newRule + ';}', ruleIndex);}}",
+        format("addCSSRule('html', 'padding: 0px; height: %fpx; -webkit-column-gap: 0px; -webkit-column-width: "
+               "%fpx;')",
+               height, width),
+        "addCSSRule('p', 'text-align: justify;')",
+        std::string("addCSSRule('body', '-webkit-text-size-adjust: ") + size + "%;')",
+    };
+}
+
+double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }
+
+void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize) {
+    windowSize_ = window;
+    fontPercentSize_ = fontPercentSize;
+    const unsigned generation = ++generation_;
+    if (webView_) {
+        webView_->clearDelegate();
+        webView_->stopLoading();
+        webView_.reset();
+    }
+    if (spinePath_.empty()) {
+        // No file: the answer still comes, on a later turn, as for a load
+        // that failed.
+        TRACE("chapter %d has no content file", chapterIndex_);
+        base::RunLoop::main().post([weak = weakSelf<Chapter>(), generation] {
+            if (auto self = weak.lock()) self->finish(generation);
+        });
+        return;
+    }
+    webView_ = web::WebView::create(window);
+    webView_->setHidden(true);
+    if (!contentRoot_.empty()) webView_->setFileRoot(contentRoot_);
+    webView_->setTextZoom(textZoomFor(fontPercentSize));
+    webView_->setDelegate(weakSelf<Chapter>());
+    webView_->load(base::Url::fileUrl(spinePath_).toString());
+}
+
+void Chapter::webViewDidFinishLoad(web::WebView& view) {
+    if (&view != webView_.get()) return;
+    const gfx::Rect frame = view.frame();
+    scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
+    scripts_.push_back("document.documentElement.scrollWidth");
+    runScripts(0, generation_);
+}
+
+void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
+    if (&view != webView_.get()) return;
+    TRACE("chapter %d did not load: %s", chapterIndex_, error.description.c_str());
+    finish(generation_);
+}
+
+void Chapter::runScripts(std::size_t next, unsigned generation) {
+    if (generation != generation_ || !webView_) return;
+    const bool last = next + 1 == scripts_.size();
+    webView_->evaluate(scripts_[next], [weak = weakSelf<Chapter>(), next, generation, last](
+                                           std::optional<std::string> answer) {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_ || !self->webView_) return;
+        if (!last) {
+            self->runScripts(next + 1, generation);
+            return;
+        }
+        const int scrollWidth = answer ? base::readInt(*answer) : 0;
+        const float width = static_cast<float>(self->webView_->bounds().size.width);
+        if (width > 0) self->pageCount_ = base::toIntSaturating(static_cast<float>(scrollWidth) / width);
+        self->finish(generation);
+    });
+}
+
+void Chapter::finish(unsigned generation) {
+    if (generation != generation_) return;
+    if (webView_) {
+        webView_->clearDelegate();
+        webView_.reset();
+    }
+    // The delegate may start the next chapter, or let this one go.
+    auto keep = strongSelf<Chapter>();
+    if (auto delegate = delegate_.lock()) delegate->chapterDidFinishLoad(this);
 }

@@ -1,10 +1,20 @@
 #pragma once
 // One chapter of an EPUB spine: its content file, its title and position,
-// and the plain text of the file that the search looks in.
+// the plain text of the file that the search looks in, and its page count
+// for a window and a text size.
+//
+// Pagination lays the file out in an off-screen web view whose document is
+// cut into columns exactly one window wide and one window high; the scroll
+// width over the window width is the page count. The answer comes later,
+// through the delegate, also when the load fails (the count then stays as
+// it was), so whoever paginates chapter after chapter always goes on.
 #include "platform/base/Object.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/web/WebView.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class Chapter;
 
@@ -14,7 +24,7 @@ public:
     virtual void chapterDidFinishLoad(Chapter* chapter) = 0;
 };
 
-class Chapter : public base::Object {
+class Chapter : public base::Object, public web::WebViewDelegate {
     BOOKLOOM_MADE_BY_MAKE;
 
 protected:
@@ -29,14 +39,48 @@ public:
     const std::optional<std::string>& text() const { return text_; }
     int chapterIndex() const { return chapterIndex_; }
     int pageCount() const { return pageCount_; }
+    const gfx::Rect& windowSize() const { return windowSize_; }
+    int fontPercentSize() const { return fontPercentSize_; }
 
+    base::Weak<ChapterDelegate> delegate() const { return delegate_; }
     void setDelegate(base::Weak<ChapterDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The folder the chapter's document may read from (the unpack folder,
+    // so that style sheets and pictures beside the text folder load).
+    void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
+    const std::string& contentRoot() const { return contentRoot_; }
+
+    // Lays the file out off screen in a window of this size and text size.
+    void loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize);
+
+    // The style scripts a chapter, a page and the search run on a loaded
+    // chapter document, in order, for a window and a text size: the first
+    // gives a document without a style sheet an empty one, so that the
+    // rules apply to it too.
+    static std::vector<std::string> styleScripts(double width, double height, int fontPercentSize);
+    // The text-only zoom that makes a text size change the layout on a
+    // desktop engine, where the text-size-adjust rule has no effect.
+    static double textZoomFor(int fontPercentSize);
+
+    void webViewDidFinishLoad(web::WebView& view) override;
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 
 protected:
+    void teardown() override;
+
+private:
+    void runScripts(std::size_t next, unsigned generation);
+    void finish(unsigned generation);
+
     std::string spinePath_;
     std::optional<std::string> title_;
     std::optional<std::string> text_;
     base::Weak<ChapterDelegate> delegate_;
     int pageCount_ = 0;
     int chapterIndex_ = 0;
+    gfx::Rect windowSize_;
+    int fontPercentSize_ = 100;
+    std::string contentRoot_;
+    base::Strong<web::WebView> webView_;
+    std::vector<std::string> scripts_;
+    unsigned generation_ = 0;
 };

@@ -162,7 +162,9 @@ void EPub::parseOPF(const std::optional<std::string>& packagePath) {
             auto t = titles.find(found->second);
             if (t != titles.end()) title = t->second;
         }
-        spine.push_back(base::make<Chapter>(path, title, count));
+        auto chapter = base::make<Chapter>(path, title, count);
+        chapter->setContentRoot(folder);
+        spine.push_back(std::move(chapter));
         ++count;
     }
     setSpineArray(std::move(spine));

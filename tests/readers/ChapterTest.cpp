@@ -1,0 +1,127 @@
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/web/FakeWebView.h"
+#include "readers/Chapter.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+class RecordingDelegate : public ChapterDelegate {
+public:
+    void chapterDidFinishLoad(Chapter* chapter) override { finished.push_back(chapter->pageCount()); }
+    std::vector<int> finished;
+};
+
+class ChapterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        web::FakeWebView::install();
+        path = dir.sub("one.xhtml");
+        std::ofstream(path) << "<html><head><style>p{}</style></head><body><p>Words &amp; more words.</p></body></html>";
+    }
+    base::Strong<Chapter> chapter(const std::string& file) {
+        auto c = base::make<Chapter>(file, std::optional<std::string>("One"), 0);
+        c->setDelegate(delegate);
+        return c;
+    }
+    testsupport::TempDir dir;
+    std::string path;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+} // namespace
+
+// The page count is the scroll width over the window width, truncated.
+TEST_F(ChapterTest, PageCountFromTheScrollWidth) {
+    struct Case { const char* scrollWidth; int pages; };
+    const Case cases[] = {{"768", 1}, {"2304", 3}, {"1459", 1}, {"0", 0}, {"garbage", 0}};
+    for (const Case& c : cases) {
+        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
+        auto ch = chapter(path);
+        delegate->finished.clear();
+        ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(delegate->finished.size(), 1u) << c.scrollWidth;
+        EXPECT_EQ(ch->pageCount(), c.pages) << c.scrollWidth;
+    }
+    EXPECT_TRUE(web::FakeWebView::views().empty()) << "the off-screen view is let go after each run";
+}
+
+TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1536");
+    auto ch = chapter(path);
+    ch->setContentRoot(dir.path());
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 150);
+    ASSERT_EQ(web::FakeWebView::views().size(), 1u);
+    auto view = web::FakeWebView::views()[0];
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_EQ(view->fileRoot(), dir.path());
+    EXPECT_DOUBLE_EQ(view->textZoom(), 1.5) << "a text size must change the layout on a desktop engine";
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(view->loads().size(), 1u);
+    EXPECT_EQ(view->loads()[0].rfind("file://", 0), 0u);
+    const std::vector<std::string>& scripts = view->scripts();
+    ASSERT_EQ(scripts.size(), 7u);
+    EXPECT_NE(scripts[0].find("document.styleSheets.length == 0"), std::string::npos);
+    EXPECT_EQ(scripts[1], "var mySheet = document.styleSheets[0];");
+    EXPECT_EQ(scripts[3], "addCSSRule('html', 'padding: 0px; height: 1004.000000px; -webkit-column-gap: 0px; "
+                          "-webkit-column-width: 768.000000px;')");
+    EXPECT_EQ(scripts[4], "addCSSRule('p', 'text-align: justify;')");
+    EXPECT_EQ(scripts[5], "addCSSRule('body', '-webkit-text-size-adjust: 150%;')");
+    EXPECT_EQ(scripts[6], "document.documentElement.scrollWidth");
+    EXPECT_EQ(ch->pageCount(), 2);
+
+    // Paginated again at another size: the last run's values hold.
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "768");
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ch->fontPercentSize(), 100);
+    EXPECT_EQ(ch->pageCount(), 1);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{2, 1}));
+}
+
+// A chapter that cannot load still answers, keeping its count, so that
+// pagination of the chapters after it goes on.
+TEST_F(ChapterTest, FailedOrMissingFilesStillAnswer) {
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2304");
+    auto ch = chapter(path);
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(ch->pageCount(), 3);
+
+    web::FakeWebView::setMissingFilesFail(true);
+    std::remove(path.c_str());
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3, 3}));
+
+    auto none = chapter("");
+    EXPECT_FALSE(none->text().has_value());
+    none->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    EXPECT_EQ(delegate->finished.size(), 2u) << "the answer comes on a later turn";
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3, 3, 0}));
+}
+
+TEST_F(ChapterTest, TextAndGoneDelegateOrChapter) {
+    auto ch = chapter(path);
+    EXPECT_EQ(ch->text(), "Words & more words.");
+    { std::ofstream(dir.sub("latin1.xhtml")) << "<p>caf\xe9</p>"; }
+    EXPECT_FALSE(chapter(dir.sub("latin1.xhtml"))->text().has_value());
+
+    // No delegate any more: nothing fails.
+    ch->setDelegate({});
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    base::RunLoop::main().runUntilIdle();
+    // A chapter let go mid-load stops its view and answers nothing.
+    auto gone = chapter(path);
+    gone->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+    base::RunLoop::main().runOneTurn();
+    gone.reset();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(delegate->finished.empty());
+}

@@ -1,0 +1,123 @@
+#include "readers/ContentViewController.h"
+
+#include "platform/base/Url.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "readers/Chapter.h"
+#include "readers/EPub.h"
+#include "readers/EpubHighlighter.h"
+#include "readers/SearchResult.h"
+
+#include <cstdio>
+
+namespace {
+
+bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
+
+bool isTallPhoneScreen() {
+    const gfx::Size mode = ui::Screen::main().currentModeSize();
+    return mode.width == 640 && mode.height == 1136;
+}
+
+} // namespace
+
+ContentViewController::ContentViewController() = default;
+
+gfx::Rect ContentViewController::webViewFrame() {
+    if (isPhone()) return isTallPhoneScreen() ? gfx::Rect(20, 63, 280, 450) : gfx::Rect(20, 63, 280, 360);
+    return {20, 63, 728, 862};
+}
+
+void ContentViewController::loadView() {
+    ui::ViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::white());
+    curWebView_ = web::WebView::create(webViewFrame());
+    curWebView_->setBackgroundColor(gfx::Color::clear());
+    curWebView_->setUserInteractionEnabled(false);
+    curWebView_->setDelegate(weakSelf<ContentViewController>());
+    view()->addSubview(curWebView_);
+}
+
+void ContentViewController::teardown() {
+    ++generation_;
+    if (curWebView_) {
+        curWebView_->clearDelegate();
+        curWebView_->stopLoading();
+    }
+    currentSearchResult_.reset();
+    loadedEpub_.reset();
+    ui::ViewController::teardown();
+}
+
+void ContentViewController::loadSpine() { loadSpine(0, 0, nullptr); }
+
+void ContentViewController::loadSpine(int pageNumber) {
+    view();
+    if (pageNumber < 1) pageNumber = 1;
+    if (loadedEpub_) {
+        int sum = 0;
+        for (const auto& chapter : loadedEpub_->spineArray()) {
+            sum += chapter->pageCount();
+            if (sum >= pageNumber) {
+                loadSpine(chapter->chapterIndex(), chapter->pageCount() - 1 - sum + pageNumber, currentSearchResult_);
+                return;
+            }
+        }
+    }
+    // A number past the pages counted so far lies in no chapter.
+    ++generation_;
+    chapterIndex_ = -1;
+    currentPageInSpineIndex_ = 0;
+    curWebView_->load("");
+}
+
+void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
+    view();
+    currentSearchResult_ = std::move(result);
+    currentPageInSpineIndex_ = pageIndex;
+    ++generation_;
+    const auto* spine = loadedEpub_ ? &loadedEpub_->spineArray() : nullptr;
+    if (!spine || chapterIndex < 0 || chapterIndex >= static_cast<int>(spine->size())) {
+        chapterIndex_ = -1;
+        curWebView_->load("");
+        return;
+    }
+    chapterIndex_ = chapterIndex;
+    const auto& chapter = (*spine)[static_cast<std::size_t>(chapterIndex)];
+    curWebView_->setFileRoot(loadedEpub_->unpackFolder());
+    curWebView_->setTextZoom(Chapter::textZoomFor(currentTextSize_));
+    // A chapter whose file lies outside the book has no path: an empty page.
+    curWebView_->load(chapter->spinePath().empty() ? std::string()
+                                                   : base::Url::fileUrl(chapter->spinePath()).toString());
+}
+
+void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
+    if (&view != curWebView_.get() || chapterIndex_ < 0) return;
+    const gfx::Rect frame = view.frame();
+    std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
+    scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
+    if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
+    runScripts(std::move(scripts), 0, generation_);
+}
+
+void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation) {
+    if (generation != generation_) return;
+    if (next >= scripts.size()) {
+        gotoPageInCurrentSpine(currentPageInSpineIndex_);
+        return;
+    }
+    const std::string script = scripts[next];
+    curWebView_->evaluate(script, [weak = weakSelf<ContentViewController>(), scripts = std::move(scripts), next,
+                                   generation](std::optional<std::string>) mutable {
+        if (auto self = weak.lock()) self->runScripts(std::move(scripts), next + 1, generation);
+    });
+}
+
+void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
+    const double x = pageIndex * static_cast<double>(curWebView_->bounds().size.width);
+    curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
+    char call[64];
+    std::snprintf(call, sizeof call, "pageScroll(%f)", x);
+    curWebView_->evaluate(call, [](std::optional<std::string>) {});
+}

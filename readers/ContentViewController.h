@@ -1,0 +1,63 @@
+#pragma once
+// One page of the EPUB screen: a web view that loads one chapter, styles it
+// into columns one web view wide, marks a search query when the page was
+// made for a search hit, and scrolls sideways to the column of its page.
+// The web view takes no touches: the screen's paging view turns the pages.
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class EPub;
+class SearchResult;
+
+class ContentViewController : public ui::ViewController, public web::WebViewDelegate {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ContentViewController();
+
+public:
+    // The web view's frame for the device (points).
+    static gfx::Rect webViewFrame();
+
+    // Page 0 of chapter 0, without a search result.
+    void loadSpine();
+    // Page number n of the whole book, from 1 (0 is taken as 1). A number
+    // that lies in no chapter shows an empty page.
+    void loadSpine(int pageNumber);
+    void loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result);
+    void gotoPageInCurrentSpine(int pageIndex);
+
+    void webViewDidFinishLoad(web::WebView& view) override;
+
+    base::Strong<web::WebView> curWebView() const { return curWebView_; }
+    std::shared_ptr<EPub> loadedEpub() const { return loadedEpub_; }
+    void setLoadedEpub(std::shared_ptr<EPub> epub) { loadedEpub_ = std::move(epub); }
+    std::shared_ptr<SearchResult> currentSearchResult() const { return currentSearchResult_; }
+    void setCurrentSearchResult(std::shared_ptr<SearchResult> r) { currentSearchResult_ = std::move(r); }
+    int currentTextSize() const { return currentTextSize_; }
+    void setCurrentTextSize(int size) { currentTextSize_ = size; }
+    int currentPageInSpineIndex() const { return currentPageInSpineIndex_; }
+    // The chapter shown, or -1 for an empty page.
+    int chapterIndex() const { return chapterIndex_; }
+    int tag = 0;
+
+    void loadView() override;
+
+protected:
+    void teardown() override;
+
+private:
+    void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
+
+    base::Strong<web::WebView> curWebView_;
+    int currentPageInSpineIndex_ = 0;
+    int chapterIndex_ = -1;
+    std::shared_ptr<EPub> loadedEpub_;
+    std::shared_ptr<SearchResult> currentSearchResult_;
+    int currentTextSize_ = 100;
+    unsigned generation_ = 0;
+};

@@ -1,0 +1,425 @@
+#include "readers/EPubViewController.h"
+
+#include "page/KXBookControllerLink.h"
+#include "platform/base/Files.h"
+#include "platform/base/Trace.h"
+#include "platform/base/Url.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toolbar.h"
+#include "readers/ChapterListViewController.h"
+#include "readers/ContentViewController.h"
+#include "readers/EPub.h"
+#include "readers/SearchResult.h"
+#include "readers/SearchResultsViewController.h"
+
+#include <cstdio>
+
+using base::Files;
+
+namespace {
+
+constexpr const char* kLayoutTablet = "EPubView";
+constexpr const char* kLayoutTallPhone = "EPubView_iPhone5";
+constexpr const char* kLayoutPhone = "EPubView_iPhone4";
+
+bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
+
+bool isTallPhoneScreen() {
+    const gfx::Size mode = ui::Screen::main().currentModeSize();
+    return mode.width == 640 && mode.height == 1136;
+}
+
+gfx::Size screenSizeFor(const std::string& layout) {
+    if (layout == kLayoutTallPhone) return {320, 568};
+    if (layout == kLayoutPhone) return {320, 480};
+    return {768, 1024};
+}
+
+std::string pageText(int page, int total) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d/%d", page, total);
+    return buf;
+}
+
+// A picture written back smaller keeps its format: a PNG keeps its
+// transparency, a JPEG is written at the best quality.
+bool writeShrunk(const std::string& path, const gfx::ImagePtr& image, gfx::Size size, bool png) {
+    gfx::BitmapContext context(size, false, 1);
+    context.drawImage(image, gfx::Rect({0, 0}, size));
+    gfx::ImagePtr shrunk = context.image();
+    if (!shrunk) return false;
+    const auto bytes = png ? gfx::ImageCodec::encodePng(shrunk->pixelSize(), shrunk->pixels(), shrunk->stride())
+                           : gfx::ImageCodec::encodeJpeg(shrunk->pixelSize(), shrunk->pixels(), shrunk->stride(), 100);
+    return !bytes.empty() && Files::writeAtomic(path, bytes);
+}
+
+} // namespace
+
+std::string EPubViewController::layoutNameForDevice() {
+    if (!isPhone()) return kLayoutTablet;
+    return isTallPhoneScreen() ? kLayoutTallPhone : kLayoutPhone;
+}
+
+EPubViewController::EPubViewController(std::string layout) : layoutName(std::move(layout)) {}
+
+void EPubViewController::loadView() {
+    auto root = ui::View::create(gfx::Rect({0, 0}, screenSizeFor(layoutName)));
+    root->setBackgroundColor(gfx::Color::white());
+    setView(root);
+}
+
+void EPubViewController::viewDidLoad() {
+    const gfx::Size screen = screenSizeFor(layoutName);
+    auto weak = weakSelf<EPubViewController>();
+
+    // The layout: a toolbar with its buttons and the search bar at the top,
+    // the slider and the page label at the bottom.
+    toolbar = ui::Toolbar::create({0, 0, screen.width, 44});
+    doneButton = ui::BarButtonItem::withTitle("Done", weak, [weak] {
+        if (auto self = weak.lock()) self->doneClicked();
+    });
+    chapterListButton = ui::BarButtonItem::withTitle("Chapters", weak, [weak] {
+        if (auto self = weak.lock()) self->showChapterIndex();
+    });
+    decTextSizeButton = ui::BarButtonItem::withTitle("A-", weak, [weak] {
+        if (auto self = weak.lock()) self->decreaseTextSizeClicked();
+    });
+    incTextSizeButton = ui::BarButtonItem::withTitle("A+", weak, [weak] {
+        if (auto self = weak.lock()) self->increaseTextSizeClicked();
+    });
+    toolbar->setItems({doneButton, chapterListButton, decTextSizeButton, incTextSizeButton,
+                       ui::BarButtonItem::flexibleSpace()});
+    const float searchWidth = isPhone() ? 120.0f : 250.0f;
+    searchBar = ui::SearchBar::create({screen.width - searchWidth, 0, searchWidth, 44});
+    searchBar->setDelegate(weak);
+    pageSlider = ui::Slider::create({20, screen.height - 40, screen.width - 130, 30});
+    pageSlider->setMinimumValue(0);
+    pageSlider->setMaximumValue(100);
+    pageSlider->addTarget(weak, [weak] {
+        if (auto self = weak.lock()) self->slidingStarted();
+    }, ui::ControlEventValueChanged);
+    pageSlider->addTarget(weak, [weak] {
+        if (auto self = weak.lock()) self->slidingEnded();
+    }, ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside);
+    currentPageLabel = ui::Label::create({screen.width - 100, screen.height - 40, 90, 30});
+    currentPageLabel->setTextAlignment(gfx::TextAlignment::Right);
+
+    // The paging view, with a first page that shows nothing yet.
+    curPageViewController = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
+    if (isPhone()) {
+        curPageViewController->view()->setFrame(isTallPhoneScreen() ? gfx::Rect(0, 0, 320, 568)
+                                                                    : gfx::Rect(0, 0, 320, 480));
+    } else {
+        curPageViewController->view()->setFrame({0, 0, 768, 1024});
+    }
+    curPageViewController->setDelegate(weak);
+    curPageViewController->setDataSource(weak);
+    view()->addSubview(curPageViewController->view());
+    auto first = base::make<ContentViewController>();
+    first->tag = 0;
+    curContentViewController = first;
+    curPageViewController->setViewControllers({first}, ui::PageViewControllerNavigationDirection::Forward, false);
+    view()->addSubview(toolbar);
+    view()->addSubview(searchBar);
+    view()->addSubview(pageSlider);
+    view()->addSubview(currentPageLabel);
+    currentTextSize = 100;
+
+    pageSlider->setThumbImage(gfx::Image::named("slider_ball.png"), ui::ControlStateNormal);
+    if (auto min = gfx::Image::named("orangeSlide.png"))
+        pageSlider->setMinimumTrackImage(min->stretchable(10, 0), ui::ControlStateNormal);
+    if (auto max = gfx::Image::named("yellowSlide.png"))
+        pageSlider->setMaximumTrackImage(max->stretchable(10, 0), ui::ControlStateNormal);
+
+    searchResViewController = base::make<SearchResultsViewController>();
+    searchResViewController->setEpubViewController(weak);
+}
+
+void EPubViewController::teardown() {
+    if (curPageViewController) {
+        curPageViewController->setDelegate({});
+        curPageViewController->setDataSource({});
+    }
+    if (chaptersPopover) chaptersPopover->dismiss(false);
+    if (searchResultsPopover) searchResultsPopover->dismiss(false);
+    if (loadedEpub) {
+        for (const auto& chapter : loadedEpub->spineArray()) chapter->setDelegate({});
+    }
+    curPageViewController.reset();
+    curContentViewController.reset();
+    chaptersPopover.reset();
+    searchResultsPopover.reset();
+    searchResViewController.reset();
+    chapterListViewController.reset();
+    currentSearchResult.reset();
+    loadedEpub.reset();
+    ui::ViewController::teardown();
+}
+
+// ---- opening ----
+
+void EPubViewController::loadEpub(const std::string& fileUrl) {
+    view();
+    curPageIndex = 1;
+    totalPagesCount = 0;
+    searching = false;
+    epubLoaded = false;
+    std::string path = fileUrl;
+    if (auto url = base::Url::parse(fileUrl); url && url->isFileUrl()) path = url->path();
+    loadedEpub = std::make_shared<EPub>(path);
+    shrinkImages();
+    curContentViewController->setLoadedEpub(loadedEpub);
+    epubLoaded = true;
+    updatePagination();
+}
+
+void EPubViewController::shrinkImages() {
+    const std::string folder = loadedEpub->unpackFolder() + "/OEBPS/Images/";
+    if (!Files::isDirectory(folder)) return;
+    curContentViewController->view();
+    const gfx::Rect frame = curContentViewController->curWebView()->frame();
+    const float W = frame.size.width, H = frame.size.height;
+    for (const std::string& name : Files::list(folder)) {
+        const auto dot = name.rfind('.');
+        const std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
+        if (ext != "jpg" && ext != "png") continue;
+        const std::string path = folder + name;
+        // The unpacked files are the book's own: a name that a link takes
+        // out of the folder is not touched.
+        if (!Files::resolvesInside(loadedEpub->unpackFolder(), path)) continue;
+        auto bytes = Files::readBytes(path);
+        if (!bytes) continue;
+        gfx::ImagePtr image = gfx::Image::fromBytesFitting(bytes->data(), bytes->size(), {0, 0});
+        if (!image) continue;
+        const float w = static_cast<float>(image->pixelSize().width);
+        const float h = static_cast<float>(image->pixelSize().height);
+        if (!(W < w || H < h)) continue;
+        gfx::Size size = (W / H < w / h) ? gfx::Size(W, h / w * W) : gfx::Size(w / h * H, H);
+        const bool png = gfx::ImageCodec::sniff(bytes->data(), bytes->size()) == gfx::ImageCodec::Kind::Png;
+        if (!writeShrunk(path, image, size, png)) TRACE("picture %s could not be written smaller", name.c_str());
+    }
+}
+
+// ---- pagination ----
+
+gfx::Rect EPubViewController::paginationWindow() const {
+    // The window pages are shown in: the page's web view.
+    return gfx::Rect({0, 0}, ContentViewController::webViewFrame().size);
+}
+
+void EPubViewController::updatePagination() {
+    if (!epubLoaded || paginating) return;
+    curPageViewController->view()->setUserInteractionEnabled(false);
+    paginating = true;
+    totalPagesCount = 0;
+    if (textFontChange) {
+        textFontChange = false;
+        ContentViewController* shown = shownPage();
+        showOnly(getContentViewController(shown ? shown->tag : 0));
+    } else {
+        curContentViewController->loadSpine();
+    }
+    if (loadedEpub->spineArray().empty()) {
+        // Nothing to count: the book is open, empty, and can be closed.
+        curPageIndex = 0;
+        finishPagination();
+        return;
+    }
+    paginateChapter(0);
+    currentPageLabel->setText("?/?");
+}
+
+void EPubViewController::paginateChapter(std::size_t index) {
+    const auto& chapter = loadedEpub->spineArray()[index];
+    chapter->setDelegate(weakSelf<EPubViewController>());
+    chapter->loadChapterWithWindowSize(paginationWindow(), currentTextSize);
+}
+
+void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
+    if (!paginating || !loadedEpub) return;
+    totalPagesCount += chapter->pageCount();
+    const std::size_t next = static_cast<std::size_t>(chapter->chapterIndex()) + 1;
+    if (next < loadedEpub->spineArray().size()) {
+        paginateChapter(next);
+        currentPageLabel->setText("?/" + std::to_string(totalPagesCount));
+        return;
+    }
+    if (totalPagesCount < curPageIndex) {
+        curPageIndex = totalPagesCount;
+        if (ContentViewController* shown = shownPage()) shown->tag = totalPagesCount - 1;
+    }
+    finishPagination();
+}
+
+void EPubViewController::finishPagination() {
+    currentPageLabel->setText(pageText(curPageIndex, totalPagesCount));
+    // With no pages at all there is no position to show.
+    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(curPageIndex * 100 / totalPagesCount), true);
+    paginating = false;
+    curPageViewController->view()->setUserInteractionEnabled(true);
+}
+
+// ---- pages ----
+
+ContentViewController* EPubViewController::shownPage() const {
+    if (!curPageViewController || curPageViewController->viewControllers().empty()) return nullptr;
+    return dynamic_cast<ContentViewController*>(curPageViewController->viewControllers().front().get());
+}
+
+base::Strong<ContentViewController> EPubViewController::getContentViewController(int index) {
+    dismissPopovers();
+    auto page = base::make<ContentViewController>();
+    page->tag = index;
+    page->setCurrentTextSize(currentTextSize);
+    page->setLoadedEpub(loadedEpub);
+    page->setCurrentSearchResult(currentSearchResult);
+    page->loadSpine(index + 1);
+    return page;
+}
+
+void EPubViewController::showOnly(const base::Strong<ContentViewController>& page) {
+    curContentViewController = page;
+    curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
+}
+
+base::Strong<ui::ViewController> EPubViewController::viewControllerBeforeViewController(ui::PageViewController*,
+                                                                                       ui::ViewController* vc) {
+    auto* page = dynamic_cast<ContentViewController*>(vc);
+    if (!page || page->tag < 1) return nullptr;
+    return getContentViewController(page->tag - 1);
+}
+
+base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewController(ui::PageViewController*,
+                                                                                      ui::ViewController* vc) {
+    auto* page = dynamic_cast<ContentViewController*>(vc);
+    if (!page || page->tag >= totalPagesCount - 1) return nullptr;
+    return getContentViewController(page->tag + 1);
+}
+
+void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const ui::ViewControllerList&,
+                                            bool completed) {
+    if (ContentViewController* shown = shownPage()) curPageIndex = shown->tag + 1;
+    if (completed) showPosition(curPageIndex);
+}
+
+void EPubViewController::showPosition(int pageNumber) {
+    currentPageLabel->setText(pageText(pageNumber, totalPagesCount));
+    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(pageNumber * 100 / totalPagesCount), true);
+}
+
+// ---- slider, text size, jumps ----
+
+void EPubViewController::slidingStarted() {
+    if (totalPagesCount <= 0) {
+        currentPageLabel->setText("0/0");
+        return;
+    }
+    int n = static_cast<int>(pageSlider->value() / 100 * static_cast<float>(totalPagesCount));
+    if (n == 0) n = 1;
+    currentPageLabel->setText(pageText(n, totalPagesCount));
+}
+
+void EPubViewController::slidingEnded() {
+    if (totalPagesCount <= 0) return;
+    int n = static_cast<int>(pageSlider->value() / 100 * static_cast<float>(totalPagesCount));
+    if (n < 1) n = 1;
+    showOnly(getContentViewController(n - 1));
+    curPageIndex = n;
+}
+
+void EPubViewController::increaseTextSizeClicked() {
+    if (paginating || currentTextSize + kTextSizeStep > kMaxTextSize) return;
+    textFontChange = true;
+    currentTextSize += kTextSizeStep;
+    updatePagination();
+    if (currentTextSize == kMaxTextSize) incTextSizeButton->setEnabled(false);
+    decTextSizeButton->setEnabled(true);
+}
+
+void EPubViewController::decreaseTextSizeClicked() {
+    if (paginating || currentTextSize - kTextSizeStep < kMinTextSize) return;
+    textFontChange = true;
+    currentTextSize -= kTextSizeStep;
+    updatePagination();
+    if (currentTextSize == kMinTextSize) decTextSizeButton->setEnabled(false);
+    incTextSizeButton->setEnabled(true);
+}
+
+void EPubViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
+    currentSearchResult = std::move(result);
+    dismissPopovers();
+    if (!loadedEpub) return;
+    const auto& spine = loadedEpub->spineArray();
+    int n = pageIndex + 1;
+    for (int c = 0; c < chapterIndex && c < static_cast<int>(spine.size()); ++c)
+        n += spine[static_cast<std::size_t>(c)]->pageCount();
+    auto page = getContentViewController(n - 1);
+    showOnly(page);
+    curPageIndex = page->tag + 1;
+    if (!paginating) showPosition(n);
+}
+
+void EPubViewController::dismissPopovers() {
+    if (chaptersPopover) chaptersPopover->dismiss(true);
+    if (searchResultsPopover) searchResultsPopover->dismiss(true);
+}
+
+// ---- popovers ----
+
+void EPubViewController::showChapterIndex() {
+    if (!chaptersPopover) {
+        chapterListViewController = base::make<ChapterListViewController>();
+        chapterListViewController->setEpubViewController(weakSelf<EPubViewController>());
+        chaptersPopover = ui::Popover::create(chapterListViewController);
+        chaptersPopover->setPopoverContentSize({400, 600});
+    }
+    if (chaptersPopover->isPopoverVisible()) {
+        chaptersPopover->dismiss(true);
+    } else {
+        chaptersPopover->presentFromItem(chapterListButton.get(), ui::PopoverArrowAny, true);
+    }
+}
+
+void EPubViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) {
+    // A search needs every chapter's window: it waits for pagination, as
+    // the done and text-size buttons do.
+    if (paginating) return;
+    if (!searchResultsPopover) {
+        searchResultsPopover = ui::Popover::create(searchResViewController);
+        searchResultsPopover->setPopoverContentSize({400, 600});
+    }
+    if (!searchResultsPopover->isPopoverVisible())
+        searchResultsPopover->presentFromRect(bar->bounds(), bar, ui::PopoverArrowAny, true);
+    if (!searching) {
+        searching = true;
+        searchResViewController->searchString(bar->text());
+        bar->resignFirstResponder();
+    }
+}
+
+void EPubViewController::searchBarTextDidChange(ui::SearchBar*, const std::string& text) {
+    if (text.empty()) currentSearchResult.reset();
+}
+
+// ---- done ----
+
+void EPubViewController::doneClicked() {
+    if (paginating) return;
+    if (auto controller = bookController.lock()) controller->close();
+}
+
+void EPubViewController::setIsHideBackBtn(bool hide) {
+    isHideBackBtn = hide;
+    if (!hide) return;
+    view();
+    std::vector<base::Strong<ui::BarButtonItem>> items;
+    for (const auto& item : toolbar->items())
+        if (item != doneButton) items.push_back(item);
+    toolbar->setItems(items, true);
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The book screen of an EPUB publication: it opens the book, shrinks its
+// oversized pictures, paginates every chapter one after another to number
+// the pages of the whole book from 1, and pages through it with a scrolling
+// paging view whose pages each show one column of one chapter. A label
+// shows "page/total", a slider jumps by percent, two buttons change the
+// text size in steps of 25 between 50 and 200, popovers list the chapters
+// and the search results, and the done button closes the book.
+#include "platform/ui/PageViewController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/ViewController.h"
+#include "readers/Chapter.h"
+
+#include <memory>
+#include <string>
+
+class EPub;
+class SearchResult;
+class ContentViewController;
+class ChapterListViewController;
+class SearchResultsViewController;
+class KXBookControllerLink;
+
+namespace ui {
+class Toolbar;
+class BarButtonItem;
+class Slider;
+class Label;
+} // namespace ui
+
+class EPubViewController : public ui::ViewController,
+                           public ui::PageViewControllerDataSource,
+                           public ui::PageViewControllerDelegate,
+                           public ui::SearchBarDelegate,
+                           public ChapterDelegate {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    // initWithNibName:bundle: — the layout name picks the screen's frame.
+    explicit EPubViewController(std::string layoutName);
+
+public:
+    // "EPubView" on a tablet, "EPubView_iPhone5" on a 640 x 1136 phone,
+    // "EPubView_iPhone4" on other phones.
+    static std::string layoutNameForDevice();
+
+    // Opens the archive at the file address and paginates the book.
+    void loadEpub(const std::string& fileUrl);
+    void setBookController(const base::Weak<KXBookControllerLink>& controller) { bookController = controller; }
+    void setIsHideBackBtn(bool hide);
+    bool getIsHideBackBtn() const { return isHideBackBtn; }
+    int getCurPageIndex() const { return curPageIndex; }
+    bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
+
+    // ---- actions ----
+    void doneClicked();
+    void showChapterIndex();
+    void decreaseTextSizeClicked();
+    void increaseTextSizeClicked();
+    void slidingStarted();
+    void slidingEnded();
+
+    // ---- for the chapter list and the search ----
+    void loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result);
+    std::shared_ptr<EPub> getLoadedEpub() const { return loadedEpub; }
+    bool isSearching() const { return searching; }
+    void setSearching(bool value) { searching = value; }
+    std::shared_ptr<SearchResult> getCurrentSearchResult() const { return currentSearchResult; }
+    void setCurrentSearchResult(std::shared_ptr<SearchResult> r) { currentSearchResult = std::move(r); }
+
+    // ---- state, read by tests and the host ----
+    bool isPaginating() const { return paginating; }
+    int getTotalPagesCount() const { return totalPagesCount; }
+    int getCurrentTextSize() const { return currentTextSize; }
+    base::Strong<ContentViewController> getCurContentViewController() const { return curContentViewController; }
+    base::Strong<ui::PageViewController> getPageViewController() const { return curPageViewController; }
+    base::Strong<ui::Label> getCurrentPageLabel() const { return currentPageLabel; }
+    base::Strong<ui::Slider> getPageSlider() const { return pageSlider; }
+    base::Strong<ui::Toolbar> getToolbar() const { return toolbar; }
+    base::Strong<ui::SearchBar> getSearchBar() const { return searchBar; }
+    base::Strong<ui::BarButtonItem> getDoneButton() const { return doneButton; }
+    base::Strong<ui::BarButtonItem> getIncTextSizeButton() const { return incTextSizeButton; }
+    base::Strong<ui::BarButtonItem> getDecTextSizeButton() const { return decTextSizeButton; }
+    base::Strong<ui::Popover> getChaptersPopover() const { return chaptersPopover; }
+    base::Strong<ui::Popover> getSearchResultsPopover() const { return searchResultsPopover; }
+    base::Strong<SearchResultsViewController> getSearchResViewController() const { return searchResViewController; }
+    // The page the paging view shows now.
+    ContentViewController* shownPage() const;
+
+    // ---- paging view, search bar and chapters ----
+    base::Strong<ui::ViewController> viewControllerBeforeViewController(ui::PageViewController* pvc,
+                                                                       ui::ViewController* vc) override;
+    base::Strong<ui::ViewController> viewControllerAfterViewController(ui::PageViewController* pvc,
+                                                                      ui::ViewController* vc) override;
+    void didFinishAnimating(ui::PageViewController* pvc, bool finished, const ui::ViewControllerList& previous,
+                            bool completed) override;
+    void searchBarSearchButtonClicked(ui::SearchBar* bar) override;
+    void searchBarTextDidChange(ui::SearchBar* bar, const std::string& text) override;
+    void chapterDidFinishLoad(Chapter* chapter) override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    static constexpr int kTextSizeStep = 25;
+    static constexpr int kMinTextSize = 50;
+    static constexpr int kMaxTextSize = 200;
+
+protected:
+    void teardown() override;
+
+private:
+    void shrinkImages();
+    void updatePagination();
+    void paginateChapter(std::size_t index);
+    void finishPagination();
+    base::Strong<ContentViewController> getContentViewController(int index);
+    void showOnly(const base::Strong<ContentViewController>& page);
+    void showPosition(int pageNumber);
+    void dismissPopovers();
+    gfx::Rect paginationWindow() const;
+
+    std::string layoutName;
+    base::Strong<ui::Toolbar> toolbar;
+    base::Strong<ui::BarButtonItem> chapterListButton;
+    base::Strong<ui::BarButtonItem> decTextSizeButton;
+    base::Strong<ui::BarButtonItem> incTextSizeButton;
+    base::Strong<ui::Slider> pageSlider;
+    base::Strong<ui::Label> currentPageLabel;
+    base::Strong<ui::SearchBar> searchBar;
+    std::shared_ptr<EPub> loadedEpub;
+    int currentTextSize = 100;
+    int totalPagesCount = 0;
+    bool epubLoaded = false;
+    bool paginating = false;
+    bool searching = false;
+    bool textFontChange = false;
+    base::Strong<ui::Popover> chaptersPopover;
+    base::Strong<ui::Popover> searchResultsPopover;
+    base::Strong<SearchResultsViewController> searchResViewController;
+    base::Strong<ChapterListViewController> chapterListViewController;
+    std::shared_ptr<SearchResult> currentSearchResult;
+    base::Strong<ui::PageViewController> curPageViewController;
+    bool isHideBackBtn = false;
+    int curPageIndex = 1;
+    base::Weak<KXBookControllerLink> bookController;
+    base::Strong<ContentViewController> curContentViewController;
+    base::Strong<ui::BarButtonItem> doneButton;
+};

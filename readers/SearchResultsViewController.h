@@ -1,0 +1,77 @@
+#pragma once
+// The EPUB search and its results list. A search looks in each chapter's
+// plain text first and lays out, off screen, only the chapters that contain
+// the query, one after another, with the window and text size of their last
+// pagination; the marked hits' positions give their pages. Results of
+// earlier chapters show while later ones are searched. A row picked jumps
+// to the hit's page with the query marked.
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class EPubViewController;
+class SearchResult;
+
+class SearchResultsViewController : public ui::ViewController,
+                                    public ui::TableViewDataSource,
+                                    public ui::TableViewDelegate,
+                                    public web::WebViewDelegate {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    SearchResultsViewController() = default;
+
+public:
+    void setEpubViewController(const base::Weak<EPubViewController>& screen) { epubViewController = screen; }
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+
+    void searchString(const std::string& query);
+    void searchString(const std::string& query, int chapterIndex);
+
+    const std::vector<std::shared_ptr<SearchResult>>& getResults() const { return results; }
+    base::Strong<ui::TableView> getResultsTableView() { view(); return resultsTableView; }
+    const std::string& getCurrentQuery() const { return currentQuery; }
+
+    // One hit record of the marked page ("top,left,escaped text").
+    struct HitRecord {
+        int top = 0;
+        int left = 0;
+        std::string escapedText;
+    };
+    // The records with exactly three fields, ordered by left, then top.
+    static std::vector<HitRecord> parseHitRecords(const std::string& text);
+    // "Chapter %d - page %d" for a result.
+    static std::string detailText(const SearchResult& result);
+
+    int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+    base::Strong<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView,
+                                                          const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
+
+    void webViewDidFinishLoad(web::WebView& view) override;
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
+
+    void loadView() override;
+
+protected:
+    void teardown() override;
+
+private:
+    void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
+    void takeRecords(std::vector<HitRecord> records, std::size_t next, unsigned generation);
+    void chapterDone(unsigned generation);
+    void endSearch();
+    void dropWebView();
+
+    std::vector<std::shared_ptr<SearchResult>> results;
+    base::Weak<EPubViewController> epubViewController;
+    base::Strong<ui::TableView> resultsTableView;
+    int currentChapterIndex = 0;
+    std::string currentQuery;
+    base::Strong<web::WebView> searchWebView;
+    unsigned generation_ = 0;
+};

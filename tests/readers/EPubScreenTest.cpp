@@ -1,0 +1,312 @@
+#include "page/KXBookControllerLink.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toolbar.h"
+#include "readers/Chapter.h"
+#include "readers/ContentViewController.h"
+#include "readers/EPub.h"
+#include "readers/SearchResult.h"
+#include "tests/readers/EpubFixture.h"
+#include "tests/readers/EpubScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using epubtest::ScreenFixture;
+
+namespace {
+
+class ClosingLink : public KXBookControllerLink {
+public:
+    base::Strong<KXBookEntity> getEntity() const override { return nullptr; }
+    std::string getRootPath() const override { return {}; }
+    base::Strong<KXPageTurner> getFlipController() const override { return nullptr; }
+    base::Strong<ui::ViewController> getFlipBaseViewController() const override { return nullptr; }
+    base::Strong<KXBaseControlPanelViewController> getControlPanelViewController() const override { return nullptr; }
+    bool getIsHideBackBtn() const override { return false; }
+    bool getIsHideWeiboBtn() const override { return false; }
+    void close() override { ++closes; }
+    int closes = 0;
+};
+
+class EPubScreenTest : public testing::Test, public ScreenFixture {
+protected:
+    std::string label(EPubViewController& screen) { return screen.getCurrentPageLabel()->text(); }
+    std::string book(std::size_t chapters) { return writeBook(std::vector<std::string>(chapters, "<p>text</p>")); }
+    ContentViewController& shown(EPubViewController& screen) { return *screen.shownPage(); }
+};
+
+} // namespace
+
+// Pagination counts chapter after chapter; the label tells how far it got.
+TEST_F(EPubScreenTest, PaginationLabelsAndTotals) {
+    pagesPerChapter = {4, 0, 6};
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(book(3)).toString());
+    EXPECT_TRUE(screen->isPaginating());
+    EXPECT_EQ(label(*screen), "?/?");
+    EXPECT_FALSE(screen->getPageViewController()->view()->userInteractionEnabled());
+    // Done is ignored while the book is being counted.
+    auto link = std::make_shared<ClosingLink>();
+    screen->setBookController(link);
+    screen->doneClicked();
+    EXPECT_EQ(link->closes, 0);
+
+    std::vector<std::string> labels;
+    for (int turn = 0; turn < 1000 && screen->isPaginating(); ++turn) {
+        paginate(*screen);
+        labels.push_back(label(*screen));
+    }
+    EXPECT_EQ(label(*screen), "1/10");
+    EXPECT_EQ(screen->getTotalPagesCount(), 10);
+    EXPECT_TRUE(screen->getPageViewController()->view()->userInteractionEnabled());
+    EXPECT_FLOAT_EQ(screen->getPageSlider()->value(), 10.0f);
+    screen->doneClicked();
+    EXPECT_EQ(link->closes, 1);
+
+    // Page 0 of the third chapter is page 5 of the book: half way.
+    screen->loadSpine(2, 0, nullptr);
+    EXPECT_EQ(label(*screen), "5/10");
+    EXPECT_EQ(screen->getCurPageIndex(), 5);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FLOAT_EQ(screen->getPageSlider()->value(), 50.0f);
+    EXPECT_EQ(shown(*screen).tag, 4);
+    EXPECT_EQ(shown(*screen).chapterIndex(), 2);
+    EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 0);
+}
+
+TEST_F(EPubScreenTest, LabelsWhilePaginating) {
+    pagesPerChapter = {4, 0, 6};
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(book(3)).toString());
+    std::vector<std::string> seen{label(*screen)};
+    // Step turn by turn, answering as the fixture does, and note each label.
+    auto bookModel = screen->getLoadedEpub();
+    for (int turn = 0; turn < 1000 && screen->isPaginating(); ++turn) {
+        for (const auto& view : web::FakeWebView::views()) {
+            if (!view->isHidden() || view->loads().empty()) continue;
+            for (const auto& chapter : bookModel->spineArray())
+                if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
+                    web::FakeWebView::setAnswer(
+                        "document.documentElement.scrollWidth",
+                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+        }
+        base::RunLoop::main().runOneTurn();
+        if (seen.back() != label(*screen)) seen.push_back(label(*screen));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"?/?", "?/4", "1/10"}));
+}
+
+// Page numbers of the whole book map to chapters and pages within them;
+// empty chapters are passed over and a number past the end shows nothing.
+TEST_F(EPubScreenTest, PageLookupAndScroll) {
+    auto screen = open(book(3), {4, 0, 6});
+    struct Case { int number; int chapter; int page; };
+    const Case cases[] = {{1, 0, 0}, {4, 0, 3}, {5, 2, 0}, {10, 2, 5}, {0, 0, 0}, {11, -1, 0}};
+    for (const Case& c : cases) {
+        auto page = base::make<ContentViewController>();
+        page->setLoadedEpub(screen->getLoadedEpub());
+        page->loadSpine(c.number);
+        EXPECT_EQ(page->chapterIndex(), c.chapter) << c.number;
+        EXPECT_EQ(page->currentPageInSpineIndex(), c.page) << c.number;
+    }
+
+    // Page 3 of a chapter scrolls three web views to the right, after the
+    // style rules and the highlight rule.
+    auto page = base::make<ContentViewController>();
+    page->setLoadedEpub(screen->getLoadedEpub());
+    page->loadSpine(2, 3, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    const auto& scripts = webViewOf(*page)->scripts();
+    ASSERT_GE(scripts.size(), 3u);
+    EXPECT_EQ(scripts[scripts.size() - 3], "addCSSRule('highlight', 'background-color: yellow;')");
+    EXPECT_EQ(scripts[scripts.size() - 2], " function pageScroll(xOffset){ window.scroll(xOffset,0); } ");
+    EXPECT_EQ(scripts.back(), "pageScroll(2184.000000)");
+    EXPECT_EQ(webViewOf(*page)->fileRoot(), screen->getLoadedEpub()->unpackFolder());
+    EXPECT_FALSE(webViewOf(*page)->userInteractionEnabled());
+}
+
+TEST_F(EPubScreenTest, PagingNeighboursAndTurns) {
+    auto screen = open(book(2), {2, 1});
+    auto* pvc = screen->getPageViewController().get();
+    EXPECT_FALSE(screen->viewControllerBeforeViewController(pvc, &shown(*screen)));
+    auto next = std::dynamic_pointer_cast<ContentViewController>(
+        screen->viewControllerAfterViewController(pvc, &shown(*screen)));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->tag, 1);
+    auto last = std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, next.get()));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->tag, 2);
+    EXPECT_FALSE(screen->viewControllerAfterViewController(pvc, last.get()));
+
+    // A finished turn to the last page updates the label and the slider.
+    pvc->setViewControllers({last}, ui::PageViewControllerNavigationDirection::Forward, false);
+    screen->didFinishAnimating(pvc, true, {}, true);
+    EXPECT_EQ(label(*screen), "3/3");
+    EXPECT_EQ(screen->getCurPageIndex(), 3);
+}
+
+TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
+    auto screen = open(book(2), {5, 5});
+    auto slider = screen->getPageSlider();
+    slider->setValue(0);
+    screen->slidingStarted();
+    EXPECT_EQ(label(*screen), "1/10");
+    slider->setValue(47);
+    screen->slidingStarted();
+    EXPECT_EQ(label(*screen), "4/10");
+    EXPECT_EQ(shown(*screen).tag, 0) << "moving changes no page";
+    screen->slidingEnded();
+    EXPECT_EQ(shown(*screen).tag, 3);
+    EXPECT_EQ(screen->getCurPageIndex(), 4);
+    EXPECT_EQ(label(*screen), "4/10");
+    slider->setValue(0);
+    screen->slidingEnded();
+    EXPECT_EQ(shown(*screen).tag, 0);
+}
+
+// Text size in steps of 25 within 50..200; each change counts the book again
+// and keeps the page number when it still exists.
+TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
+    auto screen = open(book(2), {5, 5});
+    screen->slidingEnded();
+    screen->getPageSlider()->setValue(90);
+    screen->slidingEnded();
+    ASSERT_EQ(screen->getCurPageIndex(), 9);
+
+    // Larger text, fewer pages: the shown number becomes the new total.
+    pagesPerChapter = {3, 3};
+    screen->increaseTextSizeClicked();
+    EXPECT_TRUE(screen->isPaginating());
+    screen->increaseTextSizeClicked();  // ignored while counting
+    paginate(*screen);
+    EXPECT_EQ(screen->getCurrentTextSize(), 125);
+    EXPECT_EQ(screen->getTotalPagesCount(), 6);
+    EXPECT_EQ(label(*screen), "6/6");
+    EXPECT_EQ(shown(*screen).tag, 5);
+    EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+
+    for (int size : {150, 175, 200}) {
+        screen->increaseTextSizeClicked();
+        paginate(*screen);
+        EXPECT_EQ(screen->getCurrentTextSize(), size);
+    }
+    EXPECT_FALSE(screen->getIncTextSizeButton()->isEnabled());
+    screen->increaseTextSizeClicked();
+    EXPECT_FALSE(screen->isPaginating());
+    EXPECT_EQ(screen->getCurrentTextSize(), 200);
+    for (int i = 0; i < 6; ++i) {
+        screen->decreaseTextSizeClicked();
+        paginate(*screen);
+    }
+    EXPECT_EQ(screen->getCurrentTextSize(), 50);
+    EXPECT_FALSE(screen->getDecTextSizeButton()->isEnabled());
+    EXPECT_TRUE(screen->getIncTextSizeButton()->isEnabled());
+    screen->decreaseTextSizeClicked();
+    EXPECT_EQ(screen->getCurrentTextSize(), 50);
+}
+
+// A book that gives no chapters, or only chapters of no pages, opens to an
+// empty screen that can be closed; nothing divides by its zero pages.
+TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {
+    { std::ofstream(dir.sub("broken.epub")) << "not an archive"; }
+    auto link = std::make_shared<ClosingLink>();
+    auto empty = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    empty->setBookController(link);
+    empty->loadEpub(base::Url::fileUrl(dir.sub("broken.epub")).toString());
+    EXPECT_FALSE(empty->isPaginating());
+    EXPECT_EQ(label(*empty), "0/0");
+    empty->doneClicked();
+    EXPECT_EQ(link->closes, 1);
+
+    auto blank = open(book(2), {0, 0});
+    EXPECT_EQ(label(*blank), "0/0");
+    EXPECT_FLOAT_EQ(blank->getPageSlider()->value(), 0.0f);
+    blank->getPageSlider()->setValue(60);
+    blank->slidingStarted();
+    blank->slidingEnded();
+    blank->loadSpine(1, 0, nullptr);
+    EXPECT_FALSE(blank->isPaginating());
+}
+
+// A chapter whose file fails to load still lets pagination finish.
+TEST_F(EPubScreenTest, AFailedChapterLoadEndsPagination) {
+    const std::string path = book(3);
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    pagesPerChapter = {2, 2, 2};
+    web::FakeWebView::setMissingFilesFail(true);
+    // Unpacked once to learn the folder, then the middle chapter is removed
+    // before the screen counts it.
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    base::Files::remove(screen->getLoadedEpub()->spineArray()[1]->spinePath());
+    paginate(*screen);
+    EXPECT_EQ(screen->getTotalPagesCount(), 4);
+    EXPECT_EQ(label(*screen), "1/4");
+}
+
+TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {
+    auto screen = open(book(1), {1});
+    const auto before = screen->getToolbar()->items().size();
+    screen->setIsHideBackBtn(true);
+    EXPECT_TRUE(screen->getIsHideBackBtn());
+    EXPECT_EQ(screen->getToolbar()->items().size(), before - 1);
+    for (const auto& item : screen->getToolbar()->items()) EXPECT_NE(item, screen->getDoneButton());
+
+    struct Case { const char* profile; const char* layout; gfx::Rect webView; };
+    const Case cases[] = {{"tablet", "EPubView", {20, 63, 728, 862}},
+                          {"phone-tall", "EPubView_iPhone5", {20, 63, 280, 450}},
+                          {"phone", "EPubView_iPhone4", {20, 63, 280, 360}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ui::Device::current().useProfile(c.profile));
+        EXPECT_EQ(EPubViewController::layoutNameForDevice(), c.layout);
+        EXPECT_EQ(ContentViewController::webViewFrame(), c.webView);
+    }
+    ui::Device::current().useProfile("tablet");
+}
+
+// Pictures larger than a page's web view are written smaller at opening,
+// in their own format.
+TEST_F(EPubScreenTest, OversizedPicturesShrinkKeepingTheirFormat) {
+    ASSERT_TRUE(ui::Device::current().useProfile("phone-tall"));  // web view 280 x 450
+    auto picture = [](int w, int h) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), 0x00000000u);  // transparent
+        pixels[0] = 0xFFFF0000u;
+        return gfx::ImageCodec::encodePng({w, h}, pixels.data(), w * 4);
+    };
+    auto asText = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const std::string opf = epubtest::packageXml(
+        "<item id=\"c\" href=\"Text/c.xhtml\" media-type=\"application/xhtml+xml\"/>", "<itemref idref=\"c\"/>");
+    const std::string path = dir.sub("pictures.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, {{"META-INF/container.xml", epubtest::containerXml()},
+                                           {"OEBPS/content.opf", opf},
+                                           {"OEBPS/Text/c.xhtml", epubtest::chapterXhtml("c", "<p>x</p>")},
+                                           {"OEBPS/Images/wide.png", asText(picture(560, 300))},
+                                           {"OEBPS/Images/tall.png", asText(picture(200, 900))},
+                                           {"OEBPS/Images/fits.png", asText(picture(280, 450))},
+                                           {"OEBPS/Images/other.gif", asText(picture(900, 900))}}));
+    auto screen = open(path, {1});
+    const std::string images = screen->getLoadedEpub()->unpackFolder() + "/OEBPS/Images/";
+    struct Case { const char* name; int w; int h; };
+    for (const Case& c : {Case{"wide.png", 280, 150}, Case{"tall.png", 100, 450}, Case{"fits.png", 280, 450},
+                          Case{"other.gif", 900, 900}}) {
+        auto bytes = base::Files::readBytes(images + c.name);
+        ASSERT_TRUE(bytes) << c.name;
+        EXPECT_EQ(gfx::ImageCodec::sniff(bytes->data(), bytes->size()), gfx::ImageCodec::Kind::Png) << c.name;
+        auto size = gfx::ImageCodec::probe(bytes->data(), bytes->size());
+        ASSERT_TRUE(size) << c.name;
+        EXPECT_EQ(size->width, c.w) << c.name;
+        EXPECT_EQ(size->height, c.h) << c.name;
+    }
+    // The shrunk PNG is still transparent.
+    auto shrunk = gfx::Image::fromFile(images + "wide.png");
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->pixels()[shrunk->stride() / 4 * 100 + 100] >> 24, 0u);
+    ui::Device::current().useProfile("tablet");
+}

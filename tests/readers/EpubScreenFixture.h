@@ -1,0 +1,34 @@
+#pragma once
+// The EPUB screen over the recording web view: a book written at test time
+// whose chapters answer the pagination with page counts chosen by the test.
+#include "platform/web/FakeWebView.h"
+#include "readers/EPubViewController.h"
+#include "tests/support/TempDir.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace epubtest {
+
+class ScreenFixture {
+public:
+    ScreenFixture();
+    ~ScreenFixture();
+
+    // A book of chapters "Text/cN.xhtml" with the given texts; returns its path.
+    std::string writeBook(const std::vector<std::string>& chapterBodies, const std::string& name = "book.epub");
+    // Opens the book in a new screen and runs the pagination to its end, each
+    // chapter counting the given pages (chapters not listed count 1).
+    base::Strong<EPubViewController> open(const std::string& path, const std::vector<int>& pages);
+    // Runs turns until the screen's pagination ends, answering each
+    // chapter's scroll width from pagesPerChapter.
+    void paginate(EPubViewController& screen);
+    // The page views of the screen's paging view made so far (fakes).
+    base::Strong<web::FakeWebView> webViewOf(ContentViewController& page);
+
+    std::vector<int> pagesPerChapter;
+    testsupport::TempDir dir;
+};
+
+} // namespace epubtest

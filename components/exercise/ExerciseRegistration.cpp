@@ -8,6 +8,8 @@
 #include "components/exercise/HorConnectLineEntity.h"
 #include "components/exercise/PaintComponent.h"
 #include "components/exercise/PaintEntity.h"
+#include "components/exercise/PuzzlePiecesComponent.h"
+#include "components/exercise/PuzzlePiecesEntity.h"
 #include "components/exercise/TimerComponent.h"
 #include "components/exercise/TimerEntity.h"
 #include "page/ComponentCreator.h"
@@ -51,4 +53,12 @@ void ExerciseRegistration::install() {
         "HorConnectLineEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const HorConnectLineEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<HorConnectLineComponent>);
+
+    // The jigsaw puzzle.
+    KXContainerCreator::registerModule("moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent",
+                                       [] { return std::make_shared<PuzzlePiecesEntity>(); });
+    ComponentCreator::registerComponent(
+        "PuzzlePiecesEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const PuzzlePiecesEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<PuzzlePiecesComponent>);
 }

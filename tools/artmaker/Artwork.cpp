@@ -4,6 +4,7 @@
 #include "tools/artmaker/Drawing.h"
 #include "tools/artmaker/ExerciseArtwork.h"
 #include "tools/artmaker/GalleryArtwork.h"
+#include "tools/artmaker/QuizArtwork.h"
 
 #include <algorithm>
 #include <numbers>
@@ -172,6 +173,7 @@ std::vector<Picture> makeCatalogue() {
     addPageDots(out);
     addExercisePictures(out);
     addGalleryPictures(out);
+    addQuizPictures(out);
     return out;
 }
 
@@ -614,6 +616,7 @@ std::string Artwork::fileName(const Picture& picture, int scale) {
 gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
     if (picture.glyph == Glyph::Exercise) return drawExercisePicture(picture, scale);
     if (picture.glyph == Glyph::Gallery) return drawGalleryPicture(picture, scale);
+    if (picture.glyph == Glyph::Quiz) return drawQuizPicture(picture, scale);
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     switch (picture.shape) {
     case Shape::Backdrop:

@@ -52,6 +52,7 @@ enum class Glyph {
     PageDot,     // a small round dot: grey-white and see-through, or (lit) solid white with a soft dark edge
     Exercise,    // an exercise's picture (line-matching dots, the colouring board): see ExerciseArtwork
     Gallery,     // the photo gallery's close and share buttons and sound icon: see GalleryArtwork
+    Quiz,        // a quiz's or a jigsaw puzzle's picture (select buttons, sound button, puzzle screen): see QuizArtwork
 };
 
 // How a picture is laid out: a square button with its glyph on a plate, a

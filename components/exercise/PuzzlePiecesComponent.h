@@ -20,8 +20,9 @@ public:
 
     // Makes the screen for the record (a PuzzlePiecesEntity; any other
     // record leaves the component without a view): the picture inside the
-    // publication folder, the object id naming its records; the screen's
-    // view becomes the object's view.
+    // publication folder, the object id naming its records, the record's
+    // size the screen is scaled to; the screen's view becomes the object's
+    // view.
     void initWithEntity(const std::shared_ptr<KXContainerEntity>& entity) override;
     // The clock stops changing, the show-picture button does nothing and
     // the grid buttons no longer ask; the pieces stay.

@@ -448,3 +448,28 @@ TEST(PuzzleScreen, TheClockAndTheDelayedFadeGoWithTheScreen) {
     EXPECT_TRUE(!timer || !timer->isValid());
     EXPECT_TRUE(ui::Application::shared().windowsFrontToBack().empty()) << "the popup's window went too";
 }
+
+TEST(PuzzleScreen, APopupBoxIsTurnedForTheInterfaceOrientation) {
+    PuzzlePage page;
+    auto& screen = page.screen();
+    page.start();
+    constexpr double pi = 3.14159265358979323846;
+    struct Case {
+        int orientation;
+        double angle;
+    } cases[] = {{1, 0}, {2, -pi}, {3, pi / 2}, {4, 3 * pi / 2}};
+    for (const Case& c : cases) {
+        ui::Application::shared().setStatusBarOrientation(c.orientation);
+        const gfx::AffineTransform expected = gfx::AffineTransform::rotation(c.angle);
+        EXPECT_EQ(screen.transformForOrientation(), expected) << c.orientation;
+        screen.btnClick2plus3();
+        ASSERT_TRUE(screen.alertView);
+        page.run(0.35);
+        EXPECT_EQ(screen.alertView->transform(), expected) << c.orientation;
+        EXPECT_EQ(screen.alertView->center(), screen.fullScreenWindow->bounds().center());
+        screen.cancelClicked();
+        EXPECT_FALSE(screen.fullScreenWindow);
+    }
+    ui::Application::shared().setStatusBarOrientation(1);
+    EXPECT_TRUE(screen.playing);
+}

@@ -4,6 +4,7 @@
 #include "tools/artmaker/Drawing.h"
 #include "tools/artmaker/ExerciseArtwork.h"
 #include "tools/artmaker/GalleryArtwork.h"
+#include "tools/artmaker/MediaArtwork.h"
 #include "tools/artmaker/QuizArtwork.h"
 
 #include <algorithm>
@@ -173,6 +174,7 @@ std::vector<Picture> makeCatalogue() {
     addPageDots(out);
     addExercisePictures(out);
     addGalleryPictures(out);
+    addMediaPictures(out);
     addQuizPictures(out);
     return out;
 }
@@ -616,6 +618,7 @@ std::string Artwork::fileName(const Picture& picture, int scale) {
 gfx::ImagePtr Artwork::draw(const Picture& picture, int scale) {
     if (picture.glyph == Glyph::Exercise) return drawExercisePicture(picture, scale);
     if (picture.glyph == Glyph::Gallery) return drawGalleryPicture(picture, scale);
+    if (picture.glyph == Glyph::Media) return drawMediaPicture(picture, scale);
     if (picture.glyph == Glyph::Quiz) return drawQuizPicture(picture, scale);
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     switch (picture.shape) {

@@ -52,6 +52,7 @@ enum class Glyph {
     PageDot,     // a small round dot: grey-white and see-through, or (lit) solid white with a soft dark edge
     Exercise,    // an exercise's picture (line-matching dots, the colouring board): see ExerciseArtwork
     Gallery,     // the photo gallery's close and share buttons and sound icon: see GalleryArtwork
+    Media,       // a media object's picture (play symbol, control bar, film cover, camera): see MediaArtwork
     Quiz,        // a quiz's or a jigsaw puzzle's picture (select buttons, sound button, puzzle screen): see QuizArtwork
 };
 

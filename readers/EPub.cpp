@@ -69,7 +69,11 @@ std::string EPub::unpackFolder() const {
 
 void EPub::parseEpub() {
     unzipAndSaveFileNamed(epubFilePath_);
-    parseOPF(parseManifestFile());
+    setSpineArray(spineFromFolder(unpackFolder()));
+}
+
+std::vector<base::Strong<Chapter>> EPub::spineFromFolder(const std::string& folder) {
+    return parseOPF(folder, parseManifestFile(folder));
 }
 
 void EPub::unzipAndSaveFileNamed(const std::string& path) {
@@ -89,8 +93,8 @@ void EPub::unzipAndSaveFileNamed(const std::string& path) {
     }
 }
 
-std::optional<std::string> EPub::parseManifestFile() {
-    const std::string container = unpackFolder() + "/META-INF/container.xml";
+std::optional<std::string> EPub::parseManifestFile(const std::string& folder) {
+    const std::string container = folder + "/META-INF/container.xml";
     if (!Files::exists(container)) return std::nullopt;
     auto doc = xml::Document::parseFile(container);
     if (!doc) return std::nullopt;
@@ -100,17 +104,14 @@ std::optional<std::string> EPub::parseManifestFile() {
     return node->stringValue();
 }
 
-void EPub::parseOPF(const std::optional<std::string>& packagePath) {
+std::vector<base::Strong<Chapter>> EPub::parseOPF(const std::string& folder,
+                                                  const std::optional<std::string>& packagePath) {
     std::vector<base::Strong<Chapter>> spine;
-    const std::string folder = unpackFolder();
     std::optional<std::string> packageFile;
     if (packagePath) packageFile = insideUnpackFolder(folder, *packagePath);
     std::optional<xml::Document> package;
     if (packageFile) package = xml::Document::parseFile(*packageFile);
-    if (!package) {
-        setSpineArray({});
-        return;
-    }
+    if (!package) return spine;
     xml::XPath opf(*package);
     opf.registerNs("opf", kOpfNamespace);
 
@@ -167,5 +168,5 @@ void EPub::parseOPF(const std::optional<std::string>& packagePath) {
         spine.push_back(std::move(chapter));
         ++count;
     }
-    setSpineArray(std::move(spine));
+    return spine;
 }

@@ -35,6 +35,9 @@ public:
 
     // The application's own documents folder (never the user's).
     static std::string applicationDocumentsDirectory();
+    // The spine of a book already unpacked in folder: the container, package
+    // and navigation documents read, every path kept inside folder.
+    static std::vector<base::Strong<Chapter>> spineFromFolder(const std::string& folder);
 
     static constexpr const char* kErrorTitle = "Error";
     static constexpr const char* kUnzipErrorMessage = "Error while unzipping the epub";
@@ -43,8 +46,9 @@ private:
     void parseEpub();
     void unzipAndSaveFileNamed(const std::string& path);
     // The package document's path, relative to the unpack folder.
-    std::optional<std::string> parseManifestFile();
-    void parseOPF(const std::optional<std::string>& packagePath);
+    static std::optional<std::string> parseManifestFile(const std::string& folder);
+    static std::vector<base::Strong<Chapter>> parseOPF(const std::string& folder,
+                                                       const std::optional<std::string>& packagePath);
 
     std::vector<base::Strong<Chapter>> spineArray_;
     std::string epubFilePath_;

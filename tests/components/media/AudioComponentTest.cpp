@@ -1,8 +1,8 @@
 // The sound object: its record, its start delay and reports on the virtual
 // clock, looping, pause and resume, taps, stop during the delay, the time
 // label, the slider's seeks and its release at the end, the length of a
-// source that cannot be read, and the page turning by itself after the
-// sound's end.
+// source that cannot be read or an online source that never answers, and
+// the page turning by itself after the sound's end.
 #include "components/media/AudioEntity.h"
 #include "components/media/KXAudioComponent.h"
 #include "tests/components/media/MediaFixture.h"
@@ -15,6 +15,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/media/ItemPlayer.h"
+#include "platform/media/SourceDuration.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
@@ -22,6 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace mediatest;
 
@@ -362,4 +368,22 @@ TEST_F(AudioBar, ReleaseNearTheEndEndsTheSoundAsItsNaturalEnd) {
             EXPECT_EQ(page.said(), c.said) << "a loop pass reports no start";
         }
     }
+}
+
+TEST(AudioSourceDuration, OnlineSourceThatNeverAnswersGivesNoneOnceItsWaitIsOver) {
+    // A server that takes the connection and never says a word.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/sound.mp3";
+
+    EXPECT_FALSE(media::FakeAudio::isInstalled());
+    EXPECT_FALSE(media::sourceDuration(url, 0.3)) << "the probe gives up instead of waiting for ever";
+    ::close(listener);
 }

@@ -1,15 +1,18 @@
 // The frame sequence: its record, the frame steps on the virtual clock
 // played once and looping, the end report at the last frame, pause and
 // resume at the next frame, stop back to the first frame, a sequence
-// without frames or without a duration, and a frame that cannot be read.
+// without frames or without a duration, a frame that cannot be read, and
+// taps and drags on the sequence.
 #include "components/media/GifComponent.h"
 #include "components/media/GifEntity.h"
 #include "tests/components/media/MediaFixture.h"
 
 #include "page/ComponentCreator.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +187,36 @@ TEST_F(Gif, FrameThatCannotBeReadShowsNoPictureAndTheSequenceGoesOn) {
     }
     EXPECT_EQ(seen, (std::vector<int>{0, -1, -1, 1, 2}));
     EXPECT_EQ(page.said(), (std::vector<std::string>{"g play", "g end"}));
+}
+
+TEST_F(Gif, TapRunsTheClickBehavioursOnceAStoryTellingSequenceIsDraggedAndAPlainOneIsNot) {
+    const auto names = frames(page, 2);
+    const std::string click = behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "clicked");
+    page.load({gifObject("story", gifData(names, "200", "true"), click + "<IsStroyTelling>true</IsStroyTelling>"),
+               gifObject("plain", gifData(names, "200", "true"))});
+    int pageTaps = 0;
+    auto watcher = base::make<base::Object>();
+    base::NotificationCenter::defaultCenter().addObserver(watcher, "PageViewTap", base::Value(),
+                                                          [&pageTaps](const base::Notification&) { ++pageTaps; });
+    page.object("plain")->view()->setFrame({10, 300, 300, 40});
+    page.run(0.1);
+
+    ui::Touches::tap({100, 40});
+    page.run(0.5);
+    EXPECT_EQ(page.turner->count("goto clicked"), 1);
+    EXPECT_EQ(pageTaps, 0) << "an object with behaviours keeps its tap";
+    ui::Touches::tap({100, 320});
+    page.run(0.5);
+    EXPECT_EQ(pageTaps, 1) << "an object without behaviours lets the page know";
+
+    const gfx::Point storyAt = page.object("story")->view()->center();
+    const gfx::Point plainAt = page.object("plain")->view()->center();
+    ui::Touches::drag({100, 40}, {200, 140}, 0.3, 10);
+    ui::Touches::drag({100, 320}, {200, 420}, 0.3, 10);
+    page.run(0.5);
+    const gfx::Point storyNow = page.object("story")->view()->center();
+    EXPECT_NEAR(storyNow.x - storyAt.x, 100, 1);
+    EXPECT_NEAR(storyNow.y - storyAt.y, 100, 1);
+    EXPECT_EQ(page.object("plain")->view()->center(), plainAt);
+    EXPECT_EQ(page.turner->count("goto clicked"), 1) << "a drag is no tap";
 }

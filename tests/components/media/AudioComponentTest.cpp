@@ -1,8 +1,8 @@
 // The sound object: its record, its start delay and reports on the virtual
-// clock, looping, pause and resume, taps, stop during the delay, the time
-// label, the slider's seeks and its release at the end, the length of a
-// source that cannot be read or an online source that never answers, and
-// the page turning by itself after the sound's end.
+// clock, looping, pause and resume, taps on its pictures, stop during the
+// delay, the time label, the slider's seeks and its release at the end, the
+// length of a source that cannot be read or an online source that never
+// answers, and the page turning by itself after the sound's end.
 #include "components/media/AudioEntity.h"
 #include "components/media/KXAudioComponent.h"
 #include "tests/components/media/MediaFixture.h"
@@ -19,6 +19,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -386,4 +387,27 @@ TEST(AudioSourceDuration, OnlineSourceThatNeverAnswersGivesNoneOnceItsWaitIsOver
     EXPECT_FALSE(media::FakeAudio::isInstalled());
     EXPECT_FALSE(media::sourceDuration(url, 0.3)) << "the probe gives up instead of waiting for ever";
     ::close(listener);
+}
+
+TEST_F(Audio, TapsOnThePlaySymbolAndOnTheBarPicturesStartAndPauseTheSound) {
+    page.sound("s.mp3", 30.0);
+    page.sound("b.mp3", 30.0);
+    page.load({audioObject("s", audioData("s.mp3", "0", false), reports("s")),
+               audioObject("b", audioData("b.mp3", "0", false, true), reports("b"))});
+    page.object("b")->view()->setFrame({10, 300, 300, 40});
+    page.run(0.1);
+    for (const auto& [id, at] : {std::pair{std::string("s"), gfx::Point{30, 40}}, {"b", gfx::Point{30, 320}}}) {
+        SCOPED_TRACE(id);
+        KXAudioComponent& a = page.audio(id);
+        ui::Touches::tap(at);
+        page.run(0.5);
+        EXPECT_FALSE(a.isPaused);
+        EXPECT_TRUE(a.playing);
+        EXPECT_EQ(page.said().back(), id + " play");
+        ui::Touches::tap(at);
+        page.run(0.5);
+        EXPECT_TRUE(a.isPaused) << "the second tap pauses";
+        EXPECT_EQ(a.player->rate(), 0.0f);
+    }
+    EXPECT_EQ(page.said(), (std::vector<std::string>{"s play", "b play"}));
 }

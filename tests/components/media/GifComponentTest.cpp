@@ -177,15 +177,17 @@ TEST_F(Gif, FrameThatCannotBeReadShowsNoPictureAndTheSequenceGoesOn) {
     std::vector<std::string> names = frames(page, 3);
     names.insert(names.begin() + 1, "missing.png");
     names.insert(names.begin() + 2, "../outside.png");
-    page.load({gifObject("g", gifData(names, "500", "true"), kPlayAtStart + reports("g"))});
+    names.insert(names.begin() + 3, "huge.png");
+    testsupport::writeHugePicture(page.file("huge.png"), 65535, 65535);
+    page.load({gifObject("g", gifData(names, "600", "true"), kPlayAtStart + reports("g"))});
     page.run(0.0);
     page.run(0.05);
     std::vector<int> seen;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         page.run(0.1);
         seen.push_back(shown(page, "g"));
     }
-    EXPECT_EQ(seen, (std::vector<int>{0, -1, -1, 1, 2}));
+    EXPECT_EQ(seen, (std::vector<int>{0, -1, -1, -1, 1, 2})) << "missing, outside the folder, too large to decode";
     EXPECT_EQ(page.said(), (std::vector<std::string>{"g play", "g end"}));
 }
 

@@ -14,6 +14,8 @@
 #include "panel/KXBasicControlPanelViewController.h"
 #include "panel/KXIndesignControlPanelViewController.h"
 #include "panel/KXMagazineViewController.h"
+#include "readers/KXReaderViewController.h"
+#include "readers/ReaderDocument.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/Trace.h"
@@ -97,9 +99,14 @@ bool KXBookController::loadBookEntity(const std::string& folder) {
     entity = KXBookDecoder::decode(folder);
     if (!entity) return false;
     if (entity->bookType == kBookTypePDF) {
-        // The PDF screen is not built yet: the book shows its panel only.
-        TRACE("no PDF reader screen in this build: %s shows its control panel only",
-              base::Files::lastComponent(folder).c_str());
+        // A fresh document at page 1 in the PDF viewer; a file that cannot
+        // be opened leaves the book with its control panel only.
+        auto document = pdf::ReaderDocument::open(base::Files::appendComponent(folder, "book.pdf"), {}, true);
+        if (document)
+            readerViewController = KXReaderViewController::initWithReaderDocument(document, documentFrame(), 1, true);
+        if (!readerViewController)
+            TRACE("%s has no readable book.pdf: it shows its control panel only",
+                  base::Files::lastComponent(folder).c_str());
     } else if (entity->bookType == kBookTypeEPUB) {
         TRACE("no EPUB reader screen in this build: %s shows its control panel only",
               base::Files::lastComponent(folder).c_str());
@@ -305,9 +312,12 @@ void KXBookController::changeToOrientation(int orientation) {
 }
 
 std::string KXBookController::getCurPageIndex() const {
-    // The reader screens are not built yet: asking a missing screen for its
-    // page gives 0.
-    if (isDocumentBook()) return "0";
+    // The PDF viewer's page; other document books, and a PDF book without
+    // its viewer, give 0.
+    if (isDocumentBook()) {
+        auto viewer = std::dynamic_pointer_cast<KXReaderViewController>(readerViewController);
+        return std::to_string(viewer && entity->bookType == kBookTypePDF ? viewer->getCurrentPage() : 0);
+    }
     auto flip = turner();
     if (!flip) return "0.0";
     return std::to_string(flip->currentSectionIndex) + "." + std::to_string(flip->currentPageIndex);

@@ -65,8 +65,9 @@ public:
     base::Strong<KXBaseControlPanelViewController> controlPanelViewController;
     // The facade, told when the book closes (not owned).
     base::Weak<bookLoom> apBook;
-    // The reader screens of EPUB and PDF books (owned). No reader screen is
-    // built yet: both stay empty, a document book shows only its panel.
+    // The reader screens of EPUB and PDF books (owned). The PDF viewer is
+    // made when "book.pdf" opens. A document book without its screen shows
+    // only its panel.
     base::Strong<ui::ViewController> ePubViewController;
     base::Strong<ui::ViewController> readerViewController;
     // The book record.

@@ -1,5 +1,6 @@
 #include "platform/web/Browser.h"
 
+#include "platform/base/Object.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
 
@@ -27,6 +28,11 @@
 namespace web {
 
 namespace {
+
+std::atomic<double>& hangSetting() {
+    static std::atomic<double> seconds{Browser::kHangSeconds};
+    return seconds;
+}
 
 std::string& programSetting() {
     static std::string path;
@@ -78,7 +84,11 @@ struct Browser::Impl {
     bool broken = false;
     int nextId = 1;
     unsigned epoch = 0;
-    std::map<int, Reply> replies;
+    struct Waiting {
+        Reply reply;
+        bool counted = false;   // watched for a hang
+    };
+    std::map<int, Waiting> replies;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
 
     bool start();
@@ -98,6 +108,11 @@ Browser& Browser::shared() {
 Browser::Browser() : impl_(std::make_unique<Impl>()) { base::RunLoop::main(); }
 
 Browser::~Browser() { impl_->stop(); }
+
+void Browser::setHangSeconds(double seconds) {
+    base::onTestReset("web.Browser.hangSeconds", [] { hangSetting() = Browser::kHangSeconds; });
+    hangSetting() = seconds > 0 ? seconds : Browser::kHangSeconds;
+}
 
 void Browser::setProgram(std::string path) { programSetting() = std::move(path); }
 
@@ -236,8 +251,8 @@ bool Browser::Impl::start() {
 }
 
 void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
-    const auto hangNanos = static_cast<std::int64_t>(Browser::kHangSeconds * 1e9);
     while (true) {
+        const auto hangNanos = static_cast<std::int64_t>(hangSetting().load() * 1e9);
         pollfd fds[2] = {{readFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, 200);
         std::unique_lock<std::mutex> lock(mutex);
@@ -323,8 +338,11 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     int id = d.nextId++;
     Json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : params}};
     if (!sessionId.empty()) message["sessionId"] = sessionId;
-    d.replies[id] = std::move(reply);
-    if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
+    // A navigation waits for its server, which may be slow: it does not count
+    // towards a hang. Everything else the browser answers at once.
+    bool counted = method != "Page.navigate";
+    d.replies[id] = Impl::Waiting{std::move(reply), counted};
+    if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     d.output += message.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", d.output.c_str());
@@ -387,9 +405,9 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
         auto it = replies.find(id->get<int>());
         if (it == replies.end()) return;
-        Reply reply = std::move(it->second);
+        Reply reply = std::move(it->second.reply);
+        if (it->second.counted) pending.fetch_sub(1);
         replies.erase(it);
-        pending.fetch_sub(1);
         if (!reply) return;
         if (auto error = message.find("error"); error != message.end()) {
             std::string why = error->is_object() ? error->value("message", std::string("error")) : "error";
@@ -430,8 +448,8 @@ void Browser::Impl::lose(const std::string& reason) {
     replies.clear();
     listeners.clear();
     pending = 0;
-    for (auto& [id, reply] : lostReplies)
-        if (reply) reply(std::nullopt, reason);
+    for (auto& [id, waiting] : lostReplies)
+        if (waiting.reply) waiting.reply(std::nullopt, reason);
     for (auto& [session, weak] : lostListeners)
         if (auto listener = weak.lock()) listener->browserLost();
 }

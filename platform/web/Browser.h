@@ -12,7 +12,8 @@
 // reads, parses and dispatches, so every answer and event reaches its view on
 // the main thread. Writes never block: what the pipe does not take waits in a
 // buffer. A browser that dies, closes the pipe, sends a message beyond the
-// size bound or leaves a command unanswered for kHangSeconds is killed and
+// size bound or leaves a command unanswered for kHangSeconds (a script that
+// never ends, a browser that stopped) is killed and
 // forgotten; every command in flight is answered with an error, every target
 // hears it has gone, and the next use starts a new browser.
 #include <nlohmann/json.hpp>
@@ -41,6 +42,8 @@ public:
 class Browser {
 public:
     static constexpr double kHangSeconds = 15;
+    // The time a command may stay unanswered (tests shorten it).
+    static void setHangSeconds(double seconds);
     static constexpr std::size_t kMaxMessageBytes = 96u * 1024u * 1024u;
 
     static Browser& shared();

@@ -220,6 +220,21 @@ TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhil
     EXPECT_EQ(evaluate("document.body.innerText"), "One");
 }
 
+TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
+    web::Browser::setHangSeconds(1);
+    write(book + "/index.html", "<html><body><p>Page</p></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    pid_t first = web::Browser::shared().processId();
+    // A script that never ends holds the browser's answers back.
+    EXPECT_EQ(evaluate("for (;;) {}"), std::nullopt);
+    EXPECT_FALSE(web::Browser::shared().isRunning());
+    web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    EXPECT_NE(web::Browser::shared().processId(), first);
+    EXPECT_EQ(evaluate("document.body.innerText"), "Page");
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

@@ -3,6 +3,7 @@
 #include "platform/base/Files.h"
 #include "tools/artmaker/Artwork.h"
 #include "tools/artmaker/PageTurnSound.h"
+#include "tools/artmaker/PuzzleFinishSound.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -41,6 +42,7 @@ std::vector<std::string> Maker::outputFiles() {
     for (const auto& picture : Artwork::pictures())
         for (int scale : {1, 2}) out.push_back(Artwork::fileName(picture, scale));
     out.push_back(soundFile());
+    out.push_back(PuzzleFinishSound::kFileName);
     return out;
 }
 
@@ -89,6 +91,15 @@ bool Maker::make(const std::string& outDir, const std::vector<std::string>& expe
     }
     if (!writeResource(base::Files::join(outDir, soundFile()), sound)) {
         error = "cannot write " + soundFile() + " in " + outDir;
+        return false;
+    }
+    auto finish = PageTurnSound::encode(PuzzleFinishSound::samples(), soundError);
+    if (finish.empty()) {
+        error = "cannot encode the puzzle's finish sound: " + soundError;
+        return false;
+    }
+    if (!writeResource(base::Files::join(outDir, PuzzleFinishSound::kFileName), finish)) {
+        error = std::string("cannot write ") + PuzzleFinishSound::kFileName + " in " + outDir;
         return false;
     }
     return true;

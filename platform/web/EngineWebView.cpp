@@ -109,7 +109,8 @@ private:
     std::optional<LocalDocument> local_;
     bool loading_ = false;
     bool started_ = false;
-    bool committed_ = false;
+    std::string expectedLoader_;              // the loader of the navigation under way
+    std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
     unsigned generation_ = 0;
 };
 
@@ -176,6 +177,7 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     sessionId_ = sessionId;
     Browser::shared().listen(sessionId_, std::static_pointer_cast<BrowserSessionListener>(strongSelf<EngineWebView>()));
     command("Page.enable", Json::object());
+    command("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
     command("Emulation.setDeviceMetricsOverride", metrics());
     command("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
@@ -210,7 +212,7 @@ void EngineWebView::load(const std::string& url) {
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
-    committed_ = false;
+    expectedLoader_.clear();
 
     std::string address = "about:blank";
     bool refused = false;
@@ -262,9 +264,12 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                               view->endLoad(generation, errorCodeFor(errorText), errorText);
                               return;
                           }
-                          view->committed_ = true;
                           // A move inside the same document loads nothing more.
-                          if (!result->contains("loaderId")) view->endLoad(generation, 0, {});
+                          std::string loader = result->value("loaderId", std::string());
+                          view->expectedLoader_ = loader;
+                          bool loaded = std::find(view->loadedLoaders_.begin(), view->loadedLoaders_.end(), loader) !=
+                                        view->loadedLoaders_.end();
+                          if (loader.empty() || loaded) view->endLoad(generation, 0, {});
                       });
     });
 }
@@ -374,8 +379,17 @@ void EngineWebView::touchesCancelled(const ui::TouchSet& touches, const ui::Even
 void EngineWebView::browserEvent(const std::string& method, const Json& params) {
     if (method == "Fetch.requestPaused") {
         requestPaused(params);
-    } else if (method == "Page.loadEventFired") {
-        if (loading_ && committed_) endLoad(generation_, 0, {});
+    } else if (method == "Page.lifecycleEvent") {
+        // The document's load event, told with its loader: the answer to the
+        // navigation that names the loader may come before or after it.
+        if (params.value("name", std::string()) != "load") return;
+        std::string loader = params.value("loaderId", std::string());
+        if (loading_ && !expectedLoader_.empty() && loader == expectedLoader_) {
+            endLoad(generation_, 0, {});
+            return;
+        }
+        loadedLoaders_.push_back(loader);
+        if (loadedLoaders_.size() > 8) loadedLoaders_.erase(loadedLoaders_.begin());
     } else if (method == "Page.screencastFrame") {
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
         if (auto picture = pictureFromBase64(params.value("data", Json()))) layer()->setContents(picture);

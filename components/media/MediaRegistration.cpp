@@ -1,11 +1,9 @@
 #include "components/media/MediaRegistration.h"
 
-#include "components/media/AudioEntity.h"
-#include "components/media/CaseEntity.h"
-#include "components/media/GifComponent.h"
-#include "components/media/GifEntity.h"
-#include "components/media/KXAudioComponent.h"
-#include "components/media/PlayAudioCaseComponent.h"
+#include "components/media/HTML5Entity.h"
+#include "components/media/Html5Component.h"
+#include "components/media/WebComponent.h"
+#include "components/media/WebEntity.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
 
@@ -14,24 +12,15 @@ void MediaRegistration::install() {
     if (installed) return;
     installed = true;
 
-    // The sound.
-    KXContainerCreator::registerType("AUDIO", [] { return std::make_shared<AudioEntity>(); });
+    // The web page and the HTML5 folder.
+    KXContainerCreator::registerType("Web", [] { return std::make_shared<WebEntity>(); });
     ComponentCreator::registerComponent(
-        "AudioEntity",
-        [](const KXContainerEntity& entity) { return dynamic_cast<const AudioEntity*>(&entity) != nullptr; },
-        &ComponentCreator::make<KXAudioComponent>);
-
-    // The frame sequence (both of its class paths give the type "GIF").
-    KXContainerCreator::registerType("GIF", [] { return std::make_shared<GifEntity>(); });
+        "WebEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const WebEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<WebComponent>);
+    KXContainerCreator::registerType("HTML5", [] { return std::make_shared<HTML5Entity>(); });
     ComponentCreator::registerComponent(
-        "GifEntity",
-        [](const KXContainerEntity& entity) { return dynamic_cast<const GifEntity*>(&entity) != nullptr; },
-        &ComponentCreator::make<GifComponent>);
-
-    // The exclusive media group.
-    KXContainerCreator::registerType("PlayCase", [] { return std::make_shared<CaseEntity>(); });
-    ComponentCreator::registerComponent(
-        "CaseEntity",
-        [](const KXContainerEntity& entity) { return dynamic_cast<const CaseEntity*>(&entity) != nullptr; },
-        &ComponentCreator::make<PlayAudioCaseComponent>);
+        "HTML5Entity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const HTML5Entity*>(&entity) != nullptr; },
+        &ComponentCreator::make<Html5Component>);
 }

@@ -1,5 +1,11 @@
 #include "components/media/MediaRegistration.h"
 
+#include "components/media/AudioEntity.h"
+#include "components/media/CaseEntity.h"
+#include "components/media/GifComponent.h"
+#include "components/media/GifEntity.h"
+#include "components/media/KXAudioComponent.h"
+#include "components/media/PlayAudioCaseComponent.h"
 #include "components/media/HTML5Entity.h"
 #include "components/media/Html5Component.h"
 #include "components/media/WebComponent.h"
@@ -11,6 +17,27 @@ void MediaRegistration::install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+
+    // The sound.
+    KXContainerCreator::registerType("AUDIO", [] { return std::make_shared<AudioEntity>(); });
+    ComponentCreator::registerComponent(
+        "AudioEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const AudioEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<KXAudioComponent>);
+
+    // The frame sequence (both of its class paths give the type "GIF").
+    KXContainerCreator::registerType("GIF", [] { return std::make_shared<GifEntity>(); });
+    ComponentCreator::registerComponent(
+        "GifEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const GifEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<GifComponent>);
+
+    // The exclusive media group.
+    KXContainerCreator::registerType("PlayCase", [] { return std::make_shared<CaseEntity>(); });
+    ComponentCreator::registerComponent(
+        "CaseEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const CaseEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<PlayAudioCaseComponent>);
 
     // The web page and the HTML5 folder.
     KXContainerCreator::registerType("Web", [] { return std::make_shared<WebEntity>(); });

@@ -143,6 +143,7 @@ TEST(PhotosResizeComponent, EachPhotoShowsItsRectangleScaledToTheGalleryWidthInA
     auto strip = g.curScrollView();
     ASSERT_TRUE(strip);
     expectRect(strip->frame(), 0, 0, 400, 300);
+    EXPECT_TRUE(strip->clipsToBounds());   // the next photo waits unseen beside it
     EXPECT_EQ(strip->contentSize(), (gfx::Size{1200, 300}));
     EXPECT_TRUE(strip->pagingEnabled);
     EXPECT_EQ(strip->superview(), g.pressView().get());

@@ -773,6 +773,151 @@ def music():
         w.writeframes(bytes(frames))
 
 
+# ------------------------------------------------------------ gallery pages
+
+GALLERY_COLOURS = ["#e06a5a", "#e39a3b", "#7bbf4f", "#3c9ad6", "#8b5fd0", "#d65f84", "#3fae8f", "#a07a50"]
+PHOTOS = [("Lake at dawn", "#f7c9a0", "#8fc0e8", "#3f7fb8", "#f2a65a"),
+          ("Green valley", "#bfe3f7", "#9fd27a", "#4f9150", "#fff3a0"),
+          ("Red rocks", "#f6d8b0", "#d98a5a", "#a0523c", "#fff0c0"),
+          ("Snow peaks", "#cfe0f2", "#ffffff", "#8aa6c4", "#fffbe0")]
+
+
+def landscape(name, width, height, title, sky, far, near, sun, label=True):
+    """A landscape: sky, a sun, two rows of hills and a lake band."""
+    cv = Canvas(width, height)
+    cv.rect(0, 0, width, height)
+    cv.linear(0, 0, 0, height, [(0, rgb(sky)), (0.6, rgb("#ffffff"))])
+    C.cairo_fill(cv.c)
+    cv.circle(width * 0.72, height * 0.28, height * 0.09)
+    cv.fill(rgb(sun))
+    for colour, base, amp, waves, phase in [(far, 0.55, 0.12, 3, 0.4), (near, 0.72, 0.08, 5, 1.3)]:
+        pts = [(0, height)]
+        for k in range(65):
+            x = width * k / 64
+            pts.append((x, height * (base - amp * math.sin(waves * math.pi * k / 64 + phase) ** 2)))
+        pts.append((width, height))
+        cv.polygon(pts)
+        cv.fill(rgb(colour))
+    cv.rect(0, height * 0.86, width, height * 0.14)
+    cv.fill(rgb("#3f7fb8", 0.55))
+    if label:
+        cv.font(height // 12, SERIF, bold=True)
+        cv.outlined_text(width / 2, height * 0.14, title, rgb("#ffffff"), rgb("#2a2a2a"), 3)
+    cv.save(name)
+
+
+def card(name, width, height, label, colour, pressed=False, sub=None):
+    """A rounded card with a number or word: cells, strips and list items."""
+    cv = Canvas(width, height)
+    cv.rounded(2, 2, width - 4, height - 4, min(width, height) * 0.12)
+    fill = rgb(colour) if not pressed else tuple(c * 0.6 for c in rgb(colour)[:3]) + (1.0,)
+    cv.fill_stroke(fill, rgb("#ffffff" if pressed else "#3a3a3a"), 4 if pressed else 2)
+    cv.font(min(height * 0.4, width * 0.3), SANS, bold=True)
+    cv.text(width / 2, height * (0.52 if sub else 0.64), label, rgb("#ffffff"), "center")
+    if sub:
+        cv.font(height * 0.16, SANS)
+        cv.text(width / 2, height * 0.82, sub, rgb("#ffffff"), "center")
+    cv.save(name)
+
+
+def panorama_picture():
+    """An equirectangular picture of a whole turn around a hill top: the
+    left and right edges meet, up is the top row and down the bottom one.
+    Compass letters stand on the horizon every quarter turn and thin lines
+    mark every 30 degrees, so a turn of the view is easy to see."""
+    w, h = 2048, 1024
+    cv = Canvas(w, h)
+    cv.rect(0, 0, w, h / 2)
+    cv.linear(0, 0, 0, h / 2, [(0, rgb("#1d3f8a")), (0.7, rgb("#7fb2e8")), (1, rgb("#e8f1fb"))])
+    C.cairo_fill(cv.c)
+    cv.rect(0, h / 2, w, h / 2)
+    cv.linear(0, h / 2, 0, h, [(0, rgb("#6fae5a")), (1, rgb("#2f5a26"))])
+    C.cairo_fill(cv.c)
+    # Mountains: a ridge made of whole waves so that it joins at the seam.
+    for colour, base, parts in [("#8a9bb8", 0.47, [(3, 0.05, 0.3), (7, 0.02, 1.1)]),
+                                ("#5d7a58", 0.5, [(5, 0.035, 2.0), (11, 0.012, 0.2)])]:
+        pts = [(0, h / 2 + 2)]
+        for k in range(257):
+            t = 2 * math.pi * k / 256
+            y = base - sum(a * (1 + math.sin(n * t + ph)) / 2 for n, a, ph in parts)
+            pts.append((w * k / 256, h * y))
+        pts.append((w, h / 2 + 2))
+        cv.polygon(pts)
+        cv.fill(rgb(colour))
+    # A sun high in the east, clouds along the sky.
+    cv.circle(w * 0.25, h * 0.2, 40)
+    cv.fill(rgb("#fff3a0"))
+    for k, (x, y) in enumerate([(0.1, 0.3), (0.42, 0.25), (0.6, 0.33), (0.85, 0.28)]):
+        for dx, r in [(-40, 28), (0, 40), (44, 30)]:
+            cv.ellipse(w * x + dx, h * y, r * 1.6, r * 0.8)
+            cv.fill(rgb("#ffffff", 0.85))
+    # Meridians every 30 degrees and the horizon.
+    for k in range(12):
+        x = w * k / 12
+        cv.rect(x - 1, h * 0.15, 2, h * 0.7)
+        cv.fill(rgb("#ffffff", 0.35))
+    cv.rect(0, h / 2 - 1, w, 2)
+    cv.fill(rgb("#ffffff", 0.5))
+    cv.font(72, SANS, bold=True)
+    for k, letter in enumerate("NESW"):
+        for x in (w * k / 4, w * k / 4 + w):   # N is drawn at both edges
+            cv.outlined_text(x, h / 2 - 30, letter, rgb("#ffd24a"), rgb("#3a2a10"), 4)
+    cv.save("pano_hilltop.png")
+
+
+def chime(name, notes, seconds=1.2):
+    """A short chime for a photo: its notes struck together, dying away;
+    8-bit mono WAV."""
+    import wave
+    rate = 11025
+    frames = bytearray()
+    for i in range(int(rate * seconds)):
+        t = i / rate
+        env = min(1.0, t / 0.01) * math.exp(-2.5 * t)
+        v = 0.3 * env * sum(math.sin(2 * math.pi * f * t) for f in notes) / len(notes)
+        frames.append(max(0, min(255, int(round(128 + 127 * v)))))
+    with wave.open(os.path.join(BOOK, name), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+def gallery_pictures():
+    """The pictures and sounds of the gallery pages."""
+    for title, name in [("Photo gallery", "title_gallery.png"), ("Carousel and panorama", "title_carousel.png"),
+                        ("Slideshow and strips", "title_slideshow.png"), ("Columns and lists", "title_columns.png")]:
+        text_picture(name, 640, 64, [title], 40, rgb("#5a3a1a"))
+    for k, (title, sky, far, near, sun) in enumerate(PHOTOS):
+        landscape("photo_%d.png" % (k + 1), 640, 480, title, sky, far, near, sun)
+        chime("photo_%d.wav" % (k + 1), [[523.25, 659.25], [392.0, 493.88], [440.0, 554.37], [587.33, 739.99]][k])
+    for k in range(8):
+        card("cell_%d.png" % (k + 1), 150, 110, str(k + 1), GALLERY_COLOURS[k])
+        card("cell_%d_down.png" % (k + 1), 150, 110, str(k + 1), GALLERY_COLOURS[k], pressed=True)
+    for k in range(6):
+        card("carousel_%d.png" % (k + 1), 200, 260, "ABCDEF"[k], GALLERY_COLOURS[k], sub="picture %d" % (k + 1))
+    panorama_picture()
+    for k, (title, sky, far, near, sun) in enumerate(PHOTOS):
+        landscape("lantern_%d.png" % (k + 1), 480, 320, title, sky, far, near, sun)
+    for k, (title, sky, far, near, sun) in enumerate(PHOTOS[:3]):
+        landscape("slice_%d.png" % (k + 1), 400, 300, title.split()[-1], sky, far, near, sun)
+    for k in range(6):
+        card("strip_%d.png" % (k + 1), 220, 140, str(k + 1), GALLERY_COLOURS[k + 2], sub="strip")
+    for side, colour in [("l", 0), ("m", 3), ("r", 5)]:
+        for k in range(5):
+            card("catalogue_%s%d.png" % (side, k + 1), 180, 130, "%s%d" % (side.upper(), k + 1),
+                 GALLERY_COLOURS[(colour + k) % 8])
+    for k, (title, sky, far, near, sun) in enumerate(PHOTOS):
+        landscape("scroll_%d.png" % (k + 1), 300, 225, title, sky, far, near, sun)
+    for k, word in enumerate(["Morning", "Noon", "Evening", "Night"]):
+        card("select_%d.png" % (k + 1), 300, 56, word, "#8a9bb8")
+        card("select_%d_on.png" % (k + 1), 300, 56, word, GALLERY_COLOURS[k + 3])
+    text_picture("hint_panorama.png", 464, 36, ["Drag the view to look around"], 20, rgb("#5a3a1a"), family=SANS,
+                 bold=False)
+    text_picture("hint_columns.png", 300, 60, ["Scroll the column:", "a star rises at the third"], 18,
+                 rgb("#5a3a1a"), family=SANS, bold=False)
+
+
 def draw_pictures():
     bg_day()
     bg_meadow()
@@ -787,6 +932,7 @@ def draw_pictures():
     button_picture("btn_autoplay.png", 260, "Read it by itself \u25b6", rgb("#4f9150"))
     button_picture("btn_stop_autoplay.png", 260, "Stop reading \u25a0", rgb("#a0523c"))
     button_picture("btn_garden.png", 280, "\u2039 Back to the garden", rgb("#4f9150"))
+    button_picture("btn_galleries.png", 280, "On to the galleries \u203a", rgb("#a0523c"))
     button_picture("btn_comet.png", 220, "Send a comet", rgb("#6a4fb0"))
     leaf()
     star("star.png", 128, rgb("#f5b82a"), rgb("#a86a10"))
@@ -848,6 +994,7 @@ def draw_pictures():
     ribbon("ribbon_night.png", "The Night Sky", rgb("#3b4a9a", 0.85), point_left=True)
     words_pictures()
     exercise_pictures()
+    gallery_pictures()
     music()
 
 

@@ -10,6 +10,10 @@ The book (1024 x 768, landscape, turned by the slider, basic panel):
                page6 (picture and text components)  page7 (rich text)
                page8 (exercises)
   section 2    night1  night2 (+ upright twin night2_port)  night3 (the end)
+  section 3    gallery1 (photo gallery, grid strip)  gallery2 (carousel,
+               panorama)  gallery3 (slideshow, split columns, auto strip)
+               gallery4 (catalogue columns, scroll-triggered column,
+               selectable list)
   cover_day    the ribbon laid over the garden pages (shared by page2..page5)
   cover_night  the ribbon laid over the night pages
 """
@@ -34,6 +38,17 @@ TIMER = "com.kx.flex.components.objects.kxtimer::KXTimerComponent"
 COLUMNS_MODULE = "moduleuicomponent.connectline::KXConnectLineUIComponent"
 ROWS_MODULE = "moduleuicomponent.connectline::KXConnectHorLineUIComponent"
 PAINT_MODULE = "moduleuicomponent.photo.signleaf.paint::KXPaintingUIComponent"
+# The module ids and class of the gallery pages' objects.
+GALLERY_MODULE = "moduleuicomponent.photo.multipleleaf::KXMaskSliderImageUIComponent"
+GRID_MODULE = "moduleuicomponent.mousescroll::KXMouseHorScrollUIComponent"
+CAROUSEL_MODULE = "moduleuicomponent.module.magazine::KXCarouselImageUIComponent"
+PANORAMA_MODULE = "moduleuicomponent.photo.signleaf.panoroma::KXPanoromaUIComponent"
+SLIDESHOW = "com.kx.flex.components.objects.effect::KXSliderEffectComponent"
+SLICE_MODULE = "moduleuicomponent.sliderhand::KXSliderSliceComponent"
+STRIP_MODULE = "moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent"
+CATALOGUE_MODULE = "moduleuicomponent.mousescroll::KXMouseCatalogVScrollUIComponent"
+SCROLL_COLUMN_MODULE = "moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent"
+SELECT_MODULE = "moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent"
 ITEM_CLICK = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK"
 ITEM_CHANGED = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE"
 
@@ -558,7 +573,8 @@ def pages():
             obj("red_port", "Red planet", 312, 700, 144, 90, "planet_red.png"),
         ]))
     out.append(page(
-        "night3", "The end", "The last page; the star takes you back to the cover",
+        "night3", "The end", "The last page of the night; the star takes you back to the cover, the button on to "
+        "the galleries",
         covered_by="cover_night", background=bg("night3", "bg_night.png"),
         objects=[
             obj("end_title", "The end", 252, 120, 520, 80, "title_end.png", play=True,
@@ -567,6 +583,8 @@ def pages():
                 behaviours=[click("FUNCTION_GOTO_PAGE", value="page1")],
                 animations=[anim("ANIMATION_SPIN", 2000, extra=tag("CustomProperties", 720))]),
             obj("end_hint", "Hint", 162, 470, 700, 36, "hint_end.png"),
+            obj("to_galleries", "On to the galleries", 372, 560, 280, 56, "btn_galleries.png",
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="gallery1")]),
         ]))
     # Cover pages: no background, a ribbon in the lower left corner (away
     # from the panel's buttons and the page's own objects).
@@ -582,7 +600,102 @@ def pages():
     return out
 
 
-SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7", "page8"], ["night1", "night2", "night3"]]
+# The photos of the gallery: title, description and whether a double tap
+# zooms it from the centre; each has its own sound photo_<k>.wav.
+PHOTOS = [("Lake at dawn", "Mist over the water before sunrise", "false"),
+          ("Green valley", "Meadows between two rows of hills", "false"),
+          ("Red rocks", "Warm stone in the afternoon light", "true"),
+          ("Snow peaks", "The first snow on the high ridges", "false")]
+
+
+def gallery_pages():
+    """The galleries, slideshows and scrolling strips, four pages of the
+    third section."""
+    photos = "".join(
+        "<Source>" + tag("ID", "photo_%d.png" % (k + 1)) + tag("SourceW", 640) + tag("SourceH", 480) +
+        tag("RectX", 0) + tag("RectY", 0) + tag("RectW", 640) + tag("RectH", 480) + tag("Title", title) +
+        tag("Dec", dec) + tag("IsCenterZoom", zoom) + tag("AudioSourceID", "photo_%d.wav" % (k + 1)) + "</Source>"
+        for k, (title, dec, zoom) in enumerate(PHOTOS))
+    gallery = tag("IsShowControllerPoint", "true") + "<Sources>" + photos + "</Sources>"
+    cells = tag("ItemWidth", 150) + tag("ItemHeight", 110) + "<Data>" + "".join(
+        "<renderer>" + tag("mouseUpSourceID", "cell_%d.png" % k) + tag("mouseDownSourceID", "cell_%d_down.png" % k) +
+        "</renderer>" for k in range(1, 9)) + "</Data>"
+    carousel = "".join(tag("sourceID", "carousel_%d.png" % k) for k in range(1, 7)) + tag("TimerDelay", 0)
+    panorama = tag("sourceID", "pano_hilltop.png")
+    shows = [("rippleEffect", "right"), ("cubeEffect", "left"), ("pageCurl", "up"), ("transitionFade", "right")]
+    slideshow = (tag("SwitchType", "both") + tag("IsLoop", "true") + tag("IsEndToStart", "true") + "<Images>" +
+                 "".join("<Image>" + tag("AniType", kind) + tag("AniProperty", way) + tag("Delay", 2000) +
+                         tag("Duration", 1500) + tag("SourceID", "lantern_%d.png" % (k + 1)) + "</Image>"
+                         for k, (kind, way) in enumerate(shows)) + "</Images>")
+    slices = "".join(tag("sourceID", "slice_%d.png" % k) for k in range(1, 4))
+    strip = "".join(tag("sourceID", "strip_%d.png" % k) for k in range(1, 7)) + tag("TimerDelay", 20)
+    catalogue = "".join(
+        "<%s>" % column + "".join("<Render>" + tag("SourceID", "catalogue_%s%d.png" % (side, k)) +
+                                  tag("SourceIndex", index * 5 + k - 1) + "</Render>" for k in range(1, 6)) +
+        "</%s>" % column
+        for index, (column, side) in enumerate([("LeftRender", "l"), ("MiddleRender", "m"), ("RightRender", "r")]))
+    scroll = "".join(tag("sourceID", "scroll_%d.png" % k) for k in range(1, 5))
+    select = "<RenderImages>" + "".join(
+        "<Images>" + tag("ID", "select_%d" % k) + tag("ItemWidth", 300) + tag("ItemHeight", 56) +
+        tag("SourceID", "select_%d.png" % k) + tag("SelectedSourceID", "select_%d_on.png" % k) + "</Images>"
+        for k in range(1, 5)) + "</RenderImages>"
+    star = anim("ANIMATION_SPIN", 1000, extra=tag("CustomProperties", 360))
+    return [
+        page("gallery1", "Photo gallery", "Photos to open full screen, each with its sound, and a strip of cells",
+             background=bg("gallery1", "bg_meadow.png"),
+             comment="The photo gallery: a tap lifts it to full screen, where each photo plays its own sound; "
+                     "the third photo zooms from its centre. Below it a strip of cells, each pressed darker.",
+             objects=[
+                 obj("gallery_title", "Title", 192, 20, 640, 64, "title_gallery.png"),
+                 obj("gallery", "Photos", 192, 92, 640, 510, "", component=template(GALLERY_MODULE, gallery)),
+                 obj("cells", "Cells", 40, 624, 944, 120, "", component=template(GRID_MODULE, cells)),
+             ]),
+        page("gallery2", "Carousel and panorama", "Pictures around a ring, and a view all the way round",
+             background=bg("gallery2", "bg_meadow.png"),
+             comment="The carousel spins by a drag; the panorama turns by a drag without turning the page.",
+             objects=[
+                 obj("carousel_title", "Title", 192, 20, 640, 64, "title_carousel.png"),
+                 obj("carousel", "Carousel", 40, 200, 460, 300, "", component=template(CAROUSEL_MODULE, carousel)),
+                 obj("panorama", "Panorama", 540, 100, 444, 560, "", component=template(PANORAMA_MODULE, panorama)),
+                 obj("hint_panorama", "Hint", 530, 672, 464, 36, "hint_panorama.png"),
+             ]),
+        page("gallery3", "Slideshow and strips", "A slideshow, pictures split in two columns and a moving strip",
+             background=bg("gallery3", "bg_meadow.png"),
+             comment="The slideshow starts with the page and loops: a ripple, a cube, a page curl and a fade, "
+                     "two seconds apart. The split columns slide the halves of a picture apart; the strip "
+                     "moves by itself.",
+             objects=[
+                 obj("slideshow_title", "Title", 192, 20, 640, 64, "title_slideshow.png"),
+                 obj("slideshow", "Slideshow", 40, 110, 480, 320, "", play=True,
+                     component=(SLIDESHOW, tag("LocalSourceID", "") + slideshow)),
+                 obj("slices", "Split columns", 584, 110, 400, 300, "", component=template(SLICE_MODULE, slices)),
+                 obj("strip", "Strip", 40, 500, 944, 140, "", component=template(STRIP_MODULE, strip)),
+             ]),
+        page("gallery4", "Columns and lists", "Three columns that scroll together, a column that starts things "
+             "and a list to choose from",
+             background=bg("gallery4", "bg_meadow.png"),
+             comment="Dragging one catalogue column moves the others at their own rates. Scrolling the picture "
+                     "column past its third picture spins the star in; the list keeps one choice at its top.",
+             objects=[
+                 obj("columns_title", "Title", 192, 20, 640, 64, "title_columns.png"),
+                 obj("catalogue", "Catalogue", 40, 100, 540, 640, "", component=template(CATALOGUE_MODULE, catalogue)),
+                 obj("scroll_column", "Picture column", 620, 100, 300, 330, "",
+                     behaviours=[item_event("BEHAVIOR_ON_TEMPLATE_SLIDER_IN", "300,700", "FUNCTION_SHOW",
+                                            "column_star"),
+                                 item_event("BEHAVIOR_ON_TEMPLATE_SLIDER_IN", "300,700",
+                                            "FUNCTION_PLAY_ANIMATION", "column_star"),
+                                 item_event("BEHAVIOR_ON_TEMPLATE_SLIDER_OUT", "300,700", "FUNCTION_HIDE",
+                                            "column_star")],
+                     component=template(SCROLL_COLUMN_MODULE, scroll)),
+                 obj("column_star", "Star", 930, 230, 80, 80, "star.png", hidden=True, animations=[star]),
+                 obj("hint_columns", "Hint", 620, 436, 300, 60, "hint_columns.png"),
+                 obj("select_list", "Times of day", 620, 510, 300, 230, "", component=template(SELECT_MODULE, select)),
+             ]),
+    ]
+
+
+SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7", "page8"], ["night1", "night2", "night3"],
+            ["gallery1", "gallery2", "gallery3", "gallery4"]]
 
 # The basic panel's buttons, in book units. The built-in pictures are used
 # (UserDefNav false); next and previous stay hidden under the slider turner
@@ -649,7 +762,7 @@ VARIANTS_DIR = os.path.join(os.path.dirname(BOOK), "variants")
 
 
 if __name__ == "__main__":
-    written = pages()
+    written = pages() + gallery_pages()
     os.makedirs(os.path.join(BOOK, "pages"), exist_ok=True)
     keep = set()
     for pid, _, _, text in written:

@@ -193,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
                                            "components", "exercise"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
+// The galleries, slideshows and strips of the third section.
+INSTANTIATE_TEST_SUITE_P(SampleBookGalleries, HostSession,
+                         ::testing::Values("gallery", "carousel_panorama", "slideshow"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
 // The same pages under the other turning styles and control panels; the
 // slider panel's bookmark is found again by a second run of the host.
 INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,

@@ -10,6 +10,8 @@
 #include "components/media/Html5Component.h"
 #include "components/media/WebComponent.h"
 #include "components/media/WebEntity.h"
+#include "components/media/VideoComponent.h"
+#include "components/media/VideoEntity.h"
 #include "page/ComponentCreator.h"
 #include "page/KXContainerCreator.h"
 
@@ -50,4 +52,11 @@ void MediaRegistration::install() {
         "HTML5Entity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const HTML5Entity*>(&entity) != nullptr; },
         &ComponentCreator::make<Html5Component>);
+
+    // The film.
+    KXContainerCreator::registerType("VIDEO", [] { return std::make_shared<VideoEntity>(); });
+    ComponentCreator::registerComponent(
+        "VideoEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const VideoEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<VideoComponent>);
 }

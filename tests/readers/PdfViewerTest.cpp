@@ -8,6 +8,8 @@
 #include "readers/ReaderDocument.h"
 #include "readers/ReaderMainPagebar.h"
 
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/gfx/PdfDocument.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touches.h"
@@ -301,4 +303,31 @@ TEST_F(PdfViewer, ADragSettlesOnTheNextPage) {
     EXPECT_EQ(viewer.currentPage, 6);
     EXPECT_EQ(pagesOf(viewer), (std::vector<int>{5, 6, 7}));
     EXPECT_EQ(viewer.theScrollView->contentOffset().x, 768);
+}
+
+TEST_F(PdfViewer, AViewerLetGoBeforeItsFirstShowRunsNothingAfterwards) {
+    const std::string path = tenPages();
+    auto doc = pdf::ReaderDocument::open(path, {}, false);
+    ASSERT_TRUE(doc);
+    base::Weak<pdf::ReaderDocument> weakDoc = doc;
+    auto viewer = KXReaderViewController::initWithReaderDocument(doc, kBookFrame, 3, true);
+    doc.reset();
+    auto window = ui::Window::create();
+    window->makeKeyAndVisible();
+    window->addSubview(viewer->view());
+    // The turns up to the appearance, which queues the first show.
+    for (int turn = 0; turn < 4 && base::RunLoop::main().pendingCount(viewer.get()) == 0; ++turn)
+        base::RunLoop::main().runOneTurn();
+    ASSERT_FALSE(viewer->isVisible);
+    ASSERT_EQ(base::RunLoop::main().pendingCount(viewer.get()), 1u) << "the first show waits for the next turn";
+    base::Weak<KXReaderViewController> weakViewer = viewer;
+    viewer->view()->removeFromSuperview();
+    viewer.reset();
+    ShownViewer::settle(1);
+    EXPECT_FALSE(weakViewer.lock());
+    EXPECT_FALSE(weakDoc.lock()) << "the document goes with the viewer";
+    // Its observations went with it: resigning active saves nothing.
+    base::NotificationCenter::defaultCenter().post(base::AppWillResignActive);
+    const std::string guid = gfx::PdfDocument::open(path)->identifier();
+    EXPECT_FALSE(base::Files::exists(pdf::ReaderDocument::statePath(guid)));
 }

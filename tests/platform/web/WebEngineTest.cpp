@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <fcntl.h>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -60,6 +62,12 @@ public:
     }
     ~Listener() { ::close(fd_); }
     int port() const { return port_; }
+    // One waiting connection, made blocking, or -1.
+    int acceptOne() {
+        int client = ::accept(fd_, nullptr, nullptr);
+        if (client >= 0) ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) & ~O_NONBLOCK);
+        return client;
+    }
     int accepted() {
         for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0;) {
             ::close(client);
@@ -72,6 +80,47 @@ private:
     int fd_ = -1;
     int port_ = 0;
     int count_ = 0;
+};
+
+// A web server on this machine answering every request with one page, on a
+// thread of its own, counting the requests.
+class PageServer {
+public:
+    explicit PageServer(std::string page) : page_(std::move(page)) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PageServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    int port() const { return listener_.port(); }
+    int served() const { return served_.load(); }
+
+private:
+    void serve() {
+        while (!stop_) {
+            int client = listener_.acceptOne();
+            if (client < 0) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            char request[4096];
+            timeval wait{2, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (::recv(client, request, sizeof request, 0) > 0) {
+                std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                     std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
+                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+                ++served_;
+            }
+            ::close(client);
+        }
+    }
+    Listener listener_;
+    std::string page_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> served_{0};
+    std::thread thread_;
 };
 
 class WebEngineTest : public ::testing::Test {
@@ -199,6 +248,30 @@ TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
     EXPECT_EQ(recorder->events.back(), "fail " + std::to_string(web::WebView::kErrorNotFound));
     loadAndWait(fileUrl(book + "/inside.txt"));
     EXPECT_EQ(recorder->events.back(), "finish");
+}
+
+TEST_F(WebEngineTest, AWebPageLoadsFromItsServerButGetsNoLocalFiles) {
+    write(book + "/index.html", "<html><body><img src='box.svg' onload=\"window.done = 'read'\"></body></html>");
+    write(book + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='37' height='11'></svg>");
+    // The local folder's host as a local document would see it.
+    loadAndWait(fileUrl(book + "/index.html"));
+    std::string localOrigin = evaluate("location.origin").value_or("");
+    ASSERT_NE(localOrigin.find(".bookloom.invalid"), std::string::npos);
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "read");   // the same image, for its own document
+
+    // An image needs no permission to be read across origins: only the
+    // engine's refusal keeps it from the page.
+    PageServer server("<html><head><title>From the server</title></head><body>"
+                      "<img src='" + localOrigin + "/box.svg' onload=\"window.done = 'read'\" "
+                      "onerror=\"window.done = 'nothing'\"></body></html>");
+    std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/page";
+    recorder->events.clear();
+    loadAndWait(address);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(view->url(), address);
+    EXPECT_EQ(evaluate("document.title"), "From the server");
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "nothing");
+    EXPECT_GE(server.served(), 1);
 }
 
 TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhile) {

@@ -3,6 +3,10 @@
 //   filmmaker OUT.mp4 [SECONDS] [WIDTH] [HEIGHT] [FPS] [--silent]
 #include "tools/filmmaker/FilmWriter.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: filmmaker OUT.mp4 [SECONDS] [WIDTH] [HEIGHT] [FPS] [--silent]\n");
         return 2;
     }
+    // Only real errors: the encoders' statistics are not for the user.
+    av_log_set_level(AV_LOG_ERROR);
     filmmaker::FilmSpec spec;
     int position = 0;
     for (int i = 2; i < argc; ++i) {

@@ -258,6 +258,9 @@ void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
         std::unique_lock<std::mutex> lock(mutex);
         if (stopping) return;
         bool wake = ready > 0 && fds[0].revents != 0;
+        // A browser that has written is alive, even while the main loop is
+        // too busy to read it.
+        if (wake) lastProgress = steadyNanos();
         if (pending.load() > 0 && steadyNanos() - lastProgress.load() > hangNanos && !hung.exchange(true)) {
             ::kill(child, SIGKILL);
             wake = true;

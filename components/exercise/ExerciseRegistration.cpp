@@ -10,6 +10,8 @@
 #include "components/exercise/PaintEntity.h"
 #include "components/exercise/PuzzlePiecesComponent.h"
 #include "components/exercise/PuzzlePiecesEntity.h"
+#include "components/exercise/QuizComponent.h"
+#include "components/exercise/QuizEntity.h"
 #include "components/exercise/TimerComponent.h"
 #include "components/exercise/TimerEntity.h"
 #include "page/ComponentCreator.h"
@@ -53,6 +55,14 @@ void ExerciseRegistration::install() {
         "HorConnectLineEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const HorConnectLineEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<HorConnectLineComponent>);
+
+    // The quiz.
+    KXContainerCreator::registerModule("moduleuicomponent.exam::KXExamUIComponent",
+                                       [] { return std::make_shared<QuizEntity>(); });
+    ComponentCreator::registerComponent(
+        "QuizEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const QuizEntity*>(&entity) != nullptr; },
+        &ComponentCreator::make<QuizComponent>);
 
     // The jigsaw puzzle.
     KXContainerCreator::registerModule("moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent",

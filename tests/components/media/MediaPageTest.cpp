@@ -185,3 +185,23 @@ TEST(MediaPage, PageCleanedDuringTheDelayStartsNothingLater) {
     EXPECT_TRUE(page.log.empty());
     EXPECT_EQ(starts(page, "a.mp3"), 0);
 }
+
+TEST(MediaPage, EndBehaviourThatLeavesThePageRunsCleanInsideTheEndReport) {
+    MediaPage page;
+    page.sound("a.mp3", 1.0);
+    const auto frames = tenFrames(page);
+    const std::string away = behavior("BEHAVIOR_ON_AUDIO_VIDEO_END", "FUNCTION_GOTO_PAGE", "", "away");
+    for (const auto& object : {audioObject("x", audioData("a.mp3", "0", false), kPlayAtStart + away),
+                               gifObject("x", gifData(frames, "300", "true"), kPlayAtStart + away)}) {
+        page.turner->calls.clear();
+        page.turner->gotoAnswer = true;
+        // The turn to another page cleans this one while the object still
+        // reports its end.
+        page.turner->onGoto = [&page] { page.pc->clean(); };
+        page.load({object});
+        page.run(2.0);
+        EXPECT_EQ(page.turner->calls, (std::vector<std::string>{"goto away"}));
+        EXPECT_TRUE(page.pc->objects.empty());
+        page.run(2.0);
+    }
+}

@@ -175,7 +175,7 @@ Ripple rippleAt(gfx::Size size, double p) {
     Ripple r;
     r.centre = {float(w / 2), float(h / 2)};
     r.wavelength = float(std::max(extent / 10, 4.0));
-    r.trail = float(std::max(reach * 0.6, double(r.wavelength)));
+    r.trail = float(std::max(reach * 0.4, double(r.wavelength)));
     r.front = float(p * (reach + r.trail + r.wavelength));
     r.amplitude = float(extent / 40 * std::sin(M_PI * std::min(p, 1 - p)));
     return r;

@@ -662,6 +662,12 @@ struct Renderer::Impl {
         cairo_clip(cr);
         bool group = opacity < 1;
         if (group) cairo_push_group(cr);
+        // A ripple's two pictures are moved and blended in one pass.
+        if (Surface both = rippledPair(parts, from, to.surface, w, h, k)) {
+            layer::TransitionPart whole;
+            drawPart(cr, both.surface, whole, k, b);
+            parts.clear();
+        }
         for (const auto& part : parts) {
             cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to.surface : from;
             if (!picture || !(part.opacity > 0)) continue;
@@ -678,6 +684,34 @@ struct Renderer::Impl {
             cairo_paint_with_alpha(cr, opacity);
         }
         cairo_restore(cr);
+    }
+
+    // The two pictures of a ripple transition (from, then to, flat and
+    // whole), moved and blended into one; none for any other parts.
+    static Surface rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,
+                               cairo_surface_t* to, int w, int h, double k) {
+        using P = layer::TransitionPart::Picture;
+        if (parts.size() != 2 || parts[0].picture != P::From || parts[1].picture != P::To) return {};
+        for (const auto& part : parts)
+            if (!part.ripple || !part.clip.empty() || part.backFace || !(part.transform == gfx::Transform3D()))
+                return {};
+        if (parts[0].ripple->front != parts[1].ripple->front) return {};
+        Surface out = makeSurface(w, h);
+        if (!out) return {};
+        const int stride = cairo_image_surface_get_stride(out.surface);
+        auto pixels = [&](cairo_surface_t* s) -> const std::uint32_t* {
+            if (!s || cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h ||
+                cairo_image_surface_get_stride(s) != stride)
+                return nullptr;
+            cairo_surface_flush(s);
+            return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+        };
+        cairo_surface_flush(out.surface);
+        rippleBlend(pixels(from), parts[0].opacity, pixels(to), parts[1].opacity,
+                    reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out.surface)), w, h,
+                    std::size_t(stride), *parts[0].ripple, k);
+        cairo_surface_mark_dirty(out.surface);
+        return out;
     }
 
     // A copy of a transition picture under a ripple (the picture itself may

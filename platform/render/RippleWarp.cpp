@@ -33,21 +33,24 @@ inline std::uint32_t lit(std::uint32_t p, std::uint32_t light) {
     return (a << 24) | channel(16) | channel(8) | channel(0);
 }
 
-// The move and the light along the radius, one entry per pixel of distance.
+// Along the radius, one entry per pixel of distance: the move as a share of
+// the distance (so that a pixel's offset is its offset from the centre
+// times it) and the light.
 struct Profile {
-    std::vector<float> shift;
+    std::vector<float> share;
     std::vector<std::uint16_t> light;
 };
 
 Profile profileOf(const layer::Ripple& ripple, double scale, double outer) {
     Profile p;
     const std::size_t n = std::size_t(std::ceil(outer)) + 2;
-    p.shift.resize(n);
+    p.share.resize(n);
     p.light.resize(n);
     auto at = [&](double d) { return ripple.shift(d / scale) * scale; };
     for (std::size_t i = 0; i < n; ++i) {
         const double d = double(i);
-        p.shift[i] = float(at(d));
+        // Within a pixel of the centre the share is taken half a pixel out.
+        p.share[i] = float(at(d) / std::max(d, 0.5));
         const double slope = at(d + 0.5) - at(d - 0.5);
         p.light[i] = std::uint16_t(std::lround(256 * std::clamp(1 + kLight * slope, kMinLight, kMaxLight)));
     }
@@ -61,11 +64,38 @@ std::uint32_t* rowOf(std::uint32_t* base, int y, std::size_t stride) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(base) + std::size_t(y) * stride);
 }
 
-} // namespace
+// A sampling position inside the band: the four pixels around it and the
+// fractions between them, with the light there.
+struct Sample {
+    int ix, iy, jx, jy;
+    std::uint32_t fx, fy;
+    std::uint32_t light;
+};
 
-void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
-                const layer::Ripple& ripple, double scale) {
-    if (width <= 0 || height <= 0 || !(scale > 0) || !source || !dest) return;
+inline std::uint32_t bilinear(const std::uint32_t* picture, std::size_t stride, const Sample& s) {
+    const std::uint32_t* r0 = rowOf(picture, s.iy, stride);
+    const std::uint32_t* r1 = rowOf(picture, s.jy, stride);
+    return blend(blend(r0[s.ix], r0[s.jx], s.fx), blend(r1[s.ix], r1[s.jx], s.fx), s.fy);
+}
+
+// Scales every channel of a premultiplied pixel by w/256 (w at most 256).
+inline std::uint32_t scaled(std::uint32_t p, std::uint32_t w) {
+    const std::uint32_t rb = (((p & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
+    const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// `top` over `bottom`, both premultiplied.
+inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
+    return top + scaled(bottom, 256 - (top >> 24) - ((top >> 24) >> 7));
+}
+
+// Walks the picture row by row: `copy(y, out)` writes a row the ripple
+// leaves alone, then `moved(x, out, sample)` every pixel of that row inside
+// the band whose move is not nothing.
+template <typename Copy, typename Moved>
+void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple, double scale,
+          Copy copy, Moved moved) {
     const double cx = ripple.centre.x * scale, cy = ripple.centre.y * scale;
     // The band, kept to the picture's reach so that a huge ripple costs no
     // more than one that just covers it.
@@ -74,41 +104,85 @@ void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int
     const double inner = std::min(ripple.inner() * scale, reach);
     const bool still = !(std::fabs(double(ripple.amplitude)) > 0) || !(outer > inner);
     const Profile profile = still ? Profile{} : profileOf(ripple, scale, outer);
-    const double outer2 = outer * outer, inner2 = inner * inner;
+    const float outer2 = float(outer * outer), inner2 = float(inner * inner);
+    const float fcx = float(cx);
     const float maxX = float(width - 1), maxY = float(height - 1);
+    const float* share = profile.share.data();
+    const std::uint16_t* light = profile.light.data();
+    const int lastIndex = int(profile.share.size()) - 2;
 
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* in = rowOf(source, y, stride);
         std::uint32_t* out = rowOf(dest, y, stride);
-        std::memcpy(out, in, std::size_t(width) * sizeof(std::uint32_t));
+        copy(y, out);
         if (still) continue;
-        const double dy = y + 0.5 - cy;
-        const double dy2 = dy * dy;
+        const float dy = float(y + 0.5 - cy);
+        const float dy2 = dy * dy;
         if (dy2 > outer2) continue;
-        const double half = std::sqrt(outer2 - dy2);
-        const int x0 = std::max(0, int(std::floor(cx - half)));
-        const int x1 = std::min(width, int(std::ceil(cx + half)) + 1);
+        const float half = std::sqrt(outer2 - dy2);
+        const int x0 = std::max(0, int(std::floor(fcx - half)));
+        const int x1 = std::min(width, int(std::ceil(fcx + half)) + 1);
         for (int x = x0; x < x1; ++x) {
-            const double dx = x + 0.5 - cx;
-            const double d2 = dx * dx + dy2;
-            if (d2 < inner2 || d2 > outer2 || d2 < 1e-12) continue;
-            const double d = std::sqrt(d2);
-            const std::size_t i = std::size_t(d);
-            const float f = float(d - double(i));
-            const float move = profile.shift[i] + (profile.shift[i + 1] - profile.shift[i]) * f;
-            if (move == 0) continue;
-            const float k = float(move / d);
-            const float sx = std::clamp(float(x) + float(dx) * k, 0.0f, maxX);
-            const float sy = std::clamp(float(y) + float(dy) * k, 0.0f, maxY);
-            const int ix = int(sx), iy = int(sy);
-            const int jx = std::min(ix + 1, width - 1), jy = std::min(iy + 1, height - 1);
-            const auto fx = std::uint32_t((sx - float(ix)) * 256), fy = std::uint32_t((sy - float(iy)) * 256);
-            const std::uint32_t* r0 = rowOf(source, iy, stride);
-            const std::uint32_t* r1 = rowOf(source, jy, stride);
-            const std::uint32_t p = blend(blend(r0[ix], r0[jx], fx), blend(r1[ix], r1[jx], fx), fy);
-            out[x] = lit(p, profile.light[i]);
+            const float dx = float(x) + 0.5f - fcx;
+            const float d2 = dx * dx + dy2;
+            if (d2 < inner2 || d2 > outer2) continue;
+            const float d = std::sqrt(d2);
+            const int i = std::min(int(d), lastIndex);
+            const float f = d - float(i);
+            const float k = share[i] + (share[i + 1] - share[i]) * f;
+            if (k == 0) continue;
+            const float sx = std::clamp(float(x) + dx * k, 0.0f, maxX);
+            const float sy = std::clamp(float(y) + dy * k, 0.0f, maxY);
+            const int fxi = int(sx * 256), fyi = int(sy * 256);
+            Sample sample;
+            sample.ix = fxi >> 8;
+            sample.iy = fyi >> 8;
+            sample.jx = std::min(sample.ix + 1, width - 1);
+            sample.jy = std::min(sample.iy + 1, height - 1);
+            sample.fx = std::uint32_t(fxi & 255);
+            sample.fy = std::uint32_t(fyi & 255);
+            sample.light = light[i];
+            moved(x, out, sample);
         }
     }
+}
+
+inline std::uint32_t shaded(std::uint32_t p, std::uint32_t light) { return light == 256 ? p : lit(p, light); }
+
+std::uint32_t weightOf(float opacity) {
+    return std::uint32_t(std::lround(256 * std::clamp(double(opacity), 0.0, 1.0)));
+}
+
+} // namespace
+
+void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
+                const layer::Ripple& ripple, double scale) {
+    if (width <= 0 || height <= 0 || !(scale > 0) || !source || !dest) return;
+    walk(
+        dest, width, height, stride, ripple, scale,
+        [&](int y, std::uint32_t* out) {
+            std::memcpy(out, rowOf(source, y, stride), std::size_t(width) * sizeof(std::uint32_t));
+        },
+        [&](int x, std::uint32_t* out, const Sample& s) { out[x] = shaded(bilinear(source, stride, s), s.light); });
+}
+
+void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32_t* to, float toOpacity,
+                 std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple,
+                 double scale) {
+    if (width <= 0 || height <= 0 || !(scale > 0) || !dest) return;
+    const std::uint32_t wFrom = from ? weightOf(fromOpacity) : 0, wTo = to ? weightOf(toOpacity) : 0;
+    auto mix = [&](std::uint32_t f, std::uint32_t t) { return over(scaled(t, wTo), scaled(f, wFrom)); };
+    walk(
+        dest, width, height, stride, ripple, scale,
+        [&](int y, std::uint32_t* out) {
+            const std::uint32_t* f = wFrom ? rowOf(from, y, stride) : nullptr;
+            const std::uint32_t* t = wTo ? rowOf(to, y, stride) : nullptr;
+            for (int x = 0; x < width; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
+        },
+        [&](int x, std::uint32_t* out, const Sample& s) {
+            const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;
+            const std::uint32_t t = wTo ? bilinear(to, stride, s) : 0;
+            out[x] = shaded(mix(f, t), s.light);
+        });
 }
 
 } // namespace render

@@ -20,4 +20,12 @@ namespace render {
 void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
                 const layer::Ripple& ripple, double scale);
 
+// Both pictures of a ripple transition in one pass: `to` at `toOpacity`
+// over `from` at `fromOpacity`, both under the same ripple, lit once. A
+// null picture is an empty one. The same as warping each and drawing them
+// in turn, at half the cost of finding where each pixel looks.
+void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32_t* to, float toOpacity,
+                 std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple,
+                 double scale);
+
 } // namespace render

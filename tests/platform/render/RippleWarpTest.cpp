@@ -111,4 +111,45 @@ TEST(RippleWarp, LightKeepsPixelsPremultipliedAndStillWaterCopies) {
     EXPECT_EQ(warped(stripes, ringsAt(36), 0).pixels, std::vector<std::uint32_t>(stripes.pixels.size(), 0xdeadbeefu));
 }
 
+// Both pictures in one pass match each picture warped on its own and then
+// drawn in turn, the new one over the old, at their opacities; a missing
+// picture is an empty one.
+TEST(RippleWarp, OnePassBlendMatchesEachPictureWarpedAndDrawnInTurn) {
+    const int n = 64;
+    Picture from{n, n, std::vector<std::uint32_t>(std::size_t(n) * n)};
+    Picture to = from;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = std::size_t(y) * n + std::size_t(x);
+            from.pixels[i] = (x / 5 + y / 7) % 2 ? 0xffd04020u : 0xff2040d0u;
+            // The new picture is translucent in its lower half.
+            to.pixels[i] = y < n / 2 ? 0xff30a050u : 0x80104018u;
+        }
+    }
+    const Ripple ripple = ringsAt(36);
+    const Picture warpedFrom = warped(from, ripple, 1), warpedTo = warped(to, ripple, 1);
+    struct Case {
+        float fromOpacity, toOpacity;
+        bool withFrom, withTo;
+    };
+    for (const Case c : {Case{1, 0, true, true}, Case{0, 1, true, true}, Case{0.5f, 0.5f, true, true},
+                         Case{0.3f, 0.7f, true, true}, Case{0.6f, 0.4f, false, true}, Case{0.6f, 0.4f, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.fromOpacity << " / " << c.toOpacity << " from " << c.withFrom << " to "
+                                        << c.withTo);
+        std::vector<std::uint32_t> out(from.pixels.size(), 0xdeadbeefu);
+        render::rippleBlend(c.withFrom ? from.pixels.data() : nullptr, c.fromOpacity,
+                            c.withTo ? to.pixels.data() : nullptr, c.toOpacity, out.data(), n, n, std::size_t(n) * 4,
+                            ripple, 1);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::uint32_t f = c.withFrom ? warpedFrom.pixels[i] : 0, t = c.withTo ? warpedTo.pixels[i] : 0;
+            const double topAlpha = double(t >> 24) / 255 * c.toOpacity;
+            for (int shift : {24, 16, 8, 0}) {
+                const double expected = double((t >> shift) & 0xff) * c.toOpacity +
+                                        double((f >> shift) & 0xff) * c.fromOpacity * (1 - topAlpha);
+                ASSERT_NEAR(double((out[i] >> shift) & 0xff), expected, 4.0) << "pixel " << i << " shift " << shift;
+            }
+        }
+    }
+}
+
 } // namespace

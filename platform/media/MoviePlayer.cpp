@@ -311,9 +311,6 @@ void MoviePlayer::opened(std::unique_ptr<Opened> result) {
     };
     MoviePipeline* pipe = pipeline_.get();
     pipeline_->thread = std::thread([pipe] { pipe->run(); });
-    frameToken_ = base::RunLoop::main().addFrameObserver(weak, [weak](double) {
-        if (auto self = weak.lock()) self->frameTick();
-    });
 
     if (hasSound) {
         sound_ = std::make_unique<Sound>();
@@ -330,6 +327,7 @@ void MoviePlayer::opened(std::unique_ptr<Opened> result) {
         clockStart_ = base::RunLoop::main().now();
         scheduleEnd();
         startSound(position_);
+        updateFrameObserver();
     } else if (shouldAutoplay_ && state_ == MoviePlaybackState::Stopped) {
         play();
     }
@@ -457,8 +455,29 @@ std::size_t MoviePlayer::queuedFrames() const {
 void MoviePlayer::setState(MoviePlaybackState state) {
     if (state == state_) return;
     state_ = state;
+    if (state == MoviePlaybackState::Playing) base::logEvent("movie", "play " + base::logFileName(url_));
+    else if (state == MoviePlaybackState::Paused) base::logEvent("movie", "pause " + base::logFileName(url_));
+    else if (state == MoviePlaybackState::Stopped) base::logEvent("movie", "stop " + base::logFileName(url_));
     updateControls();
+    updateFrameObserver();
     postState();
+}
+
+void MoviePlayer::updateFrameObserver() {
+    // Pictures are taken out at frame ticks only while the film plays, or
+    // until the first picture of a started film has shown; a film that
+    // waits costs the loop nothing.
+    const bool needed = pipeline_ && !isReleased() &&
+                        ((state_ == MoviePlaybackState::Playing && !playRequested_) || (shownOnce_ && !readyForDisplay_));
+    if (needed && !frameToken_) {
+        base::Weak<MoviePlayer> weak = weakSelf<MoviePlayer>();
+        frameToken_ = base::RunLoop::main().addFrameObserver(weak, [weak](double) {
+            if (auto self = weak.lock()) self->frameTick();
+        });
+    } else if (!needed && frameToken_) {
+        base::RunLoop::main().removeFrameObserver(frameToken_);
+        frameToken_ = 0;
+    }
 }
 
 void MoviePlayer::postState() {
@@ -565,6 +584,7 @@ void MoviePlayer::showFrame(const gfx::ImagePtr& image) {
     view_->picture->setImage(image);
     if (readyForDisplay_) return;
     readyForDisplay_ = true;
+    updateFrameObserver();
     base::Weak<MoviePlayer> weak = weakSelf<MoviePlayer>();
     base::RunLoop::main().post([weak] {
         if (auto self = weak.lock())
@@ -581,6 +601,11 @@ void MoviePlayer::startSound(double at) {
     if (!sound_) return;
     sound_->playback->setCurrentTime(at);
     sound_->playback->play();
+}
+
+std::optional<double> MoviePlayer::soundTime() const {
+    if (!sound_) return std::nullopt;
+    return sound_->playback->currentTime();
 }
 
 void MoviePlayer::syncSound() {

@@ -106,6 +106,9 @@ public:
     gfx::ImagePtr currentImage() const;
     // Pictures decoded and waiting to be shown (bounded).
     std::size_t queuedFrames() const;
+    // Where the film's sound is, in seconds; none for a film without sound
+    // (or one not opened yet).
+    std::optional<double> soundTime() const;
     // Maximum pictures waiting, and their maximum bytes (at least one picture).
     static constexpr std::size_t kMaxQueuedFrames = 6;
     static constexpr std::size_t kMaxQueuedBytes = 48u * 1024u * 1024u;
@@ -132,6 +135,7 @@ private:
     void syncSound();
     void stopSound(bool keep);
     void updateControls();
+    void updateFrameObserver();
 
     std::string url_;
     bool fake_ = false;

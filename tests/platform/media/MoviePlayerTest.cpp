@@ -6,6 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/FakeMovie.h"
 #include "platform/media/FilmDecoder.h"
 #include "platform/ui/ImageView.h"
@@ -396,6 +397,28 @@ TEST(FilmDecoder, RefusesAbsurdPictureSizesBeforeDecoding) {
     ASSERT_TRUE(pumpUntil([&] { return player->isLoaded(); }));
     EXPECT_TRUE(player->failedToOpen());
     EXPECT_FALSE(player->currentImage());
+}
+
+// The manual sink plays no sound unless the test renders it, so the sound
+// falls behind the picture: the player moves it back into step.
+TEST(RealMoviePlayer, KeepsTheSoundInStepWithThePicture) {
+    media::AudioOutput::shared().useManualSink();
+    const std::string path = writeFilm("tone.mkv", {.seconds = 3.0, .width = 64, .height = 48, .fps = 10});
+    auto player = MoviePlayer::create(path);
+    player->setShouldAutoplay(false);
+    ASSERT_TRUE(pumpUntil([&] { return player->isLoaded(); }));
+    ASSERT_TRUE(player->soundTime());
+    EXPECT_DOUBLE_EQ(*player->soundTime(), 0.0);
+    player->play();
+    loop().advance(1.0);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 1.0);
+    EXPECT_GT(*player->soundTime(), 0.75);
+    EXPECT_LE(*player->soundTime(), 1.0);
+    player->pause();
+    const double heard = *player->soundTime();
+    std::vector<float> out(4410 * 2);
+    media::AudioOutput::shared().render(out.data(), 4410);
+    EXPECT_DOUBLE_EQ(*player->soundTime(), heard) << "a paused film's sound does not play";
 }
 
 TEST(RealMoviePlayer, DecodesAheadOnlyAsFarAsItsQueueAllows) {

@@ -275,9 +275,14 @@ void KXAudioComponent::delayPlayAudio() {
     if (isFirstPlay) {
         loadStatus();
         isFirstPlay = false;
+        // A tap that started an ended sound again went through pause, which
+        // froze the symbol and showed the paused look: the sound now plays,
+        // and shows so.
+        if (playBtnView && playBtnView->layer()->speed() == 0) resumeLayer(playBtnView->layer().get());
     } else if (playBtnView) {
         resumeLayer(playBtnView->layer().get());
     }
+    btPlay();
     isPaused = false;
     playing = true;
     startProgress();

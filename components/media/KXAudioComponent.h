@@ -12,7 +12,7 @@
 // `stop` and then `onPlayEnd` at its end. Resuming a paused sound that has
 // a player tells `onPlay` at once. A tap plays a paused sound and pauses any
 // other, and pausing a sound that has no player starts it again after its
-// delay.
+// delay; its start step then shows the playing look.
 //
 // The length of the source is probed when a player is made; a source that
 // cannot be read, or lasts at most 1.5 seconds, counts as 1.5 seconds (an

@@ -13,6 +13,7 @@
 #include "platform/base/TextReaders.h"
 #include "platform/base/Trace.h"
 #include "platform/gfx/Image.h"
+#include "platform/layer/Layer.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/media/ItemPlayer.h"
 #include "platform/media/SourceDuration.h"
@@ -185,8 +186,12 @@ TEST_F(Audio, TapPausesAPlayingSoundAndStartsAnEndedOneAgainAfterItsDelay) {
     EXPECT_TRUE(a.isPaused);
     page.run(0.9);
     EXPECT_EQ(page.said().size(), 2u);
+    EXPECT_TRUE(a.playBtnView->isHidden()) << "the paused look while the delay runs";
     page.run(0.2);
     EXPECT_EQ(page.said().back(), "a play") << "started again after the delay";
+    EXPECT_FALSE(a.playBtnView->isHidden()) << "a restarted sound shows that it plays";
+    EXPECT_TRUE(a.stopBtnView->isHidden());
+    EXPECT_FLOAT_EQ(a.playBtnView->layer()->speed(), 1.0f) << "and its symbol moves";
     a.didTapGesture();   // playing: pauses
     EXPECT_TRUE(a.isPaused);
     a.didTapGesture();   // paused: resumes

@@ -1,8 +1,9 @@
 // The sound object: its record, its start delay and reports on the virtual
 // clock, looping, pause and resume, taps on its pictures, stop during the
 // delay, the time label, the slider's seeks and its release at the end, the
-// length of a source that cannot be read or an online source that never
-// answers, and the page turning by itself after the sound's end.
+// length of a real sound file, of a source that cannot be read and of an
+// online source that never answers, and the page turning by itself after
+// the sound's end.
 #include "components/media/AudioEntity.h"
 #include "components/media/KXAudioComponent.h"
 #include "tests/components/media/MediaFixture.h"
@@ -415,4 +416,51 @@ TEST_F(Audio, TapsOnThePlaySymbolAndOnTheBarPicturesStartAndPauseTheSound) {
         EXPECT_EQ(a.player->rate(), 0.0f);
     }
     EXPECT_EQ(page.said(), (std::vector<std::string>{"s play", "b play"}));
+}
+
+namespace {
+
+// A 16-bit mono PCM WAV file of silence lasting `seconds` at 8 kHz.
+void writeWav(const std::string& path, double seconds) {
+    const std::uint32_t rate = 8000;
+    const std::uint32_t samples = std::uint32_t(seconds * rate);
+    const std::uint32_t data = samples * 2;
+    std::string bytes;
+    auto u32 = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&bytes](std::uint16_t v) {
+        bytes.push_back(char(v & 0xff));
+        bytes.push_back(char(v >> 8));
+    };
+    bytes += "RIFF";
+    u32(36 + data);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);          // PCM
+    u16(1);          // mono
+    u32(rate);
+    u32(rate * 2);   // bytes a second
+    u16(2);          // bytes a frame
+    u16(16);         // bits a sample
+    bytes += "data";
+    u32(data);
+    bytes.append(data, '\0');
+    ASSERT_TRUE(base::Files::writeAtomic(path, std::string_view(bytes)));
+}
+
+} // namespace
+
+TEST(AudioDecoded, RealSoundFileGivesItsLengthAndEndsOnTheVirtualClock) {
+    MediaPage page;
+    media::FakeAudio::uninstall();
+    writeWav(page.file("tone.wav"), 2.0);
+    page.load({audioObject("a", audioData("tone.wav", "0.5", false), kPlayAtStart + reports("a"))});
+    KXAudioComponent& a = page.audio("a");
+    EXPECT_NEAR(a.playerDuration(), 2.0, 1e-3);
+    EXPECT_NEAR(a.startPageTime(), 2.5f, 1e-3);
+    page.run(3.0);
+    ASSERT_EQ(page.said(), (std::vector<std::string>{"a play", "a end"}));
+    EXPECT_NEAR(page.log[0].time, 0.5, 1e-3);
+    EXPECT_NEAR(page.log[1].time, 2.5, 0.02);
 }

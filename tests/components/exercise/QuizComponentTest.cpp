@@ -11,6 +11,8 @@
 #include "components/exercise/SingleChoiceView.h"
 #include "tests/components/exercise/QuizFixture.h"
 
+#include "book/KXContainerEntity.h"
+#include "page/ComponentCreator.h"
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
 
@@ -264,4 +266,39 @@ TEST_F(Quiz, ATapBesideTheButtonsRunsTheObjectsTapBehaviours) {
     page.press(page.quiz().nextBtn);
     EXPECT_EQ(page.turner->count("goto clicked"), 1) << "buttons take their own taps";
     EXPECT_EQ(page.current(), 1);
+}
+
+TEST_F(Quiz, ARecordOfAnotherKindOrNoContainerLeavesTheQuizWithoutViewOrParent) {
+    auto plain = std::make_shared<KXContainerEntity>();
+    auto odd = ComponentCreator::make<QuizComponent>(plain);
+    auto* quiz = dynamic_cast<QuizComponent*>(odd.get());
+    ASSERT_TRUE(quiz);
+    EXPECT_FALSE(quiz->uicomponent);
+    quiz->onNext();
+    quiz->onPre();
+    quiz->onCheckAnswer();
+    quiz->onIndexChange();
+    EXPECT_FALSE(quiz->tapToFocusParentViewController(nullptr));
+    EXPECT_FALSE(quiz->tapToFocusImageForView(nullptr));
+}
+
+TEST_F(Quiz, AQuizCleanedAwayWhileItsZoomDecodesAndItsPageBusyRunsNothingAfter) {
+    page.picture("ill.png", 400, 200);
+    Question q;
+    q.image = "ill.png";
+    page.load({quizObject("q", kFrame, {question(q), question(q)})});
+    QuizComponent& quiz = page.quiz();
+    auto p = page.questionPage();
+    ASSERT_TRUE(p);
+    quiz.zoom->focus(p->qimg.get());
+    ASSERT_TRUE(quiz.zoom->isShowing());
+    base::Weak<ui::View> overlay = quiz.zoom->overlay();
+    // The page goes while the full picture is decoded and a page scroll runs.
+    quiz.onNext();
+    page.pc->clean();
+    page.run(1);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(page.object("q"));
+    auto shown = overlay.lock();
+    EXPECT_TRUE(!shown || !shown->superview()) << "the zoom went with its quiz";
 }

@@ -268,3 +268,42 @@ TEST_F(QuestionPage, ASoundNamedOutsideTheFolderIsNeitherOpenedNorLeftFromAnEarl
     EXPECT_FALSE(p->audioPlayer->audioPlayer) << "no sound";
     for (const auto& call : media::FakeAudio::calls()) EXPECT_NE(call.op, "open") << call.url;
 }
+
+TEST_F(QuestionPage, AChoiceOrRightIndexOutsideTheAnswersMarksNothingAndNeverCounts) {
+    struct Case {
+        const char* what;
+        int chosen;
+        std::vector<std::string> rights;
+        int rightCount;
+    };
+    const Case cases[] = {
+        {"a stored choice beyond the rows", 7, {"0"}, 0},
+        {"a right index beyond the answers", 0, {"5"}, 0},
+        {"a right index below zero", 0, {"-1"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Question q;
+        q.rights = c.rights;
+        auto p = show(q);
+        ASSERT_TRUE(p);
+        auto record = page.quiz().entity->questionAt(0);
+        record->currentAnswerIndex = c.chosen;
+        page.press(page.quiz().checkAnswer);
+        for (const auto& row : p->uianswers) {
+            const std::string mark = QuizPage::markOf(*row->selectBtn);
+            EXPECT_NE(mark, "quiz_sel_btn_s.png");
+        }
+        EXPECT_EQ(page.quiz().entity->rightCount(), c.rightCount);
+    }
+}
+
+TEST_F(QuestionPage, AnIllustrationThatDeclaresAHugeCanvasIsLeftEmpty) {
+    testsupport::writeHugePicture(page.folder() + "/huge.png", 65535, 65535);
+    Question q;
+    q.image = "huge.png";
+    auto p = show(q);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->qimg->image());
+    EXPECT_EQ(p->qimg->frame(), (gfx::Rect{605, 45, 200, 0}));
+}

@@ -205,8 +205,13 @@ TEST_F(WebEngineTest, ALocalPageLoadsWithItsFolderAndComesBackAsPictures) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->size().width, 320);
     EXPECT_EQ(picture->size().height, 240);
+    EXPECT_EQ(picture->pixelAt(300, 230), 0xffc80000u);   // the page's background
     // The view shows the page's frames as its layer's picture.
-    EXPECT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+    // (the first frames may still be of the empty page before it)
+    EXPECT_TRUE(spinUntil([&] {
+        const auto& shown = view->layer()->contents();
+        return shown && shown->pixelAt(300, 230) == 0xffc80000u;
+    }, 10s));
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
 }
 

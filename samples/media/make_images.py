@@ -912,6 +912,7 @@ def gallery_pictures():
     for k, word in enumerate(["Morning", "Noon", "Evening", "Night"]):
         card("select_%d.png" % (k + 1), 300, 56, word, "#8a9bb8")
         card("select_%d_on.png" % (k + 1), 300, 56, word, GALLERY_COLOURS[k + 3])
+    chime("hoot.wav", [311.13, 277.18], seconds=1.0)
     text_picture("hint_panorama.png", 464, 36, ["Drag the view to look around"], 20, rgb("#5a3a1a"), family=SANS,
                  bold=False)
     text_picture("hint_columns.png", 300, 60, ["Scroll the column:", "a star rises at the third"], 18,

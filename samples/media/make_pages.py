@@ -13,7 +13,7 @@ The book (1024 x 768, landscape, turned by the slider, basic panel):
   section 3    gallery1 (photo gallery, grid strip)  gallery2 (carousel,
                panorama)  gallery3 (slideshow, split columns, auto strip)
                gallery4 (catalogue columns, scroll-triggered column,
-               selectable list)
+               selectable list)  quiz (five questions)  puzzle (a jigsaw)
   cover_day    the ribbon laid over the garden pages (shared by page2..page5)
   cover_night  the ribbon laid over the night pages
 """
@@ -49,6 +49,8 @@ STRIP_MODULE = "moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponen
 CATALOGUE_MODULE = "moduleuicomponent.mousescroll::KXMouseCatalogVScrollUIComponent"
 SCROLL_COLUMN_MODULE = "moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent"
 SELECT_MODULE = "moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent"
+QUIZ_MODULE = "moduleuicomponent.exam::KXExamUIComponent"
+PUZZLE_MODULE = "moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent"
 ITEM_CLICK = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK"
 ITEM_CHANGED = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE"
 
@@ -694,8 +696,41 @@ def gallery_pages():
     ]
 
 
+# The quiz: topic, question picture, the answers and the right one's
+# position; the owl's question has a sound (hoot.wav) to play.
+QUIZ = [("Which planet wears a ring?", "planet_ring.png", None, ["The blue one", "The ringed one", "The red one"], 1),
+        ("Who carries its house on its back?", "snail.png", None, ["The snail", "The ladybird", "The owl"], 0),
+        ("Listen: who calls at night?", "owl.png", "hoot.wav", ["A kite", "A balloon", "An owl"], 2),
+        ("How many spots does a ladybird have here?", "ladybird.png", None, ["Two", "Six", "Ten"], 1),
+        ("When does the moon shine?", "moon.png", None, ["At night", "At noon", "Never"], 0)]
+
+
+def quiz_and_puzzle_pages():
+    """A quiz of five questions and a jigsaw puzzle, the last two pages of
+    the third section."""
+    questions = "".join(
+        "<Question>" + tag("Type", "single") + tag("Topic", topic) + tag("Score", 20) + tag("ImageSource", picture) +
+        (tag("SoundSource", sound) if sound else "") + "<AnswerItems>" +
+        "".join("<AnswerItem>" + tag("Title", a) + "</AnswerItem>" for a in answers) + "</AnswerItems>" +
+        "<RightAnswers>" + tag("Index", right) + "</RightAnswers></Question>"
+        for topic, picture, sound, answers, right in QUIZ)
+    return [
+        page("quiz", "Quiz", "Five questions about the garden and the night, with pictures and a sound",
+             background=bg("quiz", "bg_meadow.png"),
+             comment="A quiz: one question a page, the answer checked by the button below, the score on the "
+                     "page after the last question.",
+             objects=[obj("quiz_box", "Quiz", 62, 60, 900, 660, "",
+                          component=template(QUIZ_MODULE, "<Questions>" + questions + "</Questions>"))]),
+        page("puzzle", "Jigsaw puzzle", "A picture of the valley cut into pieces to put back together",
+             comment="A jigsaw puzzle over the whole page: choose a grid, start, and drag the pieces from the "
+                     "tray onto the board.",
+             objects=[obj("jigsaw", "Jigsaw puzzle", 0, 0, 1024, 768, "",
+                          component=template(PUZZLE_MODULE, tag("sourceID", "photo_2.png")))]),
+    ]
+
+
 SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7", "page8"], ["night1", "night2", "night3"],
-            ["gallery1", "gallery2", "gallery3", "gallery4"]]
+            ["gallery1", "gallery2", "gallery3", "gallery4", "quiz", "puzzle"]]
 
 # The basic panel's buttons, in book units. The built-in pictures are used
 # (UserDefNav false); next and previous stay hidden under the slider turner
@@ -762,7 +797,7 @@ VARIANTS_DIR = os.path.join(os.path.dirname(BOOK), "variants")
 
 
 if __name__ == "__main__":
-    written = pages() + gallery_pages()
+    written = pages() + gallery_pages() + quiz_and_puzzle_pages()
     os.makedirs(os.path.join(BOOK, "pages"), exist_ok=True)
     keep = set()
     for pid, _, _, text in written:

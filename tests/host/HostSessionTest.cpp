@@ -193,9 +193,10 @@ INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
                                            "components", "exercise"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-// The galleries, slideshows and strips of the third section.
+// The galleries, slideshows and strips of the third section, and its quiz
+// and jigsaw puzzle.
 INSTANTIATE_TEST_SUITE_P(SampleBookGalleries, HostSession,
-                         ::testing::Values("gallery", "carousel_panorama", "slideshow"),
+                         ::testing::Values("gallery", "carousel_panorama", "slideshow", "quiz", "puzzle"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // The same pages under the other turning styles and control panels; the

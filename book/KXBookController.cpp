@@ -14,11 +14,13 @@
 #include "panel/KXBasicControlPanelViewController.h"
 #include "panel/KXIndesignControlPanelViewController.h"
 #include "panel/KXMagazineViewController.h"
+#include "readers/EPubViewController.h"
 #include "readers/KXReaderViewController.h"
 #include "readers/ReaderDocument.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/Trace.h"
+#include "platform/base/Url.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Application.h"
@@ -108,8 +110,12 @@ bool KXBookController::loadBookEntity(const std::string& folder) {
             TRACE("%s has no readable book.pdf: it shows its control panel only",
                   base::Files::lastComponent(folder).c_str());
     } else if (entity->bookType == kBookTypeEPUB) {
-        TRACE("no EPUB reader screen in this build: %s shows its control panel only",
-              base::Files::lastComponent(folder).c_str());
+        // The EPUB screen for the device opens "book.epub"; a missing or
+        // broken archive gives an empty book that can still be closed.
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        ePubViewController = screen;
+        screen->loadEpub(base::Url::fileUrl(base::Files::appendComponent(folder, "book.epub")).toString());
+        screen->setBookController(weakSelf<KXBookController>());
     }
     setupOrientation();
     return true;
@@ -225,8 +231,13 @@ void KXBookController::setup(const gfx::Rect& rect) {
     screenView->setFrame(documentFrame());
     if (!controlPanelViewController) {
         auto panel = KXBasicControlPanelViewController::create();
-        if (entity->bookType == kBookTypeEPUB) panel->setIsHideBackBtn(true);
-        else panel->setIsHideBackBtn(isHideBackBtn);
+        if (entity->bookType == kBookTypeEPUB) {
+            panel->setIsHideBackBtn(true);
+            if (auto screen = std::dynamic_pointer_cast<EPubViewController>(ePubViewController))
+                screen->setIsHideBackBtn(isHideBackBtn);
+        } else {
+            panel->setIsHideBackBtn(isHideBackBtn);
+        }
         panel->setIsPDFType(true);
         controlPanelViewController = panel;
     }
@@ -312,11 +323,14 @@ void KXBookController::changeToOrientation(int orientation) {
 }
 
 std::string KXBookController::getCurPageIndex() const {
-    // The PDF viewer's page; other document books, and a PDF book without
-    // its viewer, give 0.
+    // The reader screen's page; a document book without its screen gives 0.
     if (isDocumentBook()) {
+        if (entity->bookType == kBookTypeEPUB) {
+            auto screen = std::dynamic_pointer_cast<EPubViewController>(ePubViewController);
+            return std::to_string(screen ? screen->getCurPageIndex() : 0);
+        }
         auto viewer = std::dynamic_pointer_cast<KXReaderViewController>(readerViewController);
-        return std::to_string(viewer && entity->bookType == kBookTypePDF ? viewer->getCurrentPage() : 0);
+        return std::to_string(viewer ? viewer->getCurrentPage() : 0);
     }
     auto flip = turner();
     if (!flip) return "0.0";

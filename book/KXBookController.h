@@ -66,8 +66,8 @@ public:
     // The facade, told when the book closes (not owned).
     base::Weak<bookLoom> apBook;
     // The reader screens of EPUB and PDF books (owned). The PDF viewer is
-    // made when "book.pdf" opens. A document book without its screen shows
-    // only its panel.
+    // made when "book.pdf" opens, the EPUB screen for every EPUB book. A
+    // document book without its screen shows only its panel.
     base::Strong<ui::ViewController> ePubViewController;
     base::Strong<ui::ViewController> readerViewController;
     // The book record.

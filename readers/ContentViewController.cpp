@@ -69,7 +69,12 @@ void ContentViewController::loadSpine(int pageNumber) {
     ++generation_;
     chapterIndex_ = -1;
     currentPageInSpineIndex_ = 0;
-    curWebView_->load("");
+    showNothing();
+}
+
+void ContentViewController::showNothing() {
+    // A view that never loaded shows nothing already.
+    if (!curWebView_->url().empty()) curWebView_->load("");
 }
 
 void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
@@ -80,7 +85,7 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     const auto* spine = loadedEpub_ ? &loadedEpub_->spineArray() : nullptr;
     if (!spine || chapterIndex < 0 || chapterIndex >= static_cast<int>(spine->size())) {
         chapterIndex_ = -1;
-        curWebView_->load("");
+        showNothing();
         return;
     }
     chapterIndex_ = chapterIndex;
@@ -88,8 +93,11 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     curWebView_->setFileRoot(loadedEpub_->unpackFolder());
     curWebView_->setTextZoom(Chapter::textZoomFor(currentTextSize_));
     // A chapter whose file lies outside the book has no path: an empty page.
-    curWebView_->load(chapter->spinePath().empty() ? std::string()
-                                                   : base::Url::fileUrl(chapter->spinePath()).toString());
+    if (chapter->spinePath().empty()) {
+        showNothing();
+        return;
+    }
+    curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
 }
 
 void ContentViewController::webViewDidFinishLoad(web::WebView& view) {

@@ -51,6 +51,7 @@ protected:
     void teardown() override;
 
 private:
+    void showNothing();
     void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
 
     base::Strong<web::WebView> curWebView_;

@@ -307,8 +307,9 @@ TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
 }
 
 TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
-    // No "book.pdf" in the folder and no reader screen: the book still
-    // opens, with the basic panel for documents, and closes.
+    // No "book.pdf" or "book.epub" in the folder: the book still opens, with
+    // the basic panel for documents, and closes. A PDF book gets no viewer;
+    // an EPUB book gets its screen, empty, under the panel.
     for (const char* type : {"PDF", "EPUB"}) {
         SCOPED_TRACE(type);
         listenToAll();
@@ -322,8 +323,12 @@ TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
         EXPECT_EQ(facade->getBookCurPageIndex(), "0");
         auto screen = facade->getBookContentView();
         ASSERT_TRUE(screen);
-        ASSERT_EQ(screen->subviews().size(), 1u);
-        EXPECT_EQ(screen->subviews()[0], facade->bookController->controlPanelViewController->view());
+        const bool epub = std::string(type) == "EPUB";
+        ASSERT_EQ(screen->subviews().size(), epub ? 2u : 1u);
+        EXPECT_EQ(screen->subviews().back(), facade->bookController->controlPanelViewController->view());
+        if (epub) {
+            EXPECT_EQ(screen->subviews()[0], facade->bookController->ePubViewController->view());
+        }
         facade->bookController->close();
         facade.reset();
         EXPECT_EQ(receiver->calls.size(), 2u);

@@ -1,4 +1,5 @@
 #include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "readers/Chapter.h"
@@ -159,6 +160,8 @@ TEST_F(EPubTest, BrokenBooksGiveAnEmptySpine) {
         if (c.alert) {
             EXPECT_EQ(alerts.back()->title(), "Error");
             EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+            alerts.back()->answer(0);
+            base::RunLoop::main().runUntilIdle();
         }
         EXPECT_FALSE(Files::exists(Files::deletingLastComponent(EPub::applicationDocumentsDirectory()) + "/escape.txt"));
     }

@@ -180,6 +180,8 @@ bool Browser::Impl::start() {
         "--mute-audio",
         "--hide-scrollbars",
         "--force-color-profile=srgb",
+        // No peer-to-peer traffic of a page's own around the request checks.
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
     };
     if (asRoot && !dropToNobody) args.push_back("--no-sandbox");
     args.push_back("about:blank");

@@ -225,6 +225,7 @@ TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
     write(book + "/index.html",
           "<html><body><img src='" + net + "/picture.png'><script>"
           "window.outcome = {};"
+          "try { new WebSocket('ws://127.0.0.1:" + std::to_string(listener.port()) + "/'); } catch (e) {}"
           "async function probe(name, url) {"
           "  try { const r = await fetch(url); outcome[name] = r.status + ' ' + (await r.text()); }"
           "  catch (e) { outcome[name] = 'nothing'; } }"

@@ -161,6 +161,7 @@ TEST(WebObjects, TheIndicatorSpinsCentredWhileLoadingAndTheViewShowsWhenTheLoadF
     base::RunLoop::main().runOneTurn();
     EXPECT_EQ(w.activeView, indicator);
     EXPECT_TRUE(w.activeView->isAnimating());
+    EXPECT_FALSE(w.activeView->isHidden());
 }
 
 TEST(WebObjects, AChangeOfAddressLoadsItOnceAndPlayGoesBackToTheRecordsAddress) {

@@ -12,6 +12,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/PdfDocument.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/UrlOpener.h"
 
@@ -330,4 +331,23 @@ TEST_F(PdfViewer, AViewerLetGoBeforeItsFirstShowRunsNothingAfterwards) {
     base::NotificationCenter::defaultCenter().post(base::AppWillResignActive);
     const std::string guid = gfx::PdfDocument::open(path)->identifier();
     EXPECT_FALSE(base::Files::exists(pdf::ReaderDocument::statePath(guid)));
+}
+
+TEST_F(PdfViewer, TwoFingersDownNearAnEdgeStillHideThePageBar) {
+    // Touches that began at the window's top-left corner: near the page
+    // view's edge.
+    struct Case {
+        std::size_t fingers;
+        bool hides;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.fingers);
+        ShownViewer shown(open(tenPages()));
+        KXReaderViewController& viewer = *shown.viewer;
+        ASSERT_FALSE(viewer.mainPagebar->isPagebarHidden());
+        ui::TouchSet touches;
+        for (std::size_t i = 0; i < c.fingers; ++i) touches.push_back(std::make_shared<ui::Touch>());
+        viewer.contentViewTouchesBegan(viewer.contentViews.at(1).get(), touches);
+        EXPECT_EQ(viewer.mainPagebar->isPagebarHidden(), c.hides);
+    }
 }

@@ -1,5 +1,6 @@
 #include "host/Host.h"
 
+#include "components/exercise/PuzzleViewContorller.h"
 #include "host/HostInput.h"
 #include "host/HostScreen.h"
 #include "host/HostScript.h"
@@ -45,6 +46,9 @@ int runHeadless(const HostOptions& options, const std::optional<HostScript>& scr
     base::RunLoop& loop = base::RunLoop::main();
     loop.runUntilIdle();
     if (script) {
+        // A scripted run is repeatable: the jigsaw puzzle's shuffle starts
+        // from the same seed every time.
+        PuzzleViewContorller::seedShuffle(1);
         HostScriptError error;
         std::vector<std::string> written, notes;
         bool ok = script->run(options.shots, &error, &written, [&quit] { return quit; }, &notes);

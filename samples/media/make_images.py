@@ -913,6 +913,9 @@ def gallery_pictures():
         card("select_%d.png" % (k + 1), 300, 56, word, "#8a9bb8")
         card("select_%d_on.png" % (k + 1), 300, 56, word, GALLERY_COLOURS[k + 3])
     chime("hoot.wav", [311.13, 277.18], seconds=1.0)
+    text_picture("title_media.png", 640, 64, ["Sounds and films"], 40, rgb("#5a3a1a"))
+    button_picture("btn_chime_low.png", 200, "Low chime \u266a", rgb("#4f9150"))
+    button_picture("btn_chime_high.png", 200, "High chime \u266b", rgb("#6a4fb0"))
     text_picture("hint_panorama.png", 464, 36, ["Drag the view to look around"], 20, rgb("#5a3a1a"), family=SANS,
                  bold=False)
     text_picture("hint_columns.png", 300, 60, ["Scroll the column:", "a star rises at the third"], 18,
@@ -934,6 +937,7 @@ def draw_pictures():
     button_picture("btn_stop_autoplay.png", 260, "Stop reading \u25a0", rgb("#a0523c"))
     button_picture("btn_garden.png", 280, "\u2039 Back to the garden", rgb("#4f9150"))
     button_picture("btn_galleries.png", 280, "On to the galleries \u203a", rgb("#a0523c"))
+    button_picture("btn_media.png", 280, "Sounds and films \u203a", rgb("#3b4a9a"))
     button_picture("btn_comet.png", 220, "Send a comet", rgb("#6a4fb0"))
     leaf()
     star("star.png", 128, rgb("#f5b82a"), rgb("#a86a10"))

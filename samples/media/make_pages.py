@@ -14,6 +14,9 @@ The book (1024 x 768, landscape, turned by the slider, basic panel):
                panorama)  gallery3 (slideshow, split columns, auto strip)
                gallery4 (catalogue columns, scroll-triggered column,
                selectable list)  quiz (five questions)  puzzle (a jigsaw)
+  section 4    media (a sound with its bar, a film, a frame sequence, an
+               HTML5 package and a group of sounds that play one at a time),
+               reached by the second button of night3
   cover_day    the ribbon laid over the garden pages (shared by page2..page5)
   cover_night  the ribbon laid over the night pages
 """
@@ -51,6 +54,11 @@ SCROLL_COLUMN_MODULE = "moduleuicomponent.mousescroll::KXMouseVerInteractScrollU
 SELECT_MODULE = "moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent"
 QUIZ_MODULE = "moduleuicomponent.exam::KXExamUIComponent"
 PUZZLE_MODULE = "moduleuicomponent.multiMedia.game.puzzleGame::KXPuzzleGameUIComponent"
+SOUND = "com.kx.flex.components.objects.kxAudio::KXMp3Component"
+FILM = "com.kx.flex.components.objects.kxVideo::KXLocalVideoComponent"
+FRAMES = "com.kx.flex.components.objects.kxImage::KXGIFComponent"
+HTML5 = "com.kx.flex.components.objects.html::KXHtml5Component"
+MEDIA_GROUP = "com.kx.flex.components.objects.caseComponent::PlayCaseComponent"
 ITEM_CLICK = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK"
 ITEM_CHANGED = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE"
 
@@ -575,8 +583,8 @@ def pages():
             obj("red_port", "Red planet", 312, 700, 144, 90, "planet_red.png"),
         ]))
     out.append(page(
-        "night3", "The end", "The last page of the night; the star takes you back to the cover, the button on to "
-        "the galleries",
+        "night3", "The end", "The last page of the night; the star takes you back to the cover, the buttons on to "
+        "the galleries and to sounds and films",
         covered_by="cover_night", background=bg("night3", "bg_night.png"),
         objects=[
             obj("end_title", "The end", 252, 120, 520, 80, "title_end.png", play=True,
@@ -587,6 +595,8 @@ def pages():
             obj("end_hint", "Hint", 162, 470, 700, 36, "hint_end.png"),
             obj("to_galleries", "On to the galleries", 372, 560, 280, 56, "btn_galleries.png",
                 behaviours=[click("FUNCTION_GOTO_PAGE", value="gallery1")]),
+            obj("to_media", "Sounds and films", 372, 636, 280, 56, "btn_media.png",
+                behaviours=[click("FUNCTION_GOTO_PAGE", value="media")]),
         ]))
     # Cover pages: no background, a ribbon in the lower left corner (away
     # from the panel's buttons and the page's own objects).
@@ -729,8 +739,86 @@ def quiz_and_puzzle_pages():
     ]
 
 
+# The HTML5 package of the media page: a folder of the publication with its
+# start page and style sheet.
+HTML5_FOLDER = "html5_garden"
+HTML5_FILES = {
+    "index.html": """<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>A garden card</title>
+<link rel="stylesheet" href="style.css">
+</head>
+<body>
+<div class="card">
+  <h1>A garden card</h1>
+  <p>This page is a small HTML5 package inside the publication.</p>
+  <p class="count">Taps: <span id="taps">0</span></p>
+</div>
+<script>
+  var taps = 0;
+  document.body.addEventListener("click", function () {
+    taps += 1;
+    document.getElementById("taps").textContent = taps;
+  });
+</script>
+</body>
+</html>
+""",
+    "style.css": """body { margin: 0; font-family: "DejaVu Sans", sans-serif; background: #f6f0d8; }
+.card { margin: 12px; padding: 12px 18px; border-radius: 14px; background: #4f9150; color: #ffffff; }
+h1 { font-size: 24px; margin: 4px 0 8px; }
+p { font-size: 16px; margin: 6px 0; }
+.count { font-weight: bold; color: #fff3a0; }
+""",
+}
+
+
+def write_html5():
+    folder = os.path.join(BOOK, HTML5_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    for name, text in HTML5_FILES.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def media_page():
+    """Sounds and films: the tune with its control bar, the short film
+    (make_film.py), the turning box as a frame sequence, the HTML5 card and
+    two chimes in a group where starting one stops the other."""
+    def sound(source, bar):
+        return (tag("LocalSourceID", source) + tag("Delay", 0) + tag("AutoLoop", "false") +
+                tag("VideoControlBarIsShow", "true" if bar else "false") + tag("IsOnlineSource", "false"))
+    film = (tag("LocalSourceID", "film.mp4") + tag("Delay", 0.5) + tag("AutoLoop", "false") +
+            tag("VideoControlBarIsShow", "false") + tag("IsOnlineSource", "false"))
+    frames = (tag("GifDuration", 3000) + tag("IsPlayOnetime", "false") + "<GifFrames>" +
+              "".join("<GifFrame>" + tag("LocalSourceID", f) + "</GifFrame>" for f in TURN_FRAMES) + "</GifFrames>")
+    html5 = tag("IndexHtml", "index.html") + tag("HtmlFolder", HTML5_FOLDER)
+    group = "<CaseContainers>" + tag("ID", "chime_low") + tag("ID", "chime_high") + "</CaseContainers>"
+    return page(
+        "media", "Sounds and films", "A sound with its bar, a film, a frame sequence, an HTML5 card and two chimes",
+        background=bg("media", "bg_meadow.png"),
+        comment="The film starts half a second after the page and the frame sequence with it; the tune plays "
+                "from its bar; the two buttons play their chimes, and starting one stops the other.",
+        objects=[
+            obj("media_title", "Title", 192, 20, 640, 64, "title_media.png"),
+            obj("tune_player", "Tune", 40, 110, 440, 60, "", component=(SOUND, sound("tune.wav", True))),
+            obj("turning_frames", "Turning box", 40, 200, 240, 240, "", media=True, component=(FRAMES, frames)),
+            obj("film", "Film", 540, 110, 440, 330, "", media=True, component=(FILM, film)),
+            obj("chime_low", "Low chime", 484, 256, 44, 44, "", component=(SOUND, sound("photo_2.wav", False))),
+            obj("chime_high", "High chime", 484, 336, 44, 44, "", component=(SOUND, sound("photo_4.wav", False))),
+            obj("chimes", "Chimes", 0, 0, 1, 1, "", component=(MEDIA_GROUP, group)),
+            obj("play_low", "Play the low chime", 276, 250, 200, 56, "btn_chime_low.png",
+                behaviours=[click("FUNCTION_PLAY_VIDEO_AUDIO", "chime_low")]),
+            obj("play_high", "Play the high chime", 276, 330, 200, 56, "btn_chime_high.png",
+                behaviours=[click("FUNCTION_PLAY_VIDEO_AUDIO", "chime_high")]),
+            obj("garden_card", "Garden card", 40, 480, 940, 240, "", component=(HTML5, html5)),
+        ])
+
+
 SECTIONS = [["page1", "page2", "page3", "page4", "page5", "page6", "page7", "page8"], ["night1", "night2", "night3"],
-            ["gallery1", "gallery2", "gallery3", "gallery4", "quiz", "puzzle"]]
+            ["gallery1", "gallery2", "gallery3", "gallery4", "quiz", "puzzle"], ["media"]]
 
 # The basic panel's buttons, in book units. The built-in pictures are used
 # (UserDefNav false); next and previous stay hidden under the slider turner
@@ -797,7 +885,8 @@ VARIANTS_DIR = os.path.join(os.path.dirname(BOOK), "variants")
 
 
 if __name__ == "__main__":
-    written = pages() + gallery_pages() + quiz_and_puzzle_pages()
+    written = pages() + gallery_pages() + quiz_and_puzzle_pages() + [media_page()]
+    write_html5()
     os.makedirs(os.path.join(BOOK, "pages"), exist_ok=True)
     keep = set()
     for pid, _, _, text in written:

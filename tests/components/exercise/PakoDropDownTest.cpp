@@ -155,6 +155,35 @@ TEST_F(PakoDropDownTest, APickedRowClosesThePanelAndTellsTheDelegate) {
     EXPECT_EQ(picks->rows, (std::vector<int>{2}));
 }
 
+TEST_F(PakoDropDownTest, ADelegateThatLetsThePanelGoWhileItsTableReportsThePickRunsClean) {
+    // The owner takes the panel out and drops it from inside the report,
+    // while the table's touch handling is still running: the panel and its
+    // table are released then, and their memory stays valid until the turn
+    // ends.
+    struct Dropper : PakoDropDownDelegate {
+        base::Strong<PakoDropDown> panel;
+        int picked = -1;
+        void pakoDropDownDelegateMethod(PakoDropDown& sender) override {
+            picked = sender.currentSelectIndex;
+            panel->removeFromSuperview();
+            panel.reset();
+        }
+    };
+    auto dropper = std::make_shared<Dropper>();
+    dropper->panel = PakoDropDown::showDropDown(counter, 200, kTopics);
+    dropper->panel->delegate = dropper;
+    base::Weak<PakoDropDown> panel = dropper->panel;
+    base::Weak<ui::MultiColumnTableView> table = dropper->panel->table;
+    loop().runFor(0.5);
+    const gfx::Point origin = panel.lock()->convertPointTo({0, 0}, nullptr);
+    ui::Touches::tap({origin.x + 150, origin.y + 30 + 40 + 20});
+    loop().runFor(0.5);
+    EXPECT_EQ(dropper->picked, 1);
+    EXPECT_TRUE(panel.expired());
+    EXPECT_TRUE(table.expired());
+    EXPECT_TRUE(quiz->subviews().size() == 1u && quiz->subviews().front() == counter);
+}
+
 TEST_F(PakoDropDownTest, TheOtherAnswersToTheTableChangeNothing) {
     auto panel = open();
     loop().runFor(0.5);

@@ -15,6 +15,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 
 #include "tests/support/PageObjectFixture.h"
@@ -319,6 +320,34 @@ TEST(VideoPlay, AFilmOutsideTheFolderShowsNothingAndEndsAtOnce) {
     EXPECT_FALSE(VideoComponent::isExist());
     EXPECT_EQ(page.pc->playCounter, 0);
     EXPECT_FALSE(page.video("v").videoCoverImg->isHidden());
+}
+
+// Taps on the page: the object runs its mouse-up behaviours before its click
+// ones, the play button plays, and the player's bar pauses and moves the film.
+TEST(VideoTouch, TapsOnTheObjectThePlayButtonAndTheBar) {
+    FilmPage page;
+    page.film("f.mp4", 8.0);
+    const std::string container = reports("v") + behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "click") +
+                                  behavior("BEHAVIOR_ON_MOUSE_UP", "FUNCTION_GOTO_PAGE", "up");
+    page.load({videoObject("v", videoData("f.mp4", "0", false), container)}, false);
+    VideoComponent& v = page.video("v");
+    ui::Touches::tap({150, 220});
+    EXPECT_EQ(page.whats(), (std::vector<std::string>{"up", "click"}));
+    EXPECT_FALSE(v.player);
+
+    page.log.clear();
+    ui::Touches::tap({260, 290});   // the play button in the middle
+    page.run(1.0);
+    ASSERT_TRUE(v.player);
+    EXPECT_EQ(v.player->playbackState(), media::MoviePlaybackState::Playing);
+    EXPECT_TRUE(v.videoPlayBtn->isHidden());
+
+    ui::Touches::tap({110, 364});   // the bar's play/pause button
+    page.run(0.1);
+    EXPECT_EQ(v.player->playbackState(), media::MoviePlaybackState::Paused);
+    EXPECT_FALSE(v.videoPlayBtn->isHidden()) << "a pause shows the play button again";
+    ui::Touches::tap({275, 364});   // half-way along the bar's track
+    EXPECT_NEAR(v.player->currentPlaybackTime(), 4.0, 0.05);
 }
 
 TEST(VideoLaunch, StartTimeIsTheDelayUntilThePlayerKnowsTheLength) {

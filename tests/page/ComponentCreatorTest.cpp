@@ -307,7 +307,12 @@ TEST(Factories, FamiliesRegisterTheirRowsFromBelow) {
 }
 
 TEST(Factories, RecordsAndComponentsNotBuiltYetArePlainOnes) {
+    // A row whose family registered nothing (taken out here for the test)
+    // gives the plain record and the plain component.
+    const KXContainerCreator::Maker video = RegisteredFamily::typeMaker("VIDEO");
+    KXContainerCreator::registerType("VIDEO", nullptr);
     auto entity = KXContainerCreator::createEntity("VIDEO", std::nullopt);
+    KXContainerCreator::registerType("VIDEO", video);
     ASSERT_TRUE(entity);
     EXPECT_EQ(typeid(*entity), typeid(KXContainerEntity));
     auto component = ComponentCreator::createComponent(entity);

@@ -1,0 +1,288 @@
+// The EPUB reader's chapters and pages laid out by the real browser engine:
+// pagination in columns one window wide, the text size changing the layout,
+// the search marks and their positions, and the page scroll.
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Device.h"
+#include "platform/web/Browser.h"
+#include "platform/web/WebView.h"
+#include "readers/Chapter.h"
+#include "readers/ContentViewController.h"
+#include "readers/EPub.h"
+#include "readers/EpubHighlighter.h"
+#include "readers/SearchResult.h"
+#include "tests/readers/EpubFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Turns the main loop (its clock stays virtual) while the browser answers in
+// real time; false when the condition is not met within the time.
+bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        base::RunLoop::main().runOneTurn();
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Paragraphs of plain words, with "lantern" once in the n-th paragraph when
+// marked >= 0.
+std::string paragraphs(int count, int marked = -1) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += "<p>Paragraph " + std::to_string(i) +
+               " walks along the river bank where the reeds bend low in the evening wind and the water";
+        if (i == marked) out += " holds a lantern";
+        out += " carries small boats past the mill towards the sea.</p>";
+    }
+    return out;
+}
+
+std::string withStyle(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Styled</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>" + body + "</body></html>";
+}
+
+class ChapterDone : public ChapterDelegate {
+public:
+    void chapterDidFinishLoad(Chapter*) override { ++finished; }
+    int finished = 0;
+};
+
+class EpubEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (web::Browser::program().empty()) GTEST_SKIP() << "no headless browser installed";
+        ui::Device::current().useProfile("tablet");
+    }
+
+    // A book whose chapters are Text/cN.xhtml with the given documents,
+    // opened and unpacked.
+    std::shared_ptr<EPub> openBook(const std::vector<std::string>& documents) {
+        std::string manifest = "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>";
+        std::string spine;
+        std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()},
+                                               {"OEBPS/Styles/book.css", "p { margin: 0 0 8px 0; }"}};
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const std::string id = "c" + std::to_string(i);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+            items.push_back({"OEBPS/Text/" + id + ".xhtml", documents[i]});
+        }
+        items.push_back({"OEBPS/content.opf", epubtest::packageXml(manifest, spine)});
+        const std::string path = dir.sub("book.epub");
+        EXPECT_TRUE(epubtest::writeEpub(path, items));
+        auto book = std::make_shared<EPub>(path);
+        EXPECT_EQ(book->spineArray().size(), documents.size());
+        return book;
+    }
+
+    // Paginates one chapter of the book and answers its page count.
+    int paginate(EPub& book, std::size_t index, const gfx::Rect& window, int textSize) {
+        const auto& chapter = book.spineArray().at(index);
+        auto done = std::make_shared<ChapterDone>();
+        chapter->setDelegate(done);
+        chapter->setContentRoot(book.unpackFolder());
+        chapter->loadChapterWithWindowSize(window, textSize);
+        EXPECT_TRUE(spinUntil([&] { return done->finished == 1; })) << "chapter " << index;
+        return chapter->pageCount();
+    }
+
+    // A page of the reading screen showing page `page` of chapter `index`,
+    // styled and scrolled (the scroll is the last script it runs).
+    base::Strong<ContentViewController> showPage(const std::shared_ptr<EPub>& book, int index, int page,
+                                                 std::shared_ptr<SearchResult> hit = nullptr, int textSize = 100) {
+        auto content = base::make<ContentViewController>();
+        content->setLoadedEpub(book);
+        content->setCurrentTextSize(textSize);
+        content->loadSpine(index, page, std::move(hit));
+        const double x = page * static_cast<double>(content->curWebView()->bounds().size.width);
+        // Scripts answer in order: once the scroll is where the page puts it,
+        // every styling script before it has run.
+        EXPECT_TRUE(spinUntil([&] {
+            auto at = evaluate(*content->curWebView(), "typeof pageScroll == 'function' ? window.scrollX : -1");
+            return at && std::stod(*at) == x;
+        })) << "page " << page;
+        return content;
+    }
+
+    static std::optional<std::string> evaluate(web::WebView& view, const std::string& script) {
+        std::optional<std::string> answer;
+        bool answered = false;
+        view.evaluate(script, [&](std::optional<std::string> text) {
+            answer = std::move(text);
+            answered = true;
+        });
+        EXPECT_TRUE(spinUntil([&] { return answered; })) << script;
+        return answer;
+    }
+
+    static int evaluateInt(web::WebView& view, const std::string& script) {
+        auto answer = evaluate(view, script);
+        return answer ? std::stoi(*answer) : -1;
+    }
+
+    static gfx::ImagePtr snapshot(web::WebView& view) {
+        gfx::ImagePtr picture;
+        bool answered = false;
+        view.snapshot([&](gfx::ImagePtr image) {
+            picture = std::move(image);
+            answered = true;
+        });
+        EXPECT_TRUE(spinUntil([&] { return answered; }));
+        return picture;
+    }
+
+    testsupport::TempDir dir;
+};
+
+} // namespace
+
+// Long chapters give several pages and short ones one, with or without a
+// style sheet of their own (a chapter without one is given an empty one
+// for the column rules).
+TEST_F(EpubEngineTest, ChaptersPaginateInColumnsOfTheWindow) {
+    auto book = openBook({withStyle(paragraphs(60)), withStyle(paragraphs(1)),
+                          epubtest::chapterXhtml("Bare", paragraphs(60)), epubtest::chapterXhtml("Short", "<p>A</p>")});
+    const gfx::Rect window(0, 0, 400, 300);
+    struct Case { std::size_t chapter; bool several; };
+    const Case cases[] = {{0, true}, {1, false}, {2, true}, {3, false}};
+    for (const Case& c : cases) {
+        const int pages = paginate(*book, c.chapter, window, 100);
+        if (c.several)
+            EXPECT_GT(pages, 2) << "chapter " << c.chapter;
+        else
+            EXPECT_EQ(pages, 1) << "chapter " << c.chapter;
+    }
+
+    // The shown page's document is exactly its columns wide, one window each.
+    for (std::size_t chapter : {std::size_t{0}, std::size_t{2}}) {
+        auto content = showPage(book, static_cast<int>(chapter), 0);
+        web::WebView& view = *content->curWebView();
+        const int width = view.bounds().size.width;
+        const int pages = paginate(*book, chapter, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
+        EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width) << "chapter " << chapter;
+        EXPECT_EQ(evaluateInt(view, "document.styleSheets.length"), 1) << "chapter " << chapter;
+    }
+}
+
+// The text size changes the layout: twice the size gives more pages, half
+// the size fewer, and the page shows the text at the size.
+TEST_F(EpubEngineTest, TheTextSizeChangesTheLayout) {
+    auto book = openBook({withStyle(paragraphs(40)), epubtest::chapterXhtml("Bare", paragraphs(40))});
+    const gfx::Rect window(0, 0, 400, 300);
+    for (std::size_t chapter : {std::size_t{0}, std::size_t{1}}) {
+        const int normal = paginate(*book, chapter, window, 100);
+        const int large = paginate(*book, chapter, window, 200);
+        const int small = paginate(*book, chapter, window, 50);
+        EXPECT_GT(large, normal + normal / 2) << "chapter " << chapter;
+        EXPECT_LT(small, normal) << "chapter " << chapter;
+        EXPECT_GE(small, 1) << "chapter " << chapter;
+    }
+    auto normalPage = showPage(book, 0, 0, nullptr, 100);
+    auto largePage = showPage(book, 0, 0, nullptr, 200);
+    const std::string lineHeight = "document.querySelector('p').getBoundingClientRect().height";
+    EXPECT_GT(evaluateInt(*largePage->curWebView(), lineHeight), evaluateInt(*normalPage->curWebView(), lineHeight));
+}
+
+// A page made for a search hit marks every occurrence, and the records in
+// `results` place each hit on its page: left over the window width.
+TEST_F(EpubEngineTest, TheHighlighterMarksHitsOnTheirPages) {
+    // "lantern" in paragraph 2 (the first page) and in paragraph 45 (a later page).
+    const std::string first = paragraphs(60, 2);
+    const std::string second = paragraphs(60, 45);
+    const std::string cut = "<p>Paragraph 45 ";
+    const std::string withTwo = first.substr(0, first.find(cut)) + second.substr(second.find(cut));
+    auto book = openBook({withStyle(withTwo)});
+    auto hit = std::make_shared<SearchResult>(0, 0, 0, "a lantern", "LANTERN");
+    auto content = showPage(book, 0, 0, hit);
+    web::WebView& view = *content->curWebView();
+    const int width = view.bounds().size.width;
+    const int pages = paginate(*book, 0, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
+    ASSERT_GT(pages, 2);
+
+    EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 2);
+    EXPECT_EQ(evaluate(view, "getComputedStyle(document.getElementsByTagName('highlight')[0]).backgroundColor"),
+              "rgb(255, 255, 0)");
+    const auto results = evaluate(view, "results");
+    ASSERT_TRUE(results.has_value());
+    std::vector<std::vector<std::string>> records;
+    std::stringstream all(*results);
+    for (std::string record; std::getline(all, record, ';');) {
+        if (record.empty()) continue;
+        std::vector<std::string> fields;
+        std::stringstream parts(record);
+        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+        records.push_back(fields);
+    }
+    ASSERT_EQ(records.size(), 2u) << *results;
+    std::vector<int> hitPages;
+    for (const auto& fields : records) {
+        ASSERT_EQ(fields.size(), 3u);
+        EXPECT_TRUE(epub::isEscapedText(fields[2])) << fields[2];
+        hitPages.push_back(std::stoi(fields[1]) / width);
+        // The context decodes once into the text around the hit.
+        auto context = evaluate(view, "unescape(\"" + fields[2] + "\")");
+        ASSERT_TRUE(context.has_value());
+        EXPECT_NE(context->find("lantern"), std::string::npos) << *context;
+    }
+    // Each record's page is the page that shows the mark.
+    const std::string markPage =
+        "Math.floor((document.getElementsByTagName('highlight')[%d].getBoundingClientRect().left + window.scrollX) / " +
+        std::to_string(width) + ")";
+    for (int i = 0; i < 2; ++i) {
+        std::string script = markPage;
+        script.replace(script.find("%d"), 2, std::to_string(i));
+        EXPECT_EQ(evaluateInt(view, script), hitPages[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(hitPages[0], 0);
+    EXPECT_GT(hitPages[1], 0);
+    EXPECT_LT(hitPages[1], pages);
+
+    // A query with quotes and a script end stays a text to look for.
+    EXPECT_EQ(evaluate(view, epub::highlightScript("\"); window.broken = 1; (\"</script>")), "0");
+    EXPECT_EQ(evaluate(view, "typeof window.broken"), "undefined");
+}
+
+// Each page scrolls its document to its own column: the pictures of pages
+// 0 and 1 differ, and page 1 shown twice looks the same.
+TEST_F(EpubEngineTest, APageScrollsToItsColumn) {
+    auto book = openBook({withStyle(paragraphs(60))});
+    auto first = showPage(book, 0, 0);
+    auto second = showPage(book, 0, 1);
+    auto secondAgain = showPage(book, 0, 1);
+    EXPECT_EQ(evaluateInt(*second->curWebView(), "window.scrollX"), second->curWebView()->bounds().size.width);
+    auto a = snapshot(*first->curWebView());
+    auto b = snapshot(*second->curWebView());
+    auto c = snapshot(*secondAgain->curWebView());
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(a->size().width, b->size().width);
+    ASSERT_EQ(a->size().height, b->size().height);
+    auto differing = [](const gfx::Image& x, const gfx::Image& y) {
+        int count = 0;
+        for (int py = 0; py < x.size().height; py += 4)
+            for (int px = 0; px < x.size().width; px += 4)
+                if (x.pixelAt(px, py) != y.pixelAt(px, py)) ++count;
+        return count;
+    };
+    EXPECT_GT(differing(*a, *b), 50);
+    EXPECT_EQ(differing(*b, *c), 0);
+    // The page shows text: dark pixels on the white.
+    int dark = 0;
+    for (int py = 0; py < b->size().height; py += 2)
+        for (int px = 0; px < b->size().width; px += 2)
+            if ((b->pixelAt(px, py) & 0xffu) < 0x80u) ++dark;
+    EXPECT_GT(dark, 20);
+}

@@ -148,11 +148,11 @@ TEST(ImageEntity, ImageObjectsGetTheImageRecordAndComponent) {
         ASSERT_TRUE(component);
         EXPECT_EQ(typeid(*component), typeid(ImageComponent));
     }
-    // Records of classes that are not built yet keep the plain component.
+    // Records of other families do not get the image component.
     auto audio = KXContainerCreator::createEntity("AUDIO", std::nullopt);
     ASSERT_TRUE(audio);
-    EXPECT_EQ(typeid(*audio), typeid(KXContainerEntity));
-    auto plain = ComponentCreator::createComponent(audio);
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(typeid(*plain), typeid(Component));
+    EXPECT_FALSE(dynamic_cast<ImageEntity*>(audio.get()));
+    auto other = ComponentCreator::createComponent(audio);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(dynamic_cast<ImageComponent*>(other.get()));
 }

@@ -1,6 +1,8 @@
 #include "components/media/MediaRegistration.h"
 
 #include "components/media/AudioEntity.h"
+#include "components/media/CameraComponent.h"
+#include "components/media/CameraEntity.h"
 #include "components/media/CaseEntity.h"
 #include "components/media/GifComponent.h"
 #include "components/media/GifEntity.h"
@@ -59,4 +61,16 @@ void MediaRegistration::install() {
         "VideoEntity",
         [](const KXContainerEntity& entity) { return dynamic_cast<const VideoEntity*>(&entity) != nullptr; },
         &ComponentCreator::make<VideoComponent>);
+
+    // The camera, which starts with its page: its record is marked so just
+    // before the component is made, after the page decoded its flags.
+    KXContainerCreator::registerModule("moduleuicomponent.camera::KXCameraUIComponent",
+                                       [] { return std::make_shared<CameraEntity>(); });
+    ComponentCreator::registerComponent(
+        "CameraEntity",
+        [](const KXContainerEntity& entity) { return dynamic_cast<const CameraEntity*>(&entity) != nullptr; },
+        [](const std::shared_ptr<KXContainerEntity>& entity) {
+            if (entity) entity->isPlayAudioOrVideoAtBegining = true;
+            return ComponentCreator::make<CameraComponent>(entity);
+        });
 }

@@ -1,0 +1,4 @@
+#include "components/media/CameraEntity.h"
+
+CameraEntity::CameraEntity() = default;
+CameraEntity::~CameraEntity() = default;

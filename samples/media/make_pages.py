@@ -679,7 +679,7 @@ def gallery_pages():
              objects=[
                  obj("slideshow_title", "Title", 192, 20, 640, 64, "title_slideshow.png"),
                  obj("slideshow", "Slideshow", 40, 110, 480, 320, "", play=True,
-                     component=(SLIDESHOW, tag("LocalSourceID", "") + slideshow)),
+                     component=(SLIDESHOW, slideshow)),
                  obj("slices", "Split columns", 584, 110, 400, 300, "", component=template(SLICE_MODULE, slices)),
                  obj("strip", "Strip", 40, 500, 944, 140, "", component=template(STRIP_MODULE, strip)),
              ]),

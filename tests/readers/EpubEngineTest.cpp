@@ -2,12 +2,15 @@
 // pagination in columns one window wide, the text size changing the layout,
 // the search marks and their positions, and the page scroll.
 #include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/web/Browser.h"
 #include "platform/web/WebView.h"
 #include "readers/Chapter.h"
 #include "readers/ContentViewController.h"
 #include "readers/EPub.h"
+#include "readers/EPubViewController.h"
 #include "readers/EpubHighlighter.h"
 #include "readers/SearchResult.h"
 #include "tests/readers/EpubFixture.h"
@@ -284,5 +287,45 @@ TEST_F(EpubEngineTest, APageScrollsToItsColumn) {
     for (int py = 0; py < b->size().height; py += 2)
         for (int px = 0; px < b->size().width; px += 2)
             if ((b->pixelAt(px, py) & 0xffu) < 0x80u) ++dark;
+    EXPECT_GT(dark, 20);
+}
+
+// The reading screen counts the whole book with the engine, chapter after
+// chapter, then labels the first page "1/N" and shows its text.
+TEST_F(EpubEngineTest, TheScreenCountsTheBookAndShowsItsFirstPage) {
+    auto book = openBook({withStyle(paragraphs(60)), epubtest::chapterXhtml("Bare", paragraphs(30)),
+                          withStyle(paragraphs(1))});
+    const std::string path = book->epubFilePath();
+    book.reset();
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->view();
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    EXPECT_EQ(screen->getCurrentPageLabel()->text(), "?/?");
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    int counted = 0;
+    for (const auto& chapter : screen->getLoadedEpub()->spineArray()) {
+        EXPECT_GE(chapter->pageCount(), 1) << chapter->chapterIndex();
+        counted += chapter->pageCount();
+    }
+    EXPECT_GT(counted, 4);
+    EXPECT_EQ(screen->getTotalPagesCount(), counted);
+    EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/" + std::to_string(counted));
+
+    auto page = screen->getCurContentViewController();
+    ASSERT_TRUE(page);
+    web::WebView& view = *page->curWebView();
+    ASSERT_TRUE(spinUntil([&] {
+        auto at = evaluate(view, "typeof pageScroll");
+        return at == "function";
+    }));
+    EXPECT_EQ(evaluateInt(view, "window.scrollX"), 0);
+    EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"),
+              screen->getLoadedEpub()->spineArray().front()->pageCount() * view.bounds().size.width);
+    auto picture = snapshot(view);
+    ASSERT_TRUE(picture);
+    int dark = 0;
+    for (int py = 0; py < picture->size().height; py += 2)
+        for (int px = 0; px < picture->size().width; px += 2)
+            if ((picture->pixelAt(px, py) & 0xffu) < 0x80u) ++dark;
     EXPECT_GT(dark, 20);
 }

@@ -9,11 +9,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Touches.h"
+#include "platform/web/Browser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -289,6 +293,29 @@ long HostScript::residentKilobytes() {
     return pageSize > 0 ? resident * (pageSize / 1024) : 0;
 }
 
+namespace {
+
+// A wait moves the virtual clock. While the web engine's browser runs, its
+// answers come in real time, so the wait is then taken in short steps, each
+// also given as much real time to let those answers arrive; without the
+// browser the clock jumps at once, as the golden sessions expect.
+void waitFor(base::RunLoop& loop, double seconds) {
+    if (!web::Browser::shared().isRunning()) {
+        loop.advance(seconds);
+        return;
+    }
+    constexpr double kStep = 0.02;
+    double left = seconds;
+    while (left > 0) {
+        const double step = std::min(kStep, left);
+        std::this_thread::sleep_for(std::chrono::duration<double>(step));
+        loop.advance(step);
+        left -= step;
+    }
+}
+
+} // namespace
+
 bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::vector<std::string>* written,
                      const std::function<bool()>& stop, std::vector<std::string>* notes) const {
     using Kind = HostScriptCommand::Kind;
@@ -303,7 +330,7 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
         if (stop && stop()) break;
         switch (c.kind) {
         case Kind::Wait:
-            loop.advance(c.seconds);
+            waitFor(loop, c.seconds);
             break;
         case Kind::Tap:
             base::logEvent("host", "tap " + pointText(c.from));

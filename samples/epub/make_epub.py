@@ -75,7 +75,7 @@ def chapter(index):
             "<!DOCTYPE html>\n"
             "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n<title>%s</title>\n"
             "<link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>\n</head>\n<body>\n"
-            "<h1>%s</h1>\n%s%s</body>\n</html>\n") % (CHAPTER_TITLES[index], CHAPTER_TITLES[index], picture, body)
+            "<h1>%s</h1>\n%s%s</body>\n</html>\n") % (CHAPTER_TITLES[index], CHAPTER_TITLES[index], body, picture)
 
 
 CSS = """body { font-family: serif; line-height: 1.5; color: #222; }

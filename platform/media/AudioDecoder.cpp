@@ -1,5 +1,7 @@
 #include "platform/media/AudioDecoder.h"
 
+#include "platform/media/FfmpegSupport.h"
+
 #include "platform/base/Url.h"
 
 extern "C" {
@@ -20,6 +22,10 @@ namespace media {
 
 namespace {
 
+using ffmpeg::Interrupt;
+using ffmpeg::kMaxBadPackets;
+using ffmpeg::realNow;
+
 // Demuxers allowed to open a sound. Playlists and concatenation (which open
 // further files or addresses named inside the file) are not among them.
 constexpr char kAudioDemuxers[] =
@@ -31,29 +37,7 @@ constexpr int kMaxChannels = 64;
 // Output row per side, one input column.
 constexpr double kMonoToStereo[2] = {1.0, 1.0};
 constexpr int kMaxSampleRate = 768000;
-// Consecutive packets the decoder may refuse before the stream counts as ended.
-constexpr int kMaxBadPackets = 256;
 
-double realNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void initFfmpeg() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
-// Interrupt state handed to FFmpeg's blocking calls.
-struct Interrupt {
-    const std::atomic<bool>* aborted = nullptr;
-    double deadline = 0;   // real time; 0 = none
-    static int callback(void* opaque) {
-        auto* self = static_cast<const Interrupt*>(opaque);
-        if (self->aborted && self->aborted->load()) return 1;
-        return (self->deadline > 0 && realNow() > self->deadline) ? 1 : 0;
-    }
-};
 
 struct FormatCloser {
     void operator()(AVFormatContext* fmt) const { avformat_close_input(&fmt); }
@@ -64,7 +48,7 @@ using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 // the context.
 FormatPtr openFormat(const AudioDecoder::Location& where, Interrupt* interrupt, int* streamIndex,
                      const AVCodec** codec) {
-    initFfmpeg();
+    ffmpeg::initialize();
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return nullptr;
     raw->interrupt_callback.callback = &Interrupt::callback;

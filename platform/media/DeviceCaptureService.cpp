@@ -5,6 +5,7 @@
 #include "platform/base/Trace.h"
 #include "platform/base/Worker.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/media/FfmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,10 +23,7 @@ namespace media {
 
 namespace {
 
-double realNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using ffmpeg::realNow;
 
 struct Picture {
     gfx::PixelSize size;

@@ -1,6 +1,7 @@
 #include "platform/media/FilmDecoder.h"
 
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/FfmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,34 +23,18 @@ namespace media {
 
 namespace {
 
+using ffmpeg::Interrupt;
+using ffmpeg::kMaxBadPackets;
+using ffmpeg::realNow;
+
 // Containers a film may come in. Playlists, concatenation and image
 // sequences (which open further files named inside the input) are not
 // among them.
 constexpr char kFilmDemuxers[] = "mov,matroska,avi,ogg,mpegts";
 constexpr char kLocalProtocols[] = "file";
 constexpr char kOnlineProtocols[] = "http,https,tcp,tls";
-constexpr int kMaxBadPackets = 256;
 constexpr int kIoBufferSize = 32 * 1024;
 
-double realNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void initFfmpeg() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
-struct Interrupt {
-    const std::atomic<bool>* aborted = nullptr;
-    double deadline = 0;   // real time; 0 = none
-    static int callback(void* opaque) {
-        auto* self = static_cast<const Interrupt*>(opaque);
-        if (self->aborted && self->aborted->load()) return 1;
-        return (self->deadline > 0 && realNow() > self->deadline) ? 1 : 0;
-    }
-};
 
 // A film held in memory, read through a custom I/O context.
 struct MemoryInput {
@@ -142,7 +127,7 @@ std::unique_ptr<FilmDecoder> FilmDecoder::open(const std::string& pathOrUrl, dou
         const std::string path = where->ffmpegUrl.substr(5);
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     }
-    initFfmpeg();
+    ffmpeg::initialize();
     std::unique_ptr<FilmDecoder> dec(new FilmDecoder());
     Ffmpeg& ff = *dec->ff_;
     ff.interrupt.aborted = &dec->aborted_;
@@ -169,7 +154,7 @@ std::unique_ptr<FilmDecoder> FilmDecoder::open(const std::string& pathOrUrl, dou
 std::unique_ptr<FilmDecoder> FilmDecoder::openBytes(std::vector<std::uint8_t> bytes, Refusal* why) {
     if (why) *why = Refusal::Unreadable;
     if (bytes.empty()) return nullptr;
-    initFfmpeg();
+    ffmpeg::initialize();
     std::unique_ptr<FilmDecoder> dec(new FilmDecoder());
     Ffmpeg& ff = *dec->ff_;
     ff.interrupt.aborted = &dec->aborted_;

@@ -1,70 +1,26 @@
 #include "platform/media/FakeAudio.h"
 
-#include "platform/base/Files.h"
-#include "platform/base/Object.h"
-#include "platform/base/RunLoop.h"
-#include "platform/base/TextReaders.h"
 #include "platform/media/AudioDecoder.h"
-
-#include <cmath>
-#include <map>
 
 namespace media {
 
 namespace {
 
-struct State {
-    bool installed = false;
-    std::map<std::string, double> durations;
-    std::vector<FakeAudio::Call> calls;
-};
-
-State& state() {
-    static State s;
-    return s;
+StandInMedia& sounds() {
+    static StandInMedia standIn("media.FakeAudio", kMaxAudioSeconds);
+    return standIn;
 }
-
-bool usable(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= kMaxAudioSeconds; }
 
 } // namespace
 
-void FakeAudio::install() {
-    base::onTestReset("media.FakeAudio", [] { state() = State{}; });
-    state().installed = true;
-}
-
-void FakeAudio::uninstall() { state() = State{}; }
-bool FakeAudio::isInstalled() { return state().installed; }
-
-void FakeAudio::setDuration(const std::string& url, double seconds) { state().durations[url] = seconds; }
-
-const std::vector<FakeAudio::Call>& FakeAudio::calls() { return state().calls; }
-
-std::vector<std::string> FakeAudio::ops(const std::string& url) {
-    std::vector<std::string> out;
-    for (const Call& c : state().calls)
-        if (c.url == url) out.push_back(c.op);
-    return out;
-}
-
-void FakeAudio::clearCalls() { state().calls.clear(); }
-
-std::optional<double> FakeAudio::open(const std::string& url) {
-    record("open", url, 0);
-    auto it = state().durations.find(url);
-    if (it != state().durations.end()) return usable(it->second) ? std::optional<double>(it->second) : std::nullopt;
-    auto where = AudioDecoder::locate(url);
-    if (!where || where->online) return std::nullopt;
-    // "file:" + path
-    auto text = base::Files::readText(where->ffmpegUrl.substr(5) + ".duration", 64);
-    if (!text) return std::nullopt;
-    double seconds = base::readDouble(*text);
-    return usable(seconds) ? std::optional<double>(seconds) : std::nullopt;
-}
-
-void FakeAudio::record(const char* op, const std::string& url, double position) {
-    if (!state().installed) return;
-    state().calls.push_back(Call{op, url, base::RunLoop::main().now(), position});
-}
+void FakeAudio::install() { sounds().install(); }
+void FakeAudio::uninstall() { sounds().uninstall(); }
+bool FakeAudio::isInstalled() { return sounds().isInstalled(); }
+void FakeAudio::setDuration(const std::string& url, double seconds) { sounds().setDuration(url, seconds); }
+const std::vector<FakeAudio::Call>& FakeAudio::calls() { return sounds().calls(); }
+std::vector<std::string> FakeAudio::ops(const std::string& url) { return sounds().ops(url); }
+void FakeAudio::clearCalls() { sounds().clearCalls(); }
+std::optional<double> FakeAudio::open(const std::string& url) { return sounds().open(url); }
+void FakeAudio::record(const char* op, const std::string& url, double position) { sounds().record(op, url, position); }
 
 } // namespace media

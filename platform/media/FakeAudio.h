@@ -5,6 +5,8 @@
 // "<path>.duration" holding the seconds as text; a sound with neither counts
 // as missing. Every open, play, pause, stop and seek is recorded with the
 // loop's time. Main thread only; base::resetForTests uninstalls it.
+#include "platform/media/StandInMedia.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +15,7 @@ namespace media {
 
 class FakeAudio {
 public:
-    struct Call {
-        std::string op;       // "open", "play", "pause", "stop", "seek"
-        std::string url;
-        double time = 0;      // the run loop's time of the call
-        double position = 0;  // the player's position then (a seek: the target)
-    };
+    using Call = StandInCall;
 
     static void install();
     static void uninstall();

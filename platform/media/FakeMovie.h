@@ -7,6 +7,8 @@
 // times and notifications on the run loop's clock; its first picture "shows"
 // at the first play. Every open, play, pause and stop is recorded with the
 // loop's time. Main thread only; base::resetForTests uninstalls it.
+#include "platform/media/StandInMedia.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +17,7 @@ namespace media {
 
 class FakeMovie {
 public:
-    struct Call {
-        std::string op;       // "open", "play", "pause", "stop"
-        std::string url;
-        double time = 0;      // the run loop's time of the call
-        double position = 0;  // the player's position then
-    };
+    using Call = StandInCall;
 
     static void install();
     static void uninstall();

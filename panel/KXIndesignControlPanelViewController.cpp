@@ -484,6 +484,10 @@ void KXIndesignControlPanelViewController::catalogueBtnClicked() {
         catalogueTableView->setSnapshotsArray(nav->snapshots);
         catalogueTableView->setTitleArray(nav->snapTitles);
     }
+    fillCatalogueDescriptions();
+    // The marks come from the stored list, whether or not the bookmark
+    // popup has loaded it since the book opened.
+    collectionTableView->getLocationList(bookName());
     catalogueTableView->setCollectionArr(collectionTableView->collectionArr);
     catalogueTableView->reloadData();
     togglePopup(*catalogueButton, catalogueTableView, "catalogue", true,
@@ -492,21 +496,19 @@ void KXIndesignControlPanelViewController::catalogueBtnClicked() {
                     if (searchButton->isSelected()) searchBtnClicked();
                 },
                 {});
-    if (catalogueTableView->descArray.empty()) fillCatalogueDescriptions();
 }
 
 void KXIndesignControlPanelViewController::fillCatalogueDescriptions() {
-    catalogueTableView->reloadData();
     auto nav = navView();
     if (!nav) return;
-    // Over every section of the book, once.
+    // One description per row: the pages of the current section, in the
+    // order of their snapshots and titles.
     std::vector<std::string> descriptions;
-    for (const auto& section : nav->allSectionPageId)
-        for (const auto& ids : section) {
-            if (ids.empty()) continue;
-            auto page = KXPageDecoder::decode(ids.front(), nav->rootpath);
-            descriptions.push_back(page ? page->description : std::string());
-        }
+    descriptions.reserve(nav->allPageIdArr.size());
+    for (const auto& ids : nav->allPageIdArr) {
+        auto page = ids.empty() ? nullptr : KXPageDecoder::decode(ids.front(), nav->rootpath);
+        descriptions.push_back(page ? page->description : std::string());
+    }
     catalogueTableView->setDescArray(std::move(descriptions));
 }
 

@@ -326,13 +326,27 @@ void KXMagazineViewController::pageChangeFromSlider() {
     checkIsColleciton(curIndex);
 }
 
+void KXMagazineViewController::refreshPanel(int index, int /*count*/, bool /*enableNav*/) {
+    auto t = turner();
+    if (!t) return;
+    curIndex = index;
+    // The turner's section list is already the new page's; the navigation
+    // view's lists may still be those of the section left.
+    const auto pages = t->getSectionPages();
+    if (const std::string* pageId = entryAt(pages, index)) checkPageIsCollected(*pageId);
+}
+
 void KXMagazineViewController::checkIsColleciton(int index) {
     if (!isViewLoaded()) return;
     auto nav = navView();
     if (!nav) return;
     const auto* entry = entryAt(nav->allPageIdArr, index);
     if (!entry || entry->empty()) return;
-    const std::string& pageId = entry->front();
+    checkPageIsCollected(entry->front());
+}
+
+void KXMagazineViewController::checkPageIsCollected(const std::string& pageId) {
+    if (!isViewLoaded()) return;
     auto link = bookController.lock();
     auto entity = link ? link->getEntity() : nullptr;
     const std::string name = entity ? entity->name : std::string{};

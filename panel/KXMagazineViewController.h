@@ -12,10 +12,11 @@
 // that button in every layout, so the share path is present but not offered
 // to the reader.
 //
-// The panel follows the page shown through "PageChangeRefreshTag" (posted by
-// the slider and corner-curl turners), and checks the stored bookmarks again
-// each time the bookmark popup opens, so the toggle is right under every
-// turner.
+// The panel follows the page shown through the refresh every turner gives
+// its panel at a page change (and "PageChangeRefreshTag", which only the
+// slider and corner-curl turners post), and checks the stored bookmarks
+// again each time the bookmark popup opens, so the mark and the toggle are
+// right under every turner.
 #include "panel/KXBaseControlPanelViewController.h"
 #include "panel/KXCollectionTableView.h"
 
@@ -105,6 +106,10 @@ public:
 
     // "PageChangeRefreshTag": the bookmark state of the page now shown.
     void pageChangeFromSlider();
+    // Every turner refreshes its panel when a page becomes current, also
+    // those that post no "PageChangeRefreshTag": the bookmark state of the
+    // page at `index` of the turner's section.
+    void refreshPanel(int index, int count, bool enableNav) override;
     // Opens or closes the bookmark popup.
     void collectionBtnClicked();
     // Opens the share-target popover over the share button.
@@ -129,6 +134,8 @@ public:
     // Sets the bookmark button and the popup's toggle from the stored
     // bookmarks of the book, for the page at this index of the section.
     void checkIsColleciton(int index);
+    // The same for the page with that id.
+    void checkPageIsCollected(const std::string& pageId);
 
     // ---- CollectionDelegate ----
     // The bookmark button's pictures: the page read is bookmarked or not.

@@ -403,7 +403,8 @@ TEST_F(IndesignPanelBarsTest, ShareSendsTheCurrentPagesOwnThumbnail) {
 
 TEST_F(IndesignPanelBarsTest, BookmarkMarkFollowsThePageChangeAndTheShownSubPage) {
     makeSection(4, {0, 2, 0, 0});
-    storeBookmarks({"p2", "p1-1"});
+    // Page 3 is bookmarked by its portrait id only.
+    storeBookmarks({"p2", "p1-1"}, {"p3"});
     open();
     auto marked = [&] {
         const auto normal = panel->collectionButton->imageForState(ui::ControlStateNormal);
@@ -418,7 +419,7 @@ TEST_F(IndesignPanelBarsTest, BookmarkMarkFollowsThePageChangeAndTheShownSubPage
         EXPECT_FALSE(panel->collectionTableView->collectionBtn->isSelected());
         return false;
     };
-    const std::pair<int, bool> pages[] = {{2, true}, {1, false}, {0, false}, {2, true}, {3, false}};
+    const std::pair<int, bool> pages[] = {{2, true}, {1, false}, {0, false}, {2, true}, {3, true}, {0, false}};
     for (const auto& [index, expected] : pages) {
         pager->current = index;
         post("PageChangeRefreshTag", "p" + std::to_string(index));
@@ -544,8 +545,9 @@ TEST_F(IndesignPanelBarsTest, PicksInPopupsTurnHideTheBarsAndMoveTheSlider) {
     EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), 2.0f / 9.0f);
 }
 
-TEST_F(IndesignPanelBarsTest, CatalogueGetsTheSectionAndDescriptionsOnce) {
+TEST_F(IndesignPanelBarsTest, CatalogueGetsTheSectionWithOneDescriptionPerRow) {
     makeSection(3);
+    nav->allSectionPageId.push_back({{"q0"}, {"q1"}});
     open();
     press(panel->catalogueButton);
     settle();
@@ -553,13 +555,31 @@ TEST_F(IndesignPanelBarsTest, CatalogueGetsTheSectionAndDescriptionsOnce) {
     EXPECT_EQ(cat.rootPathStr, folder.path());
     EXPECT_EQ(cat.snapshotsArray, nav->snapshots);
     EXPECT_EQ(cat.titleArray, nav->snapTitles);
-    // One description per page of every section (pages the folder lacks
-    // read as empty).
-    EXPECT_EQ(cat.descArray.size(), 3u);
+    // One description per page of the current section, none of the other
+    // section's (pages the folder lacks read as empty).
+    EXPECT_EQ(cat.descArray, std::vector<std::string>(3));
     press(panel->catalogueButton);
     settle();
     panel->setup({0, 0, 768, 1024});
     EXPECT_EQ(panel->catalogueTableView->rootPathStr, "") << "given again at the next opening";
+}
+
+TEST_F(IndesignPanelBarsTest, CatalogueMarksTheStoredBookmarksWithoutTheBookmarkPopupOpenedFirst) {
+    // A bookmark kept from an earlier reading: page 1 by its landscape
+    // snapshot, page 2 by its portrait one.
+    makeSection(3);
+    KXCollectionRecord one, two;
+    one.horId = "p1";
+    one.horPath = folder.sub("t1-0.png");
+    two.verId = "p2";
+    two.verPath = folder.sub("t2-0.png");
+    KXCollectionTableView::storeList(book->entity->name, {one, two});
+    open();
+    press(panel->catalogueButton);
+    const auto& cat = *panel->catalogueTableView;
+    EXPECT_FALSE(cat.isRowCollected(0));
+    EXPECT_TRUE(cat.isRowCollected(1));
+    EXPECT_TRUE(cat.isRowCollected(2));
 }
 
 TEST_F(IndesignPanelBarsTest, BookmarkPopupIsToldThePageShownAndItsTwin) {
@@ -613,7 +633,13 @@ TEST_F(IndesignPanelBarsTest, BookmarkPopupIsToldThePageShownAndItsTwin) {
     EXPECT_EQ(pages[0]->entityid, "p0");
     EXPECT_EQ(pages[2]->entityid, "v0");
     EXPECT_EQ(panel->indesignSearchTableView->rootPath, bookFolder);
-    // And the catalogue one description per page of every section.
+    // The catalogue shows the current section: each row its own page's
+    // description, in the second section as in the first.
     press(panel->catalogueButton);
-    EXPECT_EQ(panel->catalogueTableView->descArray, (std::vector<std::string>{"About p0", "About p1", "About v0"}));
+    EXPECT_EQ(panel->catalogueTableView->descArray, (std::vector<std::string>{"About v0"}));
+    press(panel->catalogueButton);
+    settle();
+    nav->allPageIdArr = {{"p0"}, {"p1"}};
+    press(panel->catalogueButton);
+    EXPECT_EQ(panel->catalogueTableView->descArray, (std::vector<std::string>{"About p0", "About p1"}));
 }

@@ -121,18 +121,23 @@ void IndesignPanelTest::post(const std::string& name, const base::Value& object)
     base::NotificationCenter::defaultCenter().post(name, object);
 }
 
-void IndesignPanelTest::storeBookmarks(const std::vector<std::string>& pageIds) {
+void IndesignPanelTest::storeBookmarks(const std::vector<std::string>& pageIds,
+                                       const std::vector<std::string>& portraitIds) {
     base::Value list;
-    for (const auto& id : pageIds) {
-        base::Value record;
-        record.set("title", "T " + id);
-        record.set("horId", id);
-        record.set("verId", id);
-        record.set("horPath", "");
-        record.set("verPath", "");
-        list.push(record);
-    }
+    for (const auto& id : pageIds) list.push(bookmarkRecord(id, id));
+    // A portrait page bookmarked together with a landscape twin of another id.
+    for (const auto& id : portraitIds) list.push(bookmarkRecord(id + "-twin", id));
     base::UserDefaults::standard().set("IndesignCollectionArray" + book->entity->name, list);
+}
+
+base::Value IndesignPanelTest::bookmarkRecord(const std::string& horId, const std::string& verId) {
+    base::Value record;
+    record.set("title", "T " + verId);
+    record.set("horId", horId);
+    record.set("verId", verId);
+    record.set("horPath", "");
+    record.set("verPath", "");
+    return record;
 }
 
 void IndesignPanelTest::openMiniView() {

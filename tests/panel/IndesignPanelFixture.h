@@ -61,8 +61,11 @@ protected:
         button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     }
     void post(const std::string& name, const base::Value& object = {});
-    // Stores a bookmark list of the book naming these page ids.
-    void storeBookmarks(const std::vector<std::string>& pageIds);
+    // Stores a bookmark list of the book naming these page ids (as both
+    // ids), then the `portraitIds` as portrait ids of records whose
+    // landscape id is another.
+    void storeBookmarks(const std::vector<std::string>& pageIds, const std::vector<std::string>& portraitIds = {});
+    static base::Value bookmarkRecord(const std::string& horId, const std::string& verId);
     // The picture of that name in the test's resources folder.
     static gfx::ImagePtr picture(const std::string& name) { return gfx::Image::named(name); }
     // Opens the mini view through a first slider move and lets its opening

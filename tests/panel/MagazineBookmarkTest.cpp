@@ -169,6 +169,38 @@ TEST_F(MagazineBookmarkTest, APageChangeChecksTheStoredBookmarksEitherIdMatching
     EXPECT_TRUE(popup().collectionBtn->isSelected());
 }
 
+TEST_F(MagazineBookmarkTest, UnderATurnerThatPostsNothingTheMarkFollowsThePanelRefreshOfEachPage) {
+    // The hard flip posts no page change; like every turner it refreshes
+    // its panel for each page it loads.
+    openBook();
+    mt->sectionPages = {"L1", "L2", "L3", "L4"};
+    press(panel->collectionButton);
+    press(popup().collectionBtn);
+    press(panel->collectionButton);
+    settle();
+    ASSERT_TRUE(buttonMarked());
+
+    mt->currentIndex = 1;
+    panel->refreshPanel(1, 4, true);
+    EXPECT_EQ(panel->curIndex, 1);
+    EXPECT_FALSE(buttonMarked());
+    EXPECT_FALSE(popup().collectionBtn->isSelected());
+    mt->currentIndex = 0;
+    panel->refreshPanel(0, 4, true);
+    EXPECT_TRUE(buttonMarked());
+
+    // Into another section: the refresh comes before the navigation view
+    // lists the new section's pages; the turner's section list counts.
+    mt->sectionPages = {"L9", "L1"};
+    panel->refreshPanel(0, 2, true);
+    EXPECT_FALSE(buttonMarked());
+    panel->refreshPanel(1, 2, true);
+    EXPECT_TRUE(buttonMarked());
+    // An index outside the section leaves the mark as it was.
+    panel->refreshPanel(5, 2, true);
+    EXPECT_TRUE(buttonMarked());
+}
+
 TEST_F(MagazineBookmarkTest, OpeningThePopupShowsTheStoredStateOfThePageReadUnderATurnerThatPostsNothing) {
     // A turner that posts no page change (the hard flip): bookmark page
     // one, turn to page two, open the popup.

@@ -66,6 +66,8 @@ public:
     }
     int getCurrentPageIndex() const override { return currentIndex; }
     base::Strong<KXNavView> getNavView() const override { return navView; }
+    std::vector<std::string> sectionPages;
+    std::vector<std::string> getSectionPages() const override { return sectionPages; }
 
     // The calls since the last look, which are then forgotten.
     std::vector<std::string> take() { return std::exchange(calls, {}); }

@@ -269,13 +269,23 @@ void ImageSliderComponent::scrollViewWillBeginDecelerating(ui::ScrollView* scrol
 }
 
 void ImageSliderComponent::scrollViewDidEndDecelerating(ui::ScrollView*) {
+    // A behaviour may clean the page and release this component.
+    const auto self = strongSelf<ImageSliderComponent>();
     const int index = itemAtOffset(offsetAlongAxis());
     setDotsIndex(index);
     setCurrentIndex(index);
     arrangeImages(index);
     lastOffset = offsetAlongAxis();
-    if (raiseItemEvent(kItemChangeComplete, index)) return;
+    // A behaviour that answers YES without leaving the page (a go-to to the
+    // page shown) must not leave the strip still for the page's life: only
+    // a page that is going keeps it still.
+    if (raiseItemEvent(kItemChangeComplete, index) && pageLeft()) return;
     if (auto strip = curScrollView()) strip->setScrollEnabled(true);
+}
+
+bool ImageSliderComponent::pageLeft() const {
+    auto owner = container();
+    return !owner || owner->isCleaned;
 }
 
 void ImageSliderComponent::change(int index) {

@@ -129,6 +129,8 @@ private:
     void setDotsIndex(int index);
     // Raises an item event; YES when a behaviour changed the page.
     bool raiseItemEvent(const std::string& eventName, int index);
+    // The page of this slider was cleaned (or the slider has no container).
+    bool pageLeft() const;
 
     base::Weak<ui::ScrollView> _curScrollView;
     base::Weak<ui::Label> _textLabel;

@@ -294,13 +294,24 @@ TEST(ImageSliderComponent, AnItemEventStopsAtTheFirstBehaviourThatChangesThePage
     EXPECT_EQ(page.takeCalls(), (Calls{"goto first", "goto second", "goto one", "goto other"}));
     EXPECT_TRUE(slider.curScrollView()->isScrollEnabled());
 
-    // The first that changes the page ends the event, and the strip stays
-    // still: the page is going.
+    // The first that answers YES ends the event. A go-to that answers YES
+    // for the page shown leaves the page where it is: the strip takes the
+    // next swipe.
     page.turner->gotoAnswer = true;
     slider.curScrollView()->setContentOffset({0, 0});
     page.swipe({300, 100}, {100, 100});
     EXPECT_EQ(page.takeCalls(), (Calls{"goto first"}));
-    EXPECT_FALSE(slider.curScrollView()->isScrollEnabled());
+    EXPECT_TRUE(slider.curScrollView()->isScrollEnabled());
+    page.swipe({300, 100}, {100, 100});
+    EXPECT_FLOAT_EQ(slider.curScrollView()->contentOffset().x, 2 * slider.imageWidth) << "the second swipe moved it";
+
+    // A go-to that really leaves the page cleans it: the slider stops
+    // there, with nothing left to turn on.
+    auto strip = slider.curScrollView();
+    page.turner->onGoto = [&page] { page.pc->clean(); };
+    page.swipe({100, 100}, {300, 100});
+    EXPECT_EQ(page.takeCalls(), (Calls{"goto first"}));
+    EXPECT_FALSE(strip->isScrollEnabled());
 }
 
 TEST(ImageSliderComponent, UprightSlidersPageUpAndDown) {

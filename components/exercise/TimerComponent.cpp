@@ -233,6 +233,13 @@ void TimerComponent::onTimer() {
         totalTime = 0;
         mt = 0;
         ended = true;
+    } else if (atOrPastEnd()) {
+        // A count restored at or beyond its end (a stored count over a
+        // smaller maximum, or below zero) would never meet its end exactly:
+        // it ends now, showing its end.
+        totalTime = isDesOrder ? 0 : maxValue;
+        mt = 0;
+        ended = true;
     } else if (!isMS) {
         totalTime = addSeconds(totalTime, _step);
         ended = isDesOrder ? totalTime == 0 : totalTime == maxValue;
@@ -259,6 +266,11 @@ void TimerComponent::onTimer() {
     }
     showCount();
     if (ended) timerStop();
+}
+
+bool TimerComponent::atOrPastEnd() const {
+    if (isDesOrder) return totalTime < 0 || (totalTime == 0 && mt <= 0);
+    return totalTime >= maxValue;
 }
 
 void TimerComponent::timerStop() {

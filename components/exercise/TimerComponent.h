@@ -70,6 +70,8 @@ public:
     void setdisplay1(int seconds);
     // Ends a count that reached its end and reports it.
     void timerStop();
+    // The count lies at or beyond where it ends (only a restored count can).
+    bool atOrPastEnd() const;
 
     // The colour rule of the counter.
     static gfx::Color colorWithHexString(std::string_view text);

@@ -63,6 +63,13 @@ TEST(TimerRecord, ReadsFlagsMaximumColourAndScaledSize) {
          1.0f, false, false, false, 0, 0, ""},
         {"flags after blanks", "<isPlayOrderbyDesc>  t</isPlayOrderbyDesc><isStaticType> y</isStaticType>", 1.0f,
          true, false, true, 0, 0, ""},
+        {"signs and leading zeros are not skipped",
+         "<isPlayOrderbyDesc>-1</isPlayOrderbyDesc><isPlayMillisecond>+1</isPlayMillisecond>"
+         "<isStaticType>007</isStaticType>",
+         1.0f, false, false, false, 0, 0, ""},
+        {"a zero first", "<isPlayOrderbyDesc>01</isPlayOrderbyDesc><isPlayMillisecond>9</isPlayMillisecond>"
+                         "<isStaticType>Yes</isStaticType>",
+         1.0f, false, true, true, 0, 0, ""},
         {"NaN is a minute", "<maxTimer>NaN</maxTimer>", 1.0f, false, false, false, 60, 0, ""},
         {"nan is not", "<maxTimer>nan</maxTimer>", 1.0f, false, false, false, 0, 0, ""},
         {"leading integer", "<maxTimer>12.9s</maxTimer><fontSize>15</fontSize>", 1.5f, false, false, false, 12, 22,
@@ -313,6 +320,42 @@ TEST_F(Timer, AMaximumOfZeroOrLessEndsAtTheFirstTick) {
         EXPECT_EQ(page.text("t"), c.shown);
         EXPECT_EQ(page.ran(kEnd), 1);
         EXPECT_EQ(ticks.running(), 0);
+    }
+}
+
+TEST_F(Timer, AStoredCountAtOrPastTheEndEndsAtTheFirstTick) {
+    // A paused state stored by another static timer of other length: the
+    // count continues from there, and could never meet its end exactly.
+    struct Case {
+        int maxTimer;
+        bool down, hundredths;
+        int storedSeconds, storedHundredths;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {30, false, false, 50, 0, "30"},   {30, false, false, 30, 0, "30"},  {30, false, true, 50, 10, "30:00"},
+        {30, true, false, -4, 0, "0"},     {30, true, false, 0, 0, "0"},     {30, true, true, -1, 50, "0:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.storedSeconds) + " stored into " + std::to_string(c.maxTimer) +
+                     (c.down ? " down" : " up") + (c.hundredths ? " ms" : ""));
+        Ticks ticks(true);
+        base::Value info;
+        info.set("isPaused", base::Value(true));
+        info.set("isPlayOver", base::Value(false));
+        info.set("totalTime", base::Value(c.storedSeconds));
+        info.set("mt", base::Value(c.storedHundredths));
+        info.set("date", base::Value::date(base::RunLoop::main().wallNow()));
+        base::UserDefaults::standard().set(TimerComponent::kStaticTimerInfoKey, info);
+        page.turner->calls.clear();
+        page.load({timerObject("t", timerData(c.maxTimer, c.down, c.hundredths, true), reports())});
+        page.timer("t").play();
+        ticks.fire();
+        EXPECT_EQ(page.text("t"), c.shown);
+        EXPECT_EQ(page.ran(kEnd), 1);
+        EXPECT_EQ(ticks.running(), 0);
+        EXPECT_FALSE(TimerComponent::staticInfo()) << "the ended static count removes the entry";
+        page.leave();
     }
 }
 

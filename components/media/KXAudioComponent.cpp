@@ -210,6 +210,12 @@ void KXAudioComponent::P_initAudio() {
             // Only the end of the item now playing counts.
             if (me && me->playerItem && me->playerItem == item.lock()) me->itemDidFinishPlaying();
         });
+    failObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        weak, media::PlayerItemFailedToPlayToEnd, base::Value::object(base::Weak<base::Object>(playerItem)),
+        [weak, item](const base::Notification&) {
+            auto me = weak.lock();
+            if (me && me->playerItem && me->playerItem == item.lock()) me->itemFailedToPlay();
+        });
     player = media::ItemPlayer::create(playerItem);
 
     float delay = 0;
@@ -224,7 +230,9 @@ void KXAudioComponent::P_initAudio() {
 
 void KXAudioComponent::dropPlayer() {
     base::NotificationCenter::defaultCenter().removeObserver(endObserver_);
+    base::NotificationCenter::defaultCenter().removeObserver(failObserver_);
     endObserver_ = {};
+    failObserver_ = {};
     if (player) player->setRate(0);
     player.reset();
     playerItem.reset();
@@ -335,6 +343,14 @@ void KXAudioComponent::itemDidFinishPlaying() {
     }
     stopProgress();
     setLabel(kZeroTime);
+}
+
+void KXAudioComponent::itemFailedToPlay() {
+    if (!entity) return;
+    const auto self = strongSelf<KXAudioComponent>();
+    base::logEvent("media", "audio " + objectId() + " cannot be played");
+    stop();
+    if (!autoLoop) report(true);
 }
 
 void KXAudioComponent::didTapGesture() {

@@ -75,6 +75,10 @@ public:
     void delayPlayAudio();
     // The end of the current item, or a slider released at the end.
     void itemDidFinishPlaying();
+    // The sound cannot be played (a file that does not decode, an address
+    // that does not answer): it ends at once, so that the page's play count
+    // is released; a looping sound stops rather than failing again and again.
+    void itemFailedToPlay();
     // A tap on the play symbol or the bar's picture.
     void didTapGesture();
     void btPlay();
@@ -136,6 +140,7 @@ private:
     std::string objectId() const;
 
     base::ObserverToken endObserver_;
+    base::ObserverToken failObserver_;
     // The slider's release ended the sound: the touch-up of that release
     // leaves the next pass (of a looping sound) to its start step.
     bool releaseEnded_ = false;

@@ -1,6 +1,7 @@
 #include "platform/media/ItemPlayer.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/Playback.h"
 #include "platform/media/PlayerItem.h"
@@ -8,6 +9,10 @@
 #include <cmath>
 
 namespace media {
+
+namespace {
+constexpr char kFailTag[] = "media.itemplayer.fail";
+}
 
 ItemPlayer::ItemPlayer(base::Strong<PlayerItem> item) : item_(std::move(item)) {}
 ItemPlayer::~ItemPlayer() = default;
@@ -22,6 +27,7 @@ base::Strong<ItemPlayer> ItemPlayer::create(const base::Strong<PlayerItem>& item
 }
 
 void ItemPlayer::teardown() {
+    base::RunLoop::main().cancel(this, kFailTag);
     if (playback_) playback_->shutdown();
     base::Object::teardown();
 }
@@ -37,7 +43,26 @@ void ItemPlayer::itemReady() {
                                            [this] { finished(); });
     playback_->rewindAtEnd = false;
     if (pendingSeek_ > 0) playback_->setCurrentTime(pendingSeek_);
-    if (rate_ != 0) playback_->play();
+    if (rate_ != 0 && !playback_->play()) failSoon();
+}
+
+void ItemPlayer::itemFailed() {
+    if (rate_ != 0 && !isReleased()) failSoon();
+}
+
+void ItemPlayer::failSoon() {
+    auto weak = weakSelf<ItemPlayer>();
+    base::RunLoop::main().cancel(this, kFailTag);
+    base::RunLoop::main().performAfter(
+        0, weak,
+        [weak] {
+            auto me = weak.lock();
+            if (!me || me->isReleased()) return;
+            base::Strong<PlayerItem> item = me->item_;
+            base::NotificationCenter::defaultCenter().post(media::PlayerItemFailedToPlayToEnd,
+                                                           base::Value::object(base::Weak<base::Object>(item)));
+        },
+        kFailTag);
 }
 
 void ItemPlayer::play() { setRate(1.0f); }
@@ -46,9 +71,16 @@ void ItemPlayer::pause() { setRate(0.0f); }
 void ItemPlayer::setRate(float rate) {
     if (std::isnan(rate) || isReleased()) return;
     rate_ = rate == 0 ? 0.0f : 1.0f;
+    if (rate_ == 0) base::RunLoop::main().cancel(this, kFailTag);
+    if (rate_ != 0 && item_ && item_->status() == PlayerItem::Status::Failed) {
+        failSoon();
+        return;
+    }
     if (!playback_) return;
-    if (rate_ != 0) playback_->play();
-    else playback_->pause();
+    if (rate_ == 0)
+        playback_->pause();
+    else if (!playback_->play())
+        failSoon();
 }
 
 void ItemPlayer::seek(double seconds) {

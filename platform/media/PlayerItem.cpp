@@ -54,6 +54,9 @@ void PlayerItem::loaded(std::unique_ptr<AudioDecoder> decoder) {
     if (status_ != Status::Loading) return;
     if (!decoder) {
         status_ = Status::Failed;
+        auto players = players_;
+        for (const auto& weak : players)
+            if (auto player = weak.lock()) player->itemFailed();
         return;
     }
     duration_ = decoder->duration();

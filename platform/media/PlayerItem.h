@@ -2,7 +2,8 @@
 // A sound to be played by an ItemPlayer: a file, or an http/https address.
 // Making one never fails. A file is opened at once; an online source on a
 // worker thread, with its duration none until it has answered. A source
-// that cannot be read stays Failed: its players never play and never end.
+// that cannot be read stays Failed: its players never play, and report the
+// failure when asked to play (ItemPlayer).
 #include "platform/base/Object.h"
 
 #include <memory>

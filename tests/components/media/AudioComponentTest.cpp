@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <typeinfo>
 
 #include <arpa/inet.h>
@@ -463,4 +464,40 @@ TEST(AudioDecoded, RealSoundFileGivesItsLengthAndEndsOnTheVirtualClock) {
     ASSERT_EQ(page.said(), (std::vector<std::string>{"a play", "a end"}));
     EXPECT_NEAR(page.log[0].time, 0.5, 1e-3);
     EXPECT_NEAR(page.log[1].time, 2.5, 0.02);
+}
+
+TEST(AudioDecoded, ASoundThatCannotBeDecodedEndsAtOnceAndTheAutoPlayPageTurns) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loop;
+    };
+    // An MPEG audio frame header followed by nothing a decoder can use.
+    std::string frame = std::string("\xff\xfb\x90\x64", 4) + std::string(68, '\0');
+    const Case cases[] = {
+        {"3 bytes", "ID3", false},
+        {"72 bytes", frame, false},
+        {"3 bytes, looping", "ID3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaPage page;
+        media::FakeAudio::uninstall();
+        std::ofstream(page.file("broken.mp3"), std::ios::binary) << c.bytes;
+        page.pc->setIsAutoPlay(true);
+        page.load({audioObject("a", audioData("broken.mp3", "0", c.loop), kPlayAtStart + reports("a"))});
+        page.run(0.5);
+        KXAudioComponent& a = page.audio("a");
+        EXPECT_FALSE(a.playing);
+        EXPECT_FALSE(a.player);
+        if (c.loop) {
+            // A looping sound is not counted and does not try again.
+            EXPECT_EQ(page.said(), (std::vector<std::string>{"a play"}));
+            continue;
+        }
+        ASSERT_EQ(page.said(), (std::vector<std::string>{"a play", "a end"}));
+        EXPECT_LT(page.log[1].time, 0.1);
+        page.run(2.0);
+        EXPECT_EQ(page.turner->count("next"), 1) << "the page's play count was released";
+    }
 }

@@ -55,9 +55,10 @@ void SphereView::setPatharray(const std::vector<std::string>& paths) {
         const double length = isVertical ? size.height : size.width;
         const double perFrame = length / sequenceSize;
         if (imageSpacing < perFrame) {
-            imageSpacing = base::toIntSaturating(perFrame);
-            // The next multiple of 5 above it.
-            imageSpacing = (imageSpacing / 5 + 1) * 5;
+            // The next multiple of 5 above it; at absurd lengths the
+            // largest spacing an int holds.
+            const long long next = (static_cast<long long>(base::toIntSaturating(perFrame)) / 5 + 1) * 5;
+            imageSpacing = static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max()));
         }
         const float one = float(lap());
         scrview->setContentSize(isVertical ? gfx::Size{size.width, one * kLaps} : gfx::Size{one * kLaps, size.height});

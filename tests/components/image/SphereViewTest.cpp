@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <typeinfo>
 
@@ -216,6 +217,15 @@ TEST(SphereView, SpacesFramesByTheViewLengthAndStartsOneLapIn) {
     }
 }
 
+TEST(SphereView, AnAbsurdViewLengthSaturatesTheSpacing) {
+    ImagePage page;
+    writeFrames(page, "seq", 2);
+    auto view = SphereView::initWithFrame(gfx::Rect{0, 0, 1e12f, 200});
+    view->setPatharray({page.folder() + "/seq/f0.png", page.folder() + "/seq/f1.png"});
+    EXPECT_EQ(view->imageSpacing, std::numeric_limits<int>::max());
+    EXPECT_EQ(view->lap(), std::numeric_limits<int>::max());
+}
+
 TEST(SphereView, OneOffsetChangeBeyondTheSpeedStepsOneFrame) {
     ImagePage page;
     Loose s(page, 36, gfx::Rect{0, 0, 768, 200});
@@ -231,6 +241,8 @@ TEST(SphereView, OneOffsetChangeBeyondTheSpeedStepsOneFrame) {
     EXPECT_EQ(shownFrame(*s.view), 3);
     s.scrollTo(1000);
     EXPECT_EQ(s.view->imageIndex, 4) << "a long jump is still one step";
+    s.scrollTo(995);
+    EXPECT_EQ(s.view->imageIndex, 4) << "back by exactly the speed: no step";
     s.scrollTo(994);
     EXPECT_EQ(s.view->imageIndex, 3) << "back past the speed: one step back";
     EXPECT_EQ(s.reports->shown, (std::vector<int>{2, 3, 4, 3}));

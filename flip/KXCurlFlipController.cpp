@@ -347,7 +347,11 @@ void KXCurlFlipController::setAutoPlay(bool value) {
 bool KXCurlFlipController::returnToLastPage(bool animate) {
     base::logEvent("turner", std::string("back animate=") + flag(animate));
     if (!curPageController) return false;
-    const std::string& target = isVerticalPageType == curPageController->lastPageIsVertical
+    // The type of the page shown, not the turner's field: a cancelled curl
+    // leaves that at the type of the page it uncovered.
+    const auto& shown = curPageController->currentPageEntity;
+    const bool shownVertical = shown ? shown->isVerticalPageType : isVerticalPageType;
+    const std::string& target = shownVertical == curPageController->lastPageIsVertical
                                     ? curPageController->lastPageID
                                     : curPageController->lastPageLinkID;
     return gotoPageWithPageID(std::string(target), animate);

@@ -515,10 +515,31 @@ TEST(PageCurl, ReturnToTheLastPageFollowsTheOrientationTypeOfThePageShownBefore)
         shown->setLastPageID("p1");
         shown->setLastPageLinkID("p3");
         shown->lastPageIsVertical = c.lastVertical;
-        h.turner->isVerticalPageType = c.shownVertical;
+        shown->currentPageEntity->isVerticalPageType = c.shownVertical;
+        // The turner's own field may be stale; the page shown decides.
+        h.turner->isVerticalPageType = !c.shownVertical;
         SCOPED_TRACE(std::string("expects ") + c.target);
         EXPECT_TRUE(h.turner->returnToLastPage(false));
         EXPECT_EQ(idOf(h.current()), c.target);
+    }
+
+    // A cancelled curl towards an upright page leaves the landscape page
+    // shown: going back still goes by the landscape type.
+    {
+        auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4"});
+        spec.pages[3].vertical = true;
+        CurlHarness h(spec);
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPage(2, false));
+        ASSERT_TRUE(h.startCurl(Direction::Forward));
+        h.endCurl(false);
+        auto shown = h.current();
+        ASSERT_EQ(idOf(shown), "p2");
+        shown->setLastPageID("p1");
+        shown->setLastPageLinkID("p4");
+        shown->lastPageIsVertical = false;
+        EXPECT_TRUE(h.turner->returnToLastPage(false));
+        EXPECT_EQ(idOf(h.current()), "p1");
     }
     // A page controller that remembers no page goes nowhere.
     CurlHarness h;

@@ -19,6 +19,12 @@ constexpr gfx::Size kThumb{16, 16};
 constexpr gfx::Size kCover{320, 240};
 constexpr gfx::Size kFilmPlay{60, 60};
 constexpr gfx::Size kCameraButton{62, 62};
+// The EPUB screen's page slider: its thumb, and the track left and right of
+// the thumb, which the slider stretches with a 10-point cap at the left
+// (and so 10 points at the right): one flat column between the caps.
+constexpr gfx::Size kReaderBall{24, 24};
+constexpr gfx::Size kReaderTrack{21, 9};
+constexpr float kReaderTrackCap = 10;
 
 constexpr gfx::Color kWhite{1, 1, 1, 1};
 constexpr gfx::Color kRed{0.86f, 0.16f, 0.14f, 1};
@@ -34,6 +40,9 @@ enum class Kind {
     Shutter,
     ShutterStop,
     Switch,
+    ReaderBall,      // the EPUB slider's thumb
+    ReaderTrackRead, // the EPUB slider's track left of the thumb (read)
+    ReaderTrackLeft, // the EPUB slider's track right of the thumb (still to read)
 };
 
 struct Entry {
@@ -65,6 +74,9 @@ const std::vector<Entry>& entries() {
         add("camerastop.png", kCameraButton, Kind::ShutterStop, true, "camera.png");
         add("cameraswitch.png", kCameraButton, Kind::Switch);
         add("cameraswitchd.png", kCameraButton, Kind::Switch, true, "cameraswitch.png");
+        add("slider_ball.png", kReaderBall, Kind::ReaderBall);
+        add("orangeSlide.png", kReaderTrack, Kind::ReaderTrackRead);
+        add("yellowSlide.png", kReaderTrack, Kind::ReaderTrackLeft);
         return out;
     }();
     return all;
@@ -194,7 +206,12 @@ void drawSwitch(gfx::Context& ctx) {
 std::string soundFrameName(int i) { return base::formatC("jz_  (%d).png", i); }
 
 void addMediaPictures(std::vector<Picture>& out) {
-    for (const auto& e : entries()) out.push_back({e.name, e.size, Glyph::Media, e.pressed, e.normal, Shape::Backdrop});
+    for (const auto& e : entries()) {
+        Picture picture{e.name, e.size, Glyph::Media, e.pressed, e.normal, Shape::Backdrop};
+        if (e.kind == Kind::ReaderTrackRead || e.kind == Kind::ReaderTrackLeft)
+            picture.stretch = {true, false, {0, kReaderTrackCap, 0, kReaderTrackCap}};
+        out.push_back(std::move(picture));
+    }
 }
 
 gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
@@ -203,6 +220,28 @@ gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     if (e->kind == Kind::Cover) {
         drawCover(ctx, picture.size);
+        return ctx.image();
+    }
+    if (e->kind == Kind::ReaderTrackRead || e->kind == Kind::ReaderTrackLeft) {
+        // A rail with round ends inside the caps: orange where the reader
+        // has been, pale yellow ahead.
+        const gfx::Color fill = e->kind == Kind::ReaderTrackRead ? gfx::Color{0.95f, 0.55f, 0.12f, 1}
+                                                                 : gfx::Color{0.98f, 0.88f, 0.45f, 1};
+        const float h = picture.size.height;
+        ctx.setFillColor(fill);
+        ctx.beginPath();
+        ctx.addRoundedRect({1, 1.5f, picture.size.width - 2, h - 3}, (h - 3) / 2);
+        ctx.fillPath();
+        return ctx.image();
+    }
+    if (e->kind == Kind::ReaderBall) {
+        ctx.save();
+        ctx.setShadow({0, 1}, 2, {0, 0, 0, 0.45f});
+        ctx.setFillColor({0.99f, 0.97f, 0.92f, 1});
+        ctx.fillEllipse({2, 2, picture.size.width - 4, picture.size.height - 4});
+        ctx.restore();
+        ctx.setFillColor({0.95f, 0.55f, 0.12f, 1});
+        ctx.fillEllipse({8, 8, picture.size.width - 16, picture.size.height - 16});
         return ctx.image();
     }
     if (e->kind == Kind::Thumb) {
@@ -247,6 +286,9 @@ gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
         break;
     case Kind::Cover:
     case Kind::Thumb:
+    case Kind::ReaderBall:
+    case Kind::ReaderTrackRead:
+    case Kind::ReaderTrackLeft:
         break;
     }
     return ctx.image();

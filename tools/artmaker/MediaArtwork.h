@@ -10,7 +10,11 @@
 //     into the object) and its 60 × 60 play button "audio_play.png";
 //   - the camera's 62 × 62 buttons: the shutter "camera.png", pressed
 //     "camerad.png" and taking "camerastop.png", the switch "cameraswitch.png"
-//     and pressed "cameraswitchd.png".
+//     and pressed "cameraswitchd.png";
+//   - the EPUB screen's page slider: the thumb "slider_ball.png" (24 × 24)
+//     and its track, "orangeSlide.png" left of the thumb and
+//     "yellowSlide.png" right of it (21 × 9, stretched along x with 10-point
+//     caps).
 // The objects load them by name from the resources root like the panels'
 // pictures.
 #include "tools/artmaker/Artwork.h"

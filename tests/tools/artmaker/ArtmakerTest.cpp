@@ -285,7 +285,8 @@ TEST_F(ArtmakerOutput, StretchedPicturesAreFlatBetweenTheirCaps) {
         "Indesign_TitleBgImg4Ver.png",   "Indesign_TitleBgImg5Ver.png",     "Indesign_TitleBgImg4Hor.png",
         "Indesign_TitleBgImg5Hor.png",   "Indesign_SliderBarClearBg.png",   "Indesign_Colle_BgImg.png",
         "Indesign_Cata_BgImg.png",       "Indesign_Colle_HeadBgImg.png",    "mg_con_bg.png",
-        "lc_bg.png",                     "tbp.png",
+        "lc_bg.png",                     "tbp.png",                         "orangeSlide.png",
+        "yellowSlide.png",
     };
     for (const char* name : stretched) {
         const Picture* picture = Artwork::find(name);

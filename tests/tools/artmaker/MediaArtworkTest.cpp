@@ -51,6 +51,7 @@ TEST(MediaArtwork, EveryPictureComesAtItsLayoutSizeAtBothScales) {
         {"controlBarPause.png", {30, 30}}, {"progressDot.png", {16, 16}},    {"Video.png", {320, 240}},
         {"audio_play.png", {60, 60}},      {"camera.png", {62, 62}},         {"camerad.png", {62, 62}},
         {"camerastop.png", {62, 62}},      {"cameraswitch.png", {62, 62}}, {"cameraswitchd.png", {62, 62}},
+        {"slider_ball.png", {24, 24}},     {"orangeSlide.png", {21, 9}},     {"yellowSlide.png", {21, 9}},
     };
     for (int i = 2; i <= 61; ++i) sizes.push_back({base::formatC("jz_  (%d).png", i), {44, 44}});
     for (const auto& [name, size] : sizes) {

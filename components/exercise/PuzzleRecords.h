@@ -1,8 +1,10 @@
 #pragma once
 // The best times of a puzzle object, kept in a small text file per object
-// id in the application's support folder: the 2 × 3, 3 × 4 and 4 × 6 best
-// times in seconds, each written "%lf" (C locale) and separated by line
-// feeds, -1 for a grid without one. The time texts the puzzle screen shows.
+// id in the application's support folder (the resource folder is read-only
+// here, so times written there would never last): the 2 × 3, 3 × 4 and
+// 4 × 6 best times in seconds, each written "%lf" (C locale) and separated
+// by line feeds, -1 for a grid without one. The time texts the puzzle
+// screen shows.
 #include <array>
 #include <optional>
 #include <string>

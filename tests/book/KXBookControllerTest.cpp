@@ -8,6 +8,7 @@
 #include "book/KXBookViewController.h"
 #include "book/KXFileUtility.h"
 #include "book/KXPageDecoder.h"
+#include "components/exercise/CounterComponent.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "page/KXDefaultRecord.h"
@@ -331,6 +332,19 @@ TEST_F(BookController, TheTurningStyleMakesTheTurnerAndLinksIt) {
         controller.reset();
         base::RunLoop::main().runUntilIdle();
     }
+}
+
+TEST_F(BookController, OpeningABookForgetsTheStaticTimerStateAndTheCountersCount) {
+    // Left by a book read before.
+    auto& defaults = base::UserDefaults::standard();
+    defaults.set("StaticTimerInfo", base::Value(base::Value::Dict{{"totalTime", base::Value(12)}}));
+    CounterComponent::setTotalCount(7);
+    BookSpec spec;
+    auto controller = open(spec, "tablet");
+    EXPECT_TRUE(defaults.get("StaticTimerInfo").isNull());
+    EXPECT_EQ(CounterComponent::totalCount(), -1);
+    controller.reset();
+    base::RunLoop::main().runUntilIdle();
 }
 
 TEST_F(BookController, OrientationAnswersAndBookTypes) {

@@ -460,6 +460,19 @@ TEST(LineMatchComponent, ChosenCellsGrowWhileChosenAndAJoinedWrongEndKeepsItsMar
         EXPECT_TRUE(page.viewWithTag("lm", 1)->layer()->animationForKey(layer::kWiggleKey));
         EXPECT_EQ(lm.complentArr, (std::vector<int>{0, 1}));
         EXPECT_EQ(lm.rightCount, 1);
+
+        // A line from C that passes over the joined B and moves on, or is
+        // let go away from every picture, leaves B's mark lit.
+        page.turner->calls.clear();
+        lm.curTouchMoving(centre(2), *page.lines().back());
+        lm.curTouchMoving(centre(1), *page.lines().back());
+        lm.curTouchMoving({-50, -50}, *page.lines().back());
+        EXPECT_TRUE(page.lit(1)) << "moved on";
+        lm.curTouchMoving(centre(1), *page.lines().back());
+        lm.curTouchUp({-50, -50});
+        EXPECT_TRUE(page.lit(1)) << "let go away";
+        EXPECT_FALSE(page.lit(2));
+        EXPECT_TRUE(page.turner->calls.empty());
     }
 }
 

@@ -136,6 +136,17 @@ TEST_F(Quiz, FiveQuestionsThreeRightScoreAndRestartClearsEveryAnswer) {
     EXPECT_EQ(score(), "5题中答对1题");
 }
 
+TEST_F(Quiz, AnUnansweredQuestionNeverCountsEvenWhenItsRightIndexIsNone) {
+    // Authored with the right answer at -1, the index an unanswered question
+    // holds.
+    Question q;
+    q.rights = {"-1"};
+    page.load({quizObject("q", kFrame, std::vector<std::string>(5, question(q)))});
+    answer({-1, -1, -1, -1, -1});
+    ASSERT_EQ(page.current(), 5);
+    EXPECT_EQ(score(), "5题中答对0题");
+}
+
 TEST_F(Quiz, TheResultIsCountedAgainWhenItsPageComesBack) {
     QuizComponent& quiz = load(5);
     answer({0, 1, 2, 0, 1});

@@ -159,6 +159,8 @@ TEST(AutoScrollableComponent, SpeedComesFromTheDelaySetting) {
         {kHorizontal, delay("10"), 1.5f}, {kHorizontal, delay("5"), 3.0f},  {kVertical, delay("5"), 3.0f},
         {kHorizontal, delay("30"), 0.5f}, {kHorizontal, delay("45"), 0.5f}, {kHorizontal, delay("-3"), 0.5f},
         {kHorizontal, delay("0"), 0.5f},  {kHorizontal, "", 0.5f},         {kHorizontal, delay("7"), float(15.0 / 7)},
+        // Just above the smallest speed it stays; just below it is raised.
+        {kHorizontal, delay("29"), float(15.0 / 29)}, {kHorizontal, delay("31"), 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.more + (c.module == kVertical ? " upright" : " sideways"));

@@ -204,6 +204,7 @@ TEST(CarouselComponent, ItemSizesFollowTheFirstPictureAtTheObjectsHeight) {
     const Row rows[] = {
         {"taller than the object: cut to its height", 800, 600, {50, 50}, 400, {0, 0, 400, 300}, {0, 0, 400, 300}},
         {"lower than the object: own sizes", 200, 100, {50, 40}, 600, {0, 0, 200, 100}, {0, 0, 50, 40}},
+        {"exactly the object's height: own sizes", 150, 300, {50, 40}, 150, {0, 0, 150, 300}, {0, 0, 50, 40}},
         {"missing first picture: the object's height", 0, 0, {50, 40}, 300, {0, 0, 0, 0}, {0, 0, 50, 40}},
     };
     for (const auto& row : rows) {

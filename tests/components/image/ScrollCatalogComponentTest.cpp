@@ -235,6 +235,17 @@ TEST(RootSliderScrollView, KeepsWholePointTotalsAndEmptyItemsForMissingPictures)
     EXPECT_EQ(empty->contentOffset().y, 30);
 }
 
+TEST(RootSliderScrollView, CopiesGoOnWhileTheyAreNoTallerThanTheColumn) {
+    ImagePage page;
+    page.picture("m/a.png", 30, 45);   // 100 wide: 150 high
+    auto column = RootSliderScrollView::create(gfx::Rect{0, 0, 100, 300});
+    column->initViewContent({"a.png", "a.png", "a.png"}, page.folder(), "m");
+    // Copies 150, 300 (exactly the column, not taller), 450: three.
+    EXPECT_EQ(itemTags(*column), (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(column->lastHeight, 450);
+    EXPECT_EQ(column->contentSize(), (gfx::Size{100, 900}));
+}
+
 TEST(RootSliderScrollView, WrapsPastEitherEnd) {
     CataloguePage page;
     page.open();

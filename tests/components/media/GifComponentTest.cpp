@@ -114,6 +114,17 @@ TEST_F(Gif, TenFramesShowOneEveryTenthOfASecondOnceEndingAtTheLastOrLoopingWitho
         else
             EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9})) << "the last frame stays";
         EXPECT_EQ(page.said().size(), loop ? 1u : 2u);
+        if (!loop) {
+            // Ended, neither playing nor paused: a stop leaves the last
+            // frame and its idle timer alone.
+            GifComponent& g = page.gif("g");
+            const auto timer = g.timer;
+            ASSERT_TRUE(timer);
+            g.stop();
+            EXPECT_EQ(shown(page, "g"), 9);
+            EXPECT_EQ(g.timer, timer);
+            EXPECT_TRUE(timer->isValid());
+        }
     }
 }
 

@@ -162,6 +162,16 @@ TEST(WebObjects, TheIndicatorSpinsCentredWhileLoadingAndTheViewShowsWhenTheLoadF
     EXPECT_EQ(w.activeView, indicator);
     EXPECT_TRUE(w.activeView->isAnimating());
     EXPECT_FALSE(w.activeView->isHidden());
+
+    // A finish told while the web view still loads (a frame of the page)
+    // leaves the indicator spinning until all loading has ended.
+    ASSERT_TRUE(w.curWebView->isLoading());
+    w.webViewDidFinishLoad(*w.curWebView);
+    EXPECT_TRUE(w.activeView->isAnimating());
+    EXPECT_FALSE(w.activeView->isHidden());
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(w.activeView->isAnimating());
+    EXPECT_TRUE(w.activeView->isHidden());
 }
 
 TEST(WebObjects, AChangeOfAddressLoadsItOnceAndPlayGoesBackToTheRecordsAddress) {

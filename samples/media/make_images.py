@@ -922,6 +922,33 @@ def gallery_pictures():
                  rgb("#5a3a1a"), family=SANS, bold=False)
 
 
+def quiz_question_pictures():
+    """The question picture of each quiz question ("SourceID"), drawn from
+    the question's topic in the quiz page that make_pages.py wrote: the
+    number and the question on a card, wrapped to two lines at most, wide
+    enough to leave the illustration's corner of the quiz free."""
+    width, height, size = 620, 92, 26
+    quiz = ET.parse(os.path.join(PAGES, "quiz.xml")).getroot()
+    for number, question in enumerate(quiz.iter("Question"), 1):
+        source, topic = question.find("SourceID"), question.find("Topic")
+        if source is None or not source.text or topic is None:
+            continue
+        cv = Canvas(width, height)
+        cv.rounded(2, 2, width - 4, height - 4, 14)
+        cv.fill_stroke(rgb("#fffaeb", 0.95), rgb("#c98a2b"), 3)
+        cv.font(size, SANS, bold=True)
+        words, lines = ("%d. %s" % (number, topic.text)).split(), [""]
+        for word in words:
+            trial = (lines[-1] + " " + word).strip()
+            if lines[-1] and cv.measure(trial).x_advance > width - 40:
+                lines.append(word)
+            else:
+                lines[-1] = trial
+        top = (height - size * 1.3 * (len(lines[:2]) - 1)) / 2 + size * 0.35
+        cv.lines(20, top, lines[:2], rgb("#5a3a1a"))
+        cv.save(source.text)
+
+
 def draw_pictures():
     bg_day()
     bg_meadow()
@@ -1000,6 +1027,7 @@ def draw_pictures():
     words_pictures()
     exercise_pictures()
     gallery_pictures()
+    quiz_question_pictures()
     music()
 
 

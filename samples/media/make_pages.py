@@ -706,8 +706,10 @@ def gallery_pages():
     ]
 
 
-# The quiz: topic, question picture, the answers and the right one's
-# position; the owl's question has a sound (hoot.wav) to play.
+# The quiz: topic, illustration, sound, the answers and the right one's
+# position; the owl's question has a sound (hoot.wav) to play. Each
+# question shows its topic as its question picture "quiz_q<n>.png", which
+# make_images.py draws from this page.
 QUIZ = [("Which planet wears a ring?", "planet_ring.png", None, ["The blue one", "The ringed one", "The red one"], 1),
         ("Who carries its house on its back?", "snail.png", None, ["The snail", "The ladybird", "The owl"], 0),
         ("Listen: who calls at night?", "owl.png", "hoot.wav", ["A kite", "A balloon", "An owl"], 2),
@@ -719,11 +721,12 @@ def quiz_and_puzzle_pages():
     """A quiz of five questions and a jigsaw puzzle, the last two pages of
     the third section."""
     questions = "".join(
-        "<Question>" + tag("Type", "single") + tag("Topic", topic) + tag("Score", 20) + tag("ImageSource", picture) +
+        "<Question>" + tag("SourceID", "quiz_q%d.png" % number) + tag("Type", "single") + tag("Topic", topic) +
+        tag("Score", 20) + tag("ImageSource", picture) +
         (tag("SoundSource", sound) if sound else "") + "<AnswerItems>" +
         "".join("<AnswerItem>" + tag("Title", a) + "</AnswerItem>" for a in answers) + "</AnswerItems>" +
         "<RightAnswers>" + tag("Index", right) + "</RightAnswers></Question>"
-        for topic, picture, sound, answers, right in QUIZ)
+        for number, (topic, picture, sound, answers, right) in enumerate(QUIZ, 1))
     return [
         page("quiz", "Quiz", "Five questions about the garden and the night, with pictures and a sound",
              background=bg("quiz", "bg_meadow.png"),

@@ -495,8 +495,11 @@ TEST(AudioDecoded, ASoundThatCannotBeDecodedEndsAtOnceAndTheAutoPlayPageTurns) {
             EXPECT_EQ(page.said(), (std::vector<std::string>{"a play"}));
             continue;
         }
-        ASSERT_EQ(page.said(), (std::vector<std::string>{"a play", "a end"}));
-        EXPECT_LT(page.log[1].time, 0.1);
+        const auto said = page.said();
+        EXPECT_EQ(said, (std::vector<std::string>{"a play", "a end"}));
+        if (said.size() == 2) {
+            EXPECT_LT(page.log[1].time, 0.1);
+        }
         page.run(2.0);
         EXPECT_EQ(page.turner->count("next"), 1) << "the page's play count was released";
     }

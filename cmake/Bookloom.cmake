@@ -54,8 +54,11 @@ function(bookloom_test program)
   target_compile_definitions(${program} PRIVATE
     BOOKLOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BOOKLOOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # The list of tests is read when CTest starts: a sanitizer program on a busy
+  # machine can take longer than the default 5 s to start and list them.
   gtest_discover_tests(${program}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${ARG_LABEL}
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
 endfunction()

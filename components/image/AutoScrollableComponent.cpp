@@ -35,7 +35,6 @@ void AutoScrollableComponent::initWithEntity(const std::shared_ptr<KXContainerEn
     strip->setScrollEnabled(false);
     strip->showsHorizontalScrollIndicator = false;
     strip->showsVerticalScrollIndicator = false;
-    strip->setClipsToBounds(true);
     auto self = weakSelf<AutoScrollableComponent>();
     const bool vertical = entity->isVertical;
     strip->addGestureRecognizer(ui::SwipeGestureRecognizer::create(

@@ -103,8 +103,6 @@ void ImageSliderComponent::initWithEntity(const std::shared_ptr<KXContainerEntit
     strip->bouncesZoom = false;
     strip->showsHorizontalScrollIndicator = false;
     strip->showsVerticalScrollIndicator = false;
-    // Only the item in the strip's frame shows.
-    strip->setClipsToBounds(true);
     const float n = float(imageCount);
     strip->setContentSize(isVertical ? gfx::Size{w, h * n} : gfx::Size{w * n, h});
 

@@ -171,8 +171,6 @@ void PhotosResizeComponent::setViewContent() {
     strip->pagingEnabled = true;
     strip->setBackgroundColor(gfx::Color::white());
     strip->autoresizingMask = ui::FlexibleWidth | ui::FlexibleHeight;
-    // The neighbouring photos wait beside the strip and must not show.
-    strip->setClipsToBounds(true);
     _curScrollView = strip;
 
     for (int i = 0; i < count; ++i) {

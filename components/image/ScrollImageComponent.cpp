@@ -34,8 +34,6 @@ void ScrollImageComponent::initWithEntity(const std::shared_ptr<KXContainerEntit
     rootPath = scrollEntity->rootPath;
     auto column = ui::ScrollView::create(gfx::Rect{0, 0, scrollEntity->width, scrollEntity->height});
     column->setBackgroundColor(gfx::Color::clear());
-    // Pictures below the object's frame show only when scrolled into it.
-    column->setClipsToBounds(true);
     _scrollView = column;
     setUicomponent(column);
     auto self = weakSelf<ScrollImageComponent>();

@@ -59,7 +59,6 @@ void SliderSliceComponent::initWithEntity(const std::shared_ptr<KXContainerEntit
         sv->pagingEnabled = true;
         sv->showsHorizontalScrollIndicator = false;
         sv->showsVerticalScrollIndicator = false;
-        sv->setClipsToBounds(true);
         sv->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));
         sv->addGestureRecognizer(ui::TapGestureRecognizer::create(self, std::move(tapped)));
         return sv;

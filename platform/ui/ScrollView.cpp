@@ -66,6 +66,10 @@ protected:
 } // namespace
 
 ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
+    // A scroll view shows its content only inside its bounds: what lies
+    // beyond them waits out of sight until it is scrolled in. A subclass or
+    // user that wants its content to spill over turns clipping off.
+    setClipsToBounds(true);
     token_ = base::make<ActionToken>();
     pan_ = base::make<Pan>();
     pan_->owner = this;

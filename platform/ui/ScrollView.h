@@ -1,5 +1,6 @@
 #pragma once
-// A scroll view: its content offset is its bounds origin.
+// A scroll view: its content offset is its bounds origin. It clips its
+// content to its bounds unless told otherwise (clipsToBounds).
 //
 // - An axis scrolls when the content (with its insets) is larger than the
 //   bounds along it, or when bounces and that axis's alwaysBounce are both

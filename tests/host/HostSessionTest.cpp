@@ -92,6 +92,13 @@ std::string follows(const std::string& session) {
 // Sessions named "..._share" run with the panels' share button shown.
 bool sharing(const std::string& session) { return session.ends_with("_share"); }
 
+// The device profile a session runs on: "phone_tall" and its followers
+// ("phone_tall_...") on the tall phone, the others on the default tablet.
+std::string deviceFor(const std::string& session) {
+    if (session == "phone_tall" || session.starts_with("phone_tall_")) return "phone-tall";
+    return "";
+}
+
 // Runs a session's script on its book headless, with `home` as the host's
 // home (user defaults and the other writable folders).
 testsupport::ProgramRun runSession(const std::string& name, const std::string& home, const std::string& shots,
@@ -100,7 +107,8 @@ testsupport::ProgramRun runSession(const std::string& name, const std::string& h
     *command = "BOOKLOOM_HOME=" + quote(home) + " " + quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
                quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " + quote(bookFor(name)) +
                " --script " + quote(script) + " --shots " + quote(shots) + " --log " + quote(log) +
-               (sharing(name) ? " --share" : "") + " 2>&1";
+               (sharing(name) ? " --share" : "") +
+               (deviceFor(name).empty() ? std::string() : " --device " + deviceFor(name)) + " 2>&1";
     return testsupport::runProgram(*command);
 }
 
@@ -197,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
 // and jigsaw puzzle.
 INSTANTIATE_TEST_SUITE_P(SampleBookGalleries, HostSession,
                          ::testing::Values("gallery", "carousel_panorama", "slideshow", "quiz", "puzzle"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// Scroll views show their content only inside their frames: the columns
+// and lists page, and the tall phone's letterbox bands.
+INSTANTIATE_TEST_SUITE_P(Clipping, HostSession, ::testing::Values("columns", "phone_tall"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // The same pages under the other turning styles and control panels; the

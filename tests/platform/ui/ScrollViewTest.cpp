@@ -3,9 +3,12 @@
 #include "UiFixture.h"
 
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/MultiColumnTable.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Touches.h"
 
 #include <cmath>
@@ -328,4 +331,22 @@ TEST_F(Scroll, AnOffsetSetInsideABlockReportsItsFinalValueAtOnce) {
     EXPECT_EQ(rec->log.joined(), "didScroll");
     EXPECT_EQ(rec->offsets.back(), (gfx::Point{300, 0}));
     EXPECT_EQ(scroll->layer()->animationKeys(), (std::vector<std::string>{"view.bounds"}));
+}
+
+// Every kind of scroll view shows its content only inside its bounds (the
+// renderer clips a masking layer's sublayers); a plain view draws beyond its
+// bounds.
+TEST_F(Scroll, ScrollViewsOfEveryKindClipTheirContent) {
+    const gfx::Rect frame{0, 0, 200, 100};
+    const std::vector<std::pair<const char*, base::Strong<ui::View>>> kinds = {
+        {"scroll view", ui::ScrollView::create(frame)},
+        {"table view", ui::TableView::create(frame)},
+        {"grid view", ui::GridView::create(frame)},
+        {"multi-column table", ui::MultiColumnTableView::create(frame)},
+    };
+    for (const auto& [name, view] : kinds) {
+        EXPECT_TRUE(view->clipsToBounds()) << name;
+        EXPECT_TRUE(view->layer()->masksToBounds()) << name;
+    }
+    EXPECT_FALSE(ui::View::create(frame)->clipsToBounds());
 }

@@ -66,26 +66,49 @@ int runHeadless(const HostOptions& options, const std::optional<HostScript>& scr
 
 // Runs the application in the desktop window until it is closed (or the
 // seconds asked for have passed).
-void runWindowed(const HostOptions& options, render::Presenter& presenter, HostInput& input) {
+void runWindowed(const HostOptions& options, render::Presenter& presenter) {
     base::RunLoop& loop = base::RunLoop::main();
-    input.onRotate = [&presenter] { presenter.setUprightSize(ui::Application::shared().uprightSize()); };
-    // Typed text goes to the first responder: text input is on while there
-    // is one, and the digit keys rotate the device only while it is off.
-    bool textInput = false;
-    base::RunLoop::HookToken textHook = loop.addPhaseHook(base::TurnPhase::Commit, [&] {
-        bool want = ui::Responder::firstResponder() != nullptr;
-        if (want != textInput) presenter.setTextInput(textInput = want);
-    });
-    presenter.attach(loop);
+    std::function<void()> detach = Host::attachWindow(presenter, loop);
     if (options.seconds) loop.performOwning(*options.seconds, [&loop] { loop.quit(); });
     loop.run();
-    loop.removePhaseHook(textHook);
     // Closing the window (or Esc) has already sent will-terminate.
     if (!presenter.terminated()) ui::Application::shared().simulateTerminate();
-    presenter.detach();
+    detach();
 }
 
 } // namespace
+
+std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, HostInput& input) {
+    render::Presenter::Options po;
+    po.uprightSize = ui::Application::shared().uprightSize();
+    po.scale = ui::Screen::main().scale();
+    po.zoom = options.zoom;
+    po.title = "bookloom";
+    return render::Presenter::open(
+        po,
+        [](gfx::Context& context) {
+            render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(), base::RunLoop::main().now());
+        },
+        &input);
+}
+
+std::function<void()> Host::attachWindow(render::Presenter& presenter, base::RunLoop& loop) {
+    // Typed text goes to the first responder: text input is on while there
+    // is one, and the digit keys rotate the device only while it is off.
+    auto textInput = std::make_shared<bool>(false);
+    base::RunLoop::HookToken hook = loop.addPhaseHook(base::TurnPhase::Commit, [&presenter, textInput] {
+        const gfx::Size upright = ui::Application::shared().uprightSize();
+        const gfx::Size shown = presenter.uprightSize();
+        if (upright.width != shown.width || upright.height != shown.height) presenter.setUprightSize(upright);
+        bool want = ui::Responder::firstResponder() != nullptr;
+        if (want != *textInput) presenter.setTextInput(*textInput = want);
+    });
+    presenter.attach(loop);
+    return [&presenter, &loop, hook] {
+        loop.removePhaseHook(hook);
+        presenter.detach();
+    };
+}
 
 std::string Host::resourcesRoot(const HostOptions& options) {
     if (!options.resources.empty()) return options.resources;
@@ -147,18 +170,7 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (!options.headless && !haveDisplay()) {
         err << "bookloom-host: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n";
     } else if (!options.headless) {
-        render::Presenter::Options po;
-        po.uprightSize = ui::Application::shared().uprightSize();
-        po.scale = ui::Screen::main().scale();
-        po.zoom = options.zoom;
-        po.title = "bookloom";
-        presenter = render::Presenter::open(
-            po,
-            [](gfx::Context& context) {
-                render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(),
-                                                      base::RunLoop::main().now());
-            },
-            &input);
+        presenter = openWindow(options, input);
         if (!presenter) err << "bookloom-host: no display could be opened; running headless\n";
     }
     if (presenter) loop.setClock(std::make_shared<base::RealClock>());
@@ -188,7 +200,7 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
 
     int status = 0;
     if (presenter) {
-        runWindowed(options, *presenter, input);
+        runWindowed(options, *presenter);
         presenter.reset();
     } else {
         status = runHeadless(options, script, quit, out, err);

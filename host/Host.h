@@ -6,8 +6,14 @@
 #include "host/AppDelegate.h"
 #include "host/HostOptions.h"
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+class HostInput;
+namespace base { class RunLoop; }
+namespace render { class Presenter; }
 
 class Host {
 public:
@@ -22,4 +28,17 @@ public:
     // build's resources folder beside the executable's folder when there is
     // one, else the installed default.
     static std::string resourcesRoot(const HostOptions& options);
+
+    // The desktop window of a windowed run, showing the application's
+    // screen at its upright size for the interface orientation of the
+    // moment, times the screen scale and --zoom. None when no window could
+    // be opened.
+    static std::unique_ptr<render::Presenter> openWindow(const HostOptions& options, HostInput& input);
+    // Joins the window to the loop: at the end of every turn the window
+    // takes the screen's upright size when the interface orientation has
+    // changed (a key turned the device, or a screen was presented in an
+    // orientation of its own, as a landscape book opened on a device held
+    // upright), and typed text is on while there is a first responder.
+    // Answers what takes the window off the loop again.
+    static std::function<void()> attachWindow(render::Presenter& presenter, base::RunLoop& loop);
 };

@@ -116,6 +116,9 @@ void AppearanceQueue::deliverWills(const std::shared_ptr<Batch>& b) {
     if (b->willsDone) return;
     b->willsDone = true;
     if (state().turnBatch == b) state().turnBatch.reset();
+    // A screen that comes to the top stands in an orientation it supports
+    // before it is asked about it and before it appears.
+    if (!b->orientationQuestions.empty()) Application::shared().followSupportedOrientations();
     int o = Application::shared().statusBarOrientation();
     for (auto& w : b->orientationQuestions)
         if (auto vc = w.lock()) vc->shouldAutorotateToInterfaceOrientation(o);

@@ -31,6 +31,8 @@ void Application::resetForTests() {
     key_.reset();
     statusBarHidden_ = false;
     orientation_ = 1;
+    watched_.reset();
+    watchedMask_ = 0;
     active_ = false;
 }
 
@@ -64,6 +66,12 @@ int Application::main(int argc, char** argv,
 
 void Application::addWindow(const base::Strong<Window>& window) {
     if (!window) return;
+    static const bool watching = [] {
+        base::RunLoop::main().addPhaseHook(base::TurnPhase::Layout,
+                                           [] { Application::shared().followSupportedOrientations(); });
+        return true;
+    }();
+    (void)watching;
     std::erase_if(windows_, [](auto& w) { return w.expired(); });
     for (auto& w : windows_)
         if (w.lock() == window) return;
@@ -138,12 +146,50 @@ void Application::deviceDidRotate(int o) {
     if (!vc) return;
     if (!(vc->supportedInterfaceOrientations() & (1 << o))) return;
     if (!vc->shouldAutorotateToInterfaceOrientation(o)) return;
+    rotateInterface(*vc, o);
+}
+
+void Application::rotateInterface(ViewController& vc, int o) {
     if (o == orientation_) return;
     int from = orientation_;
-    vc->willRotateToInterfaceOrientation(o, 0.4);
+    vc.willRotateToInterfaceOrientation(o, 0.4);
     setStatusBarOrientation(o);
     for (auto& w : windowsBackToFront()) w->layoutIfNeeded();
-    vc->didRotateFromInterfaceOrientation(from);
+    vc.didRotateFromInterfaceOrientation(from);
+}
+
+void Application::followSupportedOrientations() {
+    base::Strong<ViewController> vc = topFullScreenController();
+    if (!vc || vc->isReleased()) {
+        watched_.reset();
+        watchedMask_ = 0;
+        return;
+    }
+    const int device = Device::current().orientation();
+    const bool deviceTurned = isValidInterfaceOrientation(device) && device != orientation_;
+    const bool arrived = watched_.lock() != vc;
+    // The mask is asked only when it can matter: a screen that has just come
+    // to the top, or one the device stands against.
+    if (!arrived && !deviceTurned) return;
+    const int mask = vc->supportedInterfaceOrientations();
+    const int before = arrived ? 0 : watchedMask_;
+    watched_ = vc;
+    watchedMask_ = mask;
+    const bool deviceFits = isValidInterfaceOrientation(device) && (mask & (1 << device));
+    if (arrived) {
+        // Presented the way the device stands when the screen allows it,
+        // else in the first orientation it supports.
+        if (mask & (1 << orientation_)) return;
+        int target = deviceFits ? device : 0;
+        for (int o = 1; o <= 4 && !target; ++o)
+            if (mask & (1 << o)) target = o;
+        if (target) rotateInterface(*vc, target);
+        return;
+    }
+    // The screen has come to accept the way the device stands: as if the
+    // device had just turned.
+    if (deviceFits && !(before & (1 << device)) && vc->shouldAutorotateToInterfaceOrientation(device))
+        rotateInterface(*vc, device);
 }
 
 // ---- upright screen ----

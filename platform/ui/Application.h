@@ -71,6 +71,19 @@ public:
     void deviceDidRotate(int orientation);
     // The controller the rotation hooks go to.
     base::Strong<ViewController> topFullScreenController() const;
+    // Keeps the interface in an orientation the top full-screen controller
+    // supports; runs in the layout phase of every turn once a window exists.
+    // - A controller that comes to the top (a presentation, a dismissal, a
+    //   window's first display) in an interface orientation outside its
+    //   mask turns the interface at once to the device's orientation when
+    //   the mask holds it, else to the first orientation the mask holds
+    //   (1, 2, 3, 4 in that order): its rotation hooks run, unasked.
+    // - While the device stands in an orientation (1–4) the interface does
+    //   not, the mask is asked again at every turn; when it comes to hold
+    //   the device's orientation (a screen whose supported orientations
+    //   follow what it shows), the device's turn is replayed as
+    //   deviceDidRotate would run it.
+    void followSupportedOrientations();
 
     // ---- the upright screen ----
     // The screen as a screenshot shows it for the interface orientation.
@@ -102,6 +115,9 @@ public:
 
 private:
     Application() = default;
+    // willRotate, the new orientation and layout, didRotate; nothing when
+    // the interface already stands at o.
+    void rotateInterface(ViewController& vc, int o);
 
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::vector<base::Weak<Window>> windows_;
@@ -109,6 +125,9 @@ private:
     std::uint64_t windowOrder_ = 0;
     bool statusBarHidden_ = false;
     int orientation_ = 1;
+    // The top full-screen controller and its mask at the last look.
+    base::Weak<ViewController> watched_;
+    int watchedMask_ = 0;
     bool active_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/HostInput.h"
 #include "host/HostOptions.h"
+#include "host/HostScreen.h"
 #include "host/ViewController.h"
 
 #include "book/KXBookController.h"
@@ -18,6 +19,8 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/render/Presenter.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Responder.h"
@@ -25,9 +28,13 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -224,4 +231,56 @@ TEST_F(HostWithBook, TypedTextReachesTheSearchBarAndReturnSearches) {
     HostInput::typeText("x");
     HostInput::typeText("\n");
     HostInput::typeText("\b");
+}
+
+// A person starts the host with the device held upright and the window
+// opens upright; the landscape sample book then turns the screen as it
+// opens, and the window turns with it: 1024 x 768, showing what a
+// screenshot of the screen shows, the page whole.
+TEST_F(HostWithBook, TheWindowTurnsWithALandscapeBookOpenedUpright) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    ASSERT_EQ(ui::Device::current().orientation(), ui::OrientationPortrait);
+    HostInput input;
+    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+    ASSERT_TRUE(window) << SDL_GetError();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 1024);
+    base::RunLoop& loop = base::RunLoop::main();
+    std::function<void()> detach = Host::attachWindow(*window, loop);
+    launch(sampleBook(), false);
+    loop.advance(4);
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    ASSERT_TRUE(window->present());
+
+    // The window's picture is the screen's: sampled across the whole page,
+    // the right edge included.
+    gfx::ImagePtr screenshot = render::Renderer::shared().renderScreen(HostScreen::current(), loop.now());
+    ASSERT_TRUE(screenshot);
+    ASSERT_EQ(screenshot->pixelSize().width, 1024);
+    ASSERT_EQ(screenshot->pixelSize().height, 768);
+    SDL_Surface* surface = SDL_GetWindowSurface(window->window());
+    ASSERT_TRUE(surface);
+    int differ = 0, samples = 0;
+    SDL_LockSurface(surface);
+    for (int y = 8; y < 768; y += 40) {
+        for (int x = 8; x < 1024; x += 40) {
+            Uint32 p = 0;
+            std::memcpy(&p, static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
+                        surface->format->BytesPerPixel);
+            Uint8 r, g, b;
+            SDL_GetRGB(p, surface->format, &r, &g, &b);
+            const std::uint32_t q = screenshot->pixelAt(x, y);
+            ++samples;
+            if (std::abs(int(r) - int((q >> 16) & 0xff)) > 8 || std::abs(int(g) - int((q >> 8) & 0xff)) > 8 ||
+                std::abs(int(b) - int(q & 0xff)) > 8)
+                ++differ;
+        }
+    }
+    SDL_UnlockSurface(surface);
+    EXPECT_EQ(differ, 0) << "of " << samples << " samples";
+    detach();
 }

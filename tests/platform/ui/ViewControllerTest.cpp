@@ -89,7 +89,9 @@ TEST_F(Controllers, AWindowsFirstDisplayAsksTheOrientationThenAppearsNextTurn) {
     EXPECT_EQ(log.joined(), "root.loadView root.viewDidLoad");
     log.clear();
     loop().runUntilIdle();
-    EXPECT_EQ(log.joined(), "root.shouldAutorotate(1) root.willAppear root.didAppear");
+    // The screen's mask is read first: it stands in an orientation it
+    // supports before it is asked and appears.
+    EXPECT_EQ(log.joined(), "root.supported root.shouldAutorotate(1) root.willAppear root.didAppear");
     EXPECT_EQ(root->view()->window(), window.get());
 }
 
@@ -110,7 +112,8 @@ TEST_F(Controllers, AppearanceAfterADismissalComesOnTheNextTurn) {
     log.clear();
     loop().runUntilIdle();
     EXPECT_EQ(log.joined(),
-              "book.shouldAutorotate(1) host.willDisappear book.willAppear host.didDisappear book.didAppear presented");
+              "book.supported book.shouldAutorotate(1) host.willDisappear book.willAppear host.didDisappear "
+              "book.didAppear presented");
     EXPECT_EQ(host->presentedViewController(), book);
     EXPECT_EQ(book->presentingViewController(), host);
 
@@ -120,7 +123,9 @@ TEST_F(Controllers, AppearanceAfterADismissalComesOnTheNextTurn) {
     EXPECT_EQ(book->view()->window(), nullptr);
     EXPECT_EQ(log.joined(), "");
     loop().runOneTurn();
-    EXPECT_EQ(log.joined(), "book.willDisappear host.willAppear book.didDisappear host.didAppear dismissed");
+    // Back on top, the host's mask is read at the end of the turn.
+    EXPECT_EQ(log.joined(),
+              "book.willDisappear host.willAppear book.didDisappear host.didAppear dismissed host.supported");
     EXPECT_EQ(host->presentedViewController(), nullptr);
 
     // A controller that has gone by the next turn hears nothing.
@@ -132,7 +137,7 @@ TEST_F(Controllers, AppearanceAfterADismissalComesOnTheNextTurn) {
     host->dismiss(false);
     other.reset();
     loop().runUntilIdle();
-    EXPECT_EQ(log.joined(), "host.willAppear host.didAppear");
+    EXPECT_EQ(log.joined(), "host.willAppear host.didAppear host.supported");
 }
 
 TEST_F(Controllers, AnAnimatedPresentationHoldsItsDidCallbacksUntilTheEnd) {
@@ -145,11 +150,12 @@ TEST_F(Controllers, AnAnimatedPresentationHoldsItsDidCallbacksUntilTheEnd) {
     log.clear();
     host->present(sheet, true, [&] { log.add("done"); });
     loop().advance(0.1);
-    EXPECT_EQ(log.joined(), "sheet.shouldAutorotate(1) host.willDisappear sheet.willAppear");
+    EXPECT_EQ(log.joined(), "sheet.supported sheet.shouldAutorotate(1) host.willDisappear sheet.willAppear");
     EXPECT_EQ(host->view()->window(), window.get());   // still shown under the sliding sheet
     loop().advance(0.3);
     EXPECT_EQ(log.joined(),
-              "sheet.shouldAutorotate(1) host.willDisappear sheet.willAppear host.didDisappear sheet.didAppear done");
+              "sheet.supported sheet.shouldAutorotate(1) host.willDisappear sheet.willAppear host.didDisappear "
+              "sheet.didAppear done");
     EXPECT_EQ(sheet->view()->frame(), window->bounds());
     EXPECT_EQ(host->view()->window(), nullptr);
 }
@@ -234,4 +240,69 @@ TEST_F(Controllers, RotationGoesToThePresentedController) {
     ui::Device::current().rotate(4);
     EXPECT_EQ(log.joined(), "top.supported top.shouldAutorotate(4) top.willRotate(4,4) top.didRotate(1)");
     EXPECT_EQ(top->view()->bounds().size, (gfx::Size{1024, 768}));
+}
+
+// A screen is presented in an orientation it supports: the device's when it
+// can, else its first one; and when its mask comes to hold the way the
+// device stands, the interface follows the device as if it had just turned.
+TEST_F(Controllers, AScreenIsPresentedTheWayTheDeviceStandsWhenItCan) {
+    auto root = base::make<Recorded>(&log, "root");
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    loop().runUntilIdle();
+    ASSERT_EQ(ui::Device::current().orientation(), 1);
+
+    // A landscape screen on a device held upright: the first landscape
+    // orientation, at once, with the rotation hooks (nothing asked), before
+    // the first question and the appearance; then, the device standing
+    // otherwise, the mask is read again at the end of each turn.
+    auto top = base::make<Recorded>(&log, "top");
+    top->mask = ui::MaskLandscape;
+    log.clear();
+    root->present(top, false);
+    loop().runOneTurn();
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), 3);
+    EXPECT_EQ(top->view()->bounds().size, (gfx::Size{1024, 768}));
+    EXPECT_EQ(log.joined(), "top.loadView top.viewDidLoad top.supported top.willRotate(3,4) top.didRotate(1) "
+                            "top.shouldAutorotate(3) root.willDisappear top.willAppear root.didDisappear "
+                            "top.didAppear top.supported");
+    loop().runUntilIdle();
+
+    // Its mask comes to hold the upright device: the device's turn is
+    // replayed once, on the next turn; a refusal keeps the screen as it is.
+    top->allow = false;
+    top->mask = ui::MaskAll;
+    log.clear();
+    loop().runOneTurn();
+    loop().runOneTurn();
+    EXPECT_EQ(log.joined(), "top.supported top.shouldAutorotate(1) top.supported");
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), 3);
+    top->mask = ui::MaskLandscape;
+    loop().runOneTurn();
+    top->allow = true;
+    top->mask = ui::MaskAll;
+    log.clear();
+    loop().runOneTurn();
+    EXPECT_EQ(log.joined(), "top.supported top.shouldAutorotate(1) top.willRotate(1,4) top.didRotate(3)");
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), 1);
+    EXPECT_EQ(top->view()->bounds().size, (gfx::Size{768, 1024}));
+    // Standing the way the device does, the screen's mask is not asked.
+    log.clear();
+    loop().runOneTurn();
+    EXPECT_EQ(log.joined(), "");
+
+    // Back to the root, which supports the interface as it stands: nothing
+    // turns. Then a landscape screen on a device lying on its left side
+    // takes the device's orientation rather than the first one.
+    top->dismiss(false);
+    loop().runUntilIdle();
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), 1);
+    ui::Device::current().rotate(4);
+    ui::Application::shared().setStatusBarOrientation(1);
+    auto side = base::make<Recorded>(&log, "side");
+    side->mask = ui::MaskLandscape;
+    root->mask = ui::MaskPortrait;
+    root->present(side, false);
+    loop().runUntilIdle();
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), 4);
 }

@@ -13,6 +13,7 @@
 #include "book/KXBookViewController.h"
 #include "book/KXPageDecoder.h"
 #include "book/bookLoom.h"
+#include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
 #include "tests/support/TempDir.h"
 
@@ -33,9 +34,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,4 +285,51 @@ TEST_F(HostWithBook, TheWindowTurnsWithALandscapeBookOpenedUpright) {
     SDL_UnlockSurface(surface);
     EXPECT_EQ(differ, 0) << "of " << samples << " samples";
     detach();
+}
+
+// The sample book made a two-orientation book whose first page, the
+// planets, has an upright twin: opened on a device held upright, it shows
+// the twin, upright, once its first page comes (the launch page before it
+// has no twin, so the screen stands landscape until then).
+TEST_F(HostWithBook, ATwoOrientationBookOpenedUprightShowsItsPortraitPage) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    testsupport::TempDir dir;
+    const std::string book = dir.sub("book");
+    std::filesystem::copy(sampleBook(), book, std::filesystem::copy_options::recursive);
+    std::string xml;
+    {
+        std::ifstream in(book + "/book.xml");
+        std::stringstream s;
+        s << in.rdbuf();
+        xml = s.str();
+    }
+    auto replace = [&xml](const std::string& from, const std::string& to) {
+        const std::size_t at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        xml.replace(at, from.size(), to);
+    };
+    replace("<BookType>interact_book_hor</BookType>", "<BookType>interact_book_hor_ver</BookType>");
+    const std::size_t sections = xml.find("<Sections>");
+    const std::size_t end = xml.find("</Sections>");
+    ASSERT_NE(sections, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    xml.replace(sections, end - sections,
+                "<Sections><Section><Pages><Page>night2</Page></Pages></Section>"
+                "<Section><Pages><Page>night2_port</Page></Pages></Section>");
+    std::ofstream(book + "/book.xml", std::ios::trunc) << xml;
+
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(book, false);
+    base::RunLoop::main().advance(4);
+    base::setEventLogSink({});
+    base::Strong<bookLoom> facade = bookLoom::openedBook();
+    ASSERT_TRUE(facade);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::OrientationPortrait);
+    EXPECT_EQ(ui::Application::shared().uprightSize(), (gfx::Size{768, 1024}));
+    EXPECT_EQ(facade->bookController->getCurPageIndex(), "1.0");
+    EXPECT_TRUE(hasLine(log, "page night2_port section=1 index=0")) << ::testing::PrintToString(log);
+    // The pages are laid out upright: the turner's view is the screen's.
+    auto turnerView = facade->bookController->flipBaseViewController->view();
+    EXPECT_EQ(turnerView->frame().size, (gfx::Size{768, 1024}));
 }

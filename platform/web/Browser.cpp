@@ -182,6 +182,10 @@ bool Browser::Impl::start() {
         "--force-color-profile=srgb",
         // No peer-to-peer traffic of a page's own around the request checks.
         "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+        // No page opens a window (window.open, a link or form with a target):
+        // a window would be a page of its own, outside the request checks of
+        // the view that opened it, and would live on after the view.
+        "--block-new-web-contents",
     };
     if (asRoot && !dropToNobody) args.push_back("--no-sandbox");
     args.push_back("about:blank");

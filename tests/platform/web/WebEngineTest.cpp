@@ -256,6 +256,44 @@ TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
     EXPECT_EQ(recorder->events.back(), "finish");
 }
 
+// Turns the main loop for a while, in real time.
+void spinFor(std::chrono::milliseconds time) {
+    auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        base::RunLoop::main().runOneTurn();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+TEST_F(WebEngineTest, ALocalPageOpensNoWindowAndNothingItStartedOutlivesIt) {
+    // A page that reloads itself: a window showing it would keep asking.
+    PageServer server("<html><head><meta http-equiv='refresh' content='0.2'></head><body>away</body></html>");
+    std::string net = "http://127.0.0.1:" + std::to_string(server.port());
+    write(book + "/index.html",
+          "<html><body>"
+          "<a id='blank' target='_blank' href='" + net + "/blank'>x</a>"
+          "<a id='named' target='other' href='" + net + "/named'>y</a>"
+          "<iframe src='" + net + "/frame'></iframe>"
+          "<iframe sandbox='allow-scripts allow-popups' srcdoc=\"<img src='" + net + "/sandboxed'>"
+          "<script>window.open('" + net + "/from-frame')</script>\"></iframe>"
+          "<script>"
+          "window.open('" + net + "/open');"
+          "document.getElementById('blank').click();"
+          "document.getElementById('named').click();"
+          "setInterval(function() { window.open('" + net + "/again'); }, 100);"
+          "</script></body></html>");
+    write(book + "/next.html", "<html><body>Next</body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    spinFor(1500ms);
+    EXPECT_EQ(server.served(), 0);
+    // Once the page is left, nothing it set going asks anything either.
+    loadAndWait(fileUrl(book + "/next.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    spinFor(1000ms);
+    EXPECT_EQ(server.served(), 0);
+}
+
 TEST_F(WebEngineTest, AWebPageLoadsFromItsServerButGetsNoLocalFiles) {
     write(book + "/index.html", "<html><body><img src='box.svg' onload=\"window.done = 'read'\"></body></html>");
     write(book + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='37' height='11'></svg>");

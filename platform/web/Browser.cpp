@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
+#include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
@@ -20,6 +24,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,7 +63,201 @@ std::string findOnPath(const std::string& name) {
     return {};
 }
 
+constexpr std::string_view kProfileStem = "bookloom-web-";
+constexpr int kMaxProfileDepth = 32;
+
+std::string temporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// The start time of a process in clock ticks after boot (the 22nd field of
+// its stat file), or none when it cannot be read.
+std::optional<unsigned long long> startTimeOf(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[1024];
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    text[n] = '\0';
+    // The command name (the 2nd field) may hold blanks and parentheses: the
+    // fields are counted from the last closing parenthesis.
+    const char* at = std::strrchr(text, ')');
+    if (!at) return std::nullopt;
+    ++at;
+    for (int field = 3; field < 22; ++field) {
+        while (*at == ' ') ++at;
+        while (*at && *at != ' ') ++at;
+    }
+    while (*at == ' ') ++at;
+    if (!std::isdigit(static_cast<unsigned char>(*at))) return std::nullopt;
+    return std::strtoull(at, nullptr, 10);
+}
+
+struct ProfileOwner {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+};
+
+// The owner named by a profile folder's name, or none when the name is not
+// exactly "bookloom-web-<pid>-<start>-" and six letters or digits.
+std::optional<ProfileOwner> profileOwner(std::string_view name) {
+    if (name.substr(0, kProfileStem.size()) != kProfileStem) return std::nullopt;
+    name.remove_prefix(kProfileStem.size());
+    auto number = [&name](unsigned long long& out, std::size_t maxDigits) {
+        std::size_t digits = 0;
+        out = 0;
+        while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) {
+            if (++digits > maxDigits) return false;
+            out = out * 10 + static_cast<unsigned>(name[digits - 1] - '0');
+        }
+        if (digits == 0 || digits >= name.size() || name[digits] != '-') return false;
+        name.remove_prefix(digits + 1);
+        return true;
+    };
+    unsigned long long pid = 0, start = 0;
+    if (!number(pid, 10) || pid == 0 || pid > INT_MAX || !number(start, 19)) return std::nullopt;
+    if (name.size() != 6) return std::nullopt;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    return ProfileOwner{static_cast<pid_t>(pid), start};
+}
+
+// True unless the owner is known to be gone: no such process, or another
+// process of the same id that started at another time.
+bool ownerRuns(const ProfileOwner& owner) {
+    if (::kill(owner.pid, 0) != 0 && errno == ESRCH) return false;
+    if (owner.start == 0) return true;
+    auto start = startTimeOf(owner.pid);
+    return !start || *start == owner.start;
+}
+
+// Removes everything in the open folder (the descriptor is taken), never
+// following a symbolic link. False when something stayed.
+bool removeContents(int folderFd, int depth) {
+    DIR* folder = ::fdopendir(folderFd);
+    if (!folder) {
+        ::close(folderFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    int fd = ::dirfd(folder);
+    bool removed = true;
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            int sub = depth < kMaxProfileDepth
+                          ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                          : -1;
+            if (sub < 0 || !removeContents(sub, depth + 1) || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                removed = false;
+        } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
+            removed = false;
+        }
+    }
+    ::closedir(folder);
+    return removed;
+}
+
+// Removes the folder `name` of the open folder parentFd and everything in
+// it; a link in its place is left alone.
+bool removeFolderAt(int parentFd, const std::string& name) {
+    int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool removed = removeContents(fd, 1);
+    return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 && removed;
+}
+
+void removeProfile(const std::string& path) {
+    std::filesystem::path folder(path);
+    int parent = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    if (!removeFolderAt(parent, folder.filename().string())) TRACE("the browser's profile folder stays: %s", path.c_str());
+    ::close(parent);
+}
+
+// True for a regular, executable ELF file.
+bool isElfExecutable(const std::string& path) {
+    if (::access(path.c_str(), X_OK) != 0) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    char magic[4] = {};
+    bool elf = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, magic, 4) == 4 &&
+               std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    ::close(fd);
+    return elf;
+}
+
 } // namespace
+
+std::string Browser::executableFor(const std::string& program) {
+    int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return program;
+    std::string text(64 * 1024, '\0');
+    ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n < 2 || text.compare(0, 2, "#!") != 0) return program;
+    text.resize(static_cast<std::size_t>(n));
+    std::string name = std::filesystem::path(program).filename().string();
+    // The words of the script, quotes taken as blanks.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of(" \t\r\n'\";&|()<>`", at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.size() > 1 && word.front() == '/' && std::filesystem::path(word).filename() == name &&
+            word != program && isElfExecutable(word))
+            return word;
+    }
+    return program;
+}
+
+std::string Browser::profilePrefix() {
+    pid_t self = ::getpid();
+    return std::string(kProfileStem) + std::to_string(self) + "-" + std::to_string(startTimeOf(self).value_or(0)) + "-";
+}
+
+std::size_t Browser::sweepProfiles(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return 0;
+    }
+    std::vector<std::pair<std::string, ProfileOwner>> candidates;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (auto owner = profileOwner(entry->d_name)) candidates.emplace_back(entry->d_name, *owner);
+    }
+    uid_t self = ::geteuid();
+    std::optional<uid_t> nobody;
+    if (self == 0)
+        if (const passwd* user = ::getpwnam("nobody")) nobody = user->pw_uid;
+    std::size_t removed = 0;
+    for (const auto& [name, owner] : candidates) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
+        if (info.st_uid != self && info.st_uid != nobody) continue;
+        if (ownerRuns(owner)) continue;
+        if (removeFolderAt(fd, name)) ++removed;
+        else TRACE("a browser profile folder of a process that has gone stays: %s", name.c_str());
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 struct Browser::Impl {
     // The running process (pid < 0: none).
@@ -139,8 +338,15 @@ bool Browser::Impl::start() {
         TRACE("no browser program to run (%s)", path.c_str());
         return false;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bookloom-web-XXXXXX";
+    path = Browser::executableFor(path);
+    // The profile folders that hosts killed before they could remove them
+    // left behind go at the first start.
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        Browser::sweepProfiles(temporaryFolder());
+    }
+    std::string pattern = temporaryFolder() + "/" + Browser::profilePrefix() + "XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
     folder.push_back('\0');
     if (!::mkdtemp(folder.data())) {
@@ -206,7 +412,7 @@ bool Browser::Impl::start() {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         TRACE("no pipe for the browser: %s", std::strerror(errno));
-        std::filesystem::remove_all(profile);
+        removeProfile(profile);
         return false;
     }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -221,6 +427,8 @@ bool Browser::Impl::start() {
         }
         int end = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
         if (end < 0 || ::dup2(end, 3) < 0 || ::dup2(end, 4) < 0) ::_exit(127);
+        // A group of its own, so that a kill reaches its helpers too.
+        ::setpgid(0, 0);
         if (dropToNobody) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(127);
         }
@@ -234,9 +442,10 @@ bool Browser::Impl::start() {
     if (child < 0) {
         TRACE("the browser could not be started: %s", std::strerror(errno));
         ::close(pair[0]);
-        std::filesystem::remove_all(profile);
+        removeProfile(profile);
         return false;
     }
+    ::setpgid(child, child);   // (either side may run first)
     pid = child;
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -268,6 +477,7 @@ void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
         // too busy to read it.
         if (wake) lastProgress = steadyNanos();
         if (pending.load() > 0 && steadyNanos() - lastProgress.load() > hangNanos && !hung.exchange(true)) {
+            ::kill(-child, SIGKILL);
             ::kill(child, SIGKILL);
             wake = true;
         }
@@ -303,6 +513,7 @@ void Browser::Impl::stop() {
         [[maybe_unused]] auto written = ::write(stopPipe[1], &byte, 1);
     }
     if (watcher.joinable()) watcher.join();
+    ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -314,8 +525,7 @@ void Browser::Impl::stop() {
         if (end >= 0) ::close(end);
         end = -1;
     }
-    std::error_code error;
-    std::filesystem::remove_all(profile, error);
+    removeProfile(profile);
     profile.clear();
     input.clear();
     output.clear();

@@ -2,7 +2,12 @@
 // The one browser process the web views share, driven over its DevTools pipe.
 //
 // It starts on first use: the headless shell is run with the pipe on its
-// descriptors 3 and 4 and a private profile folder. When this process runs as
+// descriptors 3 and 4 and a private profile folder. The program is the
+// browser's own executable, not a shell script that runs it, and it leads a
+// process group of its own: the parent-death signal and the kills reach the
+// browser, and a kill reaches its helper processes too. The profile folder is
+// named after this process (see sweepProfiles), so that the folders of hosts
+// that were killed are removed at the next start. When this process runs as
 // root the browser runs as the unprivileged user "nobody" (its sandbox stays
 // on) with a profile folder that user owns; when there is no such user it
 // runs with its sandbox off, and says so in the trace.
@@ -50,6 +55,21 @@ public:
     // The program run as the browser (the headless shell on PATH, unless set).
     static void setProgram(std::string path);
     static std::string program();
+    // The executable a program stands for: a shell script that runs an
+    // executable of the same name by its absolute path stands for that
+    // executable; any other program for itself.
+    static std::string executableFor(const std::string& program);
+
+    // Profile folders are "bookloom-web-<pid>-<start>-XXXXXX" in the
+    // temporary folder: the owner's process id and start time (clock ticks
+    // after boot, 0 when unknown) and six random letters or digits.
+    static std::string profilePrefix();
+    // Removes, from the folder, the profile folders whose owner no longer
+    // runs: only entries named by that pattern that are folders (never a
+    // link, nor anything below one) of this user (as root: or of "nobody"),
+    // and whose process is gone or is another process of the same id (its
+    // start time differs). The count removed.
+    static std::size_t sweepProfiles(const std::string& folder);
 
     // Starts the browser when it is not running. False when it cannot run.
     bool ensureRunning();

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <netinet/in.h>
@@ -350,6 +351,49 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
     EXPECT_EQ(recorder->events.back(), "finish");
     EXPECT_NE(web::Browser::shared().processId(), first);
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");
+}
+
+// The processes of a group that have not ended (a zombie has ended).
+int livingInGroup(pid_t group) {
+    int living = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        auto text = base::Files::readText(entry.path().string() + "/stat", 4096);
+        std::size_t close = text ? text->rfind(')') : std::string::npos;
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0, processGroup = 0;
+        if (std::sscanf(text->c_str() + close + 1, " %c %d %d", &state, &parent, &processGroup) == 3 &&
+            processGroup == group && state != 'Z' && state != 'X')
+            ++living;
+    }
+    return living;
+}
+
+TEST_F(WebEngineTest, TheBrowserRunsAsItsOwnProgramAndLeavesNothingWhenItStops) {
+    EXPECT_EQ(evaluate("1 + 1"), "2");
+    pid_t pid = web::Browser::shared().processId();
+    ASSERT_GT(pid, 0);
+    std::string proc = "/proc/" + std::to_string(pid);
+    // The process started is the browser itself, not a script that runs it,
+    // and it leads a group with its helpers.
+    EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe"),
+              std::filesystem::canonical(web::Browser::executableFor(web::Browser::program())));
+    EXPECT_EQ(::getpgid(pid), pid);
+    // Its profile folder is named after this process, for a later sweep.
+    std::string arguments = base::Files::readText(proc + "/cmdline").value_or("");
+    std::size_t at = arguments.find("--user-data-dir=");
+    ASSERT_NE(at, std::string::npos);
+    std::string profile = arguments.substr(at + 16, arguments.find('\0', at) - at - 16);
+    EXPECT_EQ(std::filesystem::path(profile).filename().string().rfind(web::Browser::profilePrefix(), 0), 0u)
+        << profile;
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
+
+    web::Browser::shared().shutdown();
+    EXPECT_TRUE(spinUntil([&] { return livingInGroup(pid) == 0; }, 5s));
+    // Nothing of the browser writes into its profile folder once it is gone.
+    spinFor(1000ms);
+    EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
 }
 
 TEST_F(WebEngineTest, StopAndTextZoom) {

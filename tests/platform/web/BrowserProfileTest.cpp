@@ -1,0 +1,88 @@
+// What the browser's start finds on disk without running it: the profile
+// folders that killed hosts left behind, and the executable behind a shell
+// script that runs it.
+#include "platform/base/Files.h"
+#include "platform/web/Browser.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The id of a process that has ended and been reaped.
+pid_t deadProcessId() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(BrowserProfiles, OnlyTheFoldersOfOwnersThatHaveGoneAreSwept) {
+    testsupport::TempDir tmp;
+    testsupport::TempDir elsewhere;
+    auto folder = [&](const std::string& name) {
+        fs::create_directories(tmp.sub(name) + "/Default/Cache");
+        EXPECT_TRUE(base::Files::writeAtomic(tmp.sub(name) + "/Default/Cache/index", "x"));
+        return tmp.sub(name);
+    };
+    std::string dead = "bookloom-web-" + std::to_string(deadProcessId()) + "-0-";
+    std::string own = web::Browser::profilePrefix();
+    std::string ownStart = own.substr(0, own.size() - 1);
+    ownStart = ownStart.substr(ownStart.rfind('-') + 1);
+    ASSERT_NE(ownStart, "0") << "no start time for this process";
+    // The same process id started at another time: an earlier owner.
+    std::string reused = "bookloom-web-" + std::to_string(::getpid()) + "-" + ownStart + "1-";
+
+    EXPECT_TRUE(base::Files::writeAtomic(elsewhere.sub("keep.txt"), "keep"));
+    std::string gone = folder(dead + "a1B2c3");
+    fs::create_directory_symlink(elsewhere.path(), gone + "/Default/outside");   // not followed
+    fs::create_symlink(elsewhere.sub("keep.txt"), gone + "/Default/file-link");
+    std::string earlier = folder(reused + "Zz9Yy8");
+    std::string live = folder(own + "q1w2e3");
+    fs::create_directory_symlink(elsewhere.path(), tmp.sub(dead + "link01"));   // a link in the pattern's place
+    EXPECT_TRUE(base::Files::writeAtomic(tmp.sub(dead + "file01"), "not a folder"));
+    const std::string others[] = {folder(dead + "a1B2c3d"), folder(dead + "a1-2c3"), folder("bookloom-web-0-0-a1B2c3"),
+                                  folder("bookloom-web-a1B2c3"), folder("other-" + dead.substr(13) + "a1B2c3")};
+
+    EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), 2u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gone)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(earlier)));
+    EXPECT_TRUE(fs::exists(live + "/Default/Cache/index"));
+    EXPECT_TRUE(fs::is_symlink(tmp.sub(dead + "link01")));
+    EXPECT_TRUE(fs::is_regular_file(tmp.sub(dead + "file01")));
+    for (const std::string& other : others) EXPECT_TRUE(fs::exists(other + "/Default/Cache/index")) << other;
+    EXPECT_EQ(base::Files::readText(elsewhere.sub("keep.txt")), "keep");
+    // Nothing is left to sweep a second time.
+    EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), 0u);
+}
+
+TEST(BrowserProfiles, AScriptThatRunsTheBrowserStandsForItsExecutable) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.sub("bin"));
+    fs::create_directories(dir.sub("lib"));
+    fs::copy_file("/bin/true", dir.sub("lib/shell"));
+    auto script = [&](const std::string& path, const std::string& text) {
+        ASSERT_TRUE(base::Files::writeAtomic(path, text));
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    script(dir.sub("bin/shell"), "#!/bin/sh -e\n\n" + dir.sub("lib/shell") + " \"$@\"\n");
+    // Another script of the same name is no executable.
+    script(dir.sub("bin/again"), "#!/bin/sh\nexec '" + dir.sub("lib/again") + "' \"$@\"\n");
+    script(dir.sub("lib/again"), "#!/bin/sh\n");
+    script(dir.sub("bin/other"), "#!/bin/sh\nexec " + dir.sub("lib/shell") + " \"$@\"\n");
+
+    EXPECT_EQ(web::Browser::executableFor(dir.sub("bin/shell")), dir.sub("lib/shell"));
+    EXPECT_EQ(web::Browser::executableFor(dir.sub("lib/shell")), dir.sub("lib/shell"));
+    EXPECT_EQ(web::Browser::executableFor(dir.sub("bin/again")), dir.sub("bin/again"));
+    EXPECT_EQ(web::Browser::executableFor(dir.sub("bin/other")), dir.sub("bin/other"));   // another name
+    EXPECT_EQ(web::Browser::executableFor(dir.sub("missing")), dir.sub("missing"));
+}
+
+} // namespace

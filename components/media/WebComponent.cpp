@@ -2,9 +2,11 @@
 
 #include "components/media/WebEntity.h"
 
+#include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/View.h"
+#include "platform/web/LocalContent.h"
 
 WebComponent::WebComponent() = default;
 WebComponent::~WebComponent() = default;
@@ -24,6 +26,9 @@ void WebComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& reco
     auto root = ui::View::create();
     curWebView = web::WebView::create({0, 0, entity->width, entity->height});
     curWebView->setDelegate(std::static_pointer_cast<web::WebViewDelegate>(strongSelf<WebComponent>()));
+    // A local page reads only files of the publication.
+    publicationFolder_ = entity->rootPath;
+    curWebView->setFileRoot(publicationFolder_);
     root->addSubview(curWebView);
     curWebView->setHidden(true);
     setUicomponent(root);
@@ -43,7 +48,16 @@ void WebComponent::changeUrl(const std::string& text) {
 
 void WebComponent::loadAddress(const std::string& address) {
     // A request without an address shows nothing.
-    if (curWebView && !address.empty()) curWebView->load(address);
+    if (!curWebView || address.empty()) return;
+    // A file address is shown only when it names a file inside the
+    // publication folder, after "..", "." and links are resolved.
+    auto parsed = base::Url::parse(address);
+    if (parsed && parsed->isFileUrl() &&
+        (publicationFolder_.empty() || !web::LocalContent::document(address, publicationFolder_))) {
+        TRACE("a web object's file address lies outside the publication: %s", address.c_str());
+        return;
+    }
+    curWebView->load(address);
 }
 
 void WebComponent::webViewDidStartLoad(web::WebView& view) {

@@ -6,7 +6,9 @@
 // The web view stays hidden until a load finishes while the component is not
 // hidden; the indicator shows at each load start and hides at the end of all
 // loading. A failed load leaves the web view hidden and the indicator
-// spinning. An address that does not parse loads nothing and shows nothing.
+// spinning. An address that does not parse loads nothing and shows nothing,
+// and so does a file address that does not lie inside the publication folder
+// (with a trace); a local page reads files of the publication folder only.
 #include "page/Component.h"
 
 #include "platform/web/WebView.h"
@@ -52,4 +54,6 @@ protected:
 
 private:
     void loadAddress(const std::string& address);
+
+    std::string publicationFolder_;
 };

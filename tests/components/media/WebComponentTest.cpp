@@ -9,10 +9,12 @@
 
 #include "book/KXBehaviorEntity.h"
 #include "platform/base/Files.h"
+#include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/web/FakeWebView.h"
 #include "tests/support/PageObjectFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,53 @@ TEST(WebObjects, AnAddressThatDoesNotParseShowsNothing) {
     EXPECT_TRUE(page.fake(w.curWebView).loads().empty());
     EXPECT_TRUE(w.curWebView->isHidden());
     EXPECT_EQ(w.activeView, nullptr);
+}
+
+TEST(WebObjects, AFileAddressIsShownOnlyWhenItLiesInsideThePublicationFolder) {
+    WebPage page;
+    testsupport::TempDir elsewhere;
+    ASSERT_TRUE(base::Files::writeAtomic(elsewhere.sub("secret.html"), "<p>secret</p>"));
+    page.write("pages/inside.html", "<p>inside</p>");
+    std::filesystem::create_symlink(elsewhere.sub("secret.html"), page.dir.sub("pages/link.html"));
+    std::filesystem::create_symlink(elsewhere.path(), page.dir.sub("away"));
+    std::vector<std::string> traces;
+    base::setTraceSink([&](const base::TraceRecord& r) {
+        if (r.file == "WebComponent.cpp") traces.push_back(r.message);
+    });
+    struct SinkGuard {
+        ~SinkGuard() { base::setTraceSink({}); }
+    } guard;
+
+    // An object whose own address lies outside loads and shows nothing.
+    page.load({webObject("w", "file:///etc/passwd")});
+    page.run(1);
+    auto& w = page.web("w");
+    auto& fake = page.fake(w.curWebView);
+    EXPECT_TRUE(fake.loads().empty());
+    EXPECT_TRUE(w.curWebView->isHidden());
+    EXPECT_EQ(w.activeView, nullptr);
+    EXPECT_EQ(traces.size(), 1u);
+    // The view itself reads files of the publication folder only.
+    EXPECT_EQ(w.curWebView->fileRoot(), page.folder());
+
+    const std::string refused[] = {
+        "file:///etc/passwd",
+        "file://" + page.folder() + "/../" + std::filesystem::path(elsewhere.path()).filename().string() +
+            "/secret.html",
+        fileUrl(page.dir.sub("pages/link.html")),   // a link out of the folder
+        fileUrl(page.dir.sub("away/secret.html")),  // a folder link out of it
+        fileUrl(page.folder()),                     // the folder is no file
+    };
+    for (const std::string& address : refused) page.changeUrl("w", address);
+    EXPECT_TRUE(fake.loads().empty());
+    EXPECT_EQ(traces.size(), 1u + std::size(refused));
+
+    std::string inside = fileUrl(page.dir.sub("pages/inside.html"));
+    page.changeUrl("w", inside);
+    page.changeUrl("w", "file://" + page.folder() + "/pages/../pages/inside.html");
+    EXPECT_EQ(fake.loads(), (std::vector<std::string>{inside, "file://" + page.folder() + "/pages/../pages/inside.html"}));
+    page.run(1);
+    EXPECT_FALSE(w.curWebView->isHidden());
 }
 
 TEST(WebObjects, AWebViewHiddenWhenItsLoadFinishesStaysHiddenUntilALaterLoadFinishesShown) {

@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -202,20 +207,21 @@ struct UserDefaults::Impl {
     std::mutex mutex;
     std::string folder;       // empty: the config root
     bool loaded = false;
-    bool damaged = false;     // the file on disk could not be read
     Value store = Value(Value::Dict{});
+    // Keys set or removed since the file was last read: a save writes these
+    // over what the file holds then, and leaves every other key as another
+    // process may have left it.
+    std::set<std::string> changed;
 
     std::string folderPath() { return folder.empty() ? Files::config() : folder; }
     std::string path() { return Files::appendComponent(folderPath(), kFileName); }
 
-    void load() {
-        if (loaded) return;
-        loaded = true;
-        damaged = false;
-        store = Value(Value::Dict{});
-        std::string file = path();
-        Files::removeStaleTemporaries(file);   // left by saves that were cut short
-        if (!Files::exists(file)) return;   // a missing file is an empty store
+    enum class Disk { Missing, Read, Damaged };
+
+    // Reads the file into out (an empty dict unless it was read).
+    static Disk readFile(const std::string& file, Value& out) {
+        out = Value(Value::Dict{});
+        if (!Files::exists(file)) return Disk::Missing;   // a missing file is an empty store
         auto text = Files::readText(file);
         Json root;
         bool ok = false;
@@ -223,17 +229,64 @@ struct UserDefaults::Impl {
             root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
             ok = !root.is_discarded() && root.is_object();
         }
-        if (!ok) {
-            damaged = true;
-            TRACE("user defaults: %s is unreadable; starting empty, it will be set aside", file.c_str());
-            return;
-        }
+        if (!ok) return Disk::Damaged;
         Value v = fromJson(root);
-        if (v.kind() == Value::Kind::Dict) store = v;
+        if (v.kind() == Value::Kind::Dict) out = std::move(v);
+        return Disk::Read;
     }
+
+    void load() {
+        if (loaded) return;
+        loaded = true;
+        changed.clear();
+        std::string file = path();
+        Files::removeStaleTemporaries(file);   // left by saves that were cut short
+        if (readFile(file, store) == Disk::Damaged)
+            TRACE("user defaults: %s is unreadable; starting empty, it will be set aside", file.c_str());
+    }
+
+    void noteChange(const std::string& key) { changed.insert(key); }
 };
 
+namespace {
+
+// An exclusive lock on "defaults.json.lock" beside the store, held while a
+// save reads, merges and replaces the file, so that two processes saving at
+// once do not lose each other's keys. The lock file itself is never removed:
+// removing it would let a third process lock a new file while the old one is
+// still held.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& file) {
+        std::string lockPath = file + ".lock";
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            TRACE("user defaults: no lock at %s; saving unlocked", lockPath.c_str());
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
 UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {}
+UserDefaults::~UserDefaults() = default;
+
+std::unique_ptr<UserDefaults> UserDefaults::openForTests(const std::string& folder) {
+    std::unique_ptr<UserDefaults> d(new UserDefaults());
+    d->impl_->folder = folder;
+    return d;
+}
 
 UserDefaults& UserDefaults::standard() {
     static auto* defaults = new UserDefaults();
@@ -263,6 +316,7 @@ void UserDefaults::set(const std::string& key, const Value& value) {
     std::lock_guard lock(impl_->mutex);
     impl_->load();
     impl_->store.set(key, value);   // null removes
+    impl_->noteChange(key);
 }
 
 void UserDefaults::remove(const std::string& key) {
@@ -270,6 +324,7 @@ void UserDefaults::remove(const std::string& key) {
     std::lock_guard lock(impl_->mutex);
     impl_->load();
     impl_->store.remove(key);
+    impl_->noteChange(key);
 }
 
 bool UserDefaults::synchronize() {
@@ -281,20 +336,33 @@ bool UserDefaults::synchronize() {
         ::chmod(folder.c_str(), 0700);
     }
     std::string file = impl_->path();
-    if (impl_->damaged) {
-        // Keep the damaged file for inspection instead of overwriting it.
+    StoreLock fileLock(file);
+    // What the file holds now, which another process may have changed since
+    // this one read it; this process's own changes go over it.
+    Value merged;
+    if (Impl::readFile(file, merged) == Impl::Disk::Damaged) {
+        // Keep the damaged file for inspection instead of overwriting it;
+        // this process's store is all that is left to save.
         std::string bad = file + ".bad";
         if (std::rename(file.c_str(), bad.c_str()) == 0)
             TRACE("user defaults: damaged file set aside as %s", bad.c_str());
-        impl_->damaged = false;
+        merged = impl_->store;
+    } else {
+        for (const auto& [key, value] : impl_->store.dictItems())
+            if (impl_->changed.count(key)) merged.set(key, value);
+        for (const std::string& key : impl_->changed)
+            if (impl_->store.get(key).isNull()) merged.remove(key);
     }
     std::string text;
     try {
-        text = dumpStore(toJson(impl_->store));
+        text = dumpStore(toJson(merged));
     } catch (...) {
         return false;
     }
-    return Files::writeAtomic(file, text);
+    if (!Files::writeAtomic(file, text)) return false;
+    impl_->store = std::move(merged);
+    impl_->changed.clear();
+    return true;
 }
 
 Value UserDefaults::snapshot() {
@@ -313,8 +381,8 @@ void UserDefaults::resetForTests(const std::string& folder) {
     std::lock_guard lock(d.impl_->mutex);
     d.impl_->folder = folder;
     d.impl_->loaded = false;
-    d.impl_->damaged = false;
     d.impl_->store = Value(Value::Dict{});
+    d.impl_->changed.clear();
 }
 
 } // namespace base

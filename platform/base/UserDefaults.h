@@ -2,8 +2,12 @@
 // User defaults: typed values in one JSON file, "defaults.json" in the config
 // root (or a folder a test sets), loaded at first access. Thread-safe.
 //
-// synchronize() writes the whole store atomically (temporary file, fsync,
-// rename, fsync of the folder), so a crash mid-save leaves the old file. A
+// Several processes may share the file. synchronize() takes an exclusive
+// lock on "defaults.json.lock" beside it, reads the file again, puts over it
+// only the keys this process set or removed since it last read it, and
+// writes the result atomically (temporary file, fsync, rename, fsync of the
+// folder), so a crash mid-save leaves the old file and the keys another
+// process saved meanwhile stay; the store then holds the merged result. A
 // missing file is an empty store; so is an unreadable or invalid one (also
 // one nested deeper than 64 levels), which the first synchronize() sets aside
 // as "defaults.json.bad" (with a trace). Each top-level entry is written on a
@@ -23,6 +27,7 @@ namespace base {
 class UserDefaults {
 public:
     static UserDefaults& standard();
+    ~UserDefaults();
 
     // Null when absent.
     Value get(const std::string& key);
@@ -39,6 +44,9 @@ public:
     // Clears the memory and points the store at folder (the next access
     // loads folder/defaults.json).
     static void resetForTests(const std::string& folder);
+    // A store of its own on folder/defaults.json, as another process would
+    // have it.
+    static std::unique_ptr<UserDefaults> openForTests(const std::string& folder);
 
 private:
     UserDefaults();

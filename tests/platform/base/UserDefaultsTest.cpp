@@ -123,7 +123,8 @@ TEST(UserDefaults, AnInterruptedSaveLeavesTheOldFile) {
     Files::setBeforeRenameHookForTests(nullptr);
     EXPECT_TRUE(reachedRename);
     EXPECT_EQ(Files::readBytes(file), old);
-    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"})) << "no temporary left";
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}))
+        << "no temporary left";
 
     reload(folder);
     EXPECT_EQ(d.get("offset"), Value(Value::Array{1, 2}));
@@ -275,8 +276,45 @@ TEST(UserDefaults, LoadingRemovesTheTemporariesOfKilledSaves) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    ASSERT_EQ(Files::list(folder).size(), 3u);
+    ASSERT_EQ(Files::list(folder).size(), 4u);   // with the save lock
     reload(folder);
     EXPECT_EQ(d.get("k").asInt(), 1);
-    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"}));
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
+}
+
+// Two hosts on one file: each save merges its own changes into what the file
+// holds, so neither erases the other's keys, and a removal by one stays.
+TEST(UserDefaults, TwoStoresOnOneFileKeepEachOthersKeys) {
+    std::string folder = freshFolder("two-hosts");
+    auto first = UserDefaults::openForTests(folder);
+    auto second = UserDefaults::openForTests(folder);
+    first->set("SStaticFontSize", 18);
+    first->set("old-page", Value(Value::Array{5, 6}));
+    ASSERT_TRUE(first->synchronize());
+
+    EXPECT_EQ(second->get("old-page"), Value(Value::Array{5, 6}));   // second reads the file now
+    first->set("IndesignCollectionArraybook-a", Value(Value::Array{"1", "2"}));
+    ASSERT_TRUE(first->synchronize());
+    second->set("IndesignCollectionArraybook-b", Value(Value::Array{"3"}));
+    second->remove("old-page");
+    ASSERT_TRUE(second->synchronize());
+    EXPECT_EQ(second->get("IndesignCollectionArraybook-a"), Value(Value::Array{"1", "2"}))
+        << "a save takes in what the other store saved";
+    ASSERT_TRUE(first->synchronize());   // first exits, with nothing new of its own
+
+    auto third = UserDefaults::openForTests(folder);
+    EXPECT_EQ(third->snapshot(), Value(Value::Dict{{"SStaticFontSize", 18},
+                                                   {"IndesignCollectionArraybook-a", Value(Value::Array{"1", "2"})},
+                                                   {"IndesignCollectionArraybook-b", Value(Value::Array{"3"})}}));
+
+    // Both change one key: the later save wins; a key only read is not written back.
+    first->set("SStaticFontSize", 20);
+    second->set("SStaticFontSize", 22);
+    ASSERT_TRUE(second->synchronize());
+    ASSERT_TRUE(first->synchronize());
+    second->set("curBookIndex", 1);
+    ASSERT_TRUE(second->synchronize());
+    auto fourth = UserDefaults::openForTests(folder);
+    EXPECT_EQ(fourth->get("SStaticFontSize").asInt(), 20);
+    EXPECT_EQ(fourth->get("curBookIndex").asInt(), 1);
 }

@@ -17,11 +17,78 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
 constexpr const char* kSetLayer = "setLayer";
+
+// Which files in publication folders are pictures this framework wrote. A
+// camera object's file is named after its id, which the publication chooses,
+// so the id may name one of the publication's own files ("book.dat", a
+// picture, a film). Every picture written leaves a record in the support
+// folder (the framework's own, out of a publication's reach): the picture's
+// path, its size and a hash of its bytes. A file is read as an earlier
+// picture, and replaced by a new one, only when such a record matches it;
+// a file without a matching record is left alone, so the publication's own
+// files are never read as pictures nor overwritten.
+namespace photos {
+
+constexpr std::size_t kMaxPhotoBytes = 64u * 1024u * 1024u;
+
+std::uint64_t fnv1a(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::string recordPath(const std::string& photo) {
+    const std::string folder = base::Files::appendComponent(base::Files::support(), "camera");
+    const auto* p = reinterpret_cast<const std::uint8_t*>(photo.data());
+    return base::Files::appendComponent(folder, hex(fnv1a(p, photo.size())));
+}
+
+std::string recordText(const std::string& photo, const base::Bytes& bytes) {
+    return photo + "\n" + std::to_string(bytes.size()) + " " + hex(fnv1a(bytes.data(), bytes.size())) + "\n";
+}
+
+// The bytes of the file at path when it is a picture recorded as written
+// here; none otherwise.
+std::optional<base::Bytes> readOwn(const std::string& path) {
+    auto record = base::Files::readText(recordPath(path), 64 * 1024);
+    if (!record) return std::nullopt;
+    auto bytes = base::Files::readBytes(path, kMaxPhotoBytes);
+    if (!bytes || *record != recordText(path, *bytes)) return std::nullopt;
+    return bytes;
+}
+
+// Writes the picture when no file is at path, or the file there is one
+// written here; records it. A picture whose record cannot be kept is
+// removed again, so that no unrecorded picture is left to block the next.
+bool write(const std::string& path, const base::Bytes& jpeg) {
+    if (base::Files::exists(path) && !readOwn(path)) {
+        TRACE("camera: %s is not a picture taken here; it is left as it is", path.c_str());
+        return false;
+    }
+    const std::string record = recordPath(path);
+    if (!base::Files::createDirectories(base::Files::deletingLastComponent(record))) return false;
+    if (!base::Files::writeAtomic(path, jpeg)) return false;
+    if (base::Files::writeAtomic(record, recordText(path, jpeg))) return true;
+    base::Files::remove(path);
+    return false;
+}
+
+} // namespace photos
 
 } // namespace
 
@@ -121,14 +188,17 @@ void CameraComponent::play() {
 
     // The picture taken on an earlier visit.
     if (auto path = photoPath(); path && base::Files::exists(*path)) {
-        gfx::ImagePtr image = gfx::Image::fromFile(*path);
+        const auto bytes = photos::readOwn(*path);
+        gfx::ImagePtr image = bytes ? gfx::Image::fromBytes(*bytes) : nullptr;
         if (image) {
             if (auto code = storedOrientation()) image = image->withOrientation(gfx::ImageOrientation(*code));
         }
-        photoView = ui::ImageView::withImage(image);
-        photoView->setFrame(bounds);
-        uicomponent->addSubview(photoView);
-        snapBtn->setSelected(true);
+        if (bytes) {
+            photoView = ui::ImageView::withImage(image);
+            photoView->setFrame(bounds);
+            uicomponent->addSubview(photoView);
+            snapBtn->setSelected(true);
+        }
     }
     uicomponent->bringSubviewToFront(snapBtn.get());
     uicomponent->bringSubviewToFront(cameraSwitchBtn.get());
@@ -210,7 +280,7 @@ void CameraComponent::didCapture(const std::optional<media::CaptureService::Jpeg
     photoView->setFrame({0, 0, bounds.size.width, bounds.size.height});
     uicomponent->addSubview(photoView);
     // The book folder may be read-only: a failed write goes unreported.
-    if (auto path = photoPath()) base::Files::writeAtomic(*path, *jpeg);
+    if (auto path = photoPath()) photos::write(*path, *jpeg);
     if (snapBtn) {
         uicomponent->bringSubviewToFront(snapBtn.get());
         snapBtn->setSelected(true);

@@ -249,6 +249,40 @@ TEST(CameraComponentTest, UnsafeIdNeitherWritesNorReadsAFile) {
     }
 }
 
+// An id that names one of the publication's own files: the file is neither
+// shown as an earlier picture nor replaced; a picture taken here that someone
+// else replaced is not shown either.
+TEST(CameraComponentTest, AnIdNamingAPublicationFileNeitherReadsNorReplacesIt) {
+    for (const std::string id : {"book.dat", "cover.jpg"}) {
+        SCOPED_TRACE(id);
+        CameraPage page;
+        if (id == "book.dat")
+            ASSERT_TRUE(base::Files::writeAtomic(page.file(id), std::string("page pack")));
+        else
+            testsupport::writePicture(page.file(id), 16, 12);
+        const auto before = base::Files::readBytes(page.file(id));
+        auto& c = page.show(id);
+        EXPECT_FALSE(c.photoView) << "no earlier picture";
+        EXPECT_FALSE(c.snapBtn->isSelected());
+        page.takePicture(c);
+        ASSERT_TRUE(c.photoView);   // the picture shows, and goes to the album
+        EXPECT_TRUE(c.snapBtn->isSelected());
+        EXPECT_EQ(base::Files::readBytes(page.file(id)), before);
+        page.load({cameraObject(id)});
+        EXPECT_FALSE(page.camera(id).photoView);
+    }
+
+    CameraPage page;
+    page.takePicture(page.show("cam"));
+    testsupport::writePicture(page.file("cam"), 16, 12);   // replaced behind the camera's back
+    const auto replaced = base::Files::readBytes(page.file("cam"));
+    page.load({cameraObject("cam")});
+    auto& c = page.camera("cam");
+    EXPECT_FALSE(c.photoView);
+    page.takePicture(c);
+    EXPECT_EQ(base::Files::readBytes(page.file("cam")), replaced);
+}
+
 TEST(CameraComponentTest, StoredOrientationIsReadOnlyWhenItIsACodeAndFrameworkKeysAreNotOverwritten) {
     struct Case {
         base::Value stored;
@@ -261,9 +295,10 @@ TEST(CameraComponentTest, StoredOrientationIsReadOnlyWhenItIsACodeAndFrameworkKe
     };
     for (const auto& k : cases) {
         CameraPage page;
-        testsupport::writePicture(page.file("cam"), 16, 12);
+        page.takePicture(page.show("cam"));
         base::UserDefaults::standard().set("cam", k.stored);
-        auto& c = page.show("cam");
+        page.load({cameraObject("cam")});
+        auto& c = page.camera("cam");
         ASSERT_TRUE(c.photoView && c.photoView->image());
         EXPECT_EQ(c.photoView->image()->orientation(), k.shown);
     }

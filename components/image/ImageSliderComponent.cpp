@@ -45,6 +45,49 @@ int pixelsFor(float points) {
     return pixels >= 1 ? base::toIntSaturating(pixels) : 0;
 }
 
+// Items are made only around the one shown. A button of the full item size
+// keeps a bitmap of that size once drawn, whether it shows a picture or not,
+// so a button for every item of a long slider would cost memory for pixels
+// nobody sees. An item has a button while it is within two items of the
+// current one (what can show during a move, and take a tap), or while it
+// holds a picture; an empty item farther away has none, which draws the
+// same: nothing.
+constexpr int kMadeAround = 2;
+
+// Makes the button of item i when it has none: custom, no highlight change,
+// tag i, a tap raising the item's click, in the strip at the item's place.
+void makeItem(ImageSliderComponent& slider, int i, const base::Weak<ImageSliderComponent>& self) {
+    if (i < 0 || std::size_t(i) >= slider.imageViews.size() || slider.imageViews[std::size_t(i)]) return;
+    auto strip = slider.curScrollView();
+    if (!strip) return;
+    auto button = ui::Button::create(ui::ButtonType::Custom);
+    button->adjustsImageWhenHighlighted = false;
+    button->tag = i;
+    button->addTarget(self,
+                      [self](ui::Control& tapped) {
+                          if (auto me = self.lock()) me->itemClicked(tapped);
+                      },
+                      ui::ControlEventTouchUpInside);
+    const float w = slider.imageWidth, h = slider.imageHeight, at = float(i);
+    button->setFrame(slider.isVertical ? gfx::Rect{0, h * at, w, h} : gfx::Rect{w * at, 0, w, h});
+    strip->addSubview(button);
+    slider.imageViews[std::size_t(i)] = std::move(button);
+}
+
+// Makes the items around `index` and lets go of the empty ones away from it.
+void makeItemsAround(ImageSliderComponent& slider, int index, const base::Weak<ImageSliderComponent>& self) {
+    const long long at = index;
+    for (std::size_t j = 0; j < slider.imageViews.size(); ++j) {
+        auto& button = slider.imageViews[j];
+        const long long distance = (long long)j > at ? (long long)j - at : at - (long long)j;
+        if (!button || distance <= kMadeAround || button->imageForState(ui::ControlStateNormal)) continue;
+        button->removeFromSuperview();
+        button.reset();
+    }
+    for (long long j = at - kMadeAround; j <= at + kMadeAround; ++j)
+        if (j >= 0 && j < (long long)slider.imageViews.size()) makeItem(slider, int(j), self);
+}
+
 } // namespace
 
 ImageSliderComponent::ImageSliderComponent() = default;
@@ -107,30 +150,16 @@ void ImageSliderComponent::initWithEntity(const std::shared_ptr<KXContainerEntit
     strip->setContentSize(isVertical ? gfx::Size{w, h * n} : gfx::Size{w * n, h});
 
     auto self = weakSelf<ImageSliderComponent>();
-    for (int i = 0; i < imageCount; ++i) {
-        auto button = ui::Button::create(ui::ButtonType::Custom);
-        button->adjustsImageWhenHighlighted = false;
-        if (i < 2) {
-            if (auto path = picturePath(i))
-                button->setImage(scaledImage(gfx::Image::fromFileFitting(*path, _pictureSize)),
-                                 ui::ControlStateNormal);
-        }
-        button->tag = i;
-        button->addTarget(self,
-                          [self](ui::Control& tapped) {
-                              if (auto me = self.lock()) me->itemClicked(tapped);
-                          },
-                          ui::ControlEventTouchUpInside);
-        const float at = float(i);
-        button->setFrame(isVertical ? gfx::Rect{0, h * at, w, h} : gfx::Rect{w * at, 0, w, h});
-        strip->addSubview(button);
-        imageViews.push_back(std::move(button));
-    }
-    strip->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));
-    lastOffset = 0;
     auto root = ui::View::create(gfx::Rect{0, 0, w, h});
     root->addSubview(strip);
     _curScrollView = strip;
+    // One slot per picture; the buttons of items 0 and 1 are made with
+    // their pictures, the others as the strip comes near them.
+    imageViews.assign(std::size_t(imageCount), nullptr);
+    for (int i = 0; i < 2 && i < imageCount; ++i) setPageImage(i);
+    makeItemsAround(*this, 0, self);
+    strip->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));
+    lastOffset = 0;
     setUicomponent(root);
 
     if (e.isShowPageControl) {
@@ -216,21 +245,27 @@ void ImageSliderComponent::pageControlValueChange(int index) {
 
 void ImageSliderComponent::setPageImage(int index) {
     if (index < 0 || std::size_t(index) >= imageArray.size() || std::size_t(index) >= imageViews.size()) return;
+    makeItem(*this, index, weakSelf<ImageSliderComponent>());
     const auto& button = imageViews[std::size_t(index)];
-    if (button->imageForState(ui::ControlStateNormal)) return;
+    if (!button || button->imageForState(ui::ControlStateNormal)) return;
     auto path = picturePath(index);
     if (!path) return;
     button->setImage(scaledImage(gfx::Image::fromFileFitting(*path, _pictureSize)), ui::ControlStateNormal);
 }
 
 void ImageSliderComponent::arrangeImages(int index) {
-    if (!sliderEntity || sliderEntity->fromUrl) return;
+    if (!sliderEntity) return;
+    if (sliderEntity->fromUrl) {
+        makeItemsAround(*this, index, weakSelf<ImageSliderComponent>());
+        return;
+    }
     const long long i = index;
     for (long long far : {i - 2, i + 2})
-        if (far >= 0 && far < (long long)imageViews.size())
+        if (far >= 0 && far < (long long)imageViews.size() && imageViews[std::size_t(far)])
             imageViews[std::size_t(far)]->setImage(nullptr, ui::ControlStateNormal);
     for (long long near : {i, i - 1, i + 1})
         if (near >= 0 && near < INT_MAX) setPageImage(int(near));
+    makeItemsAround(*this, index, weakSelf<ImageSliderComponent>());
 }
 
 void ImageSliderComponent::itemClicked(const ui::View& button) { raiseItemEvent(kItemClick, button.tag); }

@@ -1,7 +1,10 @@
 #pragma once
 // The component of a paged image slider: the record's pictures side by side
 // (or stacked, for the vertical variant) in a paging scroll view of one item
-// size, one button per picture.
+// size, one button per picture. Buttons are made only for the items within
+// two of the current one and for those holding a picture: `imageViews` has
+// one slot per picture, empty for the others, so a long slider costs only
+// what is near the shown item.
 //
 // Layout, W × H the object's size: the items are W × H, or, with page dots,
 // W × (H − 60) sideways and (W − 60) × H upright. With page dots a

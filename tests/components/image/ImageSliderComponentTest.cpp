@@ -94,7 +94,7 @@ struct SliderPage : ImagePage {
 std::vector<int> loaded(const ImageSliderComponent& s) {
     std::vector<int> out;
     for (std::size_t i = 0; i < s.imageViews.size(); ++i)
-        if (s.imageViews[i]->imageForState(ui::ControlStateNormal)) out.push_back(int(i));
+        if (s.imageViews[i] && s.imageViews[i]->imageForState(ui::ControlStateNormal)) out.push_back(int(i));
     return out;
 }
 
@@ -581,4 +581,60 @@ TEST(ImageSliderComponent, ACleanedPageTakesTheSliderOutAndReleasesIt) {
     root.reset();
     EXPECT_TRUE(strip.expired());
     EXPECT_TRUE(dots.expired());
+}
+
+// A slider of many items holds buttons (and their full-size bitmaps) only
+// near the item shown, and for the items that keep a picture; swiping and
+// jumping still show each item's own picture, and a tap on the shown item
+// raises its click.
+TEST(ImageSliderComponent, ManyItemsHoldViewsOnlyNearTheShownOne) {
+    SliderPage page;
+    constexpr int kItems = 3000;
+    auto colour = [](int i) { return 0xff000000u | std::uint32_t(i * 40 % 256) << 16 | std::uint32_t(255 - i % 256); };
+    for (int i : {0, 1, 2, 3, 4, 5, 1499, 1500, 1501})
+        writePicture(page.folder() + "/m/p" + std::to_string(i) + ".png", 40, 30, colour(i));
+    Slider s;
+    s.pictures = kItems;
+    s.behaviors = behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CLICK", "FUNCTION_GOTO_PAGE", "", "c3", "3") +
+                  behavior("BEHAVIOR_ON_TEMPLATE_ITEM_CLICK", "FUNCTION_GOTO_PAGE", "", "c1500", "1500");
+    page.load({sliderObject(s)});
+    auto& slider = page.slider();
+    ASSERT_EQ(slider.imageViews.size(), std::size_t(kItems));
+    auto made = [&] {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < slider.imageViews.size(); ++i)
+            if (slider.imageViews[i]) out.push_back(int(i));
+        return out;
+    };
+    auto shows = [&](int item) {
+        page.run(0.1);   // drawn
+        const auto& button = slider.imageViews[std::size_t(item)];
+        ASSERT_TRUE(button);
+        const auto& pixels = button->layer()->drawnContents();
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->pixelAt(pixels->pixelSize().width / 2, pixels->pixelSize().height / 2), colour(item));
+    };
+    EXPECT_EQ(made(), (std::vector<int>{0, 1, 2}));
+    shows(0);
+    for (int shown = 1; shown <= 3; ++shown) {
+        page.swipe({300, 100}, {100, 100});
+        ASSERT_EQ(ImageSliderComponent::currentIndex(), shown);
+        shows(shown);
+    }
+    EXPECT_EQ(made(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(loaded(slider), (std::vector<int>{2, 3, 4}));
+    page.takeCalls();
+    ui::Touches::tap({200, 100});
+    EXPECT_EQ(page.takeCalls(), (Calls{"goto c3"}));
+
+    // A jump keeps the pictures it leaves behind (and their buttons).
+    slider.change(1500);
+    page.run(0.5);
+    EXPECT_EQ(made(), (std::vector<int>{2, 3, 4, 1498, 1499, 1500, 1501, 1502}));
+    shows(1500);
+    ui::Touches::tap({200, 100});
+    EXPECT_EQ(page.takeCalls(), (Calls{"goto c1500"}));
+    page.swipe({100, 100}, {300, 100});
+    shows(1499);
+    EXPECT_EQ(made(), (std::vector<int>{2, 3, 4, 1497, 1498, 1499, 1500, 1501}));
 }

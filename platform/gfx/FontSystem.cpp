@@ -1,5 +1,7 @@
 #include "platform/gfx/FontSystem.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -69,7 +71,15 @@ PangoFontMap* FontSystem::fontMap() { return fonts().map; }
 PangoContext* FontSystem::context() { return fonts().context; }
 const char* FontSystem::configText() { return kBookloomFontsConf; }
 
+namespace {
+std::size_t longestText = 0;
+} // namespace
+
+std::size_t FontSystem::longestLayoutText() { return longestText; }
+void FontSystem::resetLongestLayoutText() { longestText = 0; }
+
 PangoLayout* FontSystem::newLayout(const std::string& text, const Font& font) {
+    longestText = std::max(longestText, text.size());
     PangoLayout* layout = pango_layout_new(context());
     PangoFontDescription* desc = font.newPangoDescription();
     pango_layout_set_font_description(layout, desc);

@@ -6,6 +6,7 @@
 // rounding of glyph positions, greyscale antialiasing. Main thread only.
 #include "platform/gfx/Font.h"
 
+#include <cstddef>
 #include <string>
 
 typedef struct _PangoFontMap PangoFontMap;
@@ -26,6 +27,11 @@ public:
     static bool findFamily(const std::string& name, std::string& exact);
     // The embedded configuration text.
     static const char* configText();
+
+    // For tests: the longest text (bytes) handed to a new layout since the
+    // last reset.
+    static std::size_t longestLayoutText();
+    static void resetLongestLayoutText();
 };
 
 } // namespace gfx

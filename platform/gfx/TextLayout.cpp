@@ -21,6 +21,8 @@ float roundUp(double v) { return float(std::ceil(v - 1e-3)); }
 
 struct Laid {
     PangoLayout* layout = nullptr;
+    int wrapped = 0;      // lines of the text as wrapped, before any truncation
+    int fitting = 0;      // of them, the whole lines that fit the height
     int lines = 0;        // whole lines that fit
     double width = 0;     // widest of them, points
     double height = 0;    // bottom of the last of them, points
@@ -110,8 +112,8 @@ std::string charWrapped(const std::string& text, const Font& font, float width) 
     return out;
 }
 
-Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
-            TextAlignment alignment) {
+Laid layOutWhole(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
+                 TextAlignment alignment) {
     Laid laid;
     laid.layout = FontSystem::newLayout(
         mode == LineBreakMode::CharWrap && bounded(constraint.width) ? charWrapped(text, font, constraint.width) : text,
@@ -131,6 +133,8 @@ Laid layOut(const std::string& text, const Font& font, Size constraint, LineBrea
     }
     countLines(laid, constraint.height);
     const int total = pango_layout_get_line_count(laid.layout);
+    laid.wrapped = total;
+    laid.fitting = laid.lines;
     const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
                             mode == LineBreakMode::TruncateTail;
     if (truncating && laid.lines > 0 && laid.lines < total && bounded(constraint.width)) {
@@ -144,7 +148,74 @@ Laid layOut(const std::string& text, const Font& font, Size constraint, LineBrea
     return laid;
 }
 
+// A text of at most this many bytes is always laid out whole.
+constexpr std::size_t kWholeText = 4096;
+
+// The end of the first `bytes` bytes of text, moved forward to a character
+// boundary and past the marks that belong to the character before it.
+std::size_t cutAfter(const std::string& text, std::size_t bytes) {
+    std::size_t at = std::min(bytes, text.size());
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    while (at < text.size()) {
+        const gunichar c = g_utf8_get_char_validated(text.data() + at, gssize(text.size() - at));
+        if (c == gunichar(-1) || c == gunichar(-2)) break;
+        const bool joins = g_unichar_ismark(c) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+        if (!joins) break;
+        at = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+    }
+    return at;
+}
+
+// Lays out only what can show. With a bounded width and height and a mode
+// that keeps the beginning of the text (wrapping, clipping or cutting the
+// tail), the lines that show depend only on the text up to a little past
+// them. Growing beginnings of the text are tried, each four times the one
+// before, until one wraps to at least two lines more than fit: its lines
+// that fit, and a cut tail of the last of them, are the whole text's. A
+// text that never gets there is laid out whole. So a title of a hundred
+// thousand characters in a one-line label costs a few lines' worth.
+Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
+            TextAlignment alignment) {
+    const bool keepsBeginning = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap ||
+                                mode == LineBreakMode::Clip || mode == LineBreakMode::TruncateTail;
+    if (keepsBeginning && bounded(constraint.width) && bounded(constraint.height) && text.size() > kWholeText) {
+        for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
+            const std::size_t cut = cutAfter(text, budget);
+            if (cut >= text.size()) break;
+            Laid laid = layOutWhole(text.substr(0, cut), font, constraint, mode, alignment);
+            if (laid.wrapped >= laid.fitting + 2) return laid;
+            g_object_unref(laid.layout);
+        }
+    }
+    return layOutWhole(text, font, constraint, mode, alignment);
+}
+
 } // namespace
+
+Size TextLayout::measureLine(const std::string& text, const Font& font, float maxWidth) {
+    if (text.empty()) return {};
+    if (!bounded(maxWidth) || text.size() <= kWholeText) {
+        Size one = measure(text, font);
+        if (bounded(maxWidth)) one.width = std::min(one.width, maxWidth);
+        return one;
+    }
+    // One paragraph: a beginning already wider than maxWidth settles it.
+    // With several, a wider one may come later: the text is measured whole.
+    const bool oneParagraph = text.find_first_of("\r\n") == std::string::npos &&
+                              text.find("\xE2\x80\xA8") == std::string::npos &&
+                              text.find("\xE2\x80\xA9") == std::string::npos;
+    if (oneParagraph) {
+        for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
+            const std::size_t cut = cutAfter(text, budget);
+            if (cut >= text.size()) break;
+            Size part = measure(text.substr(0, cut), font);
+            if (part.width > maxWidth) return {maxWidth, part.height};
+        }
+    }
+    Size one = measure(text, font);
+    one.width = std::min(one.width, maxWidth);
+    return one;
+}
 
 Size TextLayout::measure(const std::string& text, const Font& font, Size constraint, LineBreakMode mode) {
     if (text.empty()) return {};

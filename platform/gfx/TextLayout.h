@@ -28,6 +28,9 @@ public:
                         LineBreakMode mode = LineBreakMode::WordWrap);
     // One line, no wrapping.
     static Size measure(const std::string& text, const Font& font);
+    // One line, no wrapping, the width capped at maxWidth (unbounded when
+    // ≤ 0): only as much of a long text is laid out as settles the answer.
+    static Size measureLine(const std::string& text, const Font& font, float maxWidth);
 
     // Draws the text laid out as measure() does with rect.size as the
     // constraint, top-aligned in rect, in the context's fill colour.

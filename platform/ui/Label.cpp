@@ -157,11 +157,9 @@ gfx::Size Label::measure(const gfx::Font& font, gfx::Size constraint) const {
         return one;
     }
     if (text_.empty()) return {0, 0};
-    if (lines_ == 1) {
-        gfx::Size one = gfx::TextLayout::measure(text_, font);
-        if (constraint.width > 0) one.width = std::min(one.width, constraint.width);
-        return one;
-    }
+    // One line, cut to the width: only as much of a long text is measured
+    // as can show.
+    if (lines_ == 1) return gfx::TextLayout::measureLine(text_, font, constraint.width);
     gfx::Size c = constraint;
     if (lines_ > 0) {
         float maxH = std::ceil(font.lineHeight() * float(lines_));
@@ -177,7 +175,7 @@ gfx::Font Label::fittedFont() const {
     float size = font_.pointSize();
     float floor = minimumFontSize_ > 0 ? minimumFontSize_ : 1;
     gfx::Font f = font_;
-    while (size > floor && gfx::TextLayout::measure(text_, f).width > width) {
+    while (size > floor && gfx::TextLayout::measureLine(text_, f, width + 1).width > width) {
         size = std::max(floor, size - 1);
         f = font_.withSize(size);
     }

@@ -3,6 +3,8 @@
 #include "UiFixture.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/FontSystem.h"
+#include "platform/gfx/TextIndex.h"
 #include "platform/layer/KeyframeAnimation.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -254,4 +256,57 @@ TEST_F(Controls, SearchBarAndTextViewTakeTypedText) {
     ui::Responder::firstResponder()->insertText("你好");
     ui::Responder::firstResponder()->deleteBackward();
     EXPECT_EQ(tv->text(), "你");
+}
+
+// A label lays out only what can show: with a text of 100,000 characters it
+// draws and measures exactly as with the text's first few thousand, and no
+// layout is handed more than a few lines' worth of it.
+TEST_F(Controls, ALongTextIsLaidOutOnlyAsFarAsItShows) {
+    std::string text;
+    while (text.size() < 300000) text += "A long title, mêlée 中文 and more words that wrap ";
+    const gfx::TextIndex units(text);
+    const std::string huge = text.substr(0, units.utf8Offset(100000));
+    const std::string beginning = text.substr(0, units.utf8Offset(2000));
+    struct Case {
+        const char* name;
+        int lines;
+        gfx::LineBreakMode mode;
+        gfx::TextAlignment alignment;
+    } const cases[] = {
+        {"one line, tail cut", 1, gfx::LineBreakMode::TruncateTail, gfx::TextAlignment::Left},
+        {"one line, clipped", 1, gfx::LineBreakMode::WordWrap, gfx::TextAlignment::Center},
+        {"three lines, tail cut", 3, gfx::LineBreakMode::TruncateTail, gfx::TextAlignment::Justified},
+        {"any lines in the height, by characters", 0, gfx::LineBreakMode::CharWrap, gfx::TextAlignment::Right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drawn = [&](const std::string& t, std::size_t& longest) {
+            auto l = ui::Label::create({0, 0, 300, 80});
+            l->setNumberOfLines(c.lines);
+            l->setLineBreakMode(c.mode);
+            l->setTextAlignment(c.alignment);
+            l->setText(t);
+            gfx::FontSystem::resetLongestLayoutText();
+            gfx::BitmapContext ctx({300, 80}, false, 2);
+            l->draw(ctx, l->bounds());
+            const gfx::Rect rect = l->textRect();
+            longest = gfx::FontSystem::longestLayoutText();
+            return std::make_pair(ctx.image(), rect);
+        };
+        std::size_t longHanded = 0, shortHanded = 0;
+        const auto [longPicture, longRect] = drawn(huge, longHanded);
+        const auto [shortPicture, shortRect] = drawn(beginning, shortHanded);
+        EXPECT_EQ(longRect, shortRect);
+        ASSERT_EQ(longPicture->pixelSize(), shortPicture->pixelSize());
+        const gfx::PixelSize size = longPicture->pixelSize();
+        int differing = 0, inked = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                differing += longPicture->pixelAt(x, y) != shortPicture->pixelAt(x, y);
+                inked += shortPicture->pixelAt(x, y) != 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 500);
+        EXPECT_LE(longHanded, 16u * 1024u) << "of " << huge.size() << " bytes";
+    }
 }

@@ -23,9 +23,17 @@ std::string format(const char* fmt, double a, double b) {
 
 Chapter::Chapter(std::string path, std::optional<std::string> title, int chapterIndex)
     : spinePath_(std::move(path)), title_(std::move(title)), chapterIndex_(chapterIndex) {
-    if (spinePath_.empty() || Files::isDirectory(spinePath_)) return;
-    auto bytes = Files::readText(spinePath_);
-    if (bytes && Files::isValidUtf8(*bytes)) text_ = xml::htmlToText(*bytes);
+    text_ = plainTextOf(spinePath_);
+}
+
+Chapter::Chapter(std::string path, std::optional<std::string> title, int chapterIndex, std::optional<std::string> text)
+    : spinePath_(std::move(path)), title_(std::move(title)), text_(std::move(text)), chapterIndex_(chapterIndex) {}
+
+std::optional<std::string> Chapter::plainTextOf(const std::string& path) {
+    if (path.empty() || Files::isDirectory(path)) return std::nullopt;
+    auto bytes = Files::readText(path);
+    if (bytes && Files::isValidUtf8(*bytes)) return xml::htmlToText(*bytes);
+    return std::nullopt;
 }
 
 void Chapter::teardown() {

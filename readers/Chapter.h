@@ -32,8 +32,15 @@ protected:
     // plain text (none when it cannot be read as UTF-8). An empty path is
     // a chapter whose file does not exist.
     Chapter(std::string path, std::optional<std::string> title, int chapterIndex);
+    // The same with the plain text already read (plainTextOf), for a
+    // chapter whose file was read on another thread.
+    Chapter(std::string path, std::optional<std::string> title, int chapterIndex, std::optional<std::string> text);
 
 public:
+    // The plain text of the file at path: none when it cannot be read as
+    // UTF-8 (or the path is empty). Safe on any thread.
+    static std::optional<std::string> plainTextOf(const std::string& path);
+
     const std::string& spinePath() const { return spinePath_; }
     const std::optional<std::string>& title() const { return title_; }
     const std::optional<std::string>& text() const { return text_; }

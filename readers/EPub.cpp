@@ -2,16 +2,24 @@
 
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
+#include "platform/base/PathForms.h"
+#include "platform/base/OwnerMarker.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/Worker.h"
 #include "platform/base/Zip.h"
 #include "platform/ui/Alert.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/XPath.h"
 #include "readers/Chapter.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <map>
+#include <mutex>
 
 using base::Files;
 
@@ -22,6 +30,12 @@ constexpr const char* kUnpackPrefix = "UnzippedEpub";
 constexpr const char* kOpfNamespace = "http://www.idpf.org/2007/opf";
 constexpr const char* kNcxNamespace = "http://www.daisy.org/z3986/2005/ncx/";
 constexpr const char* kNcxMediaType = "application/x-dtbncx+xml";
+// The marker of a copy is the folder's name with this extension beside it.
+constexpr const char* kMarkerExtension = "owner";
+constexpr int kClaimAttempts = 64;
+constexpr std::uint64_t kUnpackRatio = 20;
+
+std::string markerPath(const std::string& folder) { return folder + "." + kMarkerExtension; }
 
 // The path of a package-relative reference inside the unpack folder, or none
 // when it leaves the folder (or names nothing).
@@ -31,34 +45,108 @@ std::optional<std::string> insideUnpackFolder(const std::string& folder, const s
 
 } // namespace
 
-EPub::EPub(std::string epubPath) : epubFilePath_(std::move(epubPath)) {
-    // Each opening takes the next number: the first ever stores the text "0".
+// The unpacked copy of one opening: its folder and the marker that tells
+// other processes (and later openings) that a live opening uses it. The
+// folder goes when the last holder (the model, or an unpacking still under
+// way) lets go, or earlier through remove().
+struct EPub::Copy {
+    explicit Copy(std::string folderPath) : folder(std::move(folderPath)) {}
+    ~Copy() {
+        remove();
+        marker.reset();
+    }
+    void remove() {
+        std::lock_guard lock(mutex);
+        removeEntry(folder);
+    }
+    static void removeEntry(const std::string& path) {
+        // A link is removed itself; a folder with everything in it, inside
+        // the application's own folder only.
+        if (Files::isDirectory(path) && !base::isSymbolicLink(path)) {
+            Files::removeTree(path);
+        } else if (Files::exists(path) || base::isSymbolicLink(path)) {
+            Files::remove(path);
+        }
+    }
+
+    const std::string folder;
+    std::unique_ptr<base::OwnerMarker> marker;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> unpacking{false};
+    std::mutex mutex;
+};
+
+EPub::EPub(std::string epubPath) : EPub(std::move(epubPath), Deferred{}) {
+    adopt(readBook(epubFilePath_, unpackFolder(), &copy_->cancelled));
+}
+
+EPub::EPub(std::string epubPath, Deferred) : epubFilePath_(std::move(epubPath)) {
+    // Copies left by openings whose process has ended go first.
+    sweepUnownedCopies();
+    takeBookIndex();
+}
+
+void EPub::takeBookIndex() {
     auto& defaults = base::UserDefaults::standard();
-    base::Value stored = defaults.get(kBookIndexKey);
-    if (stored.isNull()) {
-        defaults.set(kBookIndexKey, base::Value("0"));
-        curBookIndex_ = 0;
-    } else {
-        curBookIndex_ = stored.asInt() + 1;
-        defaults.set(kBookIndexKey, base::Value(curBookIndex_));
+    Files::createDirectories(applicationDocumentsDirectory());
+    // A number whose copy a live opening still holds is passed over, so two
+    // hosts never unpack into one folder.
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        // Each opening takes the next number: the first ever stores the text
+        // "0"; after the largest number, and from a stored value that is no
+        // folder number, the count starts again at 0.
+        base::Value stored = defaults.get(kBookIndexKey);
+        if (stored.isNull()) {
+            defaults.set(kBookIndexKey, base::Value("0"));
+            curBookIndex_ = 0;
+        } else {
+            const int last = stored.asInt();
+            curBookIndex_ = (last < 0 || last == std::numeric_limits<int>::max()) ? 0 : last + 1;
+            defaults.set(kBookIndexKey, base::Value(curBookIndex_));
+        }
+        auto marker = base::OwnerMarker::claim(markerPath(unpackFolder()));
+        if (!marker && attempt + 1 < kClaimAttempts) continue;
+        if (!marker) TRACE("the unpack folder %s could not be marked as this process's", unpackFolder().c_str());
+        copy_ = std::make_shared<Copy>(unpackFolder());
+        copy_->marker = std::move(marker);
+        break;
     }
     defaults.synchronize();
-    parseEpub();
 }
 
 EPub::~EPub() {
-    // Every unpack folder goes, those of earlier openings too; the folder is
-    // the application's own, so nothing of the user's is touched.
+    // This opening's copy goes (now, or when an unpacking under way has
+    // stopped), and with it every copy that no live opening holds, those of
+    // earlier openings too. The folder is the application's own, so nothing
+    // of the user's is touched.
+    copy_->cancelled = true;
+    copy_.reset();
+    sweepUnownedCopies();
+}
+
+void EPub::removeCopy() {
+    copy_->cancelled = true;
+    // An unpacking under way removes what it wrote when it stops.
+    if (!copy_->unpacking) copy_->remove();
+}
+
+void EPub::sweepUnownedCopies() {
     const std::string docs = applicationDocumentsDirectory();
     for (const std::string& name : Files::list(docs)) {
         if (name.size() < 12 || name.compare(0, 12, kUnpackPrefix) != 0) continue;
         const std::string path = Files::join(docs, name);
-        if (Files::isDirectory(path)) {
-            Files::removeTree(path);
-        } else {
-            Files::remove(path);
-        }
+        // A marker stays while its owner lives; so does what it marks.
+        const bool isMarker = Files::extension(name) == kMarkerExtension;
+        if (base::OwnerMarker::isHeld(isMarker ? path : markerPath(path))) continue;
+        Copy::removeEntry(path);
     }
+}
+
+std::uint64_t EPub::unpackLimit(std::uint64_t archiveBytes) {
+    constexpr std::uint64_t kFloor = 16ull << 20;
+    constexpr std::uint64_t kCeiling = 512ull << 20;
+    if (archiveBytes > kCeiling / kUnpackRatio) return kCeiling;
+    return std::max(kFloor, archiveBytes * kUnpackRatio);
 }
 
 std::string EPub::applicationDocumentsDirectory() { return Files::documents(); }
@@ -67,30 +155,73 @@ std::string EPub::unpackFolder() const {
     return applicationDocumentsDirectory() + "/" + kUnpackPrefix + std::to_string(curBookIndex_);
 }
 
-void EPub::parseEpub() {
-    unzipAndSaveFileNamed(epubFilePath_);
-    setSpineArray(spineFromFolder(unpackFolder()));
+void EPub::openInBackground(std::function<void()> done) {
+    if (opening_ || !copy_) return;
+    opening_ = true;
+    copy_->unpacking = true;
+    std::weak_ptr<EPub> weak = weak_from_this();
+    base::Worker::run([weak, copy = copy_, path = epubFilePath_, done = std::move(done)]() mutable {
+        auto contents = std::make_shared<Contents>(readBook(path, copy->folder, &copy->cancelled));
+        copy->unpacking = false;
+        // Called off (the host quits) while it ran: nothing of it stays.
+        if (copy->cancelled) copy->remove();
+        base::RunLoop::main().postFromAnyThread([weak, contents, done = std::move(done)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->opening_ = false;
+            self->adopt(std::move(*contents));
+            if (done) done();
+        });
+    });
+}
+
+EPub::Contents EPub::readBook(const std::string& epubPath, const std::string& folder,
+                              const std::atomic<bool>* cancel) {
+    const bool unzipped = unzipAndSaveFileNamed(epubPath, folder, cancel);
+    Contents contents = parseOPF(folder, parseManifestFile(folder));
+    contents.unzipFailed = !unzipped;
+    return contents;
+}
+
+void EPub::adopt(Contents contents) {
+    if (contents.unzipFailed) {
+        ui::Alert::create(kErrorTitle, kUnzipErrorMessage, std::weak_ptr<ui::AlertDelegate>(), "OK")->show();
+    }
+    picturePaths_ = std::move(contents.pictures);
+    setSpineArray(makeChapters(unpackFolder(), std::move(contents.chapters)));
+}
+
+std::vector<base::Strong<Chapter>> EPub::makeChapters(const std::string& folder, std::vector<ChapterSource> sources) {
+    std::vector<base::Strong<Chapter>> spine;
+    spine.reserve(sources.size());
+    int count = 0;
+    for (ChapterSource& source : sources) {
+        auto chapter =
+            base::make<Chapter>(std::move(source.path), std::move(source.title), count, std::move(source.text));
+        chapter->setContentRoot(folder);
+        spine.push_back(std::move(chapter));
+        ++count;
+    }
+    return spine;
 }
 
 std::vector<base::Strong<Chapter>> EPub::spineFromFolder(const std::string& folder) {
-    return parseOPF(folder, parseManifestFile(folder));
+    return makeChapters(folder, parseOPF(folder, parseManifestFile(folder)).chapters);
 }
 
-void EPub::unzipAndSaveFileNamed(const std::string& path) {
+bool EPub::unzipAndSaveFileNamed(const std::string& path, const std::string& folder, const std::atomic<bool>* cancel) {
     auto zip = base::Zip::open(path);
-    if (!zip) return;
-    const std::string folder = unpackFolder();
-    if (Files::exists(folder)) {
-        if (Files::isDirectory(folder)) {
-            Files::removeTree(folder);
-        } else {
-            Files::remove(folder);
-        }
-    }
-    if (!zip->extractAll(folder)) {
-        TRACE("EPUB archive %s could not be unpacked whole", base::logFileName(path).c_str());
-        ui::Alert::create(kErrorTitle, kUnzipErrorMessage, std::weak_ptr<ui::AlertDelegate>(), "OK")->show();
-    }
+    // An archive that does not open makes no folder and no message.
+    if (!zip) return true;
+    Copy::removeEntry(folder);
+    base::ZipLimits limits;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    limits.maxTotalBytes = unpackLimit(ec ? 0 : static_cast<std::uint64_t>(size));
+    limits.cancel = cancel;
+    if (zip->extractAll(folder, limits)) return true;
+    TRACE("EPUB archive %s could not be unpacked whole", base::logFileName(path).c_str());
+    return false;
 }
 
 std::optional<std::string> EPub::parseManifestFile(const std::string& folder) {
@@ -104,19 +235,23 @@ std::optional<std::string> EPub::parseManifestFile(const std::string& folder) {
     return node->stringValue();
 }
 
-std::vector<base::Strong<Chapter>> EPub::parseOPF(const std::string& folder,
-                                                  const std::optional<std::string>& packagePath) {
-    std::vector<base::Strong<Chapter>> spine;
+EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std::string>& packagePath) {
+    Contents contents;
     std::optional<std::string> packageFile;
     if (packagePath) packageFile = insideUnpackFolder(folder, *packagePath);
     std::optional<xml::Document> package;
     if (packageFile) package = xml::Document::parseFile(*packageFile);
-    if (!package) return spine;
+    if (!package) return contents;
     xml::XPath opf(*package);
     opf.registerNs("opf", kOpfNamespace);
 
+    // Package folder: the package path up to and including its last "/".
+    const std::string& raw = *packagePath;
+    const auto slash = raw.rfind('/');
+    const std::string packageFolder = slash == std::string::npos ? std::string() : raw.substr(0, slash + 1);
+
     // The manifest: href by id, in document order; the last NCX item names
-    // the navigation document.
+    // the navigation document. Pictures are noted wherever they lie.
     std::map<std::string, std::string> manifest;
     std::vector<std::string> itemHrefs;
     std::optional<std::string> ncxName;
@@ -127,12 +262,10 @@ std::vector<base::Strong<Chapter>> EPub::parseOPF(const std::string& folder,
         if (id && href) manifest[*id] = *href;
         auto mediaType = item.attribute("media-type");
         if (mediaType && *mediaType == kNcxMediaType && href) ncxName = *href;
+        if (href && mediaType && (*mediaType == "image/jpeg" || *mediaType == "image/png")) {
+            if (auto picture = insideUnpackFolder(folder, packageFolder + *href)) contents.pictures.push_back(*picture);
+        }
     }
-
-    // Package folder: the package path up to and including its last "/".
-    const std::string& raw = *packagePath;
-    const auto slash = raw.rfind('/');
-    const std::string packageFolder = slash == std::string::npos ? std::string() : raw.substr(0, slash + 1);
 
     // Titles from the navigation document, by the item's href as written.
     std::map<std::string, std::string> titles;
@@ -151,22 +284,18 @@ std::vector<base::Strong<Chapter>> EPub::parseOPF(const std::string& folder,
     }
 
     // The spine: one chapter per itemref, in document order.
-    int count = 0;
     for (const xml::Node& itemref : opf.all("//opf:itemref")) {
-        std::string path;
-        std::optional<std::string> title;
+        ChapterSource chapter;
         auto idref = itemref.attribute("idref");
         auto found = idref ? manifest.find(*idref) : manifest.end();
         if (found != manifest.end()) {
             // A file that would lie outside the unpack folder is no file.
-            if (auto file = insideUnpackFolder(folder, packageFolder + found->second)) path = *file;
+            if (auto file = insideUnpackFolder(folder, packageFolder + found->second)) chapter.path = *file;
             auto t = titles.find(found->second);
-            if (t != titles.end()) title = t->second;
+            if (t != titles.end()) chapter.title = t->second;
         }
-        auto chapter = base::make<Chapter>(path, title, count);
-        chapter->setContentRoot(folder);
-        spine.push_back(std::move(chapter));
-        ++count;
+        chapter.text = Chapter::plainTextOf(chapter.path);
+        contents.chapters.push_back(std::move(chapter));
     }
-    return spine;
+    return contents;
 }

@@ -3,28 +3,54 @@
 // application's own documents folder, and the spine of chapters read from
 // its container, package and navigation documents.
 //
-// Everything happens in the constructor, on the calling thread. Each opening
-// takes the next number of the "curBookIndex" user default and unpacks into
-// "UnzippedEpub<number>". The destructor removes every "UnzippedEpub..."
-// entry of that folder, also those of earlier openings.
+// Each opening takes the next number of the "curBookIndex" user default and
+// unpacks into "UnzippedEpub<number>" (after the largest number the count
+// starts again at 0). The copy is marked as this process's while the model
+// lives: it goes when the model is destroyed or removeCopy() is called (the
+// host quitting), and a copy whose process has ended without removing it is
+// swept by the next opening. The unpacked size is bounded by what a book
+// can need (unpackLimit); a larger archive counts as one that could not be
+// unpacked.
+//
+// The one-argument constructor does everything on the calling thread. The
+// screen instead makes the model with Deferred and calls openInBackground,
+// which unpacks and reads the book on a worker thread and hands the spine
+// back on the main loop.
 //
 // Paths read from the archive are URL references: they are percent-decoded
 // and must stay inside the unpack folder; one that leaves it is treated as
 // missing (no package, or a chapter without a file).
 #include "platform/base/Object.h"
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Chapter;
 
-class EPub {
+class EPub : public std::enable_shared_from_this<EPub> {
 public:
     explicit EPub(std::string epubPath);  // initWithEPubPath:
+    struct Deferred {};
+    // Takes the opening's number and folder only; openInBackground does the
+    // rest.
+    EPub(std::string epubPath, Deferred);
     ~EPub();
     EPub(const EPub&) = delete;
     EPub& operator=(const EPub&) = delete;
+
+    // Unpacks and reads the book on a worker thread. done runs on the main
+    // loop once the spine is set (or the alert shown); not when the model
+    // has gone first. Only for a model made with Deferred, once.
+    void openInBackground(std::function<void()> done);
+    bool isOpening() const { return opening_; }
+    // Removes the unpacked copy now (an unpacking under way stops). The
+    // spine stays, its files are gone.
+    void removeCopy();
 
     const std::vector<base::Strong<Chapter>>& spineArray() const { return spineArray_; }
     void setSpineArray(std::vector<base::Strong<Chapter>> spine) { spineArray_ = std::move(spine); }
@@ -32,25 +58,55 @@ public:
     int curBookIndex() const { return curBookIndex_; }
     // The unpack folder of this opening.
     std::string unpackFolder() const;
+    // The pictures the package lists, as paths inside the unpack folder.
+    const std::vector<std::string>& picturePaths() const { return picturePaths_; }
 
     // The application's own documents folder (never the user's).
     static std::string applicationDocumentsDirectory();
     // The spine of a book already unpacked in folder: the container, package
     // and navigation documents read, every path kept inside folder.
     static std::vector<base::Strong<Chapter>> spineFromFolder(const std::string& folder);
+    // The most bytes an archive of this size may unpack to: twenty times
+    // its size, at least 16 MiB and at most 512 MiB.
+    static std::uint64_t unpackLimit(std::uint64_t archiveBytes);
+    // Removes every "UnzippedEpub..." entry of the documents folder that no
+    // live opening (of this process or another) holds. Links are removed,
+    // never followed.
+    static void sweepUnownedCopies();
 
     static constexpr const char* kErrorTitle = "Error";
     static constexpr const char* kUnzipErrorMessage = "Error while unzipping the epub";
 
+    struct ChapterSource {
+        std::string path;
+        std::optional<std::string> title;
+        std::optional<std::string> text;
+    };
+    struct Contents {
+        bool unzipFailed = false;
+        std::vector<ChapterSource> chapters;
+        std::vector<std::string> pictures;
+    };
+
 private:
-    void parseEpub();
-    void unzipAndSaveFileNamed(const std::string& path);
+    struct Copy;
+    void takeBookIndex();
+    // Unpacks (when the archive opens) and reads the book; no user-interface
+    // or user-defaults work, so it may run on any thread.
+    static Contents readBook(const std::string& epubPath, const std::string& folder,
+                             const std::atomic<bool>* cancel);
+    static bool unzipAndSaveFileNamed(const std::string& path, const std::string& folder,
+                                      const std::atomic<bool>* cancel);
     // The package document's path, relative to the unpack folder.
     static std::optional<std::string> parseManifestFile(const std::string& folder);
-    static std::vector<base::Strong<Chapter>> parseOPF(const std::string& folder,
-                                                       const std::optional<std::string>& packagePath);
+    static Contents parseOPF(const std::string& folder, const std::optional<std::string>& packagePath);
+    static std::vector<base::Strong<Chapter>> makeChapters(const std::string& folder, std::vector<ChapterSource> sources);
+    void adopt(Contents contents);
 
     std::vector<base::Strong<Chapter>> spineArray_;
+    std::vector<std::string> picturePaths_;
     std::string epubFilePath_;
     int curBookIndex_ = 0;
+    std::shared_ptr<Copy> copy_;
+    bool opening_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "page/KXBookControllerLink.h"
 #include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/gfx/BitmapContext.h"
@@ -158,6 +159,10 @@ void EPubViewController::teardown() {
     searchResViewController.reset();
     chapterListViewController.reset();
     currentSearchResult.reset();
+    terminateObserver_.remove();
+    // The book is closed: its unpacked copy goes, also while pages made of
+    // it are still let go of.
+    if (loadedEpub) loadedEpub->removeCopy();
     loadedEpub.reset();
     ui::ViewController::teardown();
 }
@@ -172,10 +177,34 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     epubLoaded = false;
     std::string path = fileUrl;
     if (auto url = base::Url::parse(fileUrl); url && url->isFileUrl()) path = url->path();
-    loadedEpub = std::make_shared<EPub>(path);
-    shrinkImages();
+    if (loadedEpub) loadedEpub->removeCopy();
+    loadedEpub = std::make_shared<EPub>(path, EPub::Deferred{});
     curContentViewController->setLoadedEpub(loadedEpub);
+    // The archive is unpacked and read off the main loop; meanwhile the
+    // screen is as while it counts pages: "?/?", no paging by touch.
+    paginating = true;
+    curPageViewController->view()->setUserInteractionEnabled(false);
+    currentPageLabel->setText("?/?");
+    if (!terminateObserver_.isActive()) {
+        auto weak = weakSelf<EPubViewController>();
+        terminateObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            weak, base::AppWillTerminate, {}, [weak](const base::Notification&) {
+                // A quitting host never releases the book: its copy goes now.
+                if (auto self = weak.lock(); self && self->loadedEpub) self->loadedEpub->removeCopy();
+            });
+    }
+    loadedEpub->openInBackground([weak = weakSelf<EPubViewController>(), book = std::weak_ptr<EPub>(loadedEpub)] {
+        auto self = weak.lock();
+        if (self && self->loadedEpub == book.lock()) self->epubOpened();
+    });
+}
+
+bool EPubViewController::isOpening() const { return loadedEpub && loadedEpub->isOpening(); }
+
+void EPubViewController::epubOpened() {
+    shrinkImages();
     epubLoaded = true;
+    paginating = false;
     updatePagination();
 }
 

@@ -6,6 +6,7 @@
 // shows "page/total", a slider jumps by percent, two buttons change the
 // text size in steps of 25 between 50 and 200, popovers list the chapters
 // and the search results, and the done button closes the book.
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/SearchBar.h"
@@ -45,8 +46,12 @@ public:
     // "EPubView_iPhone4" on other phones.
     static std::string layoutNameForDevice();
 
-    // Opens the archive at the file address and paginates the book.
+    // Opens the archive at the file address and paginates the book. The
+    // archive is unpacked on a worker thread; the screen counts as
+    // paginating from here.
     void loadEpub(const std::string& fileUrl);
+    // The archive is still being unpacked and read.
+    bool isOpening() const;
     void setBookController(const base::Weak<KXBookControllerLink>& controller) { bookController = controller; }
     void setIsHideBackBtn(bool hide);
     bool getIsHideBackBtn() const { return isHideBackBtn; }
@@ -110,6 +115,7 @@ protected:
     void teardown() override;
 
 private:
+    void epubOpened();
     void shrinkImages();
     void updatePagination();
     void paginateChapter(std::size_t index);
@@ -146,4 +152,5 @@ private:
     base::Weak<KXBookControllerLink> bookController;
     base::Strong<ContentViewController> curContentViewController;
     base::Strong<ui::BarButtonItem> doneButton;
+    base::ObserverToken terminateObserver_;
 };

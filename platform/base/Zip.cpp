@@ -145,6 +145,16 @@ bool Zip::extractAll(const std::string& dest, const ZipLimits& limits) {
         }
         names.push_back(*n);
     }
+    // What the entries say they hold is known before anything is written.
+    std::uint64_t declared = 0;
+    for (const ZipEntry& e : entries_) {
+        declared += e.uncompressedSize;
+        if (declared > limits.maxTotalBytes || declared < e.uncompressedSize) {
+            TRACE("zip: the entries hold more than the %llu bytes allowed",
+                  static_cast<unsigned long long>(limits.maxTotalBytes));
+            return false;
+        }
+    }
     if (!Files::createDirectories(dest) || !Files::isDirectory(dest)) return false;
 
     unzFile h = handleOf(handle_);
@@ -169,6 +179,7 @@ bool Zip::extractAll(const std::string& dest, const ZipLimits& limits) {
                     int n = unzReadCurrentFile(h, buf, sizeof buf);
                     if (n < 0) { ok = false; break; }
                     if (n == 0) break;
+                    if (limits.cancel && limits.cancel->load(std::memory_order_relaxed)) { ok = false; break; }
                     total += static_cast<std::uint64_t>(n);
                     if (total > limits.maxTotalBytes) {
                         TRACE("zip: more than %llu bytes unpacked, stopped",

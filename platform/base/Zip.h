@@ -4,10 +4,11 @@
 // extractAll writes every entry below one destination folder and nowhere
 // else: before anything is written, the whole list of entries is checked,
 // and an archive with an absolute name, a ".." component, a backslash, a
-// symbolic-link entry or more entries than allowed is refused as a whole.
-// While writing, the uncompressed bytes are counted against a cap, so an
+// symbolic-link entry, more entries than allowed or entries that say they
+// hold more bytes than allowed is refused as a whole. While writing, the uncompressed bytes are counted against a cap, so an
 // archive whose headers understate its sizes stops at the cap too. Either
 // refusal is an extraction failure.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ namespace base {
 struct ZipLimits {
     std::uint64_t maxTotalBytes = 1ull << 30;  // 1 GiB uncompressed
     std::size_t maxEntries = 10000;
+    // When set, extraction stops (a failure) soon after it becomes true:
+    // another thread can call off an unpacking that is no longer wanted.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct ZipEntry {

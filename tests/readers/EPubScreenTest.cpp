@@ -1,5 +1,6 @@
 #include "page/KXBookControllerLink.h"
 #include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
 #include "platform/gfx/Image.h"
@@ -87,6 +88,7 @@ TEST_F(EPubScreenTest, LabelsWhilePaginating) {
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     screen->loadEpub(base::Url::fileUrl(book(3)).toString());
     std::vector<std::string> seen{label(*screen)};
+    waitForOpening(*screen);
     // Step turn by turn, answering as the fixture does, and note each label.
     auto bookModel = screen->getLoadedEpub();
     for (int turn = 0; turn < 1000 && screen->isPaginating(); ++turn) {
@@ -221,6 +223,7 @@ TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {
     auto empty = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     empty->setBookController(link);
     empty->loadEpub(base::Url::fileUrl(dir.sub("broken.epub")).toString());
+    waitForOpening(*empty);
     EXPECT_FALSE(empty->isPaginating());
     EXPECT_EQ(label(*empty), "0/0");
     empty->doneClicked();
@@ -245,6 +248,7 @@ TEST_F(EPubScreenTest, AFailedChapterLoadEndsPagination) {
     // Unpacked once to learn the folder, then the middle chapter is removed
     // before the screen counts it.
     screen->loadEpub(base::Url::fileUrl(path).toString());
+    waitForOpening(*screen);
     base::Files::remove(screen->getLoadedEpub()->spineArray()[1]->spinePath());
     paginate(*screen);
     EXPECT_EQ(screen->getTotalPagesCount(), 4);
@@ -309,4 +313,42 @@ TEST_F(EPubScreenTest, OversizedPicturesShrinkKeepingTheirFormat) {
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(shrunk->pixels()[shrunk->stride() / 4 * 100 + 100] >> 24, 0u);
     ui::Device::current().useProfile("tablet");
+}
+
+// The archive is unpacked and read off the main loop, the screen showing
+// "?/?" meanwhile; the unpacked copy goes when the host quits, when the book
+// closes, and when it closes before it was even unpacked.
+TEST_F(EPubScreenTest, TheBookUnpacksOffTheMainLoopAndItsCopyGoesAtTheEnd) {
+    const std::string path = book(2);
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    EXPECT_TRUE(screen->isOpening());
+    EXPECT_TRUE(screen->getLoadedEpub()->spineArray().empty()) << "the call came back before the book was read";
+    EXPECT_EQ(label(*screen), "?/?");
+    EXPECT_TRUE(screen->isPaginating());
+    pagesPerChapter = {2, 3};
+    paginate(*screen);
+    EXPECT_EQ(label(*screen), "1/5");
+    const std::string quitting = screen->getLoadedEpub()->unpackFolder();
+    ASSERT_TRUE(base::Files::isDirectory(quitting));
+    base::NotificationCenter::defaultCenter().post(base::AppWillTerminate);
+    EXPECT_FALSE(base::Files::exists(quitting));
+    screen.reset();
+
+    auto closing = open(path, {1, 1});
+    const std::string closed = closing->getLoadedEpub()->unpackFolder();
+    ASSERT_TRUE(base::Files::isDirectory(closed));
+    auto pageShare = closing->getLoadedEpub();
+    closing.reset();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(base::Files::exists(closed)) << "the book closed while a page still held it";
+    pageShare.reset();
+
+    auto early = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    early->loadEpub(base::Url::fileUrl(path).toString());
+    const std::string unfinished = early->getLoadedEpub()->unpackFolder();
+    early.reset();
+    base::RunLoop::main().runUntilIdle();  // waits for the unpacking to stop
+    EXPECT_FALSE(base::Files::exists(unfinished));
+    EXPECT_FALSE(base::Files::exists(unfinished + ".owner"));
 }

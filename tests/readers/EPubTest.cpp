@@ -1,4 +1,6 @@
 #include "platform/base/Files.h"
+#include "platform/base/PathForms.h"
+#include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <limits>
 
 using base::Files;
 using testsupport::ZipItem;
@@ -97,6 +102,7 @@ TEST_F(EPubTest, EachOpeningTakesTheNextFolderAndTheLastOwnerSweepsThem) {
         EXPECT_EQ(first.curBookIndex(), 0);
         EXPECT_EQ(defaults.get("curBookIndex").asString(), "0");
         EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub0"));
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub-note")) << "no live opening holds it";
         {
             EPub second(path);
             EXPECT_EQ(second.curBookIndex(), 1);
@@ -105,11 +111,91 @@ TEST_F(EPubTest, EachOpeningTakesTheNextFolderAndTheLastOwnerSweepsThem) {
             EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub1"));
             EXPECT_EQ(second.spineArray().size(), 5u);
         }
-        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub0")) << "earlier openings are swept too";
-        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub-note"));
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub1"));
+        // The copy of a book still open stays under its pages.
+        EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub0"));
+        EXPECT_TRUE(Files::exists(first.spineArray()[0]->spinePath()));
+        // An earlier opening whose process ended left its copy: swept when
+        // a model goes.
+        ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub7/OEBPS"));
+        { std::ofstream(docs + "/UnzippedEpub7.owner") << "4242\n"; }
+        EPub(path + ".missing");
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub7"));
+        EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub7.owner"));
     }
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub0"));
+    for (const std::string& name : Files::list(docs)) EXPECT_NE(name.rfind("UnzippedEpub", 0), 0u) << name;
     EXPECT_TRUE(Files::exists(docs + "/UnzippedEpu"));
     EXPECT_EQ(docs.rfind(std::getenv("BOOKLOOM_HOME"), 0), 0u) << "the application's own folder";
+}
+
+// Opening sweeps the copies of openings whose process has ended, keeps
+// those a live process holds, and removes links without following them.
+TEST_F(EPubTest, OpeningSweepsCopiesNoLiveProcessOwns) {
+    const std::string docs = EPub::applicationDocumentsDirectory();
+    ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub40/OEBPS"));
+    { std::ofstream(docs + "/UnzippedEpub40/OEBPS/c.xhtml") << "left by a killed host"; }
+    { std::ofstream(docs + "/UnzippedEpub40.owner") << "999999\n"; }
+    ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub41"));
+    auto live = base::OwnerMarker::claim(docs + "/UnzippedEpub41.owner");  // another host's open book
+    ASSERT_TRUE(live);
+    const std::string outside = dir.sub("outside");
+    ASSERT_TRUE(Files::createDirectories(outside));
+    { std::ofstream(outside + "/keep.txt") << "the user's"; }
+    ASSERT_EQ(::symlink(outside.c_str(), (docs + "/UnzippedEpub42").c_str()), 0);
+
+    // The counter stands at 40: the next number, 41, is held, so the
+    // opening takes 42.
+    base::UserDefaults::standard().set("curBookIndex", base::Value(40));
+    EPub book(write(sampleBook()));
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub40"));
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub40.owner"));
+    EXPECT_TRUE(Files::isDirectory(docs + "/UnzippedEpub41"));
+    EXPECT_TRUE(Files::exists(outside + "/keep.txt")) << "a link is never followed";
+    EXPECT_EQ(book.curBookIndex(), 42);
+    EXPECT_FALSE(base::isSymbolicLink(book.unpackFolder()));
+    EXPECT_EQ(book.spineArray().size(), 5u);
+    EXPECT_TRUE(base::OwnerMarker::isHeld(book.unpackFolder() + ".owner"));
+    live.reset();
+}
+
+// The counter never runs past the largest number: it starts again at 0.
+TEST_F(EPubTest, TheBookCounterWrapsToAValidFolder) {
+    const std::string path = write(sampleBook());
+    struct Case { base::Value stored; int taken; };
+    const Case cases[] = {{base::Value(std::numeric_limits<int>::max()), 0},
+                          {base::Value(std::int64_t{1} << 40), 0},
+                          {base::Value(-7), 0},
+                          {base::Value("41"), 42}};
+    for (const Case& c : cases) {
+        base::UserDefaults::standard().set("curBookIndex", c.stored);
+        EPub book(path);
+        EXPECT_EQ(book.curBookIndex(), c.taken) << c.stored.asString();
+        EXPECT_EQ(book.unpackFolder(), EPub::applicationDocumentsDirectory() + "/UnzippedEpub" + std::to_string(c.taken));
+        EXPECT_EQ(book.spineArray().size(), 5u);
+    }
+}
+
+// An archive that would unpack to far more than a book needs is refused
+// before it fills the disk, with the unzip alert.
+TEST_F(EPubTest, AnArchiveUnpackingToMoreThanABookNeedsIsRefused) {
+    EXPECT_EQ(EPub::unpackLimit(0), 16ull << 20);
+    EXPECT_EQ(EPub::unpackLimit(2ull << 20), 40ull << 20);
+    EXPECT_EQ(EPub::unpackLimit(100ull << 20), 512ull << 20);
+    EXPECT_EQ(EPub::unpackLimit(~0ull), 512ull << 20);
+
+    // 40 MB of zeros pack into a few kilobytes.
+    std::vector<ZipItem> bomb = sampleBook();
+    bomb.push_back({"OEBPS/Images/zeros.png", std::string(40u << 20, '\0')});
+    const std::size_t before = ui::Alert::visibleAlerts().size();
+    EPub book(write(bomb));
+    EXPECT_TRUE(book.spineArray().empty());
+    auto alerts = ui::Alert::visibleAlerts();
+    ASSERT_EQ(alerts.size(), before + 1);
+    EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+    alerts.back()->answer(0);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(Files::exists(book.unpackFolder() + "/OEBPS/Images/zeros.png"));
 }
 
 // Archive text that points outside the unpack folder reaches nothing there.

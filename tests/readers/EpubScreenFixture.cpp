@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace epubtest {
 
 ScreenFixture::ScreenFixture() { web::FakeWebView::install(); }
@@ -45,7 +48,17 @@ base::Strong<EPubViewController> ScreenFixture::open(const std::string& path, co
     return screen;
 }
 
+void ScreenFixture::waitForOpening(EPubViewController& screen) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (screen.isOpening() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        base::RunLoop::main().runOneTurn();
+    }
+    ASSERT_FALSE(screen.isOpening());
+}
+
 void ScreenFixture::paginate(EPubViewController& screen) {
+    waitForOpening(screen);
     auto book = screen.getLoadedEpub();
     const float width = ContentViewController::webViewFrame().size.width;
     for (int turn = 0; turn < 10000 && screen.isPaginating(); ++turn) {

@@ -21,6 +21,9 @@ public:
     // Opens the book in a new screen and runs the pagination to its end, each
     // chapter counting the given pages (chapters not listed count 1).
     base::Strong<EPubViewController> open(const std::string& path, const std::vector<int>& pages);
+    // Turns the main loop until the screen's book is unpacked and read (on a
+    // worker thread, in real time).
+    static void waitForOpening(EPubViewController& screen);
     // Runs turns until the screen's pagination ends, answering each
     // chapter's scroll width from pagesPerChapter.
     void paginate(EPubViewController& screen);

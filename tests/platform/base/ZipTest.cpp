@@ -112,6 +112,13 @@ TEST(ZipTest, CapsOnEntriesAndBytes) {
     bytes.maxTotalBytes = 4000;
     EXPECT_FALSE(zip->extractAll(dir.sub("bytes"), bytes));
     EXPECT_FALSE(Files::exists(dir.sub("bytes/b")));
+    EXPECT_FALSE(Files::exists(dir.sub("bytes/a"))) << "the sizes the entries declare are refused before writing";
+    // An unpacking called off from another thread stops as a failure.
+    std::atomic<bool> cancelled{true};
+    base::ZipLimits cancel;
+    cancel.cancel = &cancelled;
+    EXPECT_FALSE(zip->extractAll(dir.sub("cancelled"), cancel));
+    EXPECT_FALSE(Files::exists(dir.sub("cancelled/a")));
     base::ZipLimits count;
     count.maxEntries = 1;
     EXPECT_FALSE(zip->extractAll(dir.sub("count"), count));

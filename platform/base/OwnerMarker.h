@@ -1,0 +1,37 @@
+#pragma once
+// A marker file that tells every process "a live process uses this": the
+// file stays locked for as long as its OwnerMarker lives. The lock goes with
+// the process, also when it is killed, so a marker that nobody holds belongs
+// to a process that has ended, and what it marks may be swept.
+//
+// The marker holds the owner's process id, for a person looking at the
+// folder; ownership itself is the lock, so a reused process id never makes a
+// dead owner look alive.
+#include <memory>
+#include <string>
+
+namespace base {
+
+class OwnerMarker {
+public:
+    // Makes the marker at path, locked, replacing one that nobody holds.
+    // None when a live owner holds it or it cannot be made.
+    static std::unique_ptr<OwnerMarker> claim(const std::string& path);
+    // True when a live process (this one included) holds the marker at path.
+    // A missing file, a link or anything but a regular file is held by nobody.
+    static bool isHeld(const std::string& path);
+
+    // Removes the marker (when it is still this one's) and lets go of it.
+    ~OwnerMarker();
+    OwnerMarker(const OwnerMarker&) = delete;
+    OwnerMarker& operator=(const OwnerMarker&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    OwnerMarker(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::string path_;
+    int fd_ = -1;
+};
+
+} // namespace base

@@ -19,6 +19,7 @@
 #include "readers/ReaderDocument.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/PathForms.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/base/UserDefaults.h"
@@ -96,7 +97,10 @@ base::Strong<ui::ViewController> KXBookController::getFlipBaseViewController() c
 
 // ---- opening ----
 
-bool KXBookController::loadBookEntity(const std::string& folder) {
+bool KXBookController::loadBookEntity(const std::string& bookFolder) {
+    // Made absolute once, here: the book's files are also handed on as file
+    // addresses (web objects, EPUB chapters), which need absolute paths.
+    const std::string folder = base::absolutePath(bookFolder);
     rootPath = folder;
     entity = KXBookDecoder::decode(folder);
     if (!entity) return false;

@@ -1,5 +1,6 @@
 #include "platform/base/Files.h"
 
+#include "platform/base/PathForms.h"
 #include "platform/base/Trace.h"
 
 #include <algorithm>
@@ -47,8 +48,10 @@ std::string executableDir() {
 // Base of the writable roots other than config: $BOOKLOOM_HOME, else
 // $XDG_DATA_HOME/bookloom, else ~/.local/share/bookloom.
 std::string dataBase() {
+    // A relative folder is taken from the working folder at the time, so
+    // that every path under the roots is absolute (file addresses need it).
     std::string home = env("BOOKLOOM_HOME");
-    if (!home.empty()) return home;
+    if (!home.empty()) return absolutePath(home);
     std::string xdg = env("XDG_DATA_HOME");
     if (!xdg.empty() && xdg[0] == '/') return xdg + "/bookloom";
     std::string user = env("HOME");
@@ -58,7 +61,7 @@ std::string dataBase() {
 
 std::string configPath() {
     std::string home = env("BOOKLOOM_HOME");
-    if (!home.empty()) return home + "/config";
+    if (!home.empty()) return absolutePath(home) + "/config";
     std::string xdg = env("XDG_CONFIG_HOME");
     if (!xdg.empty() && xdg[0] == '/') return xdg + "/bookloom";
     std::string user = env("HOME");

@@ -1,4 +1,5 @@
 #include "platform/base/Files.h"
+#include "platform/base/PathForms.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,24 @@ TEST(Files, WritableRootsLiveUnderTheHomeAndArePrivate) {
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(config, saved + "/xdg-config/bookloom");
     EXPECT_EQ(documents, saved + "/xdg-data/bookloom/documents");
+
+    // A relative home is taken from the working folder: every root is an
+    // absolute path (file addresses are made of them).
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_TRUE(cwd);
+    const std::string previous = cwd;
+    std::free(cwd);
+    ASSERT_EQ(::chdir(saved.c_str()), 0);
+    ::setenv("BOOKLOOM_HOME", "relative/home", 1);
+    config = Files::config();
+    documents = Files::documents();
+    ::setenv("BOOKLOOM_HOME", saved.c_str(), 1);
+    ASSERT_EQ(::chdir(previous.c_str()), 0);
+    EXPECT_EQ(config, saved + "/relative/home/config");
+    EXPECT_EQ(documents, saved + "/relative/home/documents");
+    EXPECT_EQ(base::absolutePath("a/./b/../c"), previous + "/a/c");
+    EXPECT_EQ(base::absolutePath("/x/y/"), "/x/y");
+    EXPECT_EQ(base::absolutePath(""), "");
 }
 
 TEST(Files, ResourcesRootAndPathForResource) {

@@ -27,6 +27,9 @@ std::string ReaderDocument::statePath(const std::string& guid) {
 base::Strong<ReaderDocument> ReaderDocument::open(const std::string& path, const std::string& password, bool reload) {
     std::shared_ptr<const gfx::PdfDocument> file = gfx::openShared(path, password);
     if (!file) return nullptr;
+    // A document with no page to show (none counted, or a first page that
+    // cannot be measured) is one the reader cannot open.
+    if (file->pageCount() < 1 || file->pageSize(1).width <= 0 || file->pageSize(1).height <= 0) return nullptr;
     auto doc = base::make<ReaderDocument>();
     doc->path_ = path;
     doc->password_ = password;

@@ -29,7 +29,7 @@ public:
     static constexpr std::size_t kMaxStateBytes = 256u * 1024u;
 
     // Opens the file. None when the file cannot be opened (see
-    // gfx::PdfDocument::open). Without reload, the state saved for the file's
+    // gfx::PdfDocument::open) or has no page that can be shown. Without reload, the state saved for the file's
     // identity is restored when there is one; otherwise (and with reload)
     // the document starts at page 1 with no bookmarks.
     static base::Strong<ReaderDocument> open(const std::string& path, const std::string& password, bool reload);

@@ -38,6 +38,10 @@ bool writePdf(const std::string& path, int count, gfx::Size size = {300, 400});
 std::string truncatedPdf(const std::string& wholeFile);
 std::string pdfWithoutXref();
 std::string pdfWithPageTreeLoop();
+// A page tree with no page at all, and one whose single page lies `depth`
+// levels down.
+std::string pdfWithoutPages();
+std::string pdfWithDeepPageTree(int depth);
 // Encrypted with the standard handler (revision 2, 40-bit RC4); opened only
 // with `userPassword`.
 std::string encryptedPdf(const std::string& userPassword);

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char* kDirectionScript = "getComputedStyle(document.documentElement).direction";
+
 bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
 
 bool isTallPhoneScreen() {
@@ -106,7 +108,16 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
     scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
-    runScripts(std::move(scripts), 0, generation_);
+    // The columns of a right-to-left document run leftwards: its pages are
+    // scrolled to in that direction.
+    const unsigned generation = generation_;
+    view.evaluate(kDirectionScript, [weak = weakSelf<ContentViewController>(), scripts = std::move(scripts),
+                                     generation](std::optional<std::string> direction) mutable {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_) return;
+        self->rightToLeft_ = direction == "rtl";
+        self->runScripts(std::move(scripts), 0, generation);
+    });
 }
 
 void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation) {
@@ -123,7 +134,8 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, std::si
 }
 
 void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
-    const double x = pageIndex * static_cast<double>(curWebView_->bounds().size.width);
+    const double along = pageIndex * static_cast<double>(curWebView_->bounds().size.width);
+    const double x = rightToLeft_ && along > 0 ? -along : along;
     curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
     char call[64];
     std::snprintf(call, sizeof call, "pageScroll(%f)", x);

@@ -1,7 +1,8 @@
 #pragma once
 // One page of the EPUB screen: a web view that loads one chapter, styles it
 // into columns one web view wide, marks a search query when the page was
-// made for a search hit, and scrolls sideways to the column of its page.
+// made for a search hit, and scrolls sideways to the column of its page (to
+// the left for a right-to-left document, whose columns run leftwards).
 // The web view takes no touches: the screen's paging view turns the pages.
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -61,4 +62,6 @@ private:
     std::shared_ptr<SearchResult> currentSearchResult_;
     int currentTextSize_ = 100;
     unsigned generation_ = 0;
+    // The document's columns run right to left (its root's direction).
+    bool rightToLeft_ = false;
 };

@@ -37,10 +37,87 @@ constexpr std::uint64_t kUnpackRatio = 20;
 
 std::string markerPath(const std::string& folder) { return folder + "." + kMarkerExtension; }
 
-// The path of a package-relative reference inside the unpack folder, or none
-// when it leaves the folder (or names nothing).
+constexpr const char* kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+constexpr const char* kOpsNamespace = "http://www.idpf.org/2007/ops";
+
+// The folder part of a path relative to the unpack folder, up to and
+// including its last "/".
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A reference from a document in `from` (relative to the unpack folder) as
+// a path relative to the unpack folder: fragment cut, escapes decoded, "."
+// and ".." applied. None for an empty or absolute reference, an address of
+// another scheme, or one that climbs out of the unpack folder.
+std::optional<std::string> resolveReference(const std::string& from, const std::string& reference) {
+    const std::string ref = reference.substr(0, reference.find('#'));
+    if (ref.empty() || ref.front() == '/' || ref.find(':') != std::string::npos) return std::nullopt;
+    std::vector<std::string> parts;
+    const std::string whole = base::Url::percentDecode(from + ref);
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        std::size_t end = whole.find('/', start);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// The path of a reference relative to the unpack folder ("." and ".."
+// applied, escapes decoded), or none when it leaves the folder, by its text
+// or through a link, or names nothing.
 std::optional<std::string> insideUnpackFolder(const std::string& folder, const std::string& reference) {
-    return Files::mediaPath(folder, base::Url::percentDecode(reference));
+    auto inside = resolveReference("", reference);
+    if (!inside) return std::nullopt;
+    return Files::mediaPath(folder, *inside);
+}
+
+// The first child element with this local name (whatever its prefix).
+std::optional<xml::Node> childNamed(const xml::Node& parent, std::string_view local) {
+    for (const xml::Node& child : parent.children()) {
+        const std::string name = child.name();
+        const auto colon = name.find(':');
+        if (std::string_view(name).substr(colon == std::string::npos ? 0 : colon + 1) == local) return child;
+    }
+    return std::nullopt;
+}
+
+bool hasToken(const std::string& list, std::string_view token) {
+    std::size_t start = 0;
+    while (start < list.size()) {
+        const std::size_t end = std::min(list.find_first_of(" \t\r\n", start), list.size());
+        if (std::string_view(list).substr(start, end - start) == token) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs of blanks made one space, none at the ends.
+std::string collapseBlanks(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -253,33 +330,55 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
     // The manifest: href by id, in document order; the last NCX item names
     // the navigation document. Pictures are noted wherever they lie.
     std::map<std::string, std::string> manifest;
-    std::vector<std::string> itemHrefs;
     std::optional<std::string> ncxName;
+    std::optional<std::string> navName;
     for (const xml::Node& item : opf.all("//opf:item")) {
         auto id = item.attribute("id");
         auto href = item.attribute("href");
-        if (href) itemHrefs.push_back(*href);
         if (id && href) manifest[*id] = *href;
         auto mediaType = item.attribute("media-type");
         if (mediaType && *mediaType == kNcxMediaType && href) ncxName = *href;
+        auto properties = item.attribute("properties");
+        if (href && properties && !navName && hasToken(*properties, "nav")) navName = *href;
         if (href && mediaType && (*mediaType == "image/jpeg" || *mediaType == "image/png")) {
             if (auto picture = insideUnpackFolder(folder, packageFolder + *href)) contents.pictures.push_back(*picture);
         }
     }
 
-    // Titles from the navigation document, by the item's href as written.
+    // Titles from the navigation document: each entry names a file relative
+    // to the navigation document, maybe with a fragment; the first entry
+    // for a file gives its title. A package without an NCX may have an
+    // EPUB 3 navigation document instead.
     std::map<std::string, std::string> titles;
-    std::optional<xml::Document> nav;
     if (ncxName) {
-        if (auto navFile = insideUnpackFolder(folder, packageFolder + *ncxName)) nav = xml::Document::parseFile(*navFile);
-    }
-    if (nav) {
-        xml::XPath ncx(*nav);
-        ncx.registerNs("ncx", kNcxNamespace);
-        for (const std::string& href : itemHrefs) {
-            ncx.setVariable("href", href);
-            if (auto text = ncx.first("//ncx:content[@src=$href]/../ncx:navLabel/ncx:text"))
-                titles[href] = text->stringValue();
+        if (auto navFile = insideUnpackFolder(folder, packageFolder + *ncxName)) {
+            if (auto nav = xml::Document::parseFile(*navFile)) {
+                xml::XPath ncx(*nav);
+                ncx.registerNs("ncx", kNcxNamespace);
+                const std::string navFolder = folderOf(packageFolder + *ncxName);
+                for (const xml::Node& entry : ncx.all("//ncx:*[ncx:content[@src]]")) {
+                    auto content = childNamed(entry, "content");
+                    auto label = childNamed(entry, "navLabel");
+                    auto text = label ? childNamed(*label, "text") : std::nullopt;
+                    auto src = content ? content->attribute("src") : std::nullopt;
+                    if (!src || !text) continue;
+                    if (auto file = resolveReference(navFolder, *src)) titles.emplace(*file, text->stringValue());
+                }
+            }
+        }
+    } else if (navName) {
+        if (auto navFile = insideUnpackFolder(folder, packageFolder + *navName)) {
+            if (auto nav = xml::Document::parseFile(*navFile)) {
+                xml::XPath xhtml(*nav);
+                xhtml.registerNs("x", kXhtmlNamespace);
+                xhtml.registerNs("ops", kOpsNamespace);
+                const std::string navFolder = folderOf(packageFolder + *navName);
+                for (const xml::Node& link :
+                     xhtml.all("//x:nav[contains(concat(' ', normalize-space(@ops:type), ' '), ' toc ')]//x:a[@href]")) {
+                    if (auto file = resolveReference(navFolder, *link.attribute("href")))
+                        titles.emplace(*file, collapseBlanks(link.stringValue()));
+                }
+            }
         }
     }
 
@@ -291,7 +390,8 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
         if (found != manifest.end()) {
             // A file that would lie outside the unpack folder is no file.
             if (auto file = insideUnpackFolder(folder, packageFolder + found->second)) chapter.path = *file;
-            auto t = titles.find(found->second);
+            auto key = resolveReference(packageFolder, found->second);
+            auto t = key ? titles.find(*key) : titles.end();
             if (t != titles.end()) chapter.title = t->second;
         }
         chapter.text = Chapter::plainTextOf(chapter.path);

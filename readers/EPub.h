@@ -20,6 +20,11 @@
 // Paths read from the archive are URL references: they are percent-decoded
 // and must stay inside the unpack folder; one that leaves it is treated as
 // missing (no package, or a chapter without a file).
+//
+// A chapter's title is that of the first navigation entry naming its file
+// (resolved from the navigation document's folder, any fragment cut): the
+// NCX's entries, or without an NCX the EPUB 3 navigation document's table
+// of contents.
 #include "platform/base/Object.h"
 
 #include <atomic>

@@ -19,6 +19,7 @@
 #include "readers/SearchResult.h"
 #include "readers/SearchResultsViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using base::Files;
@@ -209,19 +210,26 @@ void EPubViewController::epubOpened() {
 }
 
 void EPubViewController::shrinkImages() {
-    const std::string folder = loadedEpub->unpackFolder() + "/OEBPS/Images/";
-    if (!Files::isDirectory(folder)) return;
-    curContentViewController->view();
-    const gfx::Rect frame = curContentViewController->curWebView()->frame();
-    const float W = frame.size.width, H = frame.size.height;
+    // The pictures of "OEBPS/Images/" and every JPEG or PNG picture the
+    // package lists, wherever it lies in the unpack folder.
+    const std::string root = loadedEpub->unpackFolder();
+    std::vector<std::string> pictures;
+    const std::string folder = root + "/OEBPS/Images/";
     for (const std::string& name : Files::list(folder)) {
         const auto dot = name.rfind('.');
         const std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
-        if (ext != "jpg" && ext != "png") continue;
-        const std::string path = folder + name;
+        if (ext == "jpg" || ext == "png") pictures.push_back(folder + name);
+    }
+    for (const std::string& path : loadedEpub->picturePaths())
+        if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) pictures.push_back(path);
+    if (pictures.empty()) return;
+    curContentViewController->view();
+    const gfx::Rect frame = curContentViewController->curWebView()->frame();
+    const float W = frame.size.width, H = frame.size.height;
+    for (const std::string& path : pictures) {
         // The unpacked files are the book's own: a name that a link takes
         // out of the folder is not touched.
-        if (!Files::resolvesInside(loadedEpub->unpackFolder(), path)) continue;
+        if (!Files::resolvesInside(root, path)) continue;
         auto bytes = Files::readBytes(path);
         if (!bytes) continue;
         gfx::ImagePtr image = gfx::Image::fromBytesFitting(bytes->data(), bytes->size(), {0, 0});
@@ -231,7 +239,8 @@ void EPubViewController::shrinkImages() {
         if (!(W < w || H < h)) continue;
         gfx::Size size = (W / H < w / h) ? gfx::Size(W, h / w * W) : gfx::Size(w / h * H, H);
         const bool png = gfx::ImageCodec::sniff(bytes->data(), bytes->size()) == gfx::ImageCodec::Kind::Png;
-        if (!writeShrunk(path, image, size, png)) TRACE("picture %s could not be written smaller", name.c_str());
+        if (!writeShrunk(path, image, size, png))
+            TRACE("picture %s could not be written smaller", Files::lastComponent(path).c_str());
     }
 }
 

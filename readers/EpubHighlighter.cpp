@@ -6,15 +6,33 @@ namespace epub {
 
 namespace {
 
-// Hits are marked from the last text node back, so that splitting a node
-// never disturbs the nodes still to visit; the records are then put back in
-// document order. Text inside script, style and earlier marks is left alone.
+// Case is folded code point by code point (upper case, then lower case: the
+// same text as full case folding gives, "ß" and "SS" alike), keeping for
+// each folded unit the offset of the code point it came from, so that a hit
+// in the folded text marks the right letters of the document. Text inside
+// script, style and earlier marks is left alone. A hit's position is
+// counted from the start edge of the first column in the document's own
+// direction: from the left for left-to-right text, from the right for
+// right-to-left text, whose columns run leftwards.
 constexpr const char* kScript = R"JS((function (query) {
   window.results = "";
+  function fold(text) {
+    var out = "", from = [];
+    for (var i = 0; i < text.length;) {
+      var ch = String.fromCodePoint(text.codePointAt(i));
+      var folded = ch.toUpperCase().toLowerCase();
+      for (var k = 0; k < folded.length; k++) { from.push(i); }
+      out += folded;
+      i += ch.length;
+    }
+    return { text: out, from: from };
+  }
   if (!query) { return 0; }
-  var lower = query.toLowerCase();
+  var wanted = fold(query).text;
   var root = document.body || document.documentElement;
-  if (!root) { return 0; }
+  if (!root || !wanted) { return 0; }
+  var rtl = getComputedStyle(document.documentElement).direction == "rtl";
+  var startEdge = document.documentElement.clientWidth;
   var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
   var nodes = [];
   var node;
@@ -26,21 +44,24 @@ constexpr const char* kScript = R"JS((function (query) {
   var records = [];
   for (var i = 0; i < nodes.length; i++) {
     var current = nodes[i];
-    var text = current.nodeValue;
-    var found = text.toLowerCase().indexOf(lower);
-    while (found >= 0 && current) {
-      var context = text.substring(Math.max(0, found - 30), Math.min(text.length, found + query.length + 30));
-      var hit = current.splitText(found);
-      var rest = hit.splitText(query.length);
+    while (current) {
+      var text = current.nodeValue;
+      var folded = fold(text);
+      var found = folded.text.indexOf(wanted);
+      if (found < 0) { break; }
+      var start = folded.from[found];
+      var last = folded.from[found + wanted.length - 1];
+      var end = last + String.fromCodePoint(text.codePointAt(last)).length;
+      var context = text.substring(Math.max(0, start - 30), Math.min(text.length, end + 30));
+      var hit = current.splitText(start);
+      var rest = hit.splitText(end - start);
       var mark = document.createElement("highlight");
       hit.parentNode.insertBefore(mark, hit);
       mark.appendChild(hit);
       var box = mark.getBoundingClientRect();
-      records.push(Math.round(box.top + window.scrollY) + "," + Math.round(box.left + window.scrollX) + "," +
-                   escape(context));
+      var along = rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
+      records.push(Math.round(box.top + window.scrollY) + "," + Math.round(along) + "," + escape(context));
       current = rest;
-      text = current.nodeValue;
-      found = text.toLowerCase().indexOf(lower);
     }
   }
   window.results = records.length ? records.join(";") + ";" : "";

@@ -1,10 +1,12 @@
 #pragma once
 // The highlighter of EPUB pages and of the search: a script that marks every
-// occurrence of a text in the loaded document, ignoring case, by wrapping it
-// in a <highlight> element, and leaves the hits in the document's global
-// `results` as "top,left,escape(context);..." where left is the hit's
-// horizontal position in page pixels from the document's left edge in the
-// column layout (so left / window width is the page within the chapter).
+// occurrence of a text in the loaded document, ignoring case in every
+// script, by wrapping it in a <highlight> element, and leaves the hits in the
+// document's global `results` as "top,along,escape(context);..." where along
+// is the hit's horizontal position in page pixels in the column layout,
+// counted in the document's own direction from the start edge of its first
+// column (so along / window width is the page within the chapter, from 0,
+// also for right-to-left text).
 #include <string>
 
 namespace epub {

@@ -4,6 +4,7 @@
 #include "platform/base/TextReaders.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
+#include "platform/gfx/CaseFold.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -18,19 +19,18 @@
 
 namespace {
 
-// Case-insensitive (ASCII, no locale) occurrence count, each search going on
-// right after the previous hit.
+// Occurrence count ignoring case in every script (no locale), each search
+// going on right after the previous hit.
 int countOccurrences(const std::string& text, const std::string& query) {
     if (query.empty()) return 0;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    const std::string foldedText = gfx::caseFolded(text);
+    const std::string foldedQuery = gfx::caseFolded(query);
+    if (foldedQuery.empty()) return 0;
     int count = 0;
     std::size_t from = 0;
-    while (from + query.size() <= text.size()) {
-        auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), query.begin(), query.end(),
-                              [&](char a, char b) { return lower(a) == lower(b); });
-        if (it == text.end()) break;
+    while ((from = foldedText.find(foldedQuery, from)) != std::string::npos) {
         ++count;
-        from = static_cast<std::size_t>(it - text.begin()) + query.size();
+        from += foldedQuery.size();
     }
     return count;
 }

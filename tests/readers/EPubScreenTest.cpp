@@ -352,3 +352,45 @@ TEST_F(EPubScreenTest, TheBookUnpacksOffTheMainLoopAndItsCopyGoesAtTheEnd) {
     EXPECT_FALSE(base::Files::exists(unfinished));
     EXPECT_FALSE(base::Files::exists(unfinished + ".owner"));
 }
+
+// Every picture the package lists is shrunk by the same rule, wherever it
+// lies in the book: a cover never pushes the first page's text away.
+TEST_F(EPubScreenTest, PicturesTheManifestListsShrinkWhereverTheyLie) {
+    ASSERT_TRUE(ui::Device::current().useProfile("phone-tall"));  // web view 280 x 450
+    std::vector<std::uint32_t> pixels(560u * 300u, 0xff3366ccu);
+    const auto png = gfx::ImageCodec::encodePng({560, 300}, pixels.data(), 560 * 4);
+    const auto jpeg = gfx::ImageCodec::encodeJpeg({560, 300}, pixels.data(), 560 * 4, 90);
+    auto asText = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const std::string opf = epubtest::packageXml(
+        "<item id=\"c\" href=\"Text/c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"cover\" href=\"../images/cover.jpg\" media-type=\"image/jpeg\"/>"
+        "<item id=\"front\" href=\"front.jpeg\" media-type=\"image/jpeg\"/>"
+        "<item id=\"plate\" href=\"art/plate%201.png\" media-type=\"image/png\"/>",
+        "<itemref idref=\"c\"/>");
+    const std::string path = dir.sub("covers.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, {{"META-INF/container.xml", epubtest::containerXml()},
+                                           {"OEBPS/content.opf", opf},
+                                           {"OEBPS/Text/c.xhtml", epubtest::chapterXhtml("c", "<p>x</p>")},
+                                           {"images/cover.jpg", asText(jpeg)},
+                                           {"OEBPS/front.jpeg", asText(jpeg)},
+                                           {"OEBPS/art/plate 1.png", asText(png)},
+                                           {"OEBPS/unlisted.png", asText(png)}}));
+    auto screen = open(path, {1});
+    const std::string root = screen->getLoadedEpub()->unpackFolder();
+    struct Case { const char* file; gfx::ImageCodec::Kind kind; int w; int h; };
+    const Case cases[] = {{"/images/cover.jpg", gfx::ImageCodec::Kind::Jpeg, 280, 150},
+                          {"/OEBPS/front.jpeg", gfx::ImageCodec::Kind::Jpeg, 280, 150},
+                          {"/OEBPS/art/plate 1.png", gfx::ImageCodec::Kind::Png, 280, 150},
+                          {"/OEBPS/unlisted.png", gfx::ImageCodec::Kind::Png, 560, 300}};
+    for (const Case& c : cases) {
+        auto bytes = base::Files::readBytes(root + c.file);
+        ASSERT_TRUE(bytes) << c.file;
+        EXPECT_EQ(gfx::ImageCodec::sniff(bytes->data(), bytes->size()), c.kind) << c.file;
+        auto size = gfx::ImageCodec::probe(bytes->data(), bytes->size());
+        ASSERT_TRUE(size) << c.file;
+        EXPECT_EQ(size->width, c.w) << c.file;
+        EXPECT_EQ(size->height, c.h) << c.file;
+    }
+    ui::Device::current().useProfile("tablet");
+}
+

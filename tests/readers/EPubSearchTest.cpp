@@ -98,6 +98,31 @@ TEST_F(EPubSearchTest, SearchesChaptersWithHitsInOrder) {
     EXPECT_FALSE(screen->getCurrentSearchResult());
 }
 
+// Case is folded for every letter: a query finds its words in capitals of
+// any script, and only the chapter that holds them is laid out.
+TEST_F(EPubSearchTest, QueriesFoldCaseInEveryScript) {
+    auto screen = open(writeBook({"<p>Un \u00c9T\u00c9 chaud.</p>",
+                                  "<p>\u0423\u043b\u0438\u0446\u044b "
+                                  "\u041c\u041e\u0421\u041a\u0412\u0410.</p>",
+                                  "<p>Die STRASSE.</p>", "<p>Nothing.</p>"}),
+                       {1, 1, 1, 1});
+    struct Case { const char* query; int chapter; };
+    const Case cases[] = {{"\u00e9t\u00e9", 0},
+                          {"\u043c\u043e\u0441\u043a\u0432\u0430", 1},
+                          {"stra\u00dfe", 2}};
+    for (const Case& c : cases) {
+        const std::size_t viewsBefore = web::FakeWebView::views().size();
+        search(*screen, c.query);
+        ASSERT_EQ(web::FakeWebView::views().size(), viewsBefore + 1) << c.query;
+        const auto view = web::FakeWebView::views().back();
+        ASSERT_FALSE(view->loads().empty());
+        const auto& chapter = screen->getLoadedEpub()->spineArray()[static_cast<std::size_t>(c.chapter)];
+        EXPECT_EQ(view->loads().back(), base::Url::fileUrl(chapter->spinePath()).toString()) << c.query;
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(screen->isSearching());
+    }
+}
+
 TEST_F(EPubSearchTest, QueriesWithoutHitsEndAtOnce) {
     auto screen = openBook();
     for (const char* query : {"", "absent"}) {

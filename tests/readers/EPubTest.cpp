@@ -80,7 +80,7 @@ TEST_F(EPubTest, SpineTitlesAndTexts) {
     EXPECT_EQ(spine[2]->spinePath(), spine[1]->spinePath());
     EXPECT_EQ(spine[2]->title(), spine[1]->title());
 
-    EXPECT_FALSE(spine[3]->title().has_value()) << "a navigation entry with a fragment names no file";
+    EXPECT_EQ(spine[3]->title(), "Third") << "a navigation entry with a fragment titles its file";
     EXPECT_TRUE(spine[3]->text().has_value());
 
     EXPECT_TRUE(spine[4]->spinePath().empty()) << "an idref missing from the manifest";
@@ -170,7 +170,7 @@ TEST_F(EPubTest, TheBookCounterWrapsToAValidFolder) {
     for (const Case& c : cases) {
         base::UserDefaults::standard().set("curBookIndex", c.stored);
         EPub book(path);
-        EXPECT_EQ(book.curBookIndex(), c.taken) << c.stored.asString();
+        EXPECT_EQ(book.curBookIndex(), c.taken) << c.stored.asInt64();
         EXPECT_EQ(book.unpackFolder(), EPub::applicationDocumentsDirectory() + "/UnzippedEpub" + std::to_string(c.taken));
         EXPECT_EQ(book.spineArray().size(), 5u);
     }
@@ -196,6 +196,59 @@ TEST_F(EPubTest, AnArchiveUnpackingToMoreThanABookNeedsIsRefused) {
     alerts.back()->answer(0);
     base::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(Files::exists(book.unpackFolder() + "/OEBPS/Images/zeros.png"));
+}
+
+// Titles come from the navigation entries that name each chapter's file,
+// relative to the navigation document and with or without a fragment; the
+// first entry of a file wins. A package without an NCX takes them from its
+// EPUB 3 navigation document's table of contents.
+TEST_F(EPubTest, ChapterTitlesFromNavigationEntriesByTheirResolvedFile) {
+    const std::string items =
+        "<item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"Text/c%202.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c3\" href=\"Text/c3.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    const std::string spine = "<itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/>";
+    const std::vector<ZipItem> chapters = {{"OEBPS/Text/c1.xhtml", epubtest::chapterXhtml("1", "<p>one</p>")},
+                                           {"OEBPS/Text/c 2.xhtml", epubtest::chapterXhtml("2", "<p>two</p>")},
+                                           {"OEBPS/Text/c3.xhtml", epubtest::chapterXhtml("3", "<p>three</p>")}};
+    const std::string nav =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+        "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents</title></head><body>"
+        "<nav epub:type=\"landmarks\"><ol><li><a href=\"../Text/c3.xhtml\">Start of reading</a></li></ol></nav>"
+        "<nav epub:type=\"toc\" id=\"toc\"><ol><li><a href=\"../Text/c1.xhtml#top\">The <em>first</em>\n   part</a>"
+        "<ol><li><a href=\"../Text/c1.xhtml#s2\">A section</a></li></ol></li>"
+        "<li><a href=\"../Text/c%202.xhtml\">Second</a></li></ol></nav></body></html>";
+    struct Case {
+        const char* what;
+        std::vector<ZipItem> items;
+        std::vector<std::optional<std::string>> titles;
+    };
+    std::vector<Case> cases = {
+        {"an NCX in a folder of its own",
+         {{"OEBPS/content.opf",
+           epubtest::packageXml(items + "<item id=\"ncx\" href=\"nav/toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
+                                spine)},
+          {"OEBPS/nav/toc.ncx", epubtest::ncxXml({{"../Text/c1.xhtml#start", "One"},
+                                                  {"../Text/c1.xhtml#later", "One again"},
+                                                  {"./../Text/c%202.xhtml", "Two"},
+                                                  {"../../../Text/c3.xhtml", "Outside"}})}},
+         {"One", "Two", std::nullopt}},
+        {"an EPUB 3 navigation document only",
+         {{"OEBPS/content.opf",
+           epubtest::packageXml(items + "<item id=\"nav\" href=\"nav/nav.xhtml\" properties=\"nav\" "
+                                        "media-type=\"application/xhtml+xml\"/>",
+                                spine)},
+          {"OEBPS/nav/nav.xhtml", nav}},
+         {"The first part", "Second", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZipItem> all{{"META-INF/container.xml", epubtest::containerXml()}};
+        all.insert(all.end(), chapters.begin(), chapters.end());
+        all.insert(all.end(), c.items.begin(), c.items.end());
+        EPub book(write(all, std::string("titles-") + std::to_string(&c - cases.data()) + ".epub"));
+        ASSERT_EQ(book.spineArray().size(), 3u) << c.what;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(book.spineArray()[i]->title(), c.titles[i]) << c.what << " " << i;
+    }
 }
 
 // Archive text that points outside the unpack folder reaches nothing there.

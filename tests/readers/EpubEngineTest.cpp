@@ -13,12 +13,14 @@
 #include "readers/EPubViewController.h"
 #include "readers/EpubHighlighter.h"
 #include "readers/SearchResult.h"
+#include "readers/SearchResultsViewController.h"
 #include "tests/readers/EpubFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -114,9 +116,10 @@ protected:
         const double x = page * static_cast<double>(content->curWebView()->bounds().size.width);
         // Scripts answer in order: once the scroll is where the page puts it,
         // every styling script before it has run.
+        // (A right-to-left document scrolls leftwards, to -x.)
         EXPECT_TRUE(spinUntil([&] {
             auto at = evaluate(*content->curWebView(), "typeof pageScroll == 'function' ? window.scrollX : -1");
-            return at && std::stod(*at) == x;
+            return at && std::abs(std::stod(*at)) == x;
         })) << "page " << page;
         return content;
     }
@@ -328,4 +331,92 @@ TEST_F(EpubEngineTest, TheScreenCountsTheBookAndShowsItsFirstPage) {
         for (int px = 0; px < picture->size().width; px += 2)
             if ((picture->pixelAt(px, py) & 0xffu) < 0x80u) ++dark;
     EXPECT_GT(dark, 20);
+}
+
+namespace {
+
+int darkPixels(const gfx::Image& picture) {
+    int dark = 0;
+    for (int py = 0; py < picture.size().height; py += 2)
+        for (int px = 0; px < picture.size().width; px += 2)
+            if ((picture.pixelAt(px, py) & 0xffu) < 0x80u) ++dark;
+    return dark;
+}
+
+} // namespace
+
+// A right-to-left chapter's columns run leftwards: its pages are counted
+// and scrolled to in its own direction, so each page shows its own text,
+// and its search hits lie on pages from the first on.
+TEST_F(EpubEngineTest, ARightToLeftChapterPagesInItsOwnDirection) {
+    const std::string first = paragraphs(60, 1);
+    const std::string second = paragraphs(60, 50);
+    const std::string cut = "<p>Paragraph 50 ";
+    const std::string body = first.substr(0, first.find(cut)) + second.substr(second.find(cut));
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\" "
+        "lang=\"ar\"><head><title>RTL</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
+        "</head><body>" + body + "</body></html>";
+    auto book = openBook({document});
+    auto probe = showPage(book, 0, 0);
+    const gfx::Rect bounds = probe->curWebView()->bounds();
+    const int width = bounds.size.width;
+    const int pages = paginate(*book, 0, gfx::Rect(0, 0, width, bounds.size.height), 100);
+    ASSERT_GT(pages, 2);
+
+    std::vector<gfx::ImagePtr> pictures;
+    for (int page : {0, 1, pages - 1}) {
+        auto content = showPage(book, 0, page);
+        auto picture = snapshot(*content->curWebView());
+        ASSERT_TRUE(picture);
+        EXPECT_GT(darkPixels(*picture), 20) << "page " << page << " shows text";
+        pictures.push_back(picture);
+    }
+    auto differing = [](const gfx::Image& x, const gfx::Image& y) {
+        int count = 0;
+        for (int py = 0; py < x.size().height; py += 4)
+            for (int px = 0; px < x.size().width; px += 4)
+                if (x.pixelAt(px, py) != y.pixelAt(px, py)) ++count;
+        return count;
+    };
+    EXPECT_GT(differing(*pictures[0], *pictures[1]), 50);
+    EXPECT_GT(differing(*pictures[1], *pictures[2]), 50);
+
+    // The hits: the first on the first page, the second on a later page.
+    auto hit = std::make_shared<SearchResult>(0, 0, 0, "a lantern", "lantern");
+    auto marked = showPage(book, 0, 0, hit);
+    const auto results = evaluate(*marked->curWebView(), "results");
+    ASSERT_TRUE(results.has_value());
+    auto records = SearchResultsViewController::parseHitRecords(*results);
+    ASSERT_EQ(records.size(), 2u) << *results;
+    EXPECT_EQ(records[0].left / width, 0) << *results;
+    EXPECT_GT(records[1].left / width, 0) << *results;
+    EXPECT_LT(records[1].left / width, pages) << *results;
+}
+
+// The highlighter folds case as the search's text filter does: accented
+// capitals, Cyrillic capitals and a sharp s written as "SS" are all found,
+// and exactly the letters of each hit are marked.
+TEST_F(EpubEngineTest, TheHighlighterFoldsCaseInEveryScript) {
+    auto book = openBook({withStyle("<p>Un \u00c9T\u00c9 \u00e0 \u041c\u041e\u0421\u041a\u0412\u0410, "
+                                    "la STRASSE et la stra\u00dfe.</p>")});
+    auto content = showPage(book, 0, 0);
+    web::WebView& view = *content->curWebView();
+    struct Case { const char* query; const char* marks; };
+    const Case cases[] = {{"\u00e9t\u00e9", "\u00c9T\u00c9"},
+                          {"\u043c\u043e\u0441\u043a\u0432\u0430", "\u041c\u041e\u0421\u041a\u0412\u0410"},
+                          {"stra\u00dfe", "STRASSE|stra\u00dfe"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(evaluate(view, epub::highlightScript(c.query)), std::string(c.marks).find('|') == std::string::npos ? "1" : "2")
+            << c.query;
+        EXPECT_EQ(evaluate(view, "Array.prototype.map.call(document.getElementsByTagName('highlight'), "
+                                 "function (m) { return m.textContent; }).filter(function (t, i, all) { "
+                                 "return all.indexOf(t) == i; }).join('|')"),
+                  c.marks)
+            << c.query;
+        // Unmark for the next query.
+        evaluate(view, "Array.prototype.slice.call(document.getElementsByTagName('highlight')).forEach("
+                       "function (m) { m.replaceWith(document.createTextNode(m.textContent)); }); "
+                       "document.body.normalize(); 0");
+    }
 }

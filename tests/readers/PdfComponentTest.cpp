@@ -204,8 +204,7 @@ TEST_F(PdfObject, APdfBookOpensAFreshDocumentAtPageOneInBookMode) {
         {"an encrypted book.pdf", encryptedPdf("secret"), false},
         {"a book.pdf that is text", "plain text", false},
         {"a book.pdf without pages", pdfWithoutPages(), false},
-        {"a book.pdf whose page tree is too deep to read", pdfWithDeepPageTree(2000), false},
-        {"a book.pdf whose page lies a few levels down", pdfWithDeepPageTree(5), true},
+        {"a book.pdf whose counted pages are missing", pdfWithCountedPagesMissing(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

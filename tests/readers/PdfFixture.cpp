@@ -149,17 +149,8 @@ std::string pdfWithoutPages() {
     return assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, "");
 }
 
-std::string pdfWithDeepPageTree(int depth) {
-    // Object 2 is the root of the tree; objects 3 ... depth + 1 each hold
-    // the next, and the last holds the one page.
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    for (int level = 0; level < depth; ++level) {
-        const int self = level + 2;
-        const std::string parent = level == 0 ? "" : " /Parent " + std::to_string(self - 1) + " 0 R";
-        objects.push_back("<< /Type /Pages" + parent + " /Kids [" + std::to_string(self + 1) + " 0 R] /Count 1 >>");
-    }
-    objects.push_back("<< /Type /Page /Parent " + std::to_string(depth + 1) + " 0 R /MediaBox [0 0 200 300] >>");
-    return assemble(objects, "");
+std::string pdfWithCountedPagesMissing() {
+    return assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 2 >>"}, "");
 }
 
 std::string encryptedPdf(const std::string& userPassword) {

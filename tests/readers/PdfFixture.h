@@ -38,10 +38,10 @@ bool writePdf(const std::string& path, int count, gfx::Size size = {300, 400});
 std::string truncatedPdf(const std::string& wholeFile);
 std::string pdfWithoutXref();
 std::string pdfWithPageTreeLoop();
-// A page tree with no page at all, and one whose single page lies `depth`
-// levels down.
+// A page tree with no page at all, and one that counts two pages but holds
+// none (the reader sees pages of no size).
 std::string pdfWithoutPages();
-std::string pdfWithDeepPageTree(int depth);
+std::string pdfWithCountedPagesMissing();
 // Encrypted with the standard handler (revision 2, 40-bit RC4); opened only
 // with `userPassword`.
 std::string encryptedPdf(const std::string& userPassword);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -81,13 +82,8 @@ void boxBlur(unsigned char* data, int w, int h, int stride, int radius) {
 // is clipped by Cairo instead.
 constexpr int kMaxMaskSide = 4096;
 
-// Whether the user space of `cr` lies turned against the device pixels
-// (neither upright nor a quarter turn).
-bool turnedAgainstPixels(const cairo_matrix_t& m) {
-    bool upright = m.xy == 0 && m.yx == 0;
-    bool quarter = m.xx == 0 && m.yy == 0;
-    return !upright && !quarter;
-}
+// Pictures drawn through a coverage mask so far.
+std::atomic<std::uint64_t> maskedPictures{0};
 
 // Draws the current source of `cr` within `shown` (user space) through a
 // coverage mask of that rectangle, at `opacity`. Cairo clips to a turned
@@ -152,6 +148,7 @@ bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacit
         cairo_reset_clip(cr);
         cairo_mask(cr, mask);
         cairo_pattern_destroy(mask);
+        maskedPictures.fetch_add(1, std::memory_order_relaxed);
     }
     cairo_set_matrix(cr, &m);
     return true;
@@ -450,6 +447,18 @@ bool paintShiftedOpaquePicture(cairo_t* cr, cairo_surface_t* picture, const cair
 
 } // namespace
 
+bool LayerPainter::turnedAgainstPixels(const cairo_matrix_t& m) {
+    // Terms this much smaller than the largest move no point by a
+    // measurable part of a pixel (a residue of a quarter turn's cosine is
+    // 6e-17): they count as zero.
+    const double tiny = 1e-9 * std::max({std::fabs(m.xx), std::fabs(m.yx), std::fabs(m.xy), std::fabs(m.yy)});
+    const bool upright = std::fabs(m.xy) <= tiny && std::fabs(m.yx) <= tiny;
+    const bool quarter = std::fabs(m.xx) <= tiny && std::fabs(m.yy) <= tiny;
+    return !upright && !quarter;
+}
+
+std::uint64_t LayerPainter::maskedPictureCount() { return maskedPictures.load(std::memory_order_relaxed); }
+
 void LayerPainter::roundedRectPath(cairo_t* cr, const gfx::Rect& rect, double radius) {
     gfx::Rect r = rect.standardized();
     radius = std::min({radius, r.size.width / 2.0, r.size.height / 2.0});
@@ -596,7 +605,7 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     cairo_set_source(cr, pattern);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    bool turned = turnedAgainstPixels(ctm);
+    bool turned = LayerPainter::turnedAgainstPixels(ctm);
     bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
     if (!turned && unchanging && opacity >= 1 && opaquePicture(surface))
         drawn = paintShiftedOpaquePicture(cr, surface, toPattern, shown);

@@ -6,8 +6,11 @@
 #include "platform/gfx/Image.h"
 #include "platform/layer/LayerState.h"
 
+#include <cstdint>
+
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_matrix cairo_matrix_t;
 
 namespace render {
 
@@ -61,6 +64,13 @@ public:
     // `target` in user space and clipped to where the picture itself lands.
     // `unchanging` tells that the surface's pixels never change: a picture
     // drawn turned may then be kept, drawn, with it while it stands still.
+    // Whether a user space (its matrix to device pixels) lies turned
+    // against the pixels: neither upright nor a quarter turn. Such pictures
+    // go through a coverage mask of their rectangle.
+    static bool turnedAgainstPixels(const cairo_matrix_t& m);
+    // Pictures drawn through a coverage mask so far, in this process.
+    static std::uint64_t maskedPictureCount();
+
     static void paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::PixelSize pixels,
                              gfx::ImageOrientation orientation, double pointsPerPixel, const gfx::Rect& sourcePoints,
                              const gfx::Rect& target, double opacity, bool unchanging = false);

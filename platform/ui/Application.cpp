@@ -106,10 +106,13 @@ std::vector<base::Strong<Window>> Application::windowsFrontToBack() const {
 // ---- orientation ----
 
 gfx::AffineTransform Application::transformFor(int o) {
+    // Whole turns written out exactly: the sine and cosine of π/2 leave a
+    // residue of about 6e-17 where a zero belongs, and a drawing transform
+    // with that residue is no longer upright on the pixels.
     switch (o) {
-    case 2: return gfx::AffineTransform::rotation(M_PI);
-    case 3: return gfx::AffineTransform::rotation(M_PI / 2);
-    case 4: return gfx::AffineTransform::rotation(-M_PI / 2);
+    case 2: return {-1, 0, 0, -1, 0, 0};   // half a turn
+    case 3: return {0, 1, -1, 0, 0, 0};    // a quarter turn, π/2
+    case 4: return {0, -1, 1, 0, 0, 0};    // a quarter turn back, −π/2
     default: return gfx::AffineTransform::identity();
     }
 }

@@ -5,7 +5,9 @@
 #include "platform/layer/BasicAnimation.h"
 #include "platform/layer/Compositor.h"
 #include "platform/layer/Transition.h"
+#include "platform/render/LayerPainter.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -544,6 +546,61 @@ TEST(Renderer, CaptureScreenWritesTheUprightScreen) {
         std::filesystem::remove(path);
     }
     EXPECT_FALSE(Renderer::captureScreen(dir + "/no/such/folder/screen.png"));
+}
+
+TEST(Renderer, PicturesOfAnUprightPageInATurnedScreenGoUnmasked) {
+    // The decision itself: an upright or quarter-turned user space is not
+    // turned against the pixels, even with the residue a quarter turn's
+    // cosine leaves; any real slant is.
+    auto matrix = [](double xx, double yx, double xy, double yy) {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, xx, yx, xy, yy, 3, 4);
+        return m;
+    };
+    const double residue = std::cos(M_PI / 2);
+    ASSERT_NE(residue, 0.0);
+    EXPECT_FALSE(render::LayerPainter::turnedAgainstPixels(matrix(2, 0, 0, 2)));
+    EXPECT_FALSE(render::LayerPainter::turnedAgainstPixels(matrix(0, 1, -1, 0)));
+    EXPECT_FALSE(render::LayerPainter::turnedAgainstPixels(matrix(1, residue, -residue, 1)));
+    EXPECT_FALSE(render::LayerPainter::turnedAgainstPixels(matrix(residue, -1, 1, residue)));
+    EXPECT_TRUE(render::LayerPainter::turnedAgainstPixels(matrix(0.7, 0.7, -0.7, 0.7)));
+    EXPECT_TRUE(render::LayerPainter::turnedAgainstPixels(matrix(1, 1e-3, 0, 1)));
+
+    // A landscape page in a portrait screen turned a quarter either way, the
+    // window turning it back by its interface turn (with or without the
+    // residue): its picture lands upright and goes without a mask.
+    struct Case {
+        int orientation;
+        double angle;
+    } cases[] = {{3, M_PI / 2}, {4, -M_PI / 2}};
+    for (const Case& c : cases) {
+        for (bool exact : {true, false}) {
+            gfx::AffineTransform turn = gfx::AffineTransform::rotation(c.angle);
+            if (exact) turn = {float(std::round(turn.a)), float(std::round(turn.b)), float(std::round(turn.c)),
+                               float(std::round(turn.d)), 0, 0};
+            auto window = layerWith({0, 0, 40, 60}, gfx::Color::white());
+            auto page = layerWith({0, 0, 60, 40});
+            page->setPosition({20, 30});
+            page->setTransform(gfx::Transform3D::fromAffine(turn));
+            auto picture = layerWith({10, 5, 20, 10});
+            picture->setContents(solid(20, 10, kRed));
+            page->addSublayer(picture);
+            window->addSublayer(page);
+            render::Screen screen;
+            screen.windows = {window.get()};
+            screen.size = {40, 60};
+            screen.interfaceOrientation = c.orientation;
+            Renderer renderer;
+            const std::uint64_t masked = render::LayerPainter::maskedPictureCount();
+            auto shot = renderer.renderScreen(screen, 0);
+            ASSERT_TRUE(shot);
+            EXPECT_EQ(render::LayerPainter::maskedPictureCount(), masked) << c.orientation << " exact " << exact;
+            EXPECT_EQ(px(shot, 10, 5), kRed) << c.orientation << " exact " << exact;
+            EXPECT_EQ(px(shot, 29, 14), kRed) << c.orientation << " exact " << exact;
+            EXPECT_EQ(px(shot, 9, 5), kWhite) << c.orientation << " exact " << exact;
+            EXPECT_EQ(px(shot, 30, 15), kWhite) << c.orientation << " exact " << exact;
+        }
+    }
 }
 
 } // namespace

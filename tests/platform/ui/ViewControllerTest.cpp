@@ -240,6 +240,13 @@ TEST_F(Controllers, RotationGoesToThePresentedController) {
     ui::Device::current().rotate(4);
     EXPECT_EQ(log.joined(), "top.supported top.shouldAutorotate(4) top.willRotate(4,4) top.didRotate(1)");
     EXPECT_EQ(top->view()->bounds().size, (gfx::Size{1024, 768}));
+    // The interface turn is an exact quarter turn: no residue of a cosine
+    // slants what the page draws against the pixels.
+    EXPECT_EQ(top->view()->transform(), (gfx::AffineTransform{0, -1, 1, 0, 0, 0}));
+    ui::Device::current().rotate(3);
+    EXPECT_EQ(top->view()->transform(), (gfx::AffineTransform{0, 1, -1, 0, 0, 0}));
+    ui::Device::current().rotate(2);
+    EXPECT_EQ(top->view()->transform(), (gfx::AffineTransform{-1, 0, 0, -1, 0, 0}));
 }
 
 // A screen is presented in an orientation it supports: the device's when it

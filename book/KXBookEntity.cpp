@@ -67,9 +67,8 @@ std::vector<std::vector<std::string>> KXBookEntity::getIndesignSectionSnapshots(
     for (const auto& pageId : getSectionPages(index)) {
         std::vector<std::string> thumbs;
         std::string own = getSnapshot(pageId);
-        auto header = KXPageDecoder::decode(pageId, folder);
         if (!own.empty()) thumbs.push_back(own);
-        for (const auto& sub : header->navPages) {
+        for (const auto& sub : subPagesOf(pageId, folder)) {
             std::string thumb = getSnapshot(sub);
             if (!thumb.empty()) thumbs.push_back(thumb);
         }
@@ -82,11 +81,21 @@ std::vector<std::vector<std::string>> KXBookEntity::getAllPageId(int index, cons
     std::vector<std::vector<std::string>> result;
     for (const auto& pageId : getSectionPages(index)) {
         std::vector<std::string> ids{pageId};
-        auto header = KXPageDecoder::decode(pageId, folder);
-        ids.insert(ids.end(), header->navPages.begin(), header->navPages.end());
+        const std::vector<std::string>& subPages = subPagesOf(pageId, folder);
+        ids.insert(ids.end(), subPages.begin(), subPages.end());
         result.push_back(std::move(ids));
     }
     return result;
+}
+
+const std::vector<std::string>& KXBookEntity::subPagesOf(const std::string& pageId, const std::string& folder) const {
+    auto key = std::make_pair(folder, pageId);
+    auto it = subPages_.find(key);
+    if (it == subPages_.end()) {
+        auto header = KXPageDecoder::decode(pageId, folder);
+        it = subPages_.emplace(std::move(key), header ? std::move(header->navPages) : std::vector<std::string>{}).first;
+    }
+    return it->second;
 }
 
 std::vector<std::vector<std::vector<std::string>>> KXBookEntity::getAllSectionPageId() const {

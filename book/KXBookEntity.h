@@ -12,8 +12,10 @@
 #include "book/KXSectionEntity.h"
 #include "book/SnapshotEntity.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KXBookEntity : public KXBaseEntity {
@@ -81,4 +83,9 @@ public:
 
 private:
     const KXSectionEntity* section(int index) const;
+    // The sub-page ids of a page, read from its header in the page pack in
+    // `folder` the first time they are asked for: the thumbnail and page-id
+    // queries of an open book read each header once between them.
+    const std::vector<std::string>& subPagesOf(const std::string& pageId, const std::string& folder) const;
+    mutable std::map<std::pair<std::string, std::string>, std::vector<std::string>> subPages_;
 };

@@ -87,7 +87,14 @@ int KXPageDecoder::effectDirNumber(const std::string& text) {
     return 4;
 }
 
+namespace {
+std::uint64_t headersRead = 0;
+} // namespace
+
+std::uint64_t KXPageDecoder::headerReadCount() { return headersRead; }
+
 std::shared_ptr<KXPageEntity> KXPageDecoder::decode(const std::string& pageId, const std::string& path) {
+    ++headersRead;
     auto page = std::make_shared<KXPageEntity>();
     const std::string text = ensureIndex(path).getStringByID(pageId);
     auto doc = xml::Document::parse(text);

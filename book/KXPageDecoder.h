@@ -29,6 +29,7 @@
 
 #include "platform/xml/Node.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ public:
     // A new page record with its header read. A page the index lacks, or an
     // empty or broken page text, gives a record with only start values.
     static std::shared_ptr<KXPageEntity> decode(const std::string& pageId, const std::string& path);
+    // Page headers decode() has read in this process (it only grows).
+    static std::uint64_t headerReadCount();
     // Reads the page body into the record (see above). Reading twice appends
     // everything twice; callers read a body once per record. A null record
     // does nothing.

@@ -4,10 +4,18 @@
 // beside a bare libxml2 parse of the same page text. Prints the ratio of the
 // two times. Pictures are not loaded: the objects' components are made
 // without them.
+//
+// BM_OpenLongBook opens a book of 3000 pages in one section (two objects a
+// page, a thumbnail each) in the slider turner inside a window, as the book
+// screen does, up to its first page begun: the book description read, the
+// section's thumbnails and page ids gathered, the first pages loaded. The
+// closing is not timed. Target: at most 0.3 s.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SampleBookScreen.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "book/KXStartUp.h"
+#include "flip/KXFlipBaseController.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXPageController.h"
 #include "tools/bookpack/Packer.h"
@@ -20,6 +28,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -179,10 +189,75 @@ void BM_BuildContainers(benchmark::State& state) {
     }
 }
 
+constexpr int kLongBookPages = 3000;
+
+std::string longBookPage(int i) {
+    const std::string id = "page" + std::to_string(i);
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n  <ID>" + id + "</ID>\n  <Title>Page " +
+                       std::to_string(i) + "</Title>\n  <Type>PAGE_TYPE_HOR</Type>\n  <Width>1024</Width>\n"
+                       "  <Height>768</Height>\n  <State>PAGE_NORMAL_STATE</State>\n  <Containers>\n";
+    for (int k = 0; k < 2; ++k) text += objectXml(k);
+    return text + "  </Containers>\n</Page>\n";
+}
+
+// The long book's folder, packed once.
+const std::string& longBook() {
+    static const std::string root = [] {
+        const auto base =
+            std::filesystem::temp_directory_path() / ("bookloom-long-book-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(base);
+        const std::string src = (base / "src").string();
+        std::filesystem::create_directories(src + "/pages");
+        std::string snapshots, pages, section;
+        for (int i = 0; i < kLongBookPages; ++i) {
+            const std::string id = "page" + std::to_string(i);
+            base::Files::writeAtomic(src + "/pages/" + id + ".xml", longBookPage(i));
+            snapshots += "<Snapshot><SnapshotId>snap_" + id + ".png</SnapshotId><PageId>" + id +
+                         "</PageId><PageTitle>Page " + std::to_string(i) + "</PageTitle></Snapshot>";
+            pages += "<Page><ID>" + id + "</ID></Page>";
+            section += "<Page>" + id + "</Page>";
+        }
+        base::Files::writeAtomic(
+            src + "/book.xml",
+            "<Book><BookInfo><Name>Long</Name><BookType>interact_book_hor</BookType>"
+            "<BookNavType>indesign_slider_view</BookNavType><BookFlipType>slider_flip</BookFlipType>"
+            "<BookWidth>1024</BookWidth><BookHeight>768</BookHeight><StartPageTime>0.1</StartPageTime></BookInfo>"
+            "<Snapshots>" + snapshots + "</Snapshots><Pages>" + pages + "</Pages><Sections><Section><Pages>" +
+                section + "</Pages></Section></Sections></Book>");
+        const std::string out = (base / "book").string();
+        std::string error;
+        std::vector<std::string> warnings;
+        if (!bookpack::Packer::pack(src, out, error, warnings)) std::fprintf(stderr, "pack: %s\n", error.c_str());
+        return out;
+    }();
+    return root;
+}
+
+void BM_OpenLongBook(benchmark::State& state) {
+    const std::string& folder = longBook();
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        benchsupport::SampleBookScreen screen;
+        const auto start = std::chrono::steady_clock::now();
+        base::Strong<KXFlipBaseController> turner = screen.open(folder, "FLIP_SLIDE", gfx::Rect{0, 0, 1024, 768});
+        // Past the start delay: the first page is begun.
+        base::RunLoop::main().advance(screen.book->startDelay + 0.1);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        pages = turner->sectionPages.size();
+        screen.close(turner);
+        base::RunLoop::main().advance(1);
+        base::drainReleasePool();
+        KXPageDecoder::close();
+    }
+    state.counters["pages"] = double(pages);
+}
+
 BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeBody)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildContainers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenLongBook)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
 } // namespace
@@ -193,6 +268,8 @@ int main(int argc, char** argv) {
     // would cost more than the parse itself and penalise whichever variant
     // happens to free at the top. Both variants run with the heap kept.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     base::RunLoop::main().setClock(std::make_shared<base::VirtualClock>());
     KXStartUp::run();
     benchmark::Initialize(&argc, argv);
@@ -205,8 +282,12 @@ int main(int argc, char** argv) {
         std::printf("open page / bare parse = %.2fx  (%.1f us / %.1f us, %d objects; target <= 2x)\n",
                     f["BM_OpenPage"] / f["BM_BareLibxml2Parse"], f["BM_OpenPage"] * 1e6,
                     f["BM_BareLibxml2Parse"] * 1e6, kObjects);
+    if (f.count("BM_OpenLongBook/manual_time"))
+        std::printf("long book open = %.3f s  (%d pages; target <= 0.3 s)\n", f["BM_OpenLongBook/manual_time"],
+                    kLongBookPages);
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(publication().root).parent_path(), ec);
+    std::filesystem::remove_all(std::filesystem::path(longBook()).parent_path(), ec);
     benchmark::Shutdown();
     return 0;
 }

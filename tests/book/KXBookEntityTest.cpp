@@ -146,6 +146,7 @@ TEST_F(BookQueries, ThumbnailsAndTitlesKeepOneEntryPerPage) {
 
 TEST_F(BookQueries, SubPagesReadFromThePack) {
     using Lists = std::vector<Ids>;
+    const std::uint64_t readsBefore = KXPageDecoder::headerReadCount();
     EXPECT_EQ(book->getAllPageId(0, folder), (Lists{{"p1", "p1a", "p1b"}, {"p2"}, {"p3"}}));
     // p4 is missing from the pack: its list holds itself alone.
     EXPECT_EQ(book->getAllPageId(1, folder), (Lists{{"p3"}, {"p4"}}));
@@ -153,8 +154,11 @@ TEST_F(BookQueries, SubPagesReadFromThePack) {
     EXPECT_EQ(book->getIndesignSectionSnapshots(0, folder), (Lists{{"p1.jpg", "p1a.jpg"}, {}, {"p3.jpg"}}));
     EXPECT_EQ(book->getAllSectionPageId(),
               (std::vector<Lists>{{{"p1", "p1a", "p1b"}, {"p2"}, {"p3"}}, {{"p3"}, {"p4"}}, {}}));
-    // The queries keep nothing: a new header read each time.
     EXPECT_EQ(book->getAllPageId(0, folder), book->getAllPageId(0, folder));
+    // Each page's header is read once for all the queries (an open book
+    // asks them again at every page it shows): p1, p2, p3 and the missing p4.
+    EXPECT_EQ(book->rootPath, folder);
+    EXPECT_EQ(KXPageDecoder::headerReadCount() - readsBefore, 4u);
 }
 
 TEST_F(BookQueries, EmptyAndMissingSections) {

@@ -84,12 +84,18 @@ std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, 
     po.scale = ui::Screen::main().scale();
     po.zoom = options.zoom;
     po.title = "bookloom";
-    return render::Presenter::open(
+    auto presenter = render::Presenter::open(
         po,
         [](gfx::Context& context) {
             render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(), base::RunLoop::main().now());
         },
         &input);
+    if (presenter)
+        presenter->setDamageFunction([](float pixelScale) {
+            return render::Renderer::shared().screenDamage(HostScreen::current(), base::RunLoop::main().now(),
+                                                           pixelScale);
+        });
+    return presenter;
 }
 
 std::function<void()> Host::attachWindow(render::Presenter& presenter, base::RunLoop& loop) {

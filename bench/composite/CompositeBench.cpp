@@ -9,6 +9,12 @@
 // pictures as image sources, the rectangles as fills and the text with Pango
 // (layouts made once). A third variant blits the text from pictures made
 // once, to show the cost of the tree walk alone.
+//
+// Drawing only what changed: the same page as a screen, where one
+// translucent panel of a tenth of the screen slides by a point a frame.
+// BM_ScreenFullFrame draws the whole screen every frame, BM_ScreenDamageFrame
+// asks the renderer what changed and draws only that over the last frame
+// (target: at most 0.5 times the whole frame).
 #include "bench/support/RatioReporter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
@@ -248,10 +254,72 @@ void BM_RendererRenderAt(benchmark::State& state) {
     }
 }
 
+// The page as the screen shows it, with a sliding panel of a tenth of the
+// screen above it.
+struct SlidingScreen {
+    base::Strong<layer::Layer> root = buildTree();
+    base::Strong<layer::Layer> panel = layer::Layer::create();
+    render::Screen screen;
+    int frame = 0;
+    SlidingScreen() {
+        // 280 × 280 points: 10 % of 1024 × 768.
+        panel->setFrame({100, 200, 280, 280});
+        panel->setBackgroundColor(gfx::Color(0.2f, 0.3f, 0.9f, 0.5f));
+        root->addSublayer(panel);
+        screen.windows = {root.get()};
+        screen.size = {kWidth, kHeight};
+    }
+    void step() {
+        ++frame;
+        panel->setPosition({float(240 + frame % 200), 340});
+    }
+};
+
+void BM_ScreenFullFrame(benchmark::State& state) {
+    SlidingScreen s;
+    render::Renderer renderer;
+    Target target;
+    for (auto _ : state) {
+        s.step();
+        cairo_save(target.cr);
+        cairo_set_source_rgb(target.cr, 0, 0, 0);
+        cairo_paint(target.cr);
+        renderer.drawScreen(target.cr, s.screen, 0);
+        cairo_restore(target.cr);
+        cairo_surface_flush(target.surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target.surface));
+    }
+}
+
+void BM_ScreenDamageFrame(benchmark::State& state) {
+    SlidingScreen s;
+    render::Renderer renderer;
+    Target target;
+    double changed = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        s.step();
+        const std::vector<render::DeviceBox> damage = renderer.screenDamage(s.screen, 0, 1);
+        cairo_save(target.cr);
+        render::Renderer::clipToBoxes(target.cr, damage);
+        cairo_set_source_rgb(target.cr, 0, 0, 0);
+        cairo_paint(target.cr);
+        renderer.drawScreen(target.cr, s.screen, 0);
+        cairo_restore(target.cr);
+        cairo_surface_flush(target.surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target.surface));
+        for (const auto& b : damage) changed += double(b.width) * b.height;
+        ++frames;
+    }
+    state.counters["changed_pct"] = frames ? 100.0 * changed / frames / (kWidth * kHeight) : 0;
+}
+
 BENCHMARK(BM_BareCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCairoTextPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererRenderAt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenDamageFrame)->Unit(benchmark::kMillisecond);
 
 
 // With BOOKLOOM_COMPOSITE_SHOTS=DIR, writes one frame of each way of
@@ -286,6 +354,7 @@ int main(int argc, char** argv) {
     ratio("BM_Renderer", "BM_BareCairo");
     ratio("BM_Renderer", "BM_BareCairoTextPictures");
     ratio("BM_RendererRenderAt", "BM_BareCairo");
+    ratio("BM_ScreenDamageFrame", "BM_ScreenFullFrame");
     benchmark::Shutdown();
     return 0;
 }

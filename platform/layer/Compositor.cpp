@@ -29,6 +29,7 @@ struct CompositorAccess {
         auto it = std::find(list.begin(), list.end(), r);
         if (it != list.end()) list.erase(it);
         r->attached = false;
+        Compositor::shared().animationsChanged();
     }
     static double toMedia(const Layer& l, double local, bool* frozen) { return l.layerTimeToMedia(local, frozen); }
     static void commitModel(Layer& l) {
@@ -97,8 +98,22 @@ Compositor& Compositor::shared() {
 
 bool Compositor::isAnimating() {
     pruneExpired(animated_);
-    for (const auto& w : animated_)
-        if (auto l = w.lock(); l && !CompositorAccess::records(*l).empty()) return true;
+    const double now = base::RunLoop::main().now();
+    for (const auto& w : animated_) {
+        auto l = w.lock();
+        if (!l) continue;
+        for (const auto& r : CompositorAccess::records(*l)) {
+            // Frozen in its layer chain, waiting to begin, or held by its fill
+            // after its end, an animation shows the same at every frame; its
+            // start wakes the loop as an event.
+            const double start = startTime(*l, *r);
+            if (std::isnan(start) || now < start - kTimeTolerance) continue;
+            const double stop = stopTime(*l, *r);
+            if (std::isnan(stop) ? std::isfinite(r->animation->activeDuration(true)) : now >= stop - kTimeTolerance)
+                continue;
+            return true;
+        }
+    }
     return false;
 }
 
@@ -121,6 +136,7 @@ void Compositor::resetForTests() {
         registered_ = false;
     }
     animated_.clear();
+    animationsChanged_ = false;
     changed_.clear();
     needDisplay_.clear();
     changedSweepAt_ = needDisplaySweepAt_ = 0;
@@ -268,7 +284,8 @@ void Compositor::display() {
 void Compositor::commit() {
     auto list = std::move(changed_);
     changed_.clear();
-    if (!list.empty() || markedGeneration_ != treeGeneration_) ++changeCount_;
+    if (!list.empty() || markedGeneration_ != treeGeneration_ || animationsChanged_) ++changeCount_;
+    animationsChanged_ = false;
     for (const auto& w : list) {
         auto layer = w.lock();
         if (layer && !layer->isReleased()) CompositorAccess::commitModel(*layer);

@@ -33,10 +33,12 @@ public:
     void display();
     void commit();
 
-    // For a presenter deciding whether to draw: true while any layer has an
-    // animation attached (running, waiting to begin or held by its fill),
-    // and a count that grows at every commit that changed a model or the
-    // tree.
+    // For a presenter deciding whether to draw: true while an animation
+    // attached to a layer runs, that is between its begin and its end on a
+    // layer chain that is not frozen (one waiting to begin or held by its
+    // fill after its end shows the same at every frame), and a count that
+    // grows at every commit that changed a model or the tree, or after
+    // animations were added or taken off.
     bool isAnimating();
     std::uint64_t changeCount() const { return changeCount_; }
     // Entries waiting for the next turn in the lists of changed layers and
@@ -49,6 +51,7 @@ public:
     void markChanged(const std::shared_ptr<Layer>& layer);
     void markNeedsDisplay(const std::shared_ptr<Layer>& layer);
     void treeChanged() { ++treeGeneration_; }
+    void animationsChanged() { animationsChanged_ = true; }
     void addWindowRoot(const std::shared_ptr<Layer>& layer);
     void removeWindowRoot(const Layer* layer);
     // Queues the stop(NO) of an animation removed before its finished stop.
@@ -67,6 +70,7 @@ private:
     std::uint64_t treeGeneration_ = 1;
     std::uint64_t markedGeneration_ = 0;
     std::uint64_t changeCount_ = 0;
+    bool animationsChanged_ = false;
     std::vector<std::weak_ptr<Layer>> animated_;
     std::vector<std::weak_ptr<Layer>> changed_;
     std::vector<std::weak_ptr<Layer>> needDisplay_;

@@ -595,6 +595,7 @@ std::shared_ptr<const Animation> Layer::addAnimation(const Animation& animation,
     }
     animations_.push_back(record);
     Compositor::shared().trackAnimations(self);
+    Compositor::shared().animationsChanged();
     return copy;
 }
 
@@ -602,6 +603,7 @@ void Layer::removeRecord(std::size_t index) {
     auto record = animations_[index];
     animations_.erase(animations_.begin() + std::ptrdiff_t(index));
     record->attached = false;
+    Compositor::shared().animationsChanged();
     if (!record->stopDetected) {
         record->stopDetected = true;
         Compositor::shared().queueCancelledStop(record);

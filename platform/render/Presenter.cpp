@@ -109,21 +109,69 @@ void Presenter::setUprightSize(gfx::Size size) {
     float ps = pixelScale();
     SDL_SetWindowSize(window_, int(std::lround(size.width * ps)), int(std::lround(size.height * ps)));
     needsDisplay_ = true;
+    redrawAll_ = true;
+}
+
+void Presenter::setDamageFunction(DamageFunction damage) {
+    damage_ = std::move(damage);
+    redrawAll_ = true;
 }
 
 bool Presenter::present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const SDL_PixelFormat* f = surface->format;
     // Cairo draws straight into a 32-bit xRGB window surface; any other
     // format gets a converted copy.
     bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
+    // What changed: asked at every frame, so that the damage is always
+    // counted from the frame before. Only a surface that keeps its pixels
+    // between frames (the window's own, of the same size) is drawn over.
+    const DeviceBox whole{0, 0, surface->w, surface->h};
+    std::vector<DeviceBox> boxes{whole};
+    if (damage_) {
+        std::vector<DeviceBox> changed = damage_(pixelScale());
+        const bool keeps = direct && !redrawAll_ && surface->w == keptWidth_ && surface->h == keptHeight_;
+        if (keeps) {
+            boxes.clear();
+            cairo_region_t* region = cairo_region_create();
+            for (const DeviceBox& b : changed) {
+                const DeviceBox in = b.intersect(whole);
+                if (in.empty()) continue;
+                const cairo_rectangle_int_t r{in.x, in.y, in.width, in.height};
+                cairo_region_union_rectangle(region, &r);
+            }
+            // Many small pieces cost more in clipping than their bounding box.
+            constexpr int kMaxPieces = 32;
+            const int pieces = cairo_region_num_rectangles(region);
+            if (pieces > kMaxPieces) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_extents(region, &r);
+                boxes.push_back({r.x, r.y, r.width, r.height});
+            } else {
+                for (int i = 0; i < pieces; ++i) {
+                    cairo_rectangle_int_t r;
+                    cairo_region_get_rectangle(region, i, &r);
+                    boxes.push_back({r.x, r.y, r.width, r.height});
+                }
+            }
+            cairo_region_destroy(region);
+            // Nothing changed: nothing is drawn or sent.
+            if (boxes.empty()) return true;
+        }
+    }
+    redrawAll_ = false;
+    keptWidth_ = surface->w;
+    keptHeight_ = surface->h;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     cairo_surface_t* target =
         direct ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels), CAIRO_FORMAT_RGB24,
                                                      surface->w, surface->h, surface->pitch)
                : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface->w, surface->h);
     cairo_t* cr = cairo_create(target);
+    const bool partial = !(boxes.size() == 1 && boxes.front() == whole);
+    if (partial) Renderer::clipToBoxes(cr, boxes);
+    for (const DeviceBox& b : boxes) pixelsDrawn_ += std::uint64_t(b.width) * std::uint64_t(b.height);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_scale(cr, pixelScale(), pixelScale());
@@ -140,8 +188,16 @@ bool Presenter::present() {
                                surface->pitch) == 0;
     cairo_surface_destroy(target);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    ok = ok && SDL_UpdateWindowSurface(window_) == 0;
+    if (ok && partial) {
+        std::vector<SDL_Rect> rects;
+        rects.reserve(boxes.size());
+        for (const DeviceBox& b : boxes) rects.push_back({b.x, b.y, b.width, b.height});
+        ok = SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) == 0;
+    } else {
+        ok = ok && SDL_UpdateWindowSurface(window_) == 0;
+    }
     if (ok) ++frames_;
+    else redrawAll_ = true;
     return ok;
 }
 
@@ -156,6 +212,10 @@ void Presenter::presentIfDue() {
         compositorAnimating_ = compositor.isAnimating();
     }
     bool animating = isAnimating();
+    // The frame after the compositor's last animated one shows where its
+    // animations came to rest.
+    if (wasAnimating_ && !compositorAnimating_) needsDisplay_ = true;
+    wasAnimating_ = compositorAnimating_;
     if (!needsDisplay_ && !animating) {
         wantFrames(false);
         return;
@@ -258,10 +318,12 @@ void Presenter::handle(const SDL_Event& event) {
                 }
             }
             needsDisplay_ = true;
+            redrawAll_ = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             needsDisplay_ = true;
+            redrawAll_ = true;
             break;
         default:
             break;

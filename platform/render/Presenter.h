@@ -11,6 +11,7 @@
 // Windowless runs use SDL_VIDEODRIVER=offscreen.
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/render/Renderer.h"
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     // Draws the screen: the context's target is cleared to black, its user
     // space is in upright screen points and its device scale is pixelScale().
     using DrawFunction = std::function<void(gfx::Context&)>;
+    // Tells what changed since the last call: the window pixels (at the
+    // given window pixels per point) that may show differently now.
+    using DamageFunction = std::function<std::vector<DeviceBox>(float pixelScale)>;
 
     struct Options {
         gfx::Size uprightSize{768, 1024};   // points
@@ -101,6 +105,11 @@ public:
     bool isAnimating() const { return animating_ || compositorAnimating_; }
     // Text input on: typed text goes to textTyped and digits do not rotate.
     void setTextInput(bool on);
+    // With a damage function, a frame draws and sends only the pixels it
+    // names, over the window's last frame, and a frame where nothing
+    // changed sends nothing. The first frame, and those after the window
+    // was exposed, resized or restored, draw everything.
+    void setDamageFunction(DamageFunction damage);
 
     // A rotation changes the upright size: the window follows.
     void setUprightSize(gfx::Size size);
@@ -121,7 +130,9 @@ public:
 
     bool terminated() const { return terminated_; }
     SDL_Window* window() const { return window_; }
+    // Frames sent to the window, and the pixels drawn for them.
     std::uint64_t framesPresented() const { return frames_; }
+    std::uint64_t pixelsDrawn() const { return pixelsDrawn_; }
 
 private:
     Presenter(const Options& options, DrawFunction draw, PresenterInput* input);
@@ -141,6 +152,11 @@ private:
     base::RunLoop::FrameToken frameToken_ = 0;
     std::shared_ptr<base::Object> frameTarget_;
     bool needsDisplay_ = true;
+    // The next frame draws every pixel.
+    bool redrawAll_ = true;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    DamageFunction damage_;
+    bool wasAnimating_ = false;
     bool animating_ = false;
     bool compositorAnimating_ = false;
     std::uint64_t seenChanges_ = 0;
@@ -154,6 +170,7 @@ private:
     gfx::Point pressPoint_;
     double lastPresent_ = -1;
     std::uint64_t frames_ = 0;
+    std::uint64_t pixelsDrawn_ = 0;
 };
 
 } // namespace render

@@ -187,14 +187,29 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     if (!(x2 > x1) || !(y2 > y1)) return false;
     if (x2 - x1 > kMaxSide || y2 - y1 > kMaxSide) return false;
     int rw = static_cast<int>(x2 - x1), rh = static_cast<int>(y2 - y1);
+    // The sampling is set up over the polygon's own whole-pixel bounds, and
+    // each row is mapped from the polygon's left edge on (the mapping steps
+    // along a row from where it starts), so that a device pixel is sampled
+    // the same whatever part of the picture the clip lets through: a screen
+    // drawn again only where it changed matches one drawn whole. A polygon
+    // reaching beyond any picture is set up over its part within the clip.
+    double fx1 = std::floor(px1), fy1 = std::floor(py1), fx2 = std::ceil(px2), fy2 = std::ceil(py2);
+    if (!(fx2 - fx1 <= kMaxSide && fy2 - fy1 <= kMaxSide)) {
+        fx1 = x1;
+        fy1 = y1;
+        fx2 = x2;
+        fy2 = y2;
+    }
+    x1 = fx1;
+    rw = static_cast<int>(x2 - x1);
 
     auto inverse = map.inverted();
     if (!inverse) return false;
-    // Temporary pixel (i, j) → device (x1 + i, y1 + j) → source.
-    Homography back = Homography::translation(x1, y1).then(*inverse);
+    // Pixel (i, j) of the bounds → device (fx1 + i, fy1 + j) → source.
+    Homography back = Homography::translation(fx1, fy1).then(*inverse);
     double largest = 0;
-    for (double cx : {0.0, double(rw)})
-        for (double cy : {0.0, double(rh)})
+    for (double cx : {0.0, fx2 - fx1})
+        for (double cy : {0.0, fy2 - fy1})
             for (double v : back.applyHomogeneous(cx, cy)) largest = std::max(largest, std::fabs(v));
     for (int i = 0; i < 3; ++i) largest = std::max(largest, std::fabs(back.m[i][2]));
     if (!(largest > 0) || !std::isfinite(largest)) return false;
@@ -206,7 +221,7 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
 
     // The visible polygon, antialiased, as pixman's mask: the source is
     // sampled only where the mask covers, so nothing behind the eye is read.
-    polygon = clipToRect(polygon, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
+    polygon = clipToRect(polygon, fx1 - 1, fy1 - 1, fx2 + 1, fy2 + 1);
     if (polygon.size() < 3) return false;
     cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, rw, rh);
     cairo_surface_t* warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
@@ -237,7 +252,8 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
         if (ok) {
             pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
             pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-            pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, 0, 0, 0, 0, 0, 0, rw, rh);
+            pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, int(x1 - fx1), int(y1 - fy1), 0, 0, 0, 0, rw,
+                                     rh);
         }
         if (src) pixman_image_unref(src);
         if (mask) pixman_image_unref(mask);

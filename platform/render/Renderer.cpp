@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -209,6 +210,8 @@ struct Renderer::Impl {
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
     std::uint64_t passes = 0;
+    // Off-screen pictures of perspective layers made by the last pass.
+    std::size_t picturesMade = 0;
 
     // Copies of contents bitmaps, taken again when the bitmap was marked
     // changed since.
@@ -330,6 +333,11 @@ struct Renderer::Impl {
             Homography h = homographyOf(acc);
             if (effectivelyAffine(h, s.bounds)) {
                 double w = h.m[2][2];
+                // A plane moved behind the eye (w below zero) shows nothing.
+                if (!(w > 0)) {
+                    --p.depth;
+                    return;
+                }
                 cairo_matrix_t m;
                 cairo_matrix_init(&m, h.m[0][0] / w, h.m[0][1] / w, h.m[1][0] / w, h.m[1][1] / w, h.m[2][0] / w,
                                   h.m[2][1] / w);
@@ -553,6 +561,23 @@ struct Renderer::Impl {
         return e.intersection(limit);
     }
 
+    // Whether a polygon in device space lies wholly beside the clip of `cr`
+    // (the bilinear filter's reach of a pixel taken in).
+    static bool polygonMissesClip(cairo_t* cr, const std::vector<PolygonPoint>& polygon) {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const PolygonPoint& q : polygon) {
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+            x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+        }
+        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        cairo_restore(cr);
+        return x1 + 1 <= cx0 || x0 - 1 >= cx1 || y1 + 1 <= cy0 || y0 - 1 >= cy1;
+    }
+
     // Scale for an off-screen picture: as fine as the screen shows it, at
     // most maxScale and within the size limit.
     static double pictureScale(double wanted, const gfx::Rect& extent, double maxScale) {
@@ -583,18 +608,23 @@ struct Renderer::Impl {
                 if (edge > 0) wanted = std::max(wanted, std::hypot(b[0] - a[0], b[1] - a[1]) / edge);
             }
         }
+        // Where the picture lands on the device, before any of it is drawn:
+        // nothing of it in front of the eye or within the clip costs
+        // nothing more.
+        auto quad = ProjectiveMapper::visiblePolygon(
+            ext.width(), ext.height(), Homography::translation(ext.origin.x, ext.origin.y).then(toDevice));
+        if (quad.empty() || polygonMissesClip(cr, quad)) return;
         if (!s.doubleSided) {
             // A single-sided layer turned clearly away shows nothing: its
             // picture is not even drawn.
-            auto quad = ProjectiveMapper::visiblePolygon(
-                ext.width(), ext.height(), Homography::translation(ext.origin.x, ext.origin.y).then(toDevice));
-            const double area = quad.empty() ? 0.0 : ProjectiveMapper::signedArea(quad);
+            const double area = ProjectiveMapper::signedArea(quad);
             const double deviceSense = cm.xx * cm.yy - cm.xy * cm.yx;
             if (std::fabs(area) > 1 && (area > 0) != (deviceSense > 0)) return;
         }
         double k = pictureScale(wanted, ext, p.maxScale);
         Surface picture = makeSurface(int(std::ceil(ext.width() * k)), int(std::ceil(ext.height() * k)));
         if (!picture) return;
+        ++picturesMade;
         cairo_t* off = cairo_create(picture.surface);
         cairo_scale(off, k, k);
         cairo_translate(off, -ext.origin.x, -ext.origin.y);
@@ -782,12 +812,301 @@ struct Renderer::Impl {
         }
     }
 
+    // ---- what changed between two drawings of a screen ----
+
+    // What a layer's own drawing shows, apart from where it is placed.
+    struct Look {
+        std::weak_ptr<const base::Object> layer;
+        gfx::Rect bounds;
+        double opacity = 1;   // with the opacity of every group above it
+        std::weak_ptr<const gfx::Image> contents, drawn;
+        std::weak_ptr<const gfx::Bitmap> bitmap;
+        std::uint64_t bitmapChanges = 0;
+        float contentsScale = 1;
+        gfx::Rect contentsRect;
+        layer::ContentsGravity gravity = layer::ContentsGravity::Resize;
+        gfx::Color background, borderColor, shadowColor;
+        float borderWidth = 0, cornerRadius = 0, shadowOpacity = 0, shadowRadius = 0;
+        gfx::Size shadowOffset;
+        bool masksToBounds = false, doubleSided = true;
+
+        template <class T>
+        static bool same(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+            return !a.owner_before(b) && !b.owner_before(a);
+        }
+        bool operator==(const Look& o) const {
+            return same(layer, o.layer) && bounds == o.bounds && opacity == o.opacity && same(contents, o.contents) &&
+                   same(drawn, o.drawn) && same(bitmap, o.bitmap) && bitmapChanges == o.bitmapChanges &&
+                   contentsScale == o.contentsScale && contentsRect == o.contentsRect && gravity == o.gravity &&
+                   background == o.background && borderColor == o.borderColor && shadowColor == o.shadowColor &&
+                   borderWidth == o.borderWidth && cornerRadius == o.cornerRadius &&
+                   shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
+                   shadowOffset == o.shadowOffset && masksToBounds == o.masksToBounds && doubleSided == o.doubleSided;
+        }
+    };
+
+    // A layer of a flattened subtree: its look, its place in its parent and
+    // its rank among its siblings.
+    struct Piece {
+        Look look;
+        gfx::Transform3D local;
+        int depth = 0, rank = 0;
+        bool operator==(const Piece&) const = default;
+    };
+
+    // One layer as a screen drawing showed it: where (device pixels, and
+    // the matrix and clip it was drawn with), what (its look, or for a
+    // perspective layer the pieces of its flattened subtree), and its rank
+    // below its parent. A running transition shows something new at every
+    // frame.
+    struct Mark {
+        const Layer* layer = nullptr;
+        const Layer* parent = nullptr;
+        int rank = 0;
+        std::array<double, 6> matrix{};
+        gfx::Transform3D placement;   // perspective layers
+        DeviceBox clip;
+        std::vector<Piece> pieces;
+        bool running = false;
+        DeviceBox box;
+        bool sameAs(const Mark& o) const {
+            return !running && !o.running && parent == o.parent && rank == o.rank && matrix == o.matrix &&
+                   placement == o.placement && clip == o.clip && pieces == o.pieces && box == o.box;
+        }
+    };
+
+    struct SeenScreen {
+        bool valid = false;
+        gfx::Size size;
+        double scale = 0;
+        int orientation = 0;
+        std::vector<Mark> marks;
+    };
+    SeenScreen seen;
+
+    Look lookOf(const Layer& l, const LayerState& s, double opacity) {
+        Look k;
+        k.layer = l.weak_from_this();
+        k.bounds = s.bounds;
+        k.opacity = opacity;
+        k.contents = s.contents;
+        k.drawn = s.drawnContents;
+        if (s.contentsBitmap) {
+            k.bitmap = s.contentsBitmap;
+            k.bitmapChanges = s.contentsBitmap->changeCount();
+        }
+        k.contentsScale = s.contentsScale;
+        k.contentsRect = s.contentsRect;
+        k.gravity = s.contentsGravity;
+        k.background = s.backgroundColor;
+        k.borderColor = s.borderColor;
+        k.shadowColor = s.shadowColor;
+        k.borderWidth = s.borderWidth;
+        k.cornerRadius = s.cornerRadius;
+        k.shadowOpacity = s.shadowOpacity;
+        k.shadowRadius = s.shadowRadius;
+        k.shadowOffset = s.shadowOffset;
+        k.masksToBounds = s.masksToBounds;
+        k.doubleSided = s.doubleSided;
+        return k;
+    }
+
+    // Where a layer's own drawing may reach in its bounds space: its
+    // bounds, its contents placed by their gravity (unless it masks to its
+    // bounds), and its shadow with the blur's reach.
+    gfx::Rect ownReach(const LayerState& s) {
+        gfx::Rect b = s.bounds.standardized();
+        gfx::Rect reach = b;
+        const gfx::Image* picture = s.contents ? s.contents.get() : bitmapPicture(s);
+        if (picture && !s.masksToBounds && !picture->pixelSize().isEmpty()) {
+            const gfx::PixelSize px = picture->pixelSize();
+            const double scale = s.contentsScale > 0 && std::isfinite(s.contentsScale) ? s.contentsScale : 1.0;
+            const bool swapped = static_cast<int>(picture->orientation()) % 4 >= 2;
+            const double cw = (swapped ? px.height : px.width) / scale, ch = (swapped ? px.width : px.height) / scale;
+            const gfx::Size source{float(s.contentsRect.size.width * cw), float(s.contentsRect.size.height * ch)};
+            if (source.width > 0 && source.height > 0) {
+                const gfx::Rect target = LayerPainter::gravityRect(s.contentsGravity, b, source);
+                if (finite(target)) reach = reach.unionWith(target);
+            }
+        }
+        if (LayerPainter::hasShadow(s)) {
+            const double radius = std::isfinite(s.shadowRadius) ? std::max(0.0f, s.shadowRadius) : 0.0;
+            const float grow = float(std::min(1.5 * radius, 600.0) + 3);
+            gfx::Rect shadow = reach;
+            shadow.origin.x += s.shadowOffset.width;
+            shadow.origin.y += s.shadowOffset.height;
+            shadow = shadow.inset(-grow, -grow);
+            if (finite(shadow)) reach = reach.unionWith(shadow);
+        }
+        return reach;
+    }
+
+    // The whole device pixels a rectangle of user space reaches through a
+    // matrix, a pixel wider on every side (antialiased edges and the reach
+    // of bilinear filtering), within the clip.
+    static DeviceBox boxThrough(const cairo_matrix_t& m, const gfx::Rect& r, const DeviceBox& clip) {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (double ux : {double(r.minX()), double(r.maxX())})
+            for (double uy : {double(r.minY()), double(r.maxY())}) {
+                double dx = ux, dy = uy;
+                cairo_matrix_transform_point(&m, &dx, &dy);
+                x0 = std::min(x0, dx); x1 = std::max(x1, dx);
+                y0 = std::min(y0, dy); y1 = std::max(y1, dy);
+            }
+        return clip.intersect(DeviceBox::around(x0 - 1, y0 - 1, x1 + 1, y1 + 1));
+    }
+
+    // Gathers the looks of a flattened subtree (below a perspective layer).
+    void collectPieces(const Node& n, const LayerState& s, double opacity, int depth, int rank, Pass& p,
+                       std::vector<Piece>& out) {
+        if (depth > 64 || out.size() > 4096) return;
+        out.push_back(Piece{lookOf(*n.live, s, opacity), localToParent(s), depth, rank});
+        if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) out.back().rank = -1 - int(out.size());
+        int i = 0;
+        for (const Node& child : childrenOf(n)) {
+            LayerState cs = stateOf(child, p);
+            ++i;
+            if (cs.hidden || !(cs.opacity > 0) || !finite(cs.bounds)) continue;
+            collectPieces(child, cs, opacity * std::min(1.0f, cs.opacity), depth + 1, i, p, out);
+        }
+    }
+
+    // Marks a layer and its subtree as drawNode would draw them.
+    void markNode(const Node& n, const Layer* parent, int rank, const gfx::Transform3D* parent3D,
+                  const cairo_matrix_t& ctm, const DeviceBox& clip, double alpha, Pass& p, std::vector<Mark>& out) {
+        if (p.depth >= kMaxDepth || clip.empty()) return;
+        LayerState s = stateOf(n, p);
+        if (s.hidden || !(s.opacity > 0) || !finite(s.bounds)) return;
+        const double opacity = alpha * std::min(1.0f, s.opacity);
+        gfx::Transform3D local = localToParent(s);
+        gfx::Transform3D acc = parent3D ? gfx::Transform3D::concat(local, *parent3D) : local;
+        ++p.depth;
+        if (s.kind == layer::LayerKind::Transform) {
+            int i = 0;
+            for (const Node& child : childrenOf(n)) markNode(child, n.live, ++i, &acc, ctm, clip, opacity, p, out);
+            --p.depth;
+            return;
+        }
+        Homography h = homographyOf(acc);
+        Mark mark;
+        mark.layer = n.live;
+        mark.parent = parent;
+        mark.rank = rank;
+        mark.clip = clip;
+        const bool running = p.mode == RenderMode::Presentation && n.live->transitionAt(p.t).has_value();
+        if (effectivelyAffine(h, s.bounds)) {
+            const double w = h.m[2][2];
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, h.m[0][0] / w, h.m[0][1] / w, h.m[1][0] / w, h.m[1][1] / w, h.m[2][0] / w,
+                              h.m[2][1] / w);
+            const double det = m.xx * m.yy - m.xy * m.yx;
+            if (!(w > 0) || !(std::fabs(det) > 1e-12) || !std::isfinite(det) || (!s.doubleSided && det <= 0)) {
+                --p.depth;
+                return;
+            }
+            cairo_matrix_t placed;
+            cairo_matrix_multiply(&placed, &m, &ctm);
+            mark.matrix = {placed.xx, placed.yx, placed.xy, placed.yy, placed.x0, placed.y0};
+            mark.running = running;
+            mark.pieces.push_back(Piece{lookOf(*n.live, s, opacity), gfx::Transform3D(), 0, 0});
+            mark.box = boxThrough(placed, running ? s.bounds.standardized() : ownReach(s), clip);
+            out.push_back(std::move(mark));
+            if (!running) {
+                DeviceBox inner = clip;
+                if (s.masksToBounds) inner = boxThrough(placed, s.bounds.standardized(), clip);
+                // A group drawn at an opacity shows its sublayers through it:
+                // they carry that opacity in their looks.
+                int i = 0;
+                for (const Node& child : childrenOf(n))
+                    markNode(child, n.live, ++i, nullptr, placed, inner, opacity, p, out);
+            }
+        } else {
+            gfx::Rect ext = extentOf(n, s, p, 0);
+            Homography toDevice = h.then(Homography::affine(ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0));
+            auto quad = ProjectiveMapper::visiblePolygon(
+                ext.width(), ext.height(), Homography::translation(ext.origin.x, ext.origin.y).then(toDevice));
+            if (!ext.isEmpty() && !quad.empty()) {
+                double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+                for (const PolygonPoint& q : quad) {
+                    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+                    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+                }
+                mark.box = clip.intersect(DeviceBox::around(x0 - 1, y0 - 1, x1 + 1, y1 + 1));
+                mark.matrix = {ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
+                mark.placement = acc;
+                mark.running = running;
+                collectPieces(n, s, opacity, 0, 0, p, mark.pieces);
+                for (const Piece& piece : mark.pieces) mark.running = mark.running || piece.rank < 0;
+                out.push_back(std::move(mark));
+            }
+        }
+        --p.depth;
+    }
+
+    std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale) {
+        const gfx::Size upright = uprightSize(screen);
+        const DeviceBox whole{0, 0, int(std::ceil(upright.width * pixelScale)),
+                              int(std::ceil(upright.height * pixelScale))};
+        // The device matrix drawScreen draws with.
+        cairo_matrix_t ctm;
+        cairo_matrix_init_scale(&ctm, pixelScale, pixelScale);
+        const double w = screen.size.width, h = screen.size.height;
+        cairo_matrix_t turn;
+        switch (screen.interfaceOrientation) {
+        case 2: cairo_matrix_init(&turn, -1, 0, 0, -1, w, h); break;
+        case 3: cairo_matrix_init(&turn, 0, -1, 1, 0, 0, w); break;
+        case 4: cairo_matrix_init(&turn, 0, 1, -1, 0, h, 0); break;
+        default: cairo_matrix_init_identity(&turn); break;
+        }
+        cairo_matrix_multiply(&ctm, &turn, &ctm);
+
+        Pass p;
+        p.t = t;
+        p.mode = RenderMode::Presentation;
+        p.maxScale = kMaxAffineScale * pixelScale;
+        std::vector<Mark> marks;
+        int i = 0;
+        for (const Layer* window : screen.windows)
+            if (window) markNode(Node{window, nullptr}, nullptr, ++i, nullptr, ctm, whole, 1.0, p, marks);
+
+        std::vector<DeviceBox> damage;
+        const bool sameScreen = seen.valid && seen.size == screen.size && seen.scale == pixelScale &&
+                                seen.orientation == screen.interfaceOrientation;
+        if (!sameScreen) {
+            damage.push_back(whole);
+        } else {
+            std::map<const Layer*, std::size_t> before;
+            for (std::size_t k = 0; k < seen.marks.size(); ++k) before.emplace(seen.marks[k].layer, k);
+            std::vector<bool> matched(seen.marks.size(), false);
+            for (const Mark& mark : marks) {
+                auto it = before.find(mark.layer);
+                if (it != before.end() && !matched[it->second]) {
+                    const Mark& old = seen.marks[it->second];
+                    matched[it->second] = true;
+                    if (mark.sameAs(old)) continue;
+                    damage.push_back(old.box);
+                }
+                damage.push_back(mark.box);
+            }
+            for (std::size_t k = 0; k < seen.marks.size(); ++k)
+                if (!matched[k]) damage.push_back(seen.marks[k].box);
+            std::erase_if(damage, [](const DeviceBox& b) { return b.empty(); });
+        }
+        seen.valid = true;
+        seen.size = screen.size;
+        seen.scale = pixelScale;
+        seen.orientation = screen.interfaceOrientation;
+        seen.marks = std::move(marks);
+        return damage;
+    }
+
     Pass begin(double t, RenderMode mode, cairo_t* cr) {
         Pass p;
         p.t = t;
         p.mode = mode;
         p.maxScale = kMaxAffineScale * ctmScale(cr);
         p.serial = ++passes;
+        picturesMade = 0;
         return p;
     }
 
@@ -981,6 +1300,46 @@ bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
 }
 
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
+
+DeviceBox DeviceBox::around(double x0, double y0, double x1, double y1) {
+    // Beyond this many pixels every screen is covered; NaN covers it too.
+    static constexpr double kFar = 1 << 24;
+    auto clamp = [](double v, double fallback) { return std::isnan(v) ? fallback : std::clamp(v, -kFar, kFar); };
+    const double left = std::floor(clamp(x0, -kFar)), top = std::floor(clamp(y0, -kFar));
+    const double right = std::ceil(clamp(x1, kFar)), bottom = std::ceil(clamp(y1, kFar));
+    if (!(right > left) || !(bottom > top)) return {};
+    return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+DeviceBox DeviceBox::intersect(const DeviceBox& o) const {
+    if (empty() || o.empty()) return {};
+    const long long left = std::max(x, o.x), top = std::max(y, o.y);
+    const long long right = std::min(static_cast<long long>(x) + width, static_cast<long long>(o.x) + o.width);
+    const long long bottom = std::min(static_cast<long long>(y) + height, static_cast<long long>(o.y) + o.height);
+    if (right <= left || bottom <= top) return {};
+    return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+std::vector<DeviceBox> Renderer::screenDamage(const Screen& screen, double t, double pixelScale) {
+    if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
+    return impl_->screenDamage(screen, t, pixelScale);
+}
+
+void Renderer::forgetScreen() { impl_->seen = Impl::SeenScreen(); }
+
+void Renderer::clipToBoxes(cairo_t* cr, const std::vector<DeviceBox>& boxes) {
+    if (!cr) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const DeviceBox& b : boxes)
+        if (!b.empty()) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+}
+
+std::size_t Renderer::perspectivePictureCount() const { return impl_->picturesMade; }
 
 void Renderer::clearCaches() {
     impl_->pictures.clear();

@@ -43,6 +43,17 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace render {
 
+// A rectangle of whole device pixels.
+struct DeviceBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    DeviceBox intersect(const DeviceBox& other) const;
+    // The whole pixels around a rectangle given by its edges (saturating;
+    // an edge that is not a number reaches as far as can be).
+    static DeviceBox around(double x0, double y0, double x1, double y1);
+    friend bool operator==(const DeviceBox&, const DeviceBox&) = default;
+};
+
 enum class RenderMode {
     Presentation,   // what the layers show at the given time, transitions included
     Model,          // model values, no animation or transition
@@ -80,6 +91,22 @@ public:
     // of `cr` is the upright screen in points.
     void drawScreen(cairo_t* cr, const Screen& screen, double t);
 
+    // Damage: the device pixels of a screen drawn upright at `pixelScale`
+    // pixels per point (drawScreen's user space scaled by it) that may show
+    // differently at media time t than at the last call: the old and the new
+    // places of every layer that moved, changed what it shows (contents,
+    // drawn content, colours, shadow, bounds) or its opacity, changed its
+    // rank, came or went, and of every running transition. Layers are
+    // walked without drawing. The first call, and the first after the
+    // screen's size, scale or orientation changed, answer the whole screen;
+    // nothing changed answers none. Drawing the screen again within the
+    // answer onto the last picture gives the picture a whole drawing gives.
+    std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale);
+    // Forgets the screen seen last: the next screenDamage answers all of it.
+    void forgetScreen();
+    // Narrows the clip of `cr` to the boxes (device space).
+    static void clipToBoxes(cairo_t* cr, const std::vector<DeviceBox>& boxes);
+
     // The layer's bounds at media time t, `scale` pixels per point: a pure
     // evaluation, for golden images. None for empty bounds.
     gfx::ImagePtr renderAt(const layer::Layer& root, double t, float scale = 1);
@@ -109,6 +136,9 @@ public:
 
     // Transition from-pictures kept for running transitions (for tests).
     std::size_t cachedPictureCount() const;
+    // Off-screen pictures of perspective layers that the last drawing made
+    // (for tests): a layer that shows nothing within the clip makes none.
+    std::size_t perspectivePictureCount() const;
     void clearCaches();
 
 private:

@@ -248,7 +248,76 @@ TEST(Presenter, RedrawsAfterLayerChangesAndTicksWhileTheCompositorAnimates) {
     drawn = f.draws;
     loop.advance(1.0);
     EXPECT_EQ(f.draws, drawn);   // the animation has gone: no more frames
+
+    // One held by its fill after its end shows the same at every frame: one
+    // frame where it came to rest, then none. One waiting to begin neither
+    // ticks until it begins.
+    auto held = layer::BasicAnimation::make("opacity");
+    held->fromValue = 1.0;
+    held->toValue = 0.2;
+    held->duration = 0.2;
+    held->beginTime = root->localTime() + 0.5;
+    held->fillMode = layer::FillMode::Forwards;
+    held->removedOnCompletion = false;
+    root->addAnimation(*held, "held");
+    loop.advance(0.4);
+    EXPECT_LE(f.draws, drawn + 1);   // the add itself may be drawn once
+    drawn = f.draws;
+    loop.advance(0.4);
+    EXPECT_GE(f.draws, drawn + 8);   // the run, at about one frame per 1/60 s
+    drawn = f.draws;
+    loop.advance(1.0);
+    EXPECT_LE(f.draws, drawn + 1);
+    drawn = f.draws;
+    loop.advance(1.0);
+    EXPECT_EQ(f.draws, drawn);
+    EXPECT_TRUE(root->animationForKey("held"));
     f.presenter->detach();
+}
+
+TEST(Presenter, DrawsAndSendsOnlyWhatChanged) {
+    auto& loop = base::RunLoop::main();
+    Presenter::Options o;
+    o.uprightSize = {100, 80};
+    int draws = 0;
+    std::vector<std::vector<render::DeviceBox>> answers;
+    std::unique_ptr<Presenter> presenter = Presenter::open(
+        o,
+        [&](gfx::Context& context) {
+            ++draws;
+            context.setFillColor({1, 0, 0});
+            context.fillRect({0, 0, 100, 80});
+        },
+        nullptr);
+    ASSERT_TRUE(presenter);
+    presenter->setDamageFunction([&](float) {
+        auto a = answers.empty() ? std::vector<render::DeviceBox>{} : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return a;
+    });
+    presenter->attach(loop);
+    // The first frame draws everything, whatever the damage says.
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 100u * 80u);
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0xff0000u);
+    // Nothing changed: nothing drawn or sent.
+    std::uint64_t frames = presenter->framesPresented();
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(presenter->framesPresented(), frames);
+    // A change draws its pixels alone, over the last frame.
+    answers = {{{10, 10, 20, 5}, {15, 12, 20, 5}, {500, 500, 10, 10}}};
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(presenter->framesPresented(), frames + 1);
+    EXPECT_EQ(presenter->pixelsDrawn(), 100u * 80u + 20u * 5u + 20u * 5u - 15u * 3u);
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0xff0000u);
+    // An exposed window is drawn whole again.
+    pushWindow(SDL_WINDOWEVENT_EXPOSED);
+    presenter->pumpEvents();
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 2u * 100u * 80u + 20u * 5u + 20u * 5u - 15u * 3u);
+    presenter->detach();
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using base::Strong;
 using layer::Layer;
 using render::Renderer;
 
-constexpr std::uint32_t kRed = 0xffff0000u;
+constexpr std::uint32_t kRed = 0xffff0000u, kBlue = 0xff0000ffu;
 
 Strong<Layer> box(gfx::Rect frame, gfx::Color background = gfx::Color::clear()) {
     auto l = Layer::create();
@@ -107,6 +107,63 @@ TEST(RendererCulling, OutOfSightLayersShowWhatReachesThePicture) {
         ASSERT_TRUE(image) << c.name;
         if (c.shows) EXPECT_EQ(pixel(image, c.x, c.y), kRed) << c.name;
         else EXPECT_EQ(pixel(image, c.x, c.y) >> 24, 0u) << c.name;
+    }
+}
+
+TEST(RendererCulling, PerspectiveLayersOutOfSightMakeNoPicture) {
+    // A row of covers standing in perspective, as a cover flow shows them,
+    // in a strip that waits below the picture or slides up into it.
+    auto build = [](float stripY) {
+        auto root = box({0, 0, 100, 100});
+        auto strip = box({0, stripY, 100, 40});
+        for (int i = 0; i < 5; ++i) {
+            auto cover = box({float(i) * 20, 5, 20, 30}, gfx::Color::red());
+            gfx::Transform3D turn = gfx::Transform3D::rotation(i == 2 ? 0 : (i < 2 ? 1 : -1) * 1.2, 0, 1, 0);
+            cover->setTransform(gfx::Transform3D::concat(turn, gfx::Transform3D::perspective(-1.0 / 300)));
+            cover->addSublayer(box({2, 2, 16, 26}, gfx::Color::blue()));
+            strip->addSublayer(cover);
+        }
+        root->addSublayer(strip);
+        return root;
+    };
+    struct Case {
+        const char* name;
+        float stripY;
+        std::size_t pictures;
+    } cases[] = {
+        {"below the picture", 130, 0},
+        {"above the picture", -60, 0},
+        {"partly in sight", 80, 4},   // the centre cover faces the reader: no picture of its own
+        {"in sight", 30, 4},
+    };
+    for (const Case& c : cases) {
+        Renderer renderer;
+        auto root = build(c.stripY);
+        auto image = renderer.renderAt(*root, 0);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(renderer.perspectivePictureCount(), c.pictures) << c.name;
+        // The centre cover's blue inner layer, and a turned cover beside it.
+        if (c.pictures) {
+            EXPECT_EQ(pixel(image, 50, int(c.stripY) + 12), kBlue) << c.name;
+            EXPECT_NE(pixel(image, 30, int(c.stripY) + 12) >> 24, 0u) << c.name;
+        }
+    }
+
+    // Covers wholly behind the eye show nothing and make no picture, facing
+    // the reader or turned.
+    for (double angle : {0.0, 0.3}) {
+        Renderer renderer;
+        auto root = box({0, 0, 100, 100});
+        auto behind = box({40, 40, 20, 20}, gfx::Color::red());
+        gfx::Transform3D away =
+            gfx::Transform3D::concat(gfx::Transform3D::rotation(angle, 0, 1, 0), gfx::Transform3D::translation(0, 0, 400));
+        behind->setTransform(gfx::Transform3D::concat(away, gfx::Transform3D::perspective(-1.0 / 300)));
+        root->addSublayer(behind);
+        auto image = renderer.renderAt(*root, 0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(renderer.perspectivePictureCount(), 0u) << angle;
+        for (int y = 0; y < 100; y += 7)
+            for (int x = 0; x < 100; x += 7) ASSERT_EQ(pixel(image, x, y) >> 24, 0u) << angle << " at " << x << "," << y;
     }
 }
 

@@ -1,0 +1,216 @@
+// Drawing only what changed: after each change of a sequence, the screen
+// drawn again within its damage over the last picture is the screen drawn
+// whole, to the bit; a frame where nothing changed has no damage, and a
+// small change a small one.
+#include "platform/render/Renderer.h"
+
+#include "platform/layer/BasicAnimation.h"
+#include "platform/layer/Compositor.h"
+#include "platform/layer/Transition.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::Strong;
+using layer::Layer;
+using render::DeviceBox;
+using render::Renderer;
+
+constexpr double kScale = 2;
+
+gfx::ImagePtr stripes(int w, int h, std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> px(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = (x / 3 + y / 5) % 2 ? a : b;
+    return gfx::Image::fromPixels({w, h}, std::move(px));
+}
+
+Strong<Layer> box(gfx::Rect frame, gfx::Color background = gfx::Color::clear()) {
+    auto l = Layer::create();
+    l->setFrame(frame);
+    l->setBackgroundColor(background);
+    return l;
+}
+
+// A picture of the whole screen, kept from frame to frame as a window
+// keeps its pixels.
+struct Picture {
+    int w, h;
+    cairo_surface_t* surface;
+    explicit Picture(gfx::Size upright)
+        : w(int(upright.width * kScale)), h(int(upright.height * kScale)),
+          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
+    ~Picture() { cairo_surface_destroy(surface); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // Draws the screen within `boxes` (all of it when null), over black.
+    void draw(Renderer& renderer, const render::Screen& screen, double t, const std::vector<DeviceBox>* boxes) {
+        cairo_t* cr = cairo_create(surface);
+        if (boxes) Renderer::clipToBoxes(cr, *boxes);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_scale(cr, kScale, kScale);
+        renderer.drawScreen(cr, screen, t);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    // The first pixel where two pictures differ, or "".
+    std::string differenceFrom(const Picture& other) const {
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* a = cairo_image_surface_get_data(surface);
+        const unsigned char* b = cairo_image_surface_get_data(other.surface);
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(a + std::size_t(y) * stride, b + std::size_t(y) * stride, std::size_t(w) * 4) != 0)
+                for (int x = 0; x < w; ++x) {
+                    std::uint32_t p = 0, q = 0;
+                    std::memcpy(&p, a + std::size_t(y) * stride + std::size_t(x) * 4, 4);
+                    std::memcpy(&q, b + std::size_t(y) * stride + std::size_t(x) * 4, 4);
+                    if (p != q) {
+                        char text[64];
+                        std::snprintf(text, sizeof text, "%d,%d: %08x, not %08x", x, y, unsigned(p), unsigned(q));
+                        return text;
+                    }
+                }
+        return "";
+    }
+};
+
+long area(const std::vector<DeviceBox>& boxes) {
+    long a = 0;
+    for (const DeviceBox& b : boxes) a += long(b.width) * b.height;
+    return a;
+}
+
+TEST(ScreenDamage, DrawingWithinTheDamageGivesTheWholeDrawing) {
+    // A landscape screen (a portrait device turned): a window whose page
+    // holds a picture, a box with a shadow, a translucent group that masks
+    // its child, a cover in perspective with a child, contents centred
+    // beyond their bounds, and a layer that will fade by a transition.
+    render::Screen screen;
+    screen.size = {150, 200};
+    screen.scale = float(kScale);
+    screen.interfaceOrientation = 3;
+    auto window = box({0, 0, 150, 200}, gfx::Color::white());
+    auto page = box({0, 0, 200, 150});
+    page->setPosition({75, 100});
+    page->setTransform(gfx::Transform3D::fromAffine({0, 1, -1, 0, 0, 0}));
+    window->addSublayer(page);
+    screen.windows = {window.get()};
+
+    auto picture = box({10, 10, 40, 30});
+    picture->setContents(stripes(40, 30, 0xffff0000u, 0xff0000ffu));
+    auto shadowed = box({60, 12, 30, 20}, gfx::Color(0.2f, 0.7f, 0.2f, 0.8f));
+    shadowed->setShadowOpacity(0.7f);
+    shadowed->setShadowRadius(4);
+    shadowed->setShadowOffset({3, 5});
+    auto group = box({100, 10, 50, 40}, gfx::Color(0, 0, 1, 0.3f));
+    group->setOpacity(0.6f);
+    group->setMasksToBounds(true);
+    auto inner = box({20, 15, 50, 40}, gfx::Color::red());
+    group->addSublayer(inner);
+    auto cover = box({20, 70, 50, 50}, gfx::Color(1, 0.5f, 0, 1));
+    cover->setTransform(gfx::Transform3D::concat(gfx::Transform3D::rotation(0.6, 0, 1, 0),
+                                                 gfx::Transform3D::perspective(-1.0 / 200)));
+    auto coverChild = box({10, 10, 20, 20}, gfx::Color::blue());
+    cover->addSublayer(coverChild);
+    auto centred = box({100, 80, 20, 20});
+    centred->setContents(stripes(50, 16, 0xff00ffffu, 0xff000000u));
+    centred->setContentsGravity(layer::ContentsGravity::Center);
+    auto fading = box({140, 90, 50, 50}, gfx::Color(0.5f, 0, 0.5f, 1));
+    for (const auto& l : {picture, shadowed, group, cover, centred, fading}) page->addSublayer(l);
+    window->setWindowRoot(true);
+    layer::Compositor::shared().commit();
+
+    Renderer renderer;
+    Picture kept(Renderer::uprightSize(screen));
+    Picture whole(Renderer::uprightSize(screen));
+    const long screenArea = long(kept.w) * kept.h;
+    Strong<Layer> extra;
+    struct Step {
+        const char* name;
+        double t;
+        std::function<void()> change;
+        long atMost;   // damage, in pixels
+    };
+    const std::vector<Step> steps = {
+        {"the first frame", 0, [] {}, screenArea},
+        {"nothing changed", 0, [] {}, 0},
+        {"a picture moved by half a point", 0, [&] { picture->setPosition({picture->position().x + 0.5f, 25}); },
+         screenArea / 10},
+        {"a shadow's box turned translucent", 0, [&] { shadowed->setOpacity(0.4f); }, screenArea / 5},
+        {"a masked child in a translucent group recoloured", 0,
+         [&] { inner->setBackgroundColor(gfx::Color::green()); }, screenArea / 10},
+        {"the cover turned further", 0,
+         [&] {
+             cover->setTransform(gfx::Transform3D::concat(gfx::Transform3D::rotation(0.9, 0, 1, 0),
+                                                          gfx::Transform3D::perspective(-1.0 / 200)));
+         },
+         screenArea / 5},
+        {"the cover's child recoloured", 0, [&] { coverChild->setBackgroundColor(gfx::Color::white()); },
+         screenArea / 5},
+        {"the centred contents replaced", 0,
+         [&] { centred->setContents(stripes(60, 10, 0xffffff00u, 0xff00ff00u)); }, screenArea / 5},
+        // A new rank for a layer is a new rank for those it passes.
+        {"the picture brought to the front", 0, [&] { picture->setZPosition(10); }, screenArea},
+        {"a layer added and one taken away", 0,
+         [&] {
+             extra = box({30, 50, 60, 30}, gfx::Color(0, 0, 0, 0.5f));
+             page->addSublayer(extra);
+             shadowed->removeFromSuperlayer();
+         },
+         screenArea},
+        {"the picture hidden", 0, [&] { picture->setHidden(true); }, screenArea / 10},
+        {"a slide under way", 0.25,
+         [&] {
+             auto slide = layer::BasicAnimation::make("position.x");
+             slide->fromValue = 40.0;
+             slide->toValue = 160.0;
+             slide->duration = 1;
+             slide->beginTime = 0.0001;
+             extra->addAnimation(*slide, "slide");
+         },
+         screenArea},
+        {"the slide later", 0.5, [] {}, screenArea / 2},
+        {"a fade under way", 0.6,
+         [&] {
+             layer::Compositor::shared().commit();
+             fading->addAnimation(*layer::Transition::make(layer::TransitionType::Fade), "imageFade");
+             fading->setBackgroundColor(gfx::Color(0, 0.8f, 0.8f, 1));
+         },
+         screenArea},
+        {"the fade later", 0.7, [] {}, screenArea / 5},
+        {"the fade and the slide over", 2,
+         [&] {
+             fading->removeAllAnimations();
+             extra->removeAllAnimations();
+         },
+         screenArea / 2},
+        {"nothing changed at the end", 2, [] {}, 0},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<DeviceBox> damage = renderer.screenDamage(screen, step.t, kScale);
+        EXPECT_LE(area(damage), step.atMost) << step.name;
+        kept.draw(renderer, screen, step.t, &damage);
+        Renderer fresh;
+        whole.draw(fresh, screen, step.t, nullptr);
+        EXPECT_EQ(kept.differenceFrom(whole), "") << step.name;
+    }
+
+    // Another orientation is a new screen: all of it.
+    screen.interfaceOrientation = 4;
+    EXPECT_EQ(area(renderer.screenDamage(screen, 2, kScale)), screenArea);
+    window->setWindowRoot(false);
+}
+
+} // namespace

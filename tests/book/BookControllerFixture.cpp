@@ -1,7 +1,14 @@
 #include "tests/book/BookControllerFixture.h"
 
+#include "book/KXBookController.h"
+#include "readers/EPubViewController.h"
+
+#include "platform/base/RunLoop.h"
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace bookctltest {
 
@@ -33,6 +40,17 @@ std::string writeBook(const std::string& folder, const BookSpec& spec) {
            "</Book>\n";
     std::ofstream(folder + "/book.xml", std::ios::trunc) << xml;
     return folder;
+}
+
+void waitForDocumentOpening(const KXBookController& controller) {
+    auto screen = std::dynamic_pointer_cast<EPubViewController>(controller.ePubViewController);
+    if (!screen) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (screen->isOpening() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        base::RunLoop::main().runOneTurn();
+    }
+    base::RunLoop::main().runUntilIdle();
 }
 
 } // namespace bookctltest

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+class KXBookController;
+
 namespace bookctltest {
 
 // The book.xml settings a test varies; an empty text leaves the element out.
@@ -24,5 +26,10 @@ struct BookSpec {
 // Writes `folder`/book.xml as `spec` describes it (one section of two pages, with no
 // page pack: nothing here shows a page) and answers the folder.
 std::string writeBook(const std::string& folder, const BookSpec& spec);
+
+// Runs the main loop until the EPUB screen of `controller` (if it has one)
+// has finished opening its archive, which happens off the main loop; gives
+// up after 20 s.
+void waitForDocumentOpening(const KXBookController& controller);
 
 } // namespace bookctltest

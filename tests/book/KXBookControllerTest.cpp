@@ -224,14 +224,15 @@ TEST_F(BookController, DocumentBooksGetTheReaderFramesAndTheBasicPanelForDocumen
         const gfx::Size size = ui::Screen::main().bounds().size;
         controller->setup({0, 0, size.width, size.height});
         controller->openBook();
+        bookctltest::waitForDocumentOpening(*controller);
         EXPECT_TRUE(sameRect(controller->bookviewcontroller->view()->frame(), c.screen));
         auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
         ASSERT_TRUE(panel);
         EXPECT_TRUE(panel->isPDFType);
         EXPECT_EQ(panel->isHideBackBtn, c.panelHidesBack);
         EXPECT_TRUE(sameRect(panel->view()->frame(), c.panelView));
-        // No turner, no cover background, no flip view controller; the
-        // reader screens are not built, so the position reads 0.
+        // No turner, no cover background, no flip view controller; there is
+        // no document to show, so the position reads 0 once it is opened.
         EXPECT_FALSE(controller->getFlipController());
         EXPECT_FALSE(controller->flipBaseViewController);
         EXPECT_FALSE(controller->bookviewcontroller->publicCoverBackGroundImageView);

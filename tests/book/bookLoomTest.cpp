@@ -320,6 +320,7 @@ TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
         auto facade = bookLoom::openedBook();
         ASSERT_TRUE(facade);
         EXPECT_EQ(facade->getBookType(), std::string(type) == "PDF" ? 1 : 0);
+        bookctltest::waitForDocumentOpening(*facade->bookController);
         EXPECT_EQ(facade->getBookCurPageIndex(), "0");
         auto screen = facade->getBookContentView();
         ASSERT_TRUE(screen);

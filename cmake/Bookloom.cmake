@@ -21,6 +21,11 @@ endfunction()
 # headers they use most, built once with the shared test main.
 option(BOOKLOOM_TEST_PCH "Precompile the common headers of the test programs" ON)
 
+# 0: every test is a CTest test of its own (names and labels for -R and -L).
+# N > 0: each test program is N CTest tests, each running a share of its
+# tests in one process (the full runs of scripts/test).
+set(BOOKLOOM_TEST_SHARDS 0 CACHE STRING "Processes per test program in CTest (0: one per test)")
+
 # bookloom_use_test_pch(<target>): compiles <target> with the flags the shared
 # precompiled header needs and lets ccache cache files that use it (ccache
 # skips them unless told to trust the header's macros and time stamps).
@@ -54,11 +59,27 @@ function(bookloom_test program)
   target_compile_definitions(${program} PRIVATE
     BOOKLOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BOOKLOOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(test_env "ASAN_OPTIONS=detect_leaks=1;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  if(BOOKLOOM_TEST_SHARDS GREATER 0)
+    # A few processes per program, each running its share of the tests
+    # (GoogleTest's own sharding): starting a sanitizer program and its
+    # fonts costs about half a second, paid once per shard instead of once
+    # per test.
+    math(EXPR last "${BOOKLOOM_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${program}/${shard} COMMAND ${program})
+      set_tests_properties(${program}/${shard} PROPERTIES
+        LABELS ${ARG_LABEL}
+        TIMEOUT 1800
+        ENVIRONMENT "${test_env};GTEST_TOTAL_SHARDS=${BOOKLOOM_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
+  endif()
   # The list of tests is read when CTest starts: a sanitizer program on a busy
   # machine can take longer than the default 5 s to start and list them.
   gtest_discover_tests(${program}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${ARG_LABEL}
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+    ENVIRONMENT "${test_env}")
 endfunction()

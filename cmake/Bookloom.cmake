@@ -56,6 +56,12 @@ function(bookloom_test program)
     bookloom_use_test_pch(${program})
     target_precompile_headers(${program} REUSE_FROM bookloom_test_main)
   endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The tests check the dynamic type of what a smart pointer holds with
+    # typeid(*pointer), on purpose; clang counts the operator* call as a side
+    # effect of the typeid operand.
+    target_compile_options(${program} PRIVATE -Wno-potentially-evaluated-expression)
+  endif()
   target_compile_definitions(${program} PRIVATE
     BOOKLOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BOOKLOOM_BINARY_DIR="${PROJECT_BINARY_DIR}")

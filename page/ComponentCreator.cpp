@@ -104,6 +104,7 @@ base::Strong<Component> ComponentCreator::createComponent(const std::shared_ptr<
     if (matched) return maker ? maker(entity) : nullptr;
     // The plain record stands for a record class whose family is not
     // registered; it gets the plain component. Any other record has none.
-    if (typeid(*entity) == typeid(KXContainerEntity)) return make<Component>(entity);
+    const KXContainerEntity& record = *entity;
+    if (typeid(record) == typeid(KXContainerEntity)) return make<Component>(entity);
     return nullptr;
 }

@@ -97,97 +97,6 @@ Surface makeSurface(int w, int h) {
     return s;
 }
 
-// Height of the bands that make up a part's cover.
-constexpr int kCoverBand = 16;
-
-// Narrows the clip of `cr` to whole device pixels around a polygon given in
-// the current user space (a cut picture's pixels, `scale` per point of
-// `polygon`): bands of rows, each as wide as the polygon reaches within it,
-// widened by the reach of bilinear sampling and of the cut's antialiased
-// edge. The picture is transparent outside the polygon, so every pixel left
-// out would have stayed as it was: only the work shrinks. A pixel-aligned
-// clip keeps the value of every pixel inside it.
-void clipToCover(cairo_t* cr, const std::vector<gfx::Point>& polygon, double scale) {
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    const double stretch = std::max(std::hypot(ctm.xx, ctm.yx), std::hypot(ctm.xy, ctm.yy));
-    if (!std::isfinite(stretch) || polygon.size() < 3) return;
-    const double margin = 3 * stretch + 2;
-    std::vector<PolygonPoint> device;
-    device.reserve(polygon.size());
-    for (const gfx::Point& q : polygon) {
-        double x = q.x * scale, y = q.y * scale;
-        cairo_user_to_device(cr, &x, &y);
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        device.push_back({x, y});
-    }
-    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-    cairo_restore(cr);
-    double top = device[0].y, bottom = device[0].y;
-    for (const PolygonPoint& q : device) {
-        top = std::min(top, q.y);
-        bottom = std::max(bottom, q.y);
-    }
-    const double y1 = std::max(std::floor(top - margin), std::floor(cy1));
-    const double y2 = std::min(std::ceil(bottom + margin), std::ceil(cy2));
-    // The part reaches no pixel of the clip: an empty clip draws nothing.
-    if (!(y2 > y1)) {
-        cairo_new_path(cr);
-        cairo_rectangle(cr, 0, 0, 0, 0);
-        cairo_clip(cr);
-        return;
-    }
-    // The x reach of the polygon within a slab of rows (the polygon cut to
-    // the slab, Sutherland-Hodgman on its two edges).
-    auto reach = [&device](double lo, double hi, double& left, double& right) {
-        std::vector<PolygonPoint> in = device, out;
-        auto cut = [&](auto inside, double at) {
-            out.clear();
-            for (std::size_t i = 0; i < in.size(); ++i) {
-                const PolygonPoint& a = in[i];
-                const PolygonPoint& b = in[(i + 1) % in.size()];
-                const bool aIn = inside(a), bIn = inside(b);
-                if (aIn) out.push_back(a);
-                if (aIn != bIn) {
-                    const double t = (at - a.y) / (b.y - a.y);
-                    out.push_back({a.x + t * (b.x - a.x), at});
-                }
-            }
-            in.swap(out);
-        };
-        cut([lo](const PolygonPoint& q) { return q.y >= lo; }, lo);
-        cut([hi](const PolygonPoint& q) { return q.y <= hi; }, hi);
-        if (in.empty()) return false;
-        left = right = in[0].x;
-        for (const PolygonPoint& q : in) {
-            left = std::min(left, q.x);
-            right = std::max(right, q.x);
-        }
-        return true;
-    };
-    // The rectangles in device space; the clip outlives this call, so no
-    // save and restore around it.
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    bool any = false;
-    for (double y = y1; y < y2; y += kCoverBand) {
-        const double yEnd = std::min(y + kCoverBand, y2);
-        double left = 0, right = 0;
-        if (!reach(y - margin, yEnd + margin, left, right)) continue;
-        const double x1 = std::max(std::floor(left - margin), std::floor(cx1));
-        const double x2 = std::min(std::ceil(right + margin), std::ceil(cx2));
-        if (!(x2 > x1)) continue;
-        cairo_rectangle(cr, x1, y, x2 - x1, yEnd - y);
-        any = true;
-    }
-    if (!any) cairo_rectangle(cr, 0, 0, 0, 0);
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &ctm);
-}
-
 } // namespace
 
 struct Renderer::Impl {
@@ -207,8 +116,13 @@ struct Renderer::Impl {
         double scale = 0;
         int width = 0, height = 0;
         Surface surface;
+        // The picture as the back of a folded page shows it, made when a
+        // fold first needs it.
+        Surface tinted;
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
+    struct LivePicture;
+
     std::uint64_t passes = 0;
     // Off-screen pictures of perspective layers made by the last pass.
     std::size_t picturesMade = 0;
@@ -634,14 +548,14 @@ struct Renderer::Impl {
         ProjectiveMapper::draw(cr, picture.surface, map, opacity, !s.doubleSided);
     }
 
-    cairo_surface_t* fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot, double k, int w, int h,
-                                 Pass& p) {
+    CachedPicture* fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot, double k, int w, int h,
+                               Pass& p) {
         if (!snapshot) return nullptr;
         auto it = pictures.find(snapshot.get());
         if (it != pictures.end() && it->second.snapshot.lock() == snapshot && it->second.scale == k &&
             it->second.width == w && it->second.height == h) {
             it->second.lastPass = p.serial;
-            return it->second.surface.surface;
+            return &it->second;
         }
         Surface picture = makeSurface(w, h);
         if (!picture) return nullptr;
@@ -659,7 +573,8 @@ struct Renderer::Impl {
         entry.width = w;
         entry.height = h;
         entry.surface = std::move(picture);
-        return entry.surface.surface;
+        entry.tinted = Surface();
+        return &entry;
     }
 
     void drawTransition(cairo_t* cr, const Node& n, const LayerState& s, const layer::TransitionFrame& frame,
@@ -670,21 +585,23 @@ struct Renderer::Impl {
         int w = int(std::ceil(b.width() * k)), h = int(std::ceil(b.height() * k));
         std::vector<layer::TransitionPart> parts = frame.parts(b.size);
 
-        Surface to;
-        cairo_surface_t* from = nullptr;
         bool needTo = false, needFrom = false;
         for (const auto& part : parts) (part.picture == layer::TransitionPart::Picture::To ? needTo : needFrom) = true;
-        if (needTo) {
-            to = makeSurface(w, h);
-            if (to) {
-                cairo_t* off = cairo_create(to.surface);
-                cairo_scale(off, k, k);
-                cairo_translate(off, -b.origin.x, -b.origin.y);
-                drawSubtree(off, n, s, 1.0, p);
-                cairo_destroy(off);
-            }
-        }
-        if (needFrom) from = fromPicture(frame.from, k, w, h, p);
+        // Pictures this frame owns when they could not be kept.
+        Surface ownTo, ownToTinted, ownFromTinted;
+        LivePicture* live = needTo ? livePicture(n, s, k, w, h, p, ownTo) : nullptr;
+        cairo_surface_t* to = live ? live->surface.surface : ownTo.surface;
+        CachedPicture* kept = needFrom ? fromPicture(frame.from, k, w, h, p) : nullptr;
+        cairo_surface_t* from = kept ? kept->surface.surface : nullptr;
+        // The back of a folded page, tinted once per picture.
+        auto tintedOf = [&](layer::TransitionPart::Picture which) -> cairo_surface_t* {
+            const bool isTo = which == layer::TransitionPart::Picture::To;
+            cairo_surface_t* picture = isTo ? to : from;
+            if (!picture) return nullptr;
+            Surface& slot = isTo ? (live ? live->tinted : ownToTinted) : (kept ? kept->tinted : ownFromTinted);
+            if (!slot) slot = tintedCopy(picture);
+            return slot.surface;
+        };
 
         cairo_save(cr);
         cairo_new_path(cr);
@@ -693,27 +610,98 @@ struct Renderer::Impl {
         bool group = opacity < 1;
         if (group) cairo_push_group(cr);
         // A ripple's two pictures are moved and blended in one pass.
-        if (Surface both = rippledPair(parts, from, to.surface, w, h, k)) {
+        if (Surface both = rippledPair(parts, from, to, w, h, k)) {
             layer::TransitionPart whole;
             drawPart(cr, both.surface, whole, k, b);
             parts.clear();
         }
         for (const auto& part : parts) {
-            cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to.surface : from;
+            cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to : from;
             if (!picture || !(part.opacity > 0)) continue;
             Surface rippled;
             if (part.ripple) {
                 rippled = rippledPicture(picture, *part.ripple, k);
                 if (!rippled) continue;
                 picture = rippled.surface;
+            } else if (part.backFace) {
+                picture = tintedOf(part.picture);
+                if (!picture) continue;
             }
-            drawPart(cr, picture, part, k, b);
+            drawPart(cr, picture, part, k, b, part.backFace && !part.ripple);
         }
         if (group) {
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, opacity);
         }
         cairo_restore(cr);
+    }
+
+    // A layer's live picture for a transition frame: the one kept from the
+    // last frame when nothing its subtree shows changed since, else drawn
+    // again (and kept). Null when it can be neither kept nor drawn; a
+    // picture that cannot be kept (a transition runs within the subtree,
+    // or the subtree is too large to compare) is drawn into `own`.
+    LivePicture* livePicture(const Node& n, const LayerState& s, double k, int w, int h, Pass& p, Surface& own) {
+        std::vector<Piece> pieces;
+        bool keep = n.live != nullptr;
+        if (keep) {
+            collectPieces(n, s, 1.0, 0, 0, p, pieces);
+            keep = pieces.size() < 4096;
+            // The transition on the layer itself is what is drawn; one
+            // below it changes the picture at every frame.
+            for (std::size_t i = 1; keep && i < pieces.size(); ++i) keep = pieces[i].rank >= 0;
+            // The layer's own place does not show in its picture.
+            if (!pieces.empty()) {
+                pieces.front().local = gfx::Transform3D();
+                pieces.front().rank = 0;
+            }
+        }
+        if (keep) {
+            auto it = livePictures.find(n.live);
+            if (it != livePictures.end() && it->second.surface && it->second.scale == k &&
+                it->second.width == w && it->second.height == h && it->second.pieces == pieces) {
+                it->second.lastPass = p.serial;
+                return &it->second;
+            }
+        }
+        Surface picture = makeSurface(w, h);
+        if (!picture) return nullptr;
+        ++livePicturesDrawn;
+        cairo_t* off = cairo_create(picture.surface);
+        cairo_scale(off, k, k);
+        const gfx::Rect b = s.bounds.standardized();
+        cairo_translate(off, -b.origin.x, -b.origin.y);
+        drawSubtree(off, n, s, 1.0, p);
+        cairo_destroy(off);
+        if (!keep) {
+            own = std::move(picture);
+            return nullptr;
+        }
+        LivePicture& entry = livePictures[n.live];
+        entry.pieces = std::move(pieces);
+        entry.scale = k;
+        entry.width = w;
+        entry.height = h;
+        entry.surface = std::move(picture);
+        entry.tinted = Surface();
+        entry.lastPass = p.serial;
+        return &entry;
+    }
+
+    // A picture as the back of a folded page shows it: lightened by a
+    // white veil where the picture is.
+    static Surface tintedCopy(cairo_surface_t* picture) {
+        Surface out = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+        if (!out) return {};
+        cairo_t* c = cairo_create(out.surface);
+        cairo_set_source_surface(c, picture, 0, 0);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+        cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+        cairo_paint(c);
+        cairo_destroy(c);
+        return out;
     }
 
     // The two pictures of a ripple transition (from, then to, flat and
@@ -760,12 +748,52 @@ struct Renderer::Impl {
         return out;
     }
 
+    // Draws one part of a transition. `tinted`: the picture is already
+    // tinted as a page's back.
     void drawPart(cairo_t* cr, cairo_surface_t* picture, const layer::TransitionPart& part, double k,
-                  const gfx::Rect& b) {
+                  const gfx::Rect& b, bool tinted = false) {
+        Homography map = Homography::scale(1 / k, 1 / k)
+                             .then(homographyOf(part.transform))
+                             .then(Homography::translation(b.origin.x, b.origin.y));
+        double opacity = std::min(1.0f, part.opacity);
+        const bool backToTint = part.backFace && !tinted;
+        if (effectivelyAffine(map, b.inset(-b.width(), -b.height()))) {
+            double w = map.m[2][2];
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, map.m[0][0] / w, map.m[0][1] / w, map.m[1][0] / w, map.m[1][1] / w,
+                              map.m[2][0] / w, map.m[2][1] / w);
+            if (std::fabs(m.xx * m.yy - m.xy * m.yx) < 1e-12) return;
+            Surface veiled;
+            if (backToTint) {
+                veiled = tintedCopy(picture);
+                if (!veiled) return;
+                picture = veiled.surface;
+            }
+            cairo_save(cr);
+            cairo_transform(cr, &m);
+            // The part's polygon cuts the picture where it lands on the
+            // screen: no cut copy of the picture is made.
+            if (!part.clip.empty()) {
+                cairo_new_path(cr);
+                for (std::size_t i = 0; i < part.clip.size(); ++i) {
+                    const double x = part.clip[i].x * k, y = part.clip[i].y * k;
+                    if (i == 0) cairo_move_to(cr, x, y);
+                    else cairo_line_to(cr, x, y);
+                }
+                cairo_close_path(cr);
+                cairo_clip(cr);
+            }
+            cairo_set_source_surface(cr, picture, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            if (opacity >= 1) cairo_paint(cr);
+            else cairo_paint_with_alpha(cr, opacity);
+            cairo_restore(cr);
+            return;
+        }
         Surface shaped;
-        if (!part.clip.empty() || part.backFace) {
+        if (!part.clip.empty() || backToTint) {
             // Cut the picture to the part's polygon (and tint a page's back)
-            // before it is placed.
+            // before it is placed in perspective.
             shaped = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
             if (!shaped) return;
             cairo_t* c = cairo_create(shaped.surface);
@@ -781,7 +809,7 @@ struct Renderer::Impl {
             }
             cairo_set_source_surface(c, picture, 0, 0);
             cairo_paint(c);
-            if (part.backFace) {
+            if (backToTint) {
                 cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
                 cairo_set_source_rgba(c, 1, 1, 1, 0.45);
                 cairo_paint(c);
@@ -789,27 +817,7 @@ struct Renderer::Impl {
             cairo_destroy(c);
             picture = shaped.surface;
         }
-        Homography map = Homography::scale(1 / k, 1 / k)
-                             .then(homographyOf(part.transform))
-                             .then(Homography::translation(b.origin.x, b.origin.y));
-        double opacity = std::min(1.0f, part.opacity);
-        if (effectivelyAffine(map, b.inset(-b.width(), -b.height()))) {
-            double w = map.m[2][2];
-            cairo_matrix_t m;
-            cairo_matrix_init(&m, map.m[0][0] / w, map.m[0][1] / w, map.m[1][0] / w, map.m[1][1] / w,
-                              map.m[2][0] / w, map.m[2][1] / w);
-            if (std::fabs(m.xx * m.yy - m.xy * m.yx) < 1e-12) return;
-            cairo_save(cr);
-            cairo_transform(cr, &m);
-            if (!part.clip.empty()) clipToCover(cr, part.clip, k);
-            cairo_set_source_surface(cr, picture, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            if (opacity >= 1) cairo_paint(cr);
-            else cairo_paint_with_alpha(cr, opacity);
-            cairo_restore(cr);
-        } else {
-            ProjectiveMapper::draw(cr, picture, map, opacity, false);
-        }
+        ProjectiveMapper::draw(cr, picture, map, opacity, false);
     }
 
     // ---- what changed between two drawings of a screen ----
@@ -853,6 +861,21 @@ struct Renderer::Impl {
         int depth = 0, rank = 0;
         bool operator==(const Piece&) const = default;
     };
+
+    // The live picture of a layer under a transition, kept from frame to
+    // frame while what its subtree shows stays the same (the looks and
+    // places of its layers, as the damage of a screen compares them).
+    struct LivePicture {
+        std::vector<Piece> pieces;
+        double scale = 0;
+        int width = 0, height = 0;
+        Surface surface;
+        Surface tinted;
+        std::uint64_t lastPass = 0;
+    };
+    std::map<const Layer*, LivePicture> livePictures;
+    // Live pictures drawn since the renderer was made (for tests).
+    std::size_t livePicturesDrawn = 0;
 
     // One layer as a screen drawing showed it: where (device pixels, and
     // the matrix and clip it was drawn with), what (its look, or for a
@@ -1121,6 +1144,7 @@ struct Renderer::Impl {
         std::erase_if(shadows, [&](const auto& entry) {
             return entry.second.lastPass != p.serial || entry.second.layer.expired();
         });
+        std::erase_if(livePictures, [&](const auto& entry) { return entry.second.lastPass != p.serial; });
     }
 
     gfx::ImagePtr renderBounds(const Layer& layer, double t, float scale, RenderMode mode);
@@ -1300,6 +1324,7 @@ bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
 }
 
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
+std::size_t Renderer::livePicturesDrawn() const { return impl_->livePicturesDrawn; }
 
 DeviceBox DeviceBox::around(double x0, double y0, double x1, double y1) {
     // Beyond this many pixels every screen is covered; NaN covers it too.
@@ -1343,6 +1368,7 @@ std::size_t Renderer::perspectivePictureCount() const { return impl_->picturesMa
 
 void Renderer::clearCaches() {
     impl_->pictures.clear();
+    impl_->livePictures.clear();
     impl_->shadows.clear();
     impl_->bitmaps.clear();
 }

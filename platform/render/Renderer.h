@@ -21,12 +21,16 @@
 // the transition's parts: the "from" picture (the subtree as last
 // committed) and the "to" picture (the live subtree), placed by the parts'
 // transforms and clipped to the layer's bounds. A part under a ripple is
-// first moved pixel by pixel on the CPU (RippleWarp), into a copy.
+// first moved pixel by pixel on the CPU (RippleWarp), into a copy. The live
+// picture is kept from frame to frame while nothing its subtree shows
+// changes; a part cut by a polygon is cut where it lands on the screen, and
+// the back of a folded page is drawn from a tinted copy made once per
+// picture.
 //
 // Pictures come from the layers as they are: contents images are used
 // where they are, and drawn content is what the layer's display delegate
 // painted once into its store when it was marked as needing display. Only
-// the from-pictures of running transitions are kept between frames here.
+// the pictures of running transitions are kept between frames here.
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/layer/Layer.h"
@@ -136,6 +140,10 @@ public:
 
     // Transition from-pictures kept for running transitions (for tests).
     std::size_t cachedPictureCount() const;
+    // Live pictures of layers under a transition drawn since the renderer
+    // was made (for tests): a frame whose live subtree shows nothing new
+    // reuses the last one.
+    std::size_t livePicturesDrawn() const;
     // Off-screen pictures of perspective layers that the last drawing made
     // (for tests): a layer that shows nothing within the clip makes none.
     std::size_t perspectivePictureCount() const;

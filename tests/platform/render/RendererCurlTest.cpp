@@ -1,0 +1,213 @@
+// The page curls drawn frame after frame: the live picture is kept while the
+// live page shows nothing new, and a frame drawn with the kept pictures is
+// the frame a fresh renderer draws; the cut parts are cut where they land.
+#include "platform/render/Renderer.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/layer/Compositor.h"
+#include "platform/layer/Transition.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::Strong;
+using layer::Layer;
+using render::Renderer;
+
+constexpr int W = 160, H = 120;
+
+// A picture with detail in every part: diagonal bands of two colours over a
+// gradient, so any misplaced or missing pixel shows.
+gfx::ImagePtr bands(std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> px(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t base = ((x + 2 * y) / 9) % 2 ? a : b;
+            const std::uint32_t shade = std::uint32_t(x * 255 / W) & 0xff;
+            px[std::size_t(y) * W + x] = (base & 0xffffff00u) | shade;
+        }
+    return gfx::Image::fromPixels({W, H}, std::move(px));
+}
+
+Strong<Layer> layerWith(gfx::Rect frame) {
+    auto l = Layer::create();
+    l->setFrame(frame);
+    return l;
+}
+
+int channelGap(std::uint32_t a, std::uint32_t b) {
+    int gap = 0;
+    for (int shift : {24, 16, 8, 0})
+        gap = std::max(gap, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return gap;
+}
+
+// Pixels of two pictures of the same size that differ at all.
+int differing(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+    if (!a || !b || a->pixelSize() != b->pixelSize()) return -1;
+    int n = 0;
+    for (int y = 0; y < a->pixelSize().height; ++y)
+        for (int x = 0; x < a->pixelSize().width; ++x) n += a->pixelAt(x, y) != b->pixelAt(x, y);
+    return n;
+}
+
+struct CurlScene {
+    Strong<Layer> root, page, mark;
+    double t0 = 0;
+};
+
+// A page showing one picture and a small square, curled over to a page
+// showing another picture: the transition is added after a commit, and the
+// page then changes to the new picture (the live one).
+CurlScene curlScene(layer::TransitionType type, bool withMark = true) {
+    CurlScene s{layerWith({0, 0, W, H}), layerWith({0, 0, W, H}), layerWith({100, 70, 20, 20})};
+    s.page->setContents(bands(0xff2040c0u, 0xfff0e0a0u));
+    s.mark->setBackgroundColor(gfx::Color::red());
+    if (withMark) s.page->addSublayer(s.mark);
+    s.root->addSublayer(s.page);
+    s.root->setWindowRoot(true);
+    layer::Compositor::shared().commit();
+    auto t = layer::Transition::make(type, layer::TransitionSubtype::FromRight);
+    t->duration = 1;
+    s.page->addAnimation(*t, "animationPageChange");
+    s.page->setContents(bands(0xff30a040u, 0xffe04060u));
+    s.t0 = base::RunLoop::main().now();
+    return s;
+}
+
+TEST(RendererCurl, FramesKeepTheLivePictureAndDrawWhatAFreshRendererDraws) {
+    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
+        SCOPED_TRACE(std::string(layer::Transition::nameOf(type)));
+        CurlScene s = curlScene(type);
+        Renderer kept;
+        const std::size_t drawnBefore = kept.livePicturesDrawn();
+        for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            auto frame = kept.renderAt(*s.root, s.t0 + at);
+            Renderer fresh;
+            EXPECT_EQ(differing(frame, fresh.renderAt(*s.root, s.t0 + at)), 0) << "at " << at;
+        }
+        // Five frames, one drawing of the live page.
+        EXPECT_EQ(kept.livePicturesDrawn() - drawnBefore, 1u);
+
+        // The live page changes: the next frame draws it again and shows it.
+        s.mark->setBackgroundColor(gfx::Color::blue());
+        auto changed = kept.renderAt(*s.root, s.t0 + 0.9);
+        EXPECT_EQ(kept.livePicturesDrawn() - drawnBefore, 2u);
+        Renderer fresh;
+        auto expected = fresh.renderAt(*s.root, s.t0 + 0.9);
+        EXPECT_EQ(differing(changed, expected), 0);
+        // A frame later without change reuses it again.
+        kept.renderAt(*s.root, s.t0 + 0.95);
+        EXPECT_EQ(kept.livePicturesDrawn() - drawnBefore, 2u);
+
+        // A new page controller's content below the page: its layers, added
+        // to the live subtree, show at the next frame.
+        auto extra = layerWith({10, 10, 30, 30});
+        extra->setBackgroundColor(gfx::Color::green());
+        s.page->addSublayer(extra);
+        auto added = kept.renderAt(*s.root, s.t0 + 0.95);
+        EXPECT_EQ(differing(added, Renderer().renderAt(*s.root, s.t0 + 0.95)), 0);
+        EXPECT_EQ(kept.livePicturesDrawn() - drawnBefore, 3u);
+    }
+}
+
+// The frame as it was drawn before: each part's picture cut to its polygon
+// (and a page's back tinted) in a copy, the copy placed through the part's
+// transform.
+gfx::ImagePtr cutCopiesFrame(const layer::TransitionFrame& frame, cairo_surface_t* from, cairo_surface_t* to) {
+    std::vector<std::uint32_t> pixels(std::size_t(W) * H, 0);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                  CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(target);
+    for (const layer::TransitionPart& part : frame.parts({float(W), float(H)})) {
+        if (!(part.opacity > 0)) continue;
+        cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to : from;
+        cairo_surface_t* shaped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+        cairo_t* c = cairo_create(shaped);
+        if (!part.clip.empty()) {
+            for (std::size_t i = 0; i < part.clip.size(); ++i) {
+                if (i == 0) cairo_move_to(c, part.clip[i].x, part.clip[i].y);
+                else cairo_line_to(c, part.clip[i].x, part.clip[i].y);
+            }
+            cairo_close_path(c);
+            cairo_clip(c);
+        }
+        cairo_set_source_surface(c, picture, 0, 0);
+        cairo_paint(c);
+        if (part.backFace) {
+            cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+            cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+            cairo_paint(c);
+        }
+        cairo_destroy(c);
+        const gfx::Transform3D& m = part.transform;
+        cairo_matrix_t placed;
+        cairo_matrix_init(&placed, m.m11, m.m12, m.m21, m.m22, m.m41, m.m42);
+        cairo_save(cr);
+        cairo_transform(cr, &placed);
+        cairo_set_source_surface(cr, shaped, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_paint_with_alpha(cr, std::min(1.0f, part.opacity));
+        cairo_restore(cr);
+        cairo_surface_destroy(shaped);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    return gfx::Image::fromPixels({W, H}, std::move(pixels));
+}
+
+// Distance from a point to the edges of the parts' polygons as placed.
+double distanceToCuts(const layer::TransitionFrame& frame, double x, double y) {
+    double best = HUGE_VAL;
+    for (const layer::TransitionPart& part : frame.parts({float(W), float(H)})) {
+        const gfx::Transform3D& m = part.transform;
+        auto place = [&](gfx::Point p) {
+            return std::pair{p.x * m.m11 + p.y * m.m21 + m.m41, p.x * m.m12 + p.y * m.m22 + m.m42};
+        };
+        for (std::size_t i = 0; i < part.clip.size(); ++i) {
+            auto [ax, ay] = place(part.clip[i]);
+            auto [bx, by] = place(part.clip[(i + 1) % part.clip.size()]);
+            const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0;
+            best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+        }
+    }
+    return best;
+}
+
+TEST(RendererCurl, CutWhereThePartsLandMatchesCuttingCopiesAwayFromTheCuts) {
+    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
+        SCOPED_TRACE(std::string(layer::Transition::nameOf(type)));
+        CurlScene s = curlScene(type, false);
+        auto fromImage = bands(0xff2040c0u, 0xfff0e0a0u);
+        auto toImage = bands(0xff30a040u, 0xffe04060u);
+        Renderer r;
+        for (double at : {0.2, 0.45, 0.8}) {
+            auto frame = s.page->transitionAt(s.t0 + at);
+            ASSERT_TRUE(frame);
+            auto drawn = r.renderAt(*s.root, s.t0 + at);
+            auto before = cutCopiesFrame(*frame, fromImage->cairoSurface(), toImage->cairoSurface());
+            ASSERT_TRUE(drawn && before);
+            int nearCuts = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const int gap = channelGap(drawn->pixelAt(x, y), before->pixelAt(x, y));
+                    if (gap <= 1) continue;
+                    // Only the antialiased pixels along a cut may differ.
+                    ASSERT_LT(distanceToCuts(*frame, x + 0.5, y + 0.5), 2.0) << x << "," << y << " at " << at;
+                    ++nearCuts;
+                }
+            EXPECT_LT(nearCuts, 4 * (W + H)) << "at " << at;
+        }
+    }
+}
+
+} // namespace

@@ -610,9 +610,9 @@ struct Renderer::Impl {
         bool group = opacity < 1;
         if (group) cairo_push_group(cr);
         // A ripple's two pictures are moved and blended in one pass.
-        if (Surface both = rippledPair(parts, from, to, w, h, k)) {
+        if (cairo_surface_t* both = rippledPair(parts, from, to, w, h, k, p)) {
             layer::TransitionPart whole;
-            drawPart(cr, both.surface, whole, k, b);
+            drawPart(cr, both, whole, k, b);
             parts.clear();
         }
         for (const auto& part : parts) {
@@ -704,18 +704,30 @@ struct Renderer::Impl {
         return out;
     }
 
+    // The picture a ripple's two pictures are blended into, kept from frame
+    // to frame: every pixel of it is written again each time.
+    struct Scratch {
+        Surface surface;
+        std::uint64_t lastPass = 0;
+    };
+    Scratch rippleScratch;
+
     // The two pictures of a ripple transition (from, then to, flat and
-    // whole), moved and blended into one; none for any other parts.
-    static Surface rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,
-                               cairo_surface_t* to, int w, int h, double k) {
+    // whole), moved and blended into one (the scratch picture, valid until
+    // the next ripple is drawn); none for any other parts.
+    cairo_surface_t* rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,
+                                 cairo_surface_t* to, int w, int h, double k, const Pass& p) {
         using P = layer::TransitionPart::Picture;
         if (parts.size() != 2 || parts[0].picture != P::From || parts[1].picture != P::To) return {};
         for (const auto& part : parts)
             if (!part.ripple || !part.clip.empty() || part.backFace || !(part.transform == gfx::Transform3D()))
                 return {};
         if (parts[0].ripple->front != parts[1].ripple->front) return {};
-        Surface out = makeSurface(w, h);
+        Surface& out = rippleScratch.surface;
+        if (!out || cairo_image_surface_get_width(out.surface) != w || cairo_image_surface_get_height(out.surface) != h)
+            out = makeSurface(w, h);
         if (!out) return {};
+        rippleScratch.lastPass = p.serial;
         const int stride = cairo_image_surface_get_stride(out.surface);
         auto pixels = [&](cairo_surface_t* s) -> const std::uint32_t* {
             if (!s || cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h ||
@@ -729,7 +741,7 @@ struct Renderer::Impl {
                     reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out.surface)), w, h,
                     std::size_t(stride), *parts[0].ripple, k);
         cairo_surface_mark_dirty(out.surface);
-        return out;
+        return out.surface;
     }
 
     // A copy of a transition picture under a ripple (the picture itself may
@@ -1145,6 +1157,7 @@ struct Renderer::Impl {
             return entry.second.lastPass != p.serial || entry.second.layer.expired();
         });
         std::erase_if(livePictures, [&](const auto& entry) { return entry.second.lastPass != p.serial; });
+        if (rippleScratch.lastPass != p.serial) rippleScratch.surface = Surface();
     }
 
     gfx::ImagePtr renderBounds(const Layer& layer, double t, float scale, RenderMode mode);
@@ -1369,6 +1382,7 @@ std::size_t Renderer::perspectivePictureCount() const { return impl_->picturesMa
 void Renderer::clearCaches() {
     impl_->pictures.clear();
     impl_->livePictures.clear();
+    impl_->rippleScratch.surface = Surface();
     impl_->shadows.clear();
     impl_->bitmaps.clear();
 }

@@ -90,9 +90,10 @@ inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
     return top + scaled(bottom, 256 - (top >> 24) - ((top >> 24) >> 7));
 }
 
-// Walks the picture row by row: `copy(y, out)` writes a row the ripple
-// leaves alone, then `moved(x, out, sample)` every pixel of that row inside
-// the band whose move is not nothing.
+// Walks the picture row by row: `copy(y, out, x0, x1)` writes the pixels
+// x0 to x1 − 1 of a row as the ripple leaves them, `moved(x, out, sample)`
+// each pixel inside the band whose move is not nothing. Every pixel is
+// written once.
 template <typename Copy, typename Moved>
 void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple, double scale,
           Copy copy, Moved moved) {
@@ -113,14 +114,18 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
 
     for (int y = 0; y < height; ++y) {
         std::uint32_t* out = rowOf(dest, y, stride);
-        copy(y, out);
-        if (still) continue;
         const float dy = float(y + 0.5 - cy);
         const float dy2 = dy * dy;
-        if (dy2 > outer2) continue;
+        if (still || dy2 > outer2) {
+            copy(y, out, 0, width);
+            continue;
+        }
         const float half = std::sqrt(outer2 - dy2);
-        const int x0 = std::max(0, int(std::floor(fcx - half)));
-        const int x1 = std::min(width, int(std::ceil(fcx + half)) + 1);
+        const int x0 = std::clamp(int(std::floor(fcx - half)), 0, width);
+        const int x1 = std::clamp(int(std::ceil(fcx + half)) + 1, x0, width);
+        copy(y, out, 0, x0);
+        // The start of the pixels left alone since the last one moved.
+        int alone = x0;
         for (int x = x0; x < x1; ++x) {
             const float dx = float(x) + 0.5f - fcx;
             const float d2 = dx * dx + dy2;
@@ -141,8 +146,11 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
             sample.fx = std::uint32_t(fxi & 255);
             sample.fy = std::uint32_t(fyi & 255);
             sample.light = light[i];
+            if (alone < x) copy(y, out, alone, x);
+            alone = x + 1;
             moved(x, out, sample);
         }
+        copy(y, out, alone, width);
     }
 }
 
@@ -159,8 +167,9 @@ void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int
     if (width <= 0 || height <= 0 || !(scale > 0) || !source || !dest) return;
     walk(
         dest, width, height, stride, ripple, scale,
-        [&](int y, std::uint32_t* out) {
-            std::memcpy(out, rowOf(source, y, stride), std::size_t(width) * sizeof(std::uint32_t));
+        [&](int y, std::uint32_t* out, int x0, int x1) {
+            if (x1 > x0)
+                std::memcpy(out + x0, rowOf(source, y, stride) + x0, std::size_t(x1 - x0) * sizeof(std::uint32_t));
         },
         [&](int x, std::uint32_t* out, const Sample& s) { out[x] = shaded(bilinear(source, stride, s), s.light); });
 }
@@ -173,10 +182,10 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
     auto mix = [&](std::uint32_t f, std::uint32_t t) { return over(scaled(t, wTo), scaled(f, wFrom)); };
     walk(
         dest, width, height, stride, ripple, scale,
-        [&](int y, std::uint32_t* out) {
+        [&](int y, std::uint32_t* out, int x0, int x1) {
             const std::uint32_t* f = wFrom ? rowOf(from, y, stride) : nullptr;
             const std::uint32_t* t = wTo ? rowOf(to, y, stride) : nullptr;
-            for (int x = 0; x < width; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
+            for (int x = x0; x < x1; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
         },
         [&](int x, std::uint32_t* out, const Sample& s) {
             const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;

@@ -1,5 +1,5 @@
-// The page curls drawn frame after frame: the live picture is kept while the
-// live page shows nothing new, and a frame drawn with the kept pictures is
+// The page curls (and the ripple) drawn frame after frame: the live picture
+// is kept while the live page shows nothing new, and a frame drawn with the kept pictures is
 // the frame a fresh renderer draws; the cut parts are cut where they land.
 #include "platform/render/Renderer.h"
 
@@ -84,7 +84,9 @@ CurlScene curlScene(layer::TransitionType type, bool withMark = true) {
 }
 
 TEST(RendererCurl, FramesKeepTheLivePictureAndDrawWhatAFreshRendererDraws) {
-    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
+    // The ripple keeps its blended picture's memory from frame to frame too.
+    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl,
+                      layer::TransitionType::RippleEffect}) {
         SCOPED_TRACE(std::string(layer::Transition::nameOf(type)));
         CurlScene s = curlScene(type);
         Renderer kept;

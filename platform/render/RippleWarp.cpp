@@ -156,6 +156,62 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
 
 inline std::uint32_t shaded(std::uint32_t p, std::uint32_t light) { return light == 256 ? p : lit(p, light); }
 
+// A pixel of each picture side by side, one channel a lane (blue, green,
+// red, alpha of the first, then of the second): the blends above, worked
+// on both at once, channel by channel with the same rounding.
+typedef std::uint16_t Lanes __attribute__((vector_size(16)));
+typedef std::uint8_t LaneBytes __attribute__((vector_size(8)));
+
+inline Lanes lanesOf(std::uint32_t first, std::uint32_t second) {
+    const std::uint64_t both = std::uint64_t(first) | (std::uint64_t(second) << 32);
+    LaneBytes bytes;
+    std::memcpy(&bytes, &both, sizeof bytes);
+    return __builtin_convertvector(bytes, Lanes);
+}
+
+// f of 256 parts from a towards b, rounded (as blend does).
+inline Lanes blendLanes(Lanes a, Lanes b, std::uint32_t f) {
+    const auto towards = static_cast<std::uint16_t>(f), from = static_cast<std::uint16_t>(256 - f);
+    return (a * from + b * towards + 128) >> 8;
+}
+
+// Both pictures sampled at one place (as bilinear does for each).
+inline Lanes bilinearPair(const std::uint32_t* first, const std::uint32_t* second, std::size_t stride,
+                          const Sample& s) {
+    const std::uint32_t* a0 = rowOf(first, s.iy, stride);
+    const std::uint32_t* a1 = rowOf(first, s.jy, stride);
+    const std::uint32_t* b0 = rowOf(second, s.iy, stride);
+    const std::uint32_t* b1 = rowOf(second, s.jy, stride);
+    const Lanes top = blendLanes(lanesOf(a0[s.ix], b0[s.ix]), lanesOf(a0[s.jx], b0[s.jx]), s.fx);
+    const Lanes bottom = blendLanes(lanesOf(a1[s.ix], b1[s.ix]), lanesOf(a1[s.jx], b1[s.jx]), s.fx);
+    return blendLanes(top, bottom, s.fy);
+}
+
+typedef std::uint32_t Channels __attribute__((vector_size(16)));
+
+// The second picture at weight wSecond over the first at wFirst (as mix in
+// rippleBlend does with scaled and over), lit (as shaded does), packed into
+// one pixel.
+inline std::uint32_t overPairShaded(Lanes p, const Lanes& weights, std::uint32_t light) {
+    const Lanes weighed = (p * weights) >> 8;
+    const std::uint16_t alpha = weighed[7];
+    const auto under = static_cast<std::uint16_t>(256 - alpha - (alpha >> 7));
+    const Lanes below = (weighed * under) >> 8;
+    const Lanes over = __builtin_shufflevector(weighed, weighed, 4, 5, 6, 7, 4, 5, 6, 7) + below;
+    std::uint32_t out;
+    if (light == 256) {
+        const LaneBytes bytes = __builtin_convertvector(over, LaneBytes);
+        std::memcpy(&out, &bytes, sizeof out);
+        return out;
+    }
+    // Each colour channel scaled by the light, kept at most the alpha.
+    const Channels channels = __builtin_convertvector(__builtin_shufflevector(over, over, 0, 1, 2, 3), Channels);
+    const std::uint32_t a = channels[3];
+    const Channels scaledUp = (channels * light) >> 8;
+    const Channels kept = scaledUp < a ? scaledUp : Channels{a, a, a, a};
+    return (a << 24) | (kept[2] << 16) | (kept[1] << 8) | kept[0];
+}
+
 std::uint32_t weightOf(float opacity) {
     return std::uint32_t(std::lround(256 * std::clamp(double(opacity), 0.0, 1.0)));
 }
@@ -180,6 +236,8 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
     if (width <= 0 || height <= 0 || !(scale > 0) || !dest) return;
     const std::uint32_t wFrom = from ? weightOf(fromOpacity) : 0, wTo = to ? weightOf(toOpacity) : 0;
     auto mix = [&](std::uint32_t f, std::uint32_t t) { return over(scaled(t, wTo), scaled(f, wFrom)); };
+    const auto lf = static_cast<std::uint16_t>(wFrom), lt = static_cast<std::uint16_t>(wTo);
+    const Lanes weights = {lf, lf, lf, lf, lt, lt, lt, lt};
     walk(
         dest, width, height, stride, ripple, scale,
         [&](int y, std::uint32_t* out, int x0, int x1) {
@@ -188,6 +246,10 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
             for (int x = x0; x < x1; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
         },
         [&](int x, std::uint32_t* out, const Sample& s) {
+            if (wFrom && wTo) {
+                out[x] = overPairShaded(bilinearPair(from, to, stride, s), weights, s.light);
+                return;
+            }
             const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;
             const std::uint32_t t = wTo ? bilinear(to, stride, s) : 0;
             out[x] = shaded(mix(f, t), s.light);

@@ -38,12 +38,16 @@ std::optional<std::string> Chapter::plainTextOf(const std::string& path) {
 
 void Chapter::teardown() {
     ++generation_;
-    if (webView_) {
-        webView_->clearDelegate();
-        webView_->stopLoading();
-        webView_.reset();
-    }
+    letGoOfWebView(true);
     base::Object::teardown();
+}
+
+void Chapter::letGoOfWebView(bool stop) {
+    if (!webView_) return;
+    // The delegate goes first: a stopped load reports to nobody.
+    webView_->clearDelegate();
+    if (stop) webView_->stopLoading();
+    webView_.reset();
 }
 
 std::vector<std::string> Chapter::styleScripts(double width, double height, int fontPercentSize) {
@@ -65,15 +69,12 @@ std::vector<std::string> Chapter::styleScripts(double width, double height, int 
 
 double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }
 
-void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize) {
+void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize,
+                                        base::Strong<web::WebView> offscreen) {
     windowSize_ = window;
     fontPercentSize_ = fontPercentSize;
     const unsigned generation = ++generation_;
-    if (webView_) {
-        webView_->clearDelegate();
-        webView_->stopLoading();
-        webView_.reset();
-    }
+    letGoOfWebView(true);
     if (spinePath_.empty()) {
         // No file: the answer still comes, on a later turn, as for a load
         // that failed.
@@ -83,7 +84,12 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
         });
         return;
     }
-    webView_ = web::WebView::create(window);
+    if (offscreen) {
+        webView_ = std::move(offscreen);
+        if (webView_->frame() != window) webView_->setFrame(window);
+    } else {
+        webView_ = web::WebView::create(window);
+    }
     webView_->setHidden(true);
     if (!contentRoot_.empty()) webView_->setFileRoot(contentRoot_);
     webView_->setTextZoom(textZoomFor(fontPercentSize));
@@ -96,7 +102,7 @@ void Chapter::webViewDidFinishLoad(web::WebView& view) {
     const gfx::Rect frame = view.frame();
     scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
     scripts_.push_back("document.documentElement.scrollWidth");
-    runScripts(0, generation_);
+    runScripts(generation_);
 }
 
 void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
@@ -105,17 +111,15 @@ void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error)
     finish(generation_);
 }
 
-void Chapter::runScripts(std::size_t next, unsigned generation) {
+void Chapter::runScripts(unsigned generation) {
     if (generation != generation_ || !webView_) return;
-    const bool last = next + 1 == scripts_.size();
-    webView_->evaluate(scripts_[next], [weak = weakSelf<Chapter>(), next, generation, last](
-                                           std::optional<std::string> answer) {
+    // The scripts go out together and run in order; only the last one's
+    // answer, the scroll width, is waited for.
+    for (std::size_t i = 0; i + 1 < scripts_.size(); ++i)
+        webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
+    webView_->evaluate(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
         auto self = weak.lock();
         if (!self || generation != self->generation_ || !self->webView_) return;
-        if (!last) {
-            self->runScripts(next + 1, generation);
-            return;
-        }
         const int scrollWidth = answer ? base::readInt(*answer) : 0;
         const float width = static_cast<float>(self->webView_->bounds().size.width);
         if (width > 0) self->pageCount_ = base::toIntSaturating(static_cast<float>(scrollWidth) / width);
@@ -125,10 +129,7 @@ void Chapter::runScripts(std::size_t next, unsigned generation) {
 
 void Chapter::finish(unsigned generation) {
     if (generation != generation_) return;
-    if (webView_) {
-        webView_->clearDelegate();
-        webView_.reset();
-    }
+    letGoOfWebView(false);
     // The delegate may start the next chapter, or let this one go.
     auto keep = strongSelf<Chapter>();
     if (auto delegate = delegate_.lock()) delegate->chapterDidFinishLoad(this);

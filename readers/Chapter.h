@@ -56,8 +56,12 @@ public:
     void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
     const std::string& contentRoot() const { return contentRoot_; }
 
-    // Lays the file out off screen in a window of this size and text size.
-    void loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize);
+    // Lays the file out off screen in a window of this size and text size:
+    // in `offscreen` when given (one off-screen web view then serves chapter
+    // after chapter, its frame set to the window, with no new page of the
+    // engine for each), else in a web view made for this run.
+    void loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize,
+                                   base::Strong<web::WebView> offscreen = nullptr);
 
     // The style scripts a chapter, a page and the search run on a loaded
     // chapter document, in order, for a window and a text size: the first
@@ -75,8 +79,9 @@ protected:
     void teardown() override;
 
 private:
-    void runScripts(std::size_t next, unsigned generation);
+    void runScripts(unsigned generation);
     void finish(unsigned generation);
+    void letGoOfWebView(bool stop);
 
     std::string spinePath_;
     std::optional<std::string> title_;

@@ -69,6 +69,7 @@ void ContentViewController::loadSpine(int pageNumber) {
     }
     // A number past the pages counted so far lies in no chapter.
     ++generation_;
+    showing_ = false;
     chapterIndex_ = -1;
     currentPageInSpineIndex_ = 0;
     showNothing();
@@ -84,6 +85,7 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     currentSearchResult_ = std::move(result);
     currentPageInSpineIndex_ = pageIndex;
     ++generation_;
+    showing_ = false;
     const auto* spine = loadedEpub_ ? &loadedEpub_->spineArray() : nullptr;
     if (!spine || chapterIndex < 0 || chapterIndex >= static_cast<int>(spine->size())) {
         chapterIndex_ = -1;
@@ -111,26 +113,25 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     // The columns of a right-to-left document run leftwards: its pages are
     // scrolled to in that direction.
     const unsigned generation = generation_;
-    view.evaluate(kDirectionScript, [weak = weakSelf<ContentViewController>(), scripts = std::move(scripts),
-                                     generation](std::optional<std::string> direction) mutable {
-        auto self = weak.lock();
-        if (!self || generation != self->generation_) return;
-        self->rightToLeft_ = direction == "rtl";
-        self->runScripts(std::move(scripts), 0, generation);
-    });
+    view.evaluate(kDirectionScript,
+                  [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string> direction) {
+                      auto self = weak.lock();
+                      if (self && generation == self->generation_) self->rightToLeft_ = direction == "rtl";
+                  });
+    runScripts(std::move(scripts), generation);
 }
 
-void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation) {
-    if (generation != generation_) return;
-    if (next >= scripts.size()) {
-        gotoPageInCurrentSpine(currentPageInSpineIndex_);
-        return;
-    }
-    const std::string script = scripts[next];
-    curWebView_->evaluate(script, [weak = weakSelf<ContentViewController>(), scripts = std::move(scripts), next,
-                                   generation](std::optional<std::string>) mutable {
-        if (auto self = weak.lock()) self->runScripts(std::move(scripts), next + 1, generation);
-    });
+void ContentViewController::runScripts(std::vector<std::string> scripts, unsigned generation) {
+    // The scripts go out together and run in order, after the direction
+    // query; once the last has answered, the page scrolls to its column.
+    for (std::size_t i = 0; i + 1 < scripts.size(); ++i)
+        curWebView_->evaluate(scripts[i], [](std::optional<std::string>) {});
+    curWebView_->evaluate(scripts.back(),
+                          [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string>) {
+                              auto self = weak.lock();
+                              if (self && generation == self->generation_)
+                                  self->gotoPageInCurrentSpine(self->currentPageInSpineIndex_);
+                          });
 }
 
 void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
@@ -139,5 +140,9 @@ void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
     curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
     char call[64];
     std::snprintf(call, sizeof call, "pageScroll(%f)", x);
-    curWebView_->evaluate(call, [](std::optional<std::string>) {});
+    curWebView_->evaluate(
+        call, [weak = weakSelf<ContentViewController>(), generation = generation_](std::optional<std::string>) {
+            auto self = weak.lock();
+            if (self && generation == self->generation_) self->showing_ = true;
+        });
 }

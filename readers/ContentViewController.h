@@ -42,6 +42,8 @@ public:
     int currentTextSize() const { return currentTextSize_; }
     void setCurrentTextSize(int size) { currentTextSize_ = size; }
     int currentPageInSpineIndex() const { return currentPageInSpineIndex_; }
+    // The page's chapter is laid out and scrolled to the page's column.
+    bool isShowingItsPage() const { return showing_; }
     // The chapter shown, or -1 for an empty page.
     int chapterIndex() const { return chapterIndex_; }
     int tag = 0;
@@ -53,7 +55,7 @@ protected:
 
 private:
     void showNothing();
-    void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
+    void runScripts(std::vector<std::string> scripts, unsigned generation);
 
     base::Strong<web::WebView> curWebView_;
     int currentPageInSpineIndex_ = 0;
@@ -64,4 +66,5 @@ private:
     unsigned generation_ = 0;
     // The document's columns run right to left (its root's direction).
     bool rightToLeft_ = false;
+    bool showing_ = false;
 };

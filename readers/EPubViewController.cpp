@@ -155,6 +155,12 @@ void EPubViewController::teardown() {
     }
     curPageViewController.reset();
     curContentViewController.reset();
+    pagesAhead_.clear();
+    if (paginationView_) {
+        paginationView_->clearDelegate();
+        paginationView_->stopLoading();
+        paginationView_.reset();
+    }
     chaptersPopover.reset();
     searchResultsPopover.reset();
     searchResViewController.reset();
@@ -194,6 +200,11 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
                 if (auto self = weak.lock(); self && self->loadedEpub) self->loadedEpub->removeCopy();
             });
     }
+    // The web engine starts while the archive is unpacked: the first page
+    // and the view the chapters are counted in are ready when it is read.
+    curContentViewController->view();
+    curContentViewController->curWebView()->prepare();
+    paginationViewFor(paginationWindow())->prepare();
     loadedEpub->openInBackground([weak = weakSelf<EPubViewController>(), book = std::weak_ptr<EPub>(loadedEpub)] {
         auto self = weak.lock();
         if (self && self->loadedEpub == book.lock()) self->epubOpened();
@@ -255,6 +266,7 @@ void EPubViewController::updatePagination() {
     if (!epubLoaded || paginating) return;
     curPageViewController->view()->setUserInteractionEnabled(false);
     paginating = true;
+    pagesAhead_.clear();
     totalPagesCount = 0;
     if (textFontChange) {
         textFontChange = false;
@@ -276,7 +288,15 @@ void EPubViewController::updatePagination() {
 void EPubViewController::paginateChapter(std::size_t index) {
     const auto& chapter = loadedEpub->spineArray()[index];
     chapter->setDelegate(weakSelf<EPubViewController>());
-    chapter->loadChapterWithWindowSize(paginationWindow(), currentTextSize);
+    chapter->loadChapterWithWindowSize(paginationWindow(), currentTextSize, paginationViewFor(paginationWindow()));
+}
+
+base::Strong<web::WebView> EPubViewController::paginationViewFor(const gfx::Rect& window) {
+    if (!paginationView_) {
+        paginationView_ = web::WebView::create(window);
+        paginationView_->setHidden(true);
+    }
+    return paginationView_;
 }
 
 void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
@@ -286,6 +306,9 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (next < loadedEpub->spineArray().size()) {
         paginateChapter(next);
         currentPageLabel->setText("?/" + std::to_string(totalPagesCount));
+        // The shown page's neighbours are made as soon as they are counted,
+        // so that the first swipe after counting finds them laid out.
+        if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
         return;
     }
     if (totalPagesCount < curPageIndex) {
@@ -301,6 +324,7 @@ void EPubViewController::finishPagination() {
     if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(curPageIndex * 100 / totalPagesCount), true);
     paginating = false;
     curPageViewController->view()->setUserInteractionEnabled(true);
+    if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
 }
 
 // ---- pages ----
@@ -312,6 +336,19 @@ ContentViewController* EPubViewController::shownPage() const {
 
 base::Strong<ContentViewController> EPubViewController::getContentViewController(int index) {
     dismissPopovers();
+    // A page made ahead for this place serves: its chapter is laid out
+    // already. It stays among the pages ahead until the shown page moves, so
+    // that a swipe given up and begun again finds it still.
+    if (auto ahead = pagesAhead_.find(index); ahead != pagesAhead_.end() && fitsNow(*ahead->second))
+        return ahead->second;
+    return makePage(index);
+}
+
+bool EPubViewController::fitsNow(const ContentViewController& page) const {
+    return page.currentTextSize() == currentTextSize && page.currentSearchResult() == currentSearchResult;
+}
+
+base::Strong<ContentViewController> EPubViewController::makePage(int index) {
     auto page = base::make<ContentViewController>();
     page->tag = index;
     page->setCurrentTextSize(currentTextSize);
@@ -322,8 +359,31 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
 }
 
 void EPubViewController::showOnly(const base::Strong<ContentViewController>& page) {
+    ui::ViewControllerList left = curPageViewController->viewControllers();
     curContentViewController = page;
     curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
+    makePagesAround(page->tag, left);
+}
+
+void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left) {
+    if (!loadedEpub) return;
+    // The page just left is the neighbour on its side: it is kept as it is
+    // (not while counting, when it may have been made before its chapter
+    // was counted again).
+    for (const auto& vc : paginating ? ui::ViewControllerList{} : left) {
+        auto page = std::dynamic_pointer_cast<ContentViewController>(vc);
+        if (page && page->tag != tag && fitsNow(*page)) pagesAhead_[page->tag] = page;
+    }
+    // Only pages among those counted so far: while the book is counted, a
+    // page whose number the chapters counted already reach lies where it
+    // will stay, since later chapters only add pages after it.
+    std::map<int, base::Strong<ContentViewController>> kept;
+    for (int index : {tag - 1, tag + 1}) {
+        if (index < 0 || index >= totalPagesCount) continue;
+        auto ahead = pagesAhead_.find(index);
+        kept[index] = ahead != pagesAhead_.end() && fitsNow(*ahead->second) ? ahead->second : makePage(index);
+    }
+    pagesAhead_ = std::move(kept);
 }
 
 base::Strong<ui::ViewController> EPubViewController::viewControllerBeforeViewController(ui::PageViewController*,
@@ -340,10 +400,12 @@ base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewCont
     return getContentViewController(page->tag + 1);
 }
 
-void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const ui::ViewControllerList&,
+void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const ui::ViewControllerList& previous,
                                             bool completed) {
     if (ContentViewController* shown = shownPage()) curPageIndex = shown->tag + 1;
     if (completed) showPosition(curPageIndex);
+    if (ContentViewController* shown = shownPage())
+        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{});
 }
 
 void EPubViewController::showPosition(int pageNumber) {

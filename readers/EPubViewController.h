@@ -11,8 +11,10 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
 #include "readers/Chapter.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -119,8 +121,18 @@ private:
     void shrinkImages();
     void updatePagination();
     void paginateChapter(std::size_t index);
+    // The one off-screen web view every chapter is paginated in, made on
+    // first use.
+    base::Strong<web::WebView> paginationViewFor(const gfx::Rect& window);
     void finishPagination();
     base::Strong<ContentViewController> getContentViewController(int index);
+    base::Strong<ContentViewController> makePage(int index);
+    // Makes the pages before and after the shown one ahead of a swipe (their
+    // chapters laid out and scrolled), and lets go of pages made for other
+    // places. A page just left serves as the neighbour on its side.
+    void makePagesAround(int tag, const ui::ViewControllerList& left = {});
+    // The page was made for the text size and search result of now.
+    bool fitsNow(const ContentViewController& page) const;
     void showOnly(const base::Strong<ContentViewController>& page);
     void showPosition(int pageNumber);
     void dismissPopovers();
@@ -153,4 +165,8 @@ private:
     base::Strong<ContentViewController> curContentViewController;
     base::Strong<ui::BarButtonItem> doneButton;
     base::ObserverToken terminateObserver_;
+    // The off-screen web view chapters are paginated in, one after another.
+    base::Strong<web::WebView> paginationView_;
+    // Pages made ahead of a swipe, by tag.
+    std::map<int, base::Strong<ContentViewController>> pagesAhead_;
 };

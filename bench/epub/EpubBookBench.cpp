@@ -4,6 +4,9 @@
 //
 //   unpack          the sample EPUB unpacked and read (median of 5), and a
 //                   1 MB archive that would unpack to 1000 MB (refused)
+//   browser         the headless browser started and a first page of it
+//                   ready, before the book is opened (a host pays this once,
+//                   at its first web content)
 //   first page      from opening the book to its first page shown (styled and
 //                   scrolled into place), while the book is being counted
 //   pagination      the whole book counted, chapter after chapter, and the
@@ -19,6 +22,7 @@
 #include "platform/base/Url.h"
 #include "platform/ui/Device.h"
 #include "platform/web/Browser.h"
+#include "platform/web/WebView.h"
 #include "readers/Chapter.h"
 #include "readers/ContentViewController.h"
 #include "readers/EPub.h"
@@ -103,12 +107,12 @@ std::string paragraph(int chapter, int index) {
     return out + "</p>";
 }
 
-// A chapter of 3 or 4 pages in the tablet's page window (about 15 of these
-// paragraphs a page).
+// A chapter of 3 or 4 pages in the tablet's page window (about 10 of these
+// paragraphs a page), 500 pages for the book.
 std::string chapterText(int index) {
     const int pages = (index % 3 == 1) ? 4 : 3;
     std::string body = "<h1>Chapter " + std::to_string(index + 1) + "</h1>";
-    for (int p = 0; p < pages * 15 - 4; ++p) body += paragraph(index, p);
+    for (int p = 0; p < pages * 10 - 2; ++p) body += paragraph(index, p);
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>"
            "Chapter</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head><body>" +
            body + "</body></html>";
@@ -227,6 +231,18 @@ void unpackFigures() {
                 base::Files::exists(refused.unpackFolder() + "/OEBPS/zeros.xhtml") ? "the file" : "nothing");
 }
 
+// Starts the browser and waits until a page of it answers a script.
+void startBrowser() {
+    const auto start = Clock::now();
+    auto view = web::WebView::create({0, 0, 100, 100});
+    bool answered = false;
+    view->evaluate("1", [&](std::optional<std::string>) { answered = true; });
+    spinUntil([&] { return answered; }, 60s);
+    std::printf("browser: started and a first page ready in %.0f ms\n", msSince(start));
+    view.reset();
+    base::RunLoop::main().runUntilIdle();
+}
+
 void longBookFigures() {
     const std::string path = longBook();
     if (path.empty()) {
@@ -276,9 +292,13 @@ void longBookFigures() {
         const auto reading = Clock::now() + 1500ms;
         spinUntil([&] { return Clock::now() > reading; });
     }
-    if (!swipes.empty())
+    if (!swipes.empty()) {
         std::printf("swipe: page shown %.0f ms after the turn (median of %zu), slowest %.0f ms\n", median(swipes),
                     swipes.size(), *std::max_element(swipes.begin(), swipes.end()));
+        std::printf("swipe: each, in order:");
+        for (double ms : swipes) std::printf(" %.0f", ms);
+        std::printf("\n");
+    }
     screen.reset();
     base::RunLoop::main().runUntilIdle();
 }
@@ -294,6 +314,7 @@ int main() {
     ::setenv("BOOKLOOM_HOME", (workFolder() + "/home").c_str(), 1);
     ui::Device::current().useProfile("tablet");
     unpackFigures();
+    startBrowser();
     longBookFigures();
     std::filesystem::remove_all(workFolder());
     return 0;

@@ -66,6 +66,7 @@ class EngineWebView final : public WebView, public BrowserSessionListener {
     explicit EngineWebView(const gfx::Rect& frame) : WebView(frame) {}
 
 public:
+    void prepare() override;
     void load(const std::string& url) override;
     void stopLoading() override;
     bool isLoading() const override { return loading_; }
@@ -73,6 +74,7 @@ public:
     void snapshot(SnapshotCallback callback) override;
     void setTextZoom(double zoom) override;
 
+    void setHidden(bool hidden) override;
     void boundsSizeDidChange(gfx::Size oldSize) override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
@@ -98,6 +100,7 @@ private:
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
     void mouse(const char* type, const ui::TouchSet& touches);
+    void startScreencast();
     Json metrics() const;
 
     std::string targetId_;
@@ -181,9 +184,7 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
     command("Emulation.setDeviceMetricsOverride", metrics());
     command("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
-    Json size = metrics();
-    command("Page.startScreencast",
-            {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+    if (!isHidden()) startScreencast();
     auto work = std::move(queued_);
     queued_.clear();
     for (auto& item : work) item(true);
@@ -198,6 +199,10 @@ void EngineWebView::detachAll(bool tellQueued) {
     queued_.clear();
     if (tellQueued)
         for (auto& item : work) item(false);
+}
+
+void EngineWebView::prepare() {
+    if (sessionId_.empty() && !attaching_) withSession([](bool) {});
 }
 
 void EngineWebView::load(const std::string& url) {
@@ -353,13 +358,28 @@ void EngineWebView::setTextZoom(double zoom) {
     if (!sessionId_.empty() && !loading_) command("Runtime.evaluate", {{"expression", textZoomScript(textZoom())}});
 }
 
+// The pictures of what the page shows: a view that is hidden itself (an
+// off-screen layout) has none sent, which spares the engine painting and
+// encoding them and this process decoding them.
+void EngineWebView::startScreencast() {
+    Json size = metrics();
+    command("Page.startScreencast",
+            {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+}
+
+void EngineWebView::setHidden(bool hidden) {
+    const bool was = isHidden();
+    WebView::setHidden(hidden);
+    if (sessionId_.empty() || was == hidden) return;
+    if (hidden) command("Page.stopScreencast", Json::object());
+    else startScreencast();
+}
+
 void EngineWebView::boundsSizeDidChange(gfx::Size oldSize) {
     WebView::boundsSizeDidChange(oldSize);
     if (sessionId_.empty()) return;
-    Json size = metrics();
-    command("Emulation.setDeviceMetricsOverride", size);
-    command("Page.startScreencast",
-            {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+    command("Emulation.setDeviceMetricsOverride", metrics());
+    if (!isHidden()) startScreencast();
 }
 
 void EngineWebView::mouse(const char* type, const ui::TouchSet& touches) {

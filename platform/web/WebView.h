@@ -65,6 +65,10 @@ public:
     void clearDelegate() { delegate_.reset(); }
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
 
+    // Makes ready, ahead of the first load, what the engine needs to show a
+    // document (its process and this view's page), so that the first load
+    // does not wait for them. A load or a script does the same when needed.
+    virtual void prepare() {}
     virtual void load(const std::string& url) = 0;
     virtual void stopLoading() = 0;
     virtual bool isLoading() const = 0;

@@ -2,7 +2,9 @@
 // The book screen of an EPUB publication: it opens the book, shrinks its
 // oversized pictures, paginates every chapter one after another to number
 // the pages of the whole book from 1, and pages through it with a scrolling
-// paging view whose pages each show one column of one chapter. A label
+// paging view whose pages each show one column of one chapter. Chapters are
+// counted in one off-screen web view kept for the purpose, and the pages on
+// either side of the shown one are laid out ahead of a swipe. A label
 // shows "page/total", a slider jumps by percent, two buttons change the
 // text size in steps of 25 between 50 and 200, popovers list the chapters
 // and the search results, and the done button closes the book.

@@ -18,6 +18,9 @@
 // there. snapshot answers with a picture of what the view shows (none when
 // nothing is shown).
 //
+// What the page shows becomes the view's picture, except while the view is
+// hidden itself: an off-screen layout costs no pictures.
+//
 // textZoom scales the document's text only (1 = as authored): a desktop
 // engine ignores the text-size-adjust rule, so a text-size setting maps here.
 //

@@ -1,5 +1,6 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
 #include "platform/web/FakeWebView.h"
 #include "readers/Chapter.h"
 #include "tests/support/TempDir.h"
@@ -82,6 +83,42 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     EXPECT_EQ(ch->fontPercentSize(), 100);
     EXPECT_EQ(ch->pageCount(), 1);
     EXPECT_EQ(delegate->finished, (std::vector<int>{2, 1}));
+}
+
+// Chapters paginated in an off-screen view given to them all load into that
+// one view, one after another, sized to the window and hidden; each lets go
+// of it when it has answered. The style scripts go out together once the
+// load has finished, the page count waits only for the last answer.
+TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
+    const std::string second = dir.sub("two.xhtml");
+    std::ofstream(second) << "<html><body><p>Two.</p></body></html>";
+    auto shared = web::WebView::create(gfx::Rect(0, 0, 10, 10));
+    auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
+    ASSERT_TRUE(fake);
+    auto one = chapter(path), two = chapter(second);
+    const gfx::Rect window(0, 0, 728, 862);
+
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    one->loadChapterWithWindowSize(window, 100, shared);
+    EXPECT_TRUE(fake->isHidden());
+    EXPECT_EQ(fake->frame(), window);
+    // The turn the load finishes on sends every script at once.
+    for (int turn = 0; turn < 10 && fake->scripts().empty(); ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(fake->scripts().size(), 7u);
+    EXPECT_TRUE(delegate->finished.empty());
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(one->pageCount(), 3);
+    EXPECT_FALSE(fake->delegate()) << "the view is let go of once the chapter has answered";
+
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "728");
+    two->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(two->pageCount(), 1);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3, 1}));
+    EXPECT_EQ(web::FakeWebView::views().size(), 1u) << "no view of their own";
+    ASSERT_EQ(fake->loads().size(), 2u);
+    EXPECT_EQ(fake->loads()[0], base::Url::fileUrl(path).toString());
+    EXPECT_EQ(fake->loads()[1], base::Url::fileUrl(second).toString());
 }
 
 // A chapter that cannot load still answers, keeping its count, so that

@@ -155,6 +155,92 @@ TEST_F(EPubScreenTest, PagingNeighboursAndTurns) {
     EXPECT_EQ(screen->getCurPageIndex(), 3);
 }
 
+// Every chapter is counted in the one off-screen view the screen keeps,
+// one after another.
+TEST_F(EPubScreenTest, ChaptersAreCountedInOneKeptOffScreenView) {
+    auto screen = open(book(3), {2, 1, 3});
+    EXPECT_EQ(screen->getTotalPagesCount(), 6);
+    std::vector<base::Strong<web::FakeWebView>> offscreen;
+    for (const auto& view : web::FakeWebView::views())
+        if (view->isHidden()) offscreen.push_back(view);
+    ASSERT_EQ(offscreen.size(), 1u);
+    std::vector<std::string> chapters;
+    for (const auto& chapter : screen->getLoadedEpub()->spineArray())
+        chapters.push_back(base::Url::fileUrl(chapter->spinePath()).toString());
+    EXPECT_EQ(offscreen[0]->loads(), chapters);
+    EXPECT_EQ(offscreen[0]->frame().size, ContentViewController::webViewFrame().size);
+
+    // A new text size counts them again in the same view.
+    screen->increaseTextSizeClicked();
+    paginate(*screen);
+    EXPECT_EQ(offscreen[0]->loads().size(), 6u);
+    EXPECT_DOUBLE_EQ(offscreen[0]->textZoom(), 1.25);
+}
+
+// The pages on either side of the shown one are made ahead, their chapter
+// laid out and scrolled, as soon as the book is counted that far: a swipe
+// shows one of them at once. The page left by a turn serves for a swipe
+// back; pages made for another text size or search do not serve.
+TEST_F(EPubScreenTest, ASwipedPageComesLaidOutFromThePagesMadeAhead) {
+    pagesPerChapter = {3, 1, 1};
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(book(3)).toString());
+    waitForOpening(*screen);
+    auto* pvc = screen->getPageViewController().get();
+    // Step the counting without running the turns after its end.
+    auto bookModel = screen->getLoadedEpub();
+    for (int turn = 0; turn < 1000 && screen->isPaginating(); ++turn) {
+        for (const auto& view : web::FakeWebView::views()) {
+            if (!view->isHidden() || view->loads().empty()) continue;
+            for (const auto& chapter : bookModel->spineArray())
+                if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
+                    web::FakeWebView::setAnswer(
+                        "document.documentElement.scrollWidth",
+                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+        }
+        base::RunLoop::main().runOneTurn();
+    }
+    ASSERT_FALSE(screen->isPaginating());
+    auto first = std::dynamic_pointer_cast<ContentViewController>(screen->getCurContentViewController());
+    EXPECT_FALSE(screen->viewControllerBeforeViewController(pvc, first.get()));
+    auto next =
+        std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, first.get()));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->tag, 1);
+    EXPECT_TRUE(next->isShowingItsPage()) << "made while the later chapters were counted";
+    // A swipe given up and begun again finds the same page.
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, first.get()), next);
+
+    // The turn: the page left is the one before, the next one is made.
+    pvc->setViewControllers({next}, ui::PageViewControllerNavigationDirection::Forward, false);
+    screen->didFinishAnimating(pvc, true, {first}, true);
+    EXPECT_EQ(screen->viewControllerBeforeViewController(pvc, next.get()), first);
+    base::RunLoop::main().runUntilIdle();
+    auto third =
+        std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, next.get()));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->isShowingItsPage());
+    EXPECT_EQ(third->currentPageInSpineIndex(), 2);
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), third);
+
+    // Another text size: the pages are made anew, at that size.
+    screen->increaseTextSizeClicked();
+    paginate(*screen);
+    ContentViewController& now = shown(*screen);
+    auto after = std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, &now));
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, third);
+    EXPECT_EQ(after->currentTextSize(), 125);
+    EXPECT_TRUE(after->isShowingItsPage());
+    // A search result to highlight: the page ahead no longer serves.
+    screen->setCurrentSearchResult(std::make_shared<SearchResult>(0, 0, 0, "a word", "word"));
+    auto marked =
+        std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, &now));
+    ASSERT_TRUE(marked);
+    EXPECT_NE(marked, after);
+    EXPECT_EQ(marked->currentSearchResult(), screen->getCurrentSearchResult());
+}
+
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     auto screen = open(book(2), {5, 5});
     auto slider = screen->getPageSlider();

@@ -396,6 +396,29 @@ TEST_F(WebEngineTest, TheBrowserRunsAsItsOwnProgramAndLeavesNothingWhenItStops) 
     EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
 }
 
+// A view hidden itself (an off-screen layout) is sent no pictures of its
+// page; shown again, it gets them. A view made ready ahead loads as any.
+TEST_F(WebEngineTest, AHiddenViewIsSentNoPicturesUntilShown) {
+    write(book + "/index.html", "<html><body style='background: rgb(200, 0, 0)'><p>Text</p></body></html>");
+    view->setHidden(true);
+    view->prepare();
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    // A visible view of the same page has its picture meanwhile.
+    auto shown = web::WebView::create({0, 0, 320, 240});
+    shown->load(fileUrl(book + "/index.html"));
+    ASSERT_TRUE(spinUntil([&] { return shown->layer()->contents() != nullptr; }, 10s));
+    spinFor(300ms);
+    EXPECT_EQ(view->layer()->contents(), nullptr);
+    EXPECT_EQ(evaluate("document.body.style.background"), "rgb(200, 0, 0)");
+
+    view->setHidden(false);
+    EXPECT_TRUE(spinUntil([&] {
+        const auto& picture = view->layer()->contents();
+        return picture && picture->pixelAt(300, 230) == 0xffc80000u;
+    }, 10s));
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

@@ -34,6 +34,7 @@ void FolioPageFlipper::teardown() {
     currentView.reset();
     thenewView.reset();
     handedOver_.reset();
+    awaitedStop_.reset();
     ui::View::teardown();
 }
 
@@ -129,7 +130,8 @@ void FolioPageFlipper::setFlipProgress(float progress, bool setDelegate, bool an
     animation.removedOnCompletion = false;
     if (setDelegate)
         animation.delegate = std::shared_ptr<layer::AnimationDelegate>(strongSelf<FolioPageFlipper>(), this);
-    flipAnimationLayer->addAnimation(animation, kFlipAnimationKey);
+    auto added = flipAnimationLayer->addAnimation(animation, kFlipAnimationKey);
+    if (setDelegate) awaitedStop_ = added;
 
     base::Weak<FolioPageFlipper> weak = weakSelf<FolioPageFlipper>();
     base::RunLoop::main().performAfter(duration, weak, [weak] {
@@ -138,10 +140,27 @@ void FolioPageFlipper::setFlipProgress(float progress, bool setDelegate, bool an
 }
 
 void FolioPageFlipper::animationDidStop(const layer::Animation& animation, bool finished) {
-    (void)animation;
     (void)finished;
+    // Only the stop of the flip under way ends it; a flip that a newer one
+    // ended has no stop left to report.
+    if (!awaitedStop_ || &animation != awaitedStop_.get()) return;
+    awaitedStop_.reset();
     setHidden(true);
     if (auto source = dataSource.lock()) source->flipEnd();
+}
+
+bool FolioPageFlipper::flipUnderWay() const {
+    return backgroundAnimationLayer || flipAnimationLayer || awaitedStop_;
+}
+
+void FolioPageFlipper::endFlip() {
+    if (!flipUnderWay()) return;
+    // Its start and its clean-up are dropped, its stop is no longer
+    // awaited, and its layers go now.
+    base::RunLoop::main().cancel(this);
+    awaitedStop_.reset();
+    if (flipAnimationLayer) flipAnimationLayer->removeAllAnimations();
+    cleanupFlip();
 }
 
 void FolioPageFlipper::flipPage() { setFlipProgress(1.0f, true, true); }
@@ -179,6 +198,7 @@ bool FolioPageFlipper::doSetCurrentPage(int page) {
 }
 
 void FolioPageFlipper::setCurrentPage(int page) {
+    endFlip();
     if (!doSetCurrentPage(page)) return;
     setNewViewOnCompletion = true;
     animating_ = false;
@@ -190,6 +210,7 @@ void FolioPageFlipper::setCurrentPage(int page) {
 }
 
 void FolioPageFlipper::setCurrentPage(int page, bool animated) {
+    endFlip();
     if (!doSetCurrentPage(page)) return;
     setNewViewOnCompletion = true;
     animating_ = true;

@@ -6,7 +6,9 @@
 // swings about that line onto the other half, showing the old page on its
 // front and the new page on its back, in 0.5 s for a whole travel. The view
 // knows nothing about books: page views come from a data source by page
-// number, and the end of every flip is reported back to it.
+// number, and the end of every flip is reported back to it. A change asked
+// while a flip runs first ends that flip at once (its layers go, and its
+// end is not reported: the new change's end stands for both).
 //
 // A flip moves only layers holding two still pictures, taken once when the
 // flip is built (at scale 1.0); the live page views are hidden meanwhile,
@@ -111,6 +113,12 @@ public:
     // Changes the page number and adds the new page's view; NO when the
     // number is the current one (the data source is then not asked).
     bool doSetCurrentPage(int page);
+    // A flip's layers stand or its stop is awaited.
+    bool flipUnderWay() const;
+    // Ends a flip under way at once, without reporting its end: its pending
+    // steps are dropped and its layers removed, and the view it changed to
+    // becomes the one shown.
+    void endFlip();
     // Change without a flip.
     void setCurrentPage(int page);
     // Change with a flip when `animated`: the flip starts on the next turn
@@ -131,6 +139,8 @@ private:
     static void showHalf(layer::Layer& layer, const gfx::ImagePtr& image, layer::ContentsGravity gravity);
 
     bool animating_ = false;
+    // The flap animation whose stop ends the flip under way.
+    std::shared_ptr<const layer::Animation> awaitedStop_;
     // The view handed over by the data source, held until the change ends.
     base::Strong<ui::View> handedOver_;
 };

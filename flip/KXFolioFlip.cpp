@@ -136,6 +136,7 @@ void KXFolioFlip::openBook() {
     // A turner made without init gets its parts here.
     if (!_pageController || !pageFlipper) init();
     KXFlipBaseController::openBook();
+    closed_ = false;
     auto self = strongSelf<KXFolioFlip>();
     auto book = bookEntity.lock();
     auto view = turnerView();
@@ -268,6 +269,7 @@ void KXFolioFlip::animationFlip(int target) {
 }
 
 void KXFolioFlip::animationBegin() {
+    if (closed_) return;
     if (auto panel = controlPanelViewController.lock()) panel->disable();
     _pageController->clean();
     displayPage();
@@ -276,6 +278,7 @@ void KXFolioFlip::animationBegin() {
 }
 
 void KXFolioFlip::animationEnd() {
+    if (closed_) return;
     pageFlipper->removeFromSuperview();
     pageFlipper->setHidden(true);
     if (auto panel = controlPanelViewController.lock()) panel->enable();
@@ -375,9 +378,15 @@ void KXFolioFlip::changeToOrientation(int orientation) {
 
 void KXFolioFlip::close() {
     KXFlipBaseController::close();
-    // Nothing of the turner or its flipper runs after the book closed.
+    // Nothing of the turner or its flipper runs after the book closed: the
+    // pending steps are dropped, and a flip still running ends without
+    // beginning a page or enabling the panel.
+    closed_ = true;
     base::RunLoop::main().cancel(this);
-    if (pageFlipper) base::RunLoop::main().cancel(pageFlipper.get());
+    if (pageFlipper) {
+        base::RunLoop::main().cancel(pageFlipper.get());
+        pageFlipper->endFlip();
+    }
     _pageController->clean();
     if (coverController) coverController->clean();
 }

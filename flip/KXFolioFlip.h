@@ -129,6 +129,9 @@ private:
     std::string goBackPageID() const;
     // Writes the page now shown, with the go-back history, to the event log.
     void logShownPage();
+    // Set by close: a flip or transition still running when the book
+    // closed ends without touching the pages or the panel.
+    bool closed_ = false;
 
     // The page loaded last has had its line in the event log.
     bool shownPageLogged_ = false;

@@ -255,3 +255,22 @@ void KXSliderContainerController::resetFrame(const base::Strong<KXSliderPageCont
     const float r = travelled(place, curOffsetX, step) / step;
     applyProgress(page->objects, static_cast<Code>(posChange), r);
 }
+
+void KXSliderContainerController::beginGoto(float offsetX, float step) {
+    beginDragX = offsetX;
+    scrollSpace = step;
+    isInitPos = false;
+}
+
+void KXSliderContainerController::standAtOwnFrames(const base::Strong<KXSliderPageController>& slot) {
+    auto page = shownPage(slot);
+    if (!page) return;
+    for (const auto& k : page->objects) {
+        if (!k || !slidebinding::isBound(*k)) continue;
+        auto view = k->view();
+        if (!view) continue;
+        const KXContainerEntity& e = *k->entity;
+        view->setFrame({e.x, e.y, e.width, e.height});
+        view->layer()->setOpacity(e.alpha);
+    }
+}

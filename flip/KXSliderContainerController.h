@@ -166,6 +166,12 @@ public:
     // Progress of a slot's bound objects by position code (0 to 3) at the
     // current offset.
     void resetFrame(const base::Strong<KXSliderPageController>& slot, int posChange);
+    // A go-to scrolls from `offsetX` by one step: its updates start from
+    // there, with start frames of their own, as a drag's would.
+    void beginGoto(float offsetX, float step);
+    // The bound objects of the page the slot shows at their own frame and
+    // opacity (where a go-to lands them).
+    void standAtOwnFrames(const base::Strong<KXSliderPageController>& slot);
 
 private:
     // The page controller that the slot's column shows now (its main page

@@ -20,6 +20,8 @@
 #include "platform/layer/Layer.h"
 #include "platform/layer/Transition.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 
 #include <cstddef>
 
@@ -241,6 +243,8 @@ void KXSliderFlipController::openBook() {
     scrollView->decelerationRate = ui::ScrollView::DecelerationRateFast;
     scrollView->showsHorizontalScrollIndicator = false;
     scrollView->showsVerticalScrollIndicator = false;
+    // Page turns by hand take only the drags that nothing on the page takes.
+    if (auto* pan = scrollView->panGestureRecognizer()) pan->yieldsToInnerViews = true;
 
     float x = 0;
     for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
@@ -429,11 +433,33 @@ bool KXSliderFlipController::returnToLastPage(bool animate) {
         return false;
     }
     auto column = currentPageController.lock();
-    if (column && column->currentPageEntity && column->currentPageEntity->entityid == _goBackArray.back())
+    // The page shown is the column's page, one of its sub-pages after a
+    // go-to down the column, or the twin of the page recorded after a turn
+    // of the device: any of these entries is the page being left.
+    const std::string mainId =
+        column && column->currentPageEntity ? column->currentPageEntity->entityid : std::string();
+    const std::string twinId = column && column->currentPageEntity ? column->currentPageEntity->linkPageID : std::string();
+    const auto shownPage = column ? column->getCurrentPageController() : nullptr;
+    const std::string shownId =
+        shownPage && shownPage->currentPageEntity ? shownPage->currentPageEntity->entityid : mainId;
+    const std::string& last = _goBackArray.back();
+    if (!mainId.empty() && (last == mainId || last == shownId || (!twinId.empty() && last == twinId)))
         _goBackArray.pop_back();
+    std::string target = _goBackArray.back();
+    // A page of the other orientation than the one shown (the device has
+    // turned since) is shown as its twin in this orientation.
+    if (column && column->currentPageEntity) {
+        auto entry = KXPageDecoder::decode(target, rootPath);
+        if (entry && !entry->linkPageID.empty() &&
+            entry->isVerticalPageType != column->currentPageEntity->isVerticalPageType)
+            target = entry->linkPageID;
+    }
+    return gotoUnrecorded([&] { return gotoPageWithPageID(target, animate); });
+}
+
+bool KXSliderFlipController::gotoUnrecorded(const std::function<bool()>& go) {
     _isGoBack = true;
-    const std::string target = _goBackArray.back();
-    const bool started = gotoPageWithPageID(target, animate);
+    const bool started = go();
     // A jump that never reached the go-to (an id no section holds) must not
     // leave the next go-to unrecorded.
     _isGoBack = false;
@@ -465,16 +491,22 @@ bool KXSliderFlipController::endRefusedGoto() {
 }
 
 bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId, bool animate) {
+    const bool record = !_isGoBack;
+    _isGoBack = false;
     // A go-to while a turn is under way is dropped, and is not recorded.
-    if (isBusy) {
-        _isGoBack = false;
-        return false;
-    }
-    if (_isGoBack)
-        _isGoBack = false;
-    else
-        _goBackArray.push_back(pageId);
+    if (isBusy) return false;
+    // The target is recorded before anything moves, so that go-tos that
+    // the move itself runs come after it; a request that ends without
+    // moving anything takes its entry back.
+    const std::size_t entry = _goBackArray.size();
+    if (record) _goBackArray.push_back(pageId);
+    const bool started = runGoto(pageId, animate);
+    if (record && !started && entry < _goBackArray.size() && _goBackArray[entry] == pageId)
+        _goBackArray.erase(_goBackArray.begin() + static_cast<std::ptrdiff_t>(entry));
+    return started;
+}
 
+bool KXSliderFlipController::runGoto(const std::string& pageId, bool animate) {
     isGotoPage = true;
     endDecelerate = false;
     changeLeftCover = false;
@@ -499,7 +531,8 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
         subpageid = pageId;
         isWithGotoSubPage = true;
         isBusy = false;
-        const bool started = gotoPageWithPageID(owner->entityid, animate);
+        // Part of this request: recorded once, under the sub-page's id.
+        const bool started = gotoUnrecorded([&] { return gotoPageWithPageID(owner->entityid, animate); });
         if (!started) {
             isWithGotoSubPage = false;
             subpageid.clear();
@@ -534,9 +567,7 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
     // The go-to again is this same request reaching its page in the new
     // section: its target is already in the history, so it is not recorded
     // twice (one step back would otherwise land on the page shown).
-    _isGoBack = true;
-    const bool started = confireGotoPageWithPageID(pageId, animate);
-    _isGoBack = false;
+    const bool started = gotoUnrecorded([&] { return confireGotoPageWithPageID(pageId, animate); });
     if (!started) isWithSectionChange = false;
     return started;
 }
@@ -588,10 +619,7 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
         isBusy = false;
         // The same request, run again from the middle: its target is in the
         // history already, and the request was logged once.
-        _isGoBack = true;
-        const bool started = confireGotoPageWithPageID(pageId, animate);
-        _isGoBack = false;
-        return started;
+        return gotoUnrecorded([&] { return confireGotoPageWithPageID(pageId, animate); });
     }
     if (!taker) return endRefusedGoto();
 
@@ -606,6 +634,9 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
     else
         changeLeftCover = changeCover(kCoverPrevious);
     if (auto cover = sliderCoverController()) cover->scrollViewBeginGoToPage(scrollView.get());
+    // The bindings follow this scroll from where it starts, not from where
+    // the reader's last drag began.
+    if (sliderContainerController) sliderContainerController->beginGoto(offset.x, scrollView->frame().size.width);
     scrollView->setContentOffset(columnFrame(taker).origin, animate);
     commonGotoEnding(pageId, animate, true);
     return true;
@@ -633,6 +664,9 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
     currentPageController = current;
     currentPageIndex = current ? current->pageIndex : -1;
     if (current && cover) current->setCoverPageController(cover->getCurrentPageController());
+    // The page landed on shows its bound objects at their own place, however
+    // far the last update of the scroll took them.
+    if (sliderContainerController) sliderContainerController->standAtOwnFrames(current);
 
     const int i = currentPageIndex;
     const int n = static_cast<int>(sectionPages.size());
@@ -656,7 +690,9 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
     } else {
         isBusy = false;
         isWithGotoSubPage = false;
-        gotoPageWithPageID(subpageid, true);
+        // The rest of the request that asked for the sub-page, which holds
+        // its entry already.
+        gotoUnrecorded([this] { return gotoPageWithPageID(subpageid, true); });
     }
     isGotoPage = false;
     isBusy = false;
@@ -861,7 +897,9 @@ void KXSliderFlipController::changeToOrientation(int orientation) {
     setColumnFrame(last, gfx::Rect{2 * w, 0, w, h});
     for (const auto& slot : {page2Controller, page3Controller, page1Controller})
         if (slot) slot->changeSize(gfx::Size{w, h});
-    gotoPageWithPageID(page->linkPageID, false);
+    // The twin stands for the page already recorded: a device turn adds no
+    // history entry.
+    gotoUnrecorded([&] { return gotoPageWithPageID(page->linkPageID, false); });
 }
 
 void KXSliderFlipController::goToPageEnableAction() {

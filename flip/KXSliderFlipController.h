@@ -20,7 +20,9 @@
 //
 // The go-back history holds the ids of the pages shown, oldest first: the
 // first page at launch, each page a swipe makes current (no two equal ids
-// in a row), and the target of every go-to that is not a go-back.
+// in a row), and the target of every go-to request that starts a change,
+// once, whatever nested go-tos it runs. A go-back's jump and the twin
+// shown after a device turn add nothing.
 //
 // Delayed calls aimed at the turner (the start of the first page, the
 // re-enabling after a turn) are cancelled when a deceleration begins and
@@ -37,6 +39,7 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/ScrollView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +221,11 @@ private:
     base::Strong<KXNavView> makeNavView() const;
     // Ends a go-to that could move nothing (refused).
     bool endRefusedGoto();
+    // Runs a go-to that adds nothing to the history: a go-back's jump, the
+    // rest of a request already recorded, a device turn's twin.
+    bool gotoUnrecorded(const std::function<bool()>& go);
+    // The go-to by id after its history step: YES when it started a change.
+    bool runGoto(const std::string& pageId, bool animate);
     // Section pages, histories and columns of a go-to (Algorithms of the
     // go-to: target in the section, in another section, a sub-page).
     bool gotoInSection(const std::string& pageId, int target, bool animate);

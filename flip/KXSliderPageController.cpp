@@ -15,6 +15,8 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
@@ -155,7 +157,11 @@ void KXSliderPageController::setup(const gfx::Rect& rect) {
             if (auto me = self.lock()) me->scrollViewTap();
         });
         tapRecognizer->setDelegate(self);
+        // The page's tap and the column's drag take only what the page's
+        // objects leave: a tap an object takes, a swipe it recognises.
+        tapRecognizer->yieldsToInnerViews = true;
         pageScrollView->addGestureRecognizer(tapRecognizer);
+        if (auto* pan = pageScrollView->panGestureRecognizer()) pan->yieldsToInnerViews = true;
     }
     float y = 0;
     auto book = bookEntity;

@@ -22,6 +22,12 @@
 //     wins;
 //   - a recogniser that requires another to fail waits until that one
 //     fails (then recognises) or recognises (then fails);
+//   - a recogniser that yields to inner views (a page's tap, the pan of a
+//     strip of pages) waits likewise for every candidate of a view inside
+//     its own view that shares its touches and could still take them: the
+//     innermost views claim a touch first, and it gets what none of them
+//     took; a continuous one whose touches have all lifted meanwhile no
+//     longer begins;
 //   - the hit view gets began at once (unless a candidate delays it),
 //     touchesCancelled when a candidate with cancelsTouchesInView
 //     recognises, and an ended phase held while a candidate with
@@ -85,6 +91,9 @@ public:
     bool cancelsTouchesInView = true;
     bool delaysTouchesBegan = false;
     bool delaysTouchesEnded = true;
+    // Takes only the touches that no recogniser of a view inside its own
+    // view takes (see the arbitration above). NO by default.
+    bool yieldsToInnerViews = false;
 
     void setDelegate(const std::weak_ptr<GestureRecognizerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<GestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
@@ -112,6 +121,9 @@ public:
     virtual bool waitsForMoreTouches() const { return false; }
     // Whether this recogniser is a one-finger one-tap kind (the button rule).
     virtual bool isSingleTap() const { return false; }
+    // YES while it cannot recognise with the touches it has (a two-finger
+    // kind with one finger down): it keeps no yielding recogniser waiting.
+    virtual bool needsMoreTouches() const { return false; }
 
     // Requests a state change; the arena applies the arbitration rules.
     void setState(GestureState state);

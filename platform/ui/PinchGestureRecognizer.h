@@ -28,6 +28,8 @@ public:
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void reset() override;
+    // One finger alone cannot pinch.
+    bool needsMoreTouches() const override { return numberOfTouches() < 2; }
 
 private:
     float distance() const;

@@ -333,12 +333,7 @@ void TouchDispatcher::requestState(GestureRecognizer& r, GestureState to) {
                     return;
                 }
             bool waiting = false, lost = false;
-            for (auto& w : r.requiredToFail_) {
-                auto o = w.lock();
-                if (!o || !o->inArena_) continue;
-                if (o->state_ == GestureState::Possible) waiting = true;
-                else if (o->state_ != GestureState::Failed) lost = true;
-            }
+            awaited(r, waiting, lost);
             if (lost) fail(r);
             else if (waiting) {
                 r.pending_ = true;
@@ -395,6 +390,26 @@ void TouchDispatcher::recognize(GestureRecognizer& r, GestureState to) {
     resolvePending();
 }
 
+void TouchDispatcher::awaited(const GestureRecognizer& r, bool& waiting, bool& lost) const {
+    for (auto& w : r.requiredToFail_) {
+        auto o = w.lock();
+        if (!o || !o->inArena_) continue;
+        if (o->state_ == GestureState::Possible) waiting = true;
+        else if (o->state_ != GestureState::Failed) lost = true;
+    }
+    if (!r.yieldsToInnerViews || !r.view_) return;
+    // Candidates of views inside this one that saw one of its touches and
+    // could still take them keep it waiting. One that took them has failed
+    // it already (exclusion), unless the two may recognise together.
+    for (auto& c : candidates_) {
+        if (c.get() == &r || !c->enabled_ || c->state_ != GestureState::Possible) continue;
+        if (!c->view_ || c->view_ == r.view_ || !c->view_->isDescendantOfView(r.view_)) continue;
+        if (c->needsMoreTouches()) continue;
+        if (std::any_of(c->touches_.begin(), c->touches_.end(), [&](auto& t) { return tracks(r, *t); }))
+            waiting = true;
+    }
+}
+
 void TouchDispatcher::fail(GestureRecognizer& r) {
     r.state_ = GestureState::Failed;
     r.pending_ = false;
@@ -409,12 +424,14 @@ void TouchDispatcher::resolvePending() {
         for (auto& p : order) {
             if (!p->pending_ || p->state_ != GestureState::Possible) continue;
             bool waiting = false, lost = false;
-            for (auto& w : p->requiredToFail_) {
-                auto o = w.lock();
-                if (!o || !o->inArena_) continue;
-                if (o->state_ == GestureState::Possible) waiting = true;
-                else if (o->state_ != GestureState::Failed) lost = true;
-            }
+            awaited(*p, waiting, lost);
+            // A drag held until every finger has lifted is over before it
+            // could begin.
+            if (!waiting && !lost && p->pendingState_ == GestureState::Began &&
+                std::none_of(p->touches_.begin(), p->touches_.end(), [](auto& t) {
+                    return t->phase != TouchPhase::Ended && t->phase != TouchPhase::Cancelled;
+                }))
+                lost = true;
             if (lost) {
                 p->state_ = GestureState::Failed;
                 p->pending_ = false;

@@ -73,6 +73,10 @@ private:
     void settle();
     void endSequence();
     bool simultaneous(GestureRecognizer& a, GestureRecognizer& b);
+    // The require-to-fail state of a recogniser's recognition: waiting for
+    // a recogniser it must see fail (or, yielding to inner views, for a
+    // candidate inside its view), or lost to one that recognised.
+    void awaited(const GestureRecognizer& r, bool& waiting, bool& lost) const;
     bool anyDelaying(const Record& r, bool ended) const;
 
     std::deque<Input> queue_;

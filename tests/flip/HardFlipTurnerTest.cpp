@@ -501,15 +501,58 @@ TEST(HardFlipTurner, ClosingBeforeTheStartRunsNothingAfterwards) {
 }
 
 TEST(HardFlipTurner, ClosingDuringAFlipRunsNothingAfterwards) {
+    // Closed before the flap moves, and with the flap half-way over.
+    for (const double into : {0.0, 0.2}) {
+        SCOPED_TRACE(into);
+        HardHarness h;
+        h.open();
+        h.turner->nextPage();
+        h.run(into);
+        h.turner->close();
+        const int enables = h.panel->enables;
+        h.run(1);
+        EXPECT_EQ(h.panel->enables, enables);
+        EXPECT_FALSE(h.begun());
+        EXPECT_TRUE(h.turner->pageController()->objects.empty());
+        EXPECT_FALSE(h.turner->pageFlipper->flipUnderWay());
+    }
+}
+
+TEST(HardFlipTurner, ANewFlipOverARunningOneEndsItAndLeavesOnlyItsOwnPictures) {
     HardHarness h;
     h.open();
-    h.turner->nextPage();
-    h.turner->close();
+    ASSERT_TRUE(h.turner->gotoPage(1, true));
+    h.run(0.2);
+    // An unanimated go-to during the flip is taken and clears the busy
+    // turn, so the next animated one starts a flip over the running one.
+    ASSERT_TRUE(h.turner->gotoPage(2, false));
+    ASSERT_TRUE(h.turner->gotoPage(3, true));
+    const int disables = h.panel->disables;
     const int enables = h.panel->enables;
-    h.run(1);
+    auto flipper = h.turner->pageFlipper;
+    // The first flip's layers went: its two halves and flap are not there
+    // beside the second's, and the picture it flipped to is gone.
+    EXPECT_EQ(flipper->layer()->sublayers().size(), 4u);
+    h.run(0.35);
+    // The first flip's clean-up does not cut the second one short.
+    EXPECT_TRUE(h.flipperShown());
+    EXPECT_TRUE(flipper->flipAnimationLayer);
     EXPECT_EQ(h.panel->enables, enables);
-    EXPECT_FALSE(h.begun());
-    EXPECT_TRUE(h.turner->pageController()->objects.empty());
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a3");
+    EXPECT_TRUE(h.begun());
+    EXPECT_EQ(h.panel->enables, enables + 1);
+    EXPECT_EQ(h.panel->disables, disables);
+    EXPECT_FALSE(h.flipperShown());
+    EXPECT_EQ(flipper->layer()->sublayers().size(), 1u);
+
+    // A later turn flips between its own two pages only.
+    ASSERT_TRUE(h.turner->gotoPage(4, true));
+    EXPECT_EQ(flipper->layer()->sublayers().size(), 4u);
+    h.run(0.1);
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a4");
+    EXPECT_EQ(flipper->layer()->sublayers().size(), 1u);
 }
 
 TEST(HardFlipSound, EachAnimatedTurnPlaysTheSoundPreparedOnce) {

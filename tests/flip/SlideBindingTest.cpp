@@ -1,9 +1,12 @@
 // Slide bindings: bound objects of the pages involved in a slider drag move,
 // resize and fade between their normal and slide geometry, horizontally for
 // the turner's slots and vertically for a column's sub-pages.
+#include "SliderFixture.h"
+
 #include "book/KXContainerEntity.h"
 #include "book/KXPageEntity.h"
 #include "flip/KXSliderContainerController.h"
+#include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageContainerController.h"
 #include "flip/KXSliderPageController.h"
 #include "page/Component.h"
@@ -417,3 +420,32 @@ TEST(SlideBindingTest, TheColumnsGateIsThePageAtTheTop) {
 }
 
 } // namespace
+
+#ifdef SAMPLE_BOOK_DIR
+// The sample's page5 binds a balloon, a kite and a cloud to the page turn.
+// Reached by go-tos after the reader dragged other pages, they stand at
+// their own frames at their own opacity: what the ended drag began is not
+// applied to the pages a go-to brings in.
+TEST(SlideBindingTest, BoundObjectsOfAPageReachedByGoTosAfterADragStandAtTheirOwnFrames) {
+    slidertest::SliderHarness h(std::string(SAMPLE_BOOK_DIR));
+    h.open();
+    ASSERT_EQ(h.currentMainId(), "page1");
+    h.swipe(-slidertest::kW * 0.6f);
+    ASSERT_EQ(h.currentMainId(), "page2");
+    for (int i = 0; i < 3; ++i) {
+        h.turner->nextPage();
+        h.run(1.0);
+    }
+    ASSERT_EQ(h.currentMainId(), "page5");
+    auto shown = h.current()->getCurrentPageController();
+    ASSERT_TRUE(shown);
+    for (const char* id : {"balloon", "kite", "cloud"}) {
+        SCOPED_TRACE(id);
+        auto k = shown->getContainerByID(id);
+        ASSERT_TRUE(k && k->entity && k->view());
+        const KXContainerEntity& e = *k->entity;
+        EXPECT_EQ(k->view()->frame(), (gfx::Rect{e.x, e.y, e.width, e.height}));
+        EXPECT_FLOAT_EQ(k->view()->layer()->opacity(), e.alpha);
+    }
+}
+#endif

@@ -55,12 +55,17 @@ std::string pageXml(const PageSpec& p) {
     }
     if (!p.link.empty()) x += "  <LinkPageID>" + p.link + "</LinkPageID>\n";
     x += "  <State>PAGE_NORMAL_STATE</State>\n";
-    // One object, so that a loaded page has a container.
-    x += "  <Containers>\n    <Container>\n      <ID>" + p.id + "-obj</ID>\n";
-    x += "      <X>10</X><Y>10</Y><Width>100</Width><Height>100</Height><Rotation>0</Rotation>\n";
-    x += "      <Component>\n        <ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent"
-         "</ClassName>\n        <Data><LocalSourceID>none.png</LocalSourceID></Data>\n      </Component>\n";
-    x += "    </Container>\n  </Containers>\n</Page>\n";
+    x += "  <Containers>\n";
+    if (p.objects.empty()) {
+        // One object, so that a loaded page has a container.
+        x += "    <Container>\n      <ID>" + p.id + "-obj</ID>\n";
+        x += "      <X>10</X><Y>10</Y><Width>100</Width><Height>100</Height><Rotation>0</Rotation>\n";
+        x += "      <Component>\n        <ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent"
+             "</ClassName>\n        <Data><LocalSourceID>none.png</LocalSourceID></Data>\n      </Component>\n";
+        x += "    </Container>\n";
+    }
+    for (const auto& object : p.objects) x += "    " + object + "\n";
+    x += "  </Containers>\n</Page>\n";
     return x;
 }
 
@@ -177,6 +182,15 @@ Shown& shown() {
 SliderHarness::SliderHarness(const BookSpec& spec) : folder(dir.sub("book")) {
     KXPageDecoder::close();
     writeBook(spec, folder);
+    openFolder();
+}
+
+SliderHarness::SliderHarness(const std::string& bookFolder) : folder(bookFolder) {
+    KXPageDecoder::close();
+    openFolder();
+}
+
+void SliderHarness::openFolder() {
     book = KXBookDecoder::decode(folder);
     EXPECT_TRUE(book);
     // Page sizes as the book screen sets them up: factors 1, the book's size

@@ -46,6 +46,8 @@ struct PageSpec {
     bool vertical = false;               // "Type" PAGE_TYPE_VER
     float width = kW;
     float height = kH;
+    // "Container" elements of the page's objects; none: one small picture.
+    std::vector<std::string> objects;
 };
 
 // A page with this id and every other field at its default.
@@ -118,6 +120,8 @@ private:
 // panel, the book record read from the folder.
 struct SliderHarness {
     explicit SliderHarness(const BookSpec& spec = twoSectionBook());
+    // The publication already in this folder (a copy is not made).
+    explicit SliderHarness(const std::string& bookFolder);
     ~SliderHarness();
 
     testsupport::TempDir dir;
@@ -153,6 +157,10 @@ struct SliderHarness {
     // Runs the clock until no animated scroll or deceleration is left.
     void settle();
     void run(double seconds) { base::RunLoop::main().advance(seconds); }
+
+private:
+    // Reads the book of `folder` and makes the turner in a window.
+    void openFolder();
 };
 
 // A turner's navigation view after its opening: the cover flow when `flow`,

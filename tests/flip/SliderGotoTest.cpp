@@ -5,6 +5,7 @@
 
 #include "book/KXBookEntity.h"
 #include "book/KXPageEntity.h"
+#include "flip/KXFlipBaseViewController.h"
 #include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageController.h"
 #include "page/KXBehaviorController.h"
@@ -14,6 +15,7 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -368,4 +370,92 @@ TEST(SliderGoto, AGotoRunAgainInsideTheTurnerIsLoggedAndRecordedOnce) {
     land(two);
     base::setEventLogSink({});
     EXPECT_EQ(crossing, (std::vector<std::string>{"turner goto b2 animate=1"}));
+}
+
+TEST(SliderGoto, AGotoToASubPageIsRecordedOnceSoBackReturnsToThePageBefore) {
+    for (const bool animate : {true, false}) {
+        SCOPED_TRACE(animate ? "animated" : "at once");
+        SliderHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3-2", animate));
+        land(h);
+        ASSERT_EQ(h.shownId(), "a3-2");
+        EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a3-2"}));
+        EXPECT_TRUE(h.turner->returnToLastPage(animate));
+        land(h);
+        EXPECT_EQ(h.currentMainId(), "a0");
+        EXPECT_EQ(h.shownId(), "a0");
+        EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0"}));
+    }
+}
+
+TEST(SliderGoto, ARequestThatMovesNothingLeavesNoEntry) {
+    // Refused by the column, which is still moving down to a sub-page.
+    {
+        SliderHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3", false));
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3-1", true));
+        ASSERT_TRUE(h.current()->isBusy);
+        const auto history = h.turner->goBackArray();
+        EXPECT_FALSE(h.turner->gotoPageWithPageID("a3-3", true));
+        EXPECT_EQ(h.turner->goBackArray(), history);
+        land(h);
+        EXPECT_EQ(h.shownId(), "a3-1");
+    }
+    // A backward target that no column can take (the columns out of order).
+    {
+        SliderHarness h;
+        h.open();
+        h.current()->setPageIndex(3);
+        h.turner->currentPageIndex = 3;
+        const auto history = h.turner->goBackArray();
+        EXPECT_FALSE(h.turner->gotoPageWithPageID("a1", true));
+        EXPECT_EQ(h.turner->goBackArray(), history);
+    }
+}
+
+TEST(SliderGoto, BackAfterTurningTheDeviceShowsAPageOfTheScreensOrientation) {
+    // Two landscape pages, each followed by its portrait twin.
+    BookSpec spec;
+    spec.bookType = "interact_book_hor_ver";
+    spec.sections = {{"h0", "v0", "h1", "v1"}};
+    spec.home = "h0";
+    for (const auto& id : {"h0", "v0", "h1", "v1"}) spec.pages.push_back(pageSpec(id));
+    for (std::size_t i = 0; i < 4; i += 2) {
+        spec.pages[i].link = spec.pages[i + 1].id;
+        spec.pages[i + 1].link = spec.pages[i].id;
+        spec.pages[i + 1].vertical = true;
+        spec.pages[i + 1].width = kH;
+        spec.pages[i + 1].height = kW;
+    }
+    spec.pages.push_back(pageSpec("launch"));
+    auto& app = ui::Application::shared();
+    {
+        // The device turns: the twin shown is no history entry of its own.
+        app.setStatusBarOrientation(3);
+        SliderHarness h(spec);
+        h.open();
+        ASSERT_EQ(h.currentMainId(), "h0");
+        app.setStatusBarOrientation(1);
+        h.turner->changeToOrientation(1);
+        land(h);
+        ASSERT_EQ(h.currentMainId(), "v0");
+        EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"h0"}));
+    }
+    {
+        // Held upright, the reader goes on to a portrait page, then back:
+        // the page before, recorded as the landscape h0, is shown as its
+        // portrait twin.
+        SliderHarness h(spec);
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("v1", true));
+        land(h);
+        ASSERT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"h0", "v1"}));
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        land(h);
+        EXPECT_EQ(h.currentMainId(), "v0");
+        EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"h0"}));
+    }
+    app.setStatusBarOrientation(3);
 }

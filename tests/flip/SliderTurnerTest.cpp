@@ -611,8 +611,11 @@ TEST(SliderLog, SubPageShownIsLoggedWithItsPosition) {
         h.run(1.0);
     }
     base::setEventLogSink({});
+    // The go-to to the sub-page is one entry of the history.
+    const std::string expected = " page a3-1 section=0 index=3 sub=1 history=a0,a3-1";
     bool found = false;
     for (const auto& line : lines)
-        found = found || line.find(" page a3-1 section=0 index=3 sub=1 history=a0,a3-1,a3,a3-1") != std::string::npos;
+        found = found || (line.size() >= expected.size() &&
+                          line.compare(line.size() - expected.size(), expected.size(), expected) == 0);
     EXPECT_TRUE(found);
 }

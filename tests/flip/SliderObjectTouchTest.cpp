@@ -1,0 +1,149 @@
+// Fingers on the objects of a slider page: each object takes the touches it
+// recognises (a PDF page its double tap and its links, the auto-scrolling
+// strip its swipes), and the page's tap and the turner's drag get only what
+// the objects leave.
+#include "SliderFixture.h"
+
+#include "components/image/AutoScrollableComponent.h"
+#include "flip/KXSliderFlipController.h"
+#include "flip/KXSliderPageController.h"
+#include "page/KXContainer.h"
+#include "page/KXPageController.h"
+#include "readers/KXReaderViewController.h"
+#include "readers/PDFComponent.h"
+#include "readers/ReaderContentView.h"
+#include "readers/ReaderDocument.h"
+#include "tests/readers/PdfFixture.h"
+#include "tests/support/PageObjectFixture.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Touches.h"
+
+#include <gtest/gtest.h>
+
+using namespace slidertest;
+
+namespace {
+
+std::string container(const std::string& id, const gfx::Rect& r, const std::string& component) {
+    auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return "<Container><ID>" + id + "</ID><X>" + n(r.origin.x) + "</X><Y>" + n(r.origin.y) + "</Y><Width>" +
+           n(r.size.width) + "</Width><Height>" + n(r.size.height) + "</Height><Rotation>0</Rotation>" +
+           "<Component>" + component + "</Component></Container>";
+}
+
+// A PDF object showing page 1 of "doc.pdf", and a strip of three pictures
+// moving sideways, on page "p1" of three.
+const gfx::Rect kPdf{100, 100, 300, 400};
+const gfx::Rect kStrip{100, 560, 480, 120};
+
+BookSpec objectBook() {
+    auto spec = oneSectionBook({"p0", "p1", "p2"});
+    spec.pages[1].objects = {
+        container("pdf", kPdf,
+                  "<ClassName>com.kx.flex.components.objects.kxSwf::KXLocalPDFComponent</ClassName>"
+                  "<Data><PDFSourceID>doc.pdf</PDFSourceID><PDFPageIndex>1</PDFPageIndex></Data>"),
+        container("strip", kStrip,
+                  "<ClassName>com.kx.flex.components.objects.template::KXTemplateComponent</ClassName>"
+                  "<Data><ModuleID>moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent</ModuleID>"
+                  "<ModuleData><sourceID>s1.png</sourceID><sourceID>s2.png</sourceID>"
+                  "<sourceID>s3.png</sourceID><TimerDelay>20</TimerDelay></ModuleData></Data>"),
+    };
+    return spec;
+}
+
+struct ObjectPage {
+    ObjectPage() : h(objectBook()) {
+        pdftest::forgetSavedStates();
+        // Page 1 links its top band to page 3.
+        pdftest::PageSpec first;
+        first.links.push_back({gfx::Rect{0, 0, 300, 80}, "", 3});
+        EXPECT_TRUE(pdftest::writePdf(h.folder + "/doc.pdf", {first, {}, {}}));
+        for (const char* name : {"s1.png", "s2.png", "s3.png"}) testsupport::writePicture(h.folder + "/" + name, 240, 120);
+        h.open();
+        EXPECT_TRUE(h.turner->gotoPageWithPageID("p1", false));
+        h.run(0.5);
+    }
+    base::Strong<KXContainer> object(const std::string& id) const {
+        auto shown = h.current() ? h.current()->getCurrentPageController() : nullptr;
+        return shown ? shown->getContainerByID(id) : nullptr;
+    }
+    KXReaderViewController* viewer() const {
+        auto k = object("pdf");
+        auto pdf = k ? std::dynamic_pointer_cast<PDFComponent>(k->component) : nullptr;
+        return pdf ? pdf->readerViewController.get() : nullptr;
+    }
+    AutoScrollableComponent* strip() const {
+        auto k = object("strip");
+        return k ? dynamic_cast<AutoScrollableComponent*>(k->component.get()) : nullptr;
+    }
+    void tap(gfx::Point p, double after) {
+        ui::Touches::tap(p);
+        h.run(after);
+    }
+    SliderHarness h;
+    NotificationLog taps{{"PageViewTap"}};
+};
+
+} // namespace
+
+TEST(SliderObjectTouch, ATapOnThePageAwayFromItsObjectsTogglesThePanel) {
+    ObjectPage page;
+    page.tap({600, 200}, 0.5);
+    EXPECT_EQ(page.taps.posts.size(), 1u);
+    EXPECT_EQ(page.h.currentMainId(), "p1");
+}
+
+TEST(SliderObjectTouch, ADoubleTapZoomsThePdfPageAndNothingElse) {
+    ObjectPage page;
+    auto* viewer = page.viewer();
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->contentViews.count(1), 1u);
+    const float offset = page.h.turner->scrollView->contentOffset().x;
+    const gfx::Point middle{kPdf.origin.x + 150, kPdf.origin.y + 250};
+    page.tap(middle, 0.1);
+    page.tap(middle, 1.0);
+    EXPECT_EQ(viewer->contentViews.at(1)->zoomScale(), 2);
+    // The zoom stays in the object's own frame; no page tap, no turn.
+    EXPECT_EQ(viewer->view()->frame(), kPdf);
+    EXPECT_EQ(viewer->theScrollView->frame().size, kPdf.size);
+    EXPECT_TRUE(page.taps.posts.empty());
+    EXPECT_EQ(page.h.currentMainId(), "p1");
+    EXPECT_EQ(page.h.turner->scrollView->contentOffset().x, offset);
+}
+
+TEST(SliderObjectTouch, ATapOnAPdfLinkShowsItsPage) {
+    ObjectPage page;
+    auto* viewer = page.viewer();
+    ASSERT_TRUE(viewer && viewer->document);
+    ASSERT_EQ(viewer->document->pageNumber(), 1);
+    page.tap({kPdf.origin.x + 150, kPdf.origin.y + 40}, 1.0);
+    EXPECT_EQ(viewer->document->pageNumber(), 3);
+    EXPECT_EQ(viewer->contentViews.count(3), 1u);
+    EXPECT_TRUE(page.taps.posts.empty());
+    EXPECT_EQ(page.h.currentMainId(), "p1");
+}
+
+TEST(SliderObjectTouch, ASwipeOnTheStripRunsItsSwipeAndLeavesThePageWhereItIs) {
+    ObjectPage page;
+    auto* strip = page.strip();
+    ASSERT_TRUE(strip);
+    ASSERT_GT(strip->speed, 0) << "the strip moves toward its end";
+    const float offset = page.h.turner->scrollView->contentOffset().x;
+    const float y = kStrip.origin.y + 60;
+    // Read at once: the strip turns back by itself at each of its ends.
+    ui::Touches::drag({kStrip.origin.x + 60, y}, {kStrip.origin.x + 360, y}, 0.2, 10);
+    page.h.run(0.02);
+    EXPECT_LT(strip->speed, 0) << "a swipe to the right sends it back toward its start";
+    ui::Touches::drag({kStrip.origin.x + 360, y}, {kStrip.origin.x + 60, y}, 0.2, 10);
+    page.h.run(0.02);
+    EXPECT_GT(strip->speed, 0) << "a swipe to the left sends it toward its end";
+    page.h.run(0.5);
+    EXPECT_EQ(page.h.turner->scrollView->contentOffset().x, offset);
+    EXPECT_EQ(page.h.currentMainId(), "p1");
+    // Off the strip the same finger turns the page.
+    ui::Touches::drag({680, 300}, {80, 300}, 0.2, 12);
+    page.h.run(1.0);
+    EXPECT_EQ(page.h.currentMainId(), "p2");
+}

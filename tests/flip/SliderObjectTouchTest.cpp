@@ -13,18 +13,54 @@
 #include "readers/PDFComponent.h"
 #include "readers/ReaderContentView.h"
 #include "readers/ReaderDocument.h"
-#include "tests/readers/PdfFixture.h"
 #include "tests/support/PageObjectFixture.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/PdfWriter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touches.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 using namespace slidertest;
 
 namespace {
+
+// Three numbered pages of 300 x 400 points; page 1 links its top band
+// (80 points high) to page 3. Page 2 carries the file's own path, so that no
+// two files are equal (the reader keeps a saved state per file content).
+bool writeLinkedPdf(const std::string& path) {
+    gfx::PdfWriter writer(path);
+    if (!writer.isValid()) return false;
+    for (int number = 1; number <= 3; ++number) {
+        gfx::Context* context = writer.beginPage(gfx::Size{300, 400});
+        if (!context) return false;
+        cairo_t* cr = context->cairo();
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_set_font_size(cr, 96);
+        cairo_move_to(cr, 90, 240);
+        cairo_show_text(cr, std::to_string(number).c_str());
+        if (number == 2) {
+            cairo_set_font_size(cr, 8);
+            cairo_move_to(cr, 4, 390);
+            cairo_show_text(cr, path.c_str());
+        }
+        if (number == 3) {
+            cairo_tag_begin(cr, CAIRO_TAG_DEST, "name='page-3' x=0 y=0");
+            cairo_tag_end(cr, CAIRO_TAG_DEST);
+        }
+        if (number == 1) {
+            cairo_rectangle(cr, 0, 0, 300, 80);
+            cairo_fill(cr);
+            cairo_tag_begin(cr, CAIRO_TAG_LINK, "rect=[0 0 300 80] dest='page-3'");
+            cairo_tag_end(cr, CAIRO_TAG_LINK);
+        }
+    }
+    return writer.finish();
+}
 
 std::string container(const std::string& id, const gfx::Rect& r, const std::string& component) {
     auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
@@ -55,11 +91,7 @@ BookSpec objectBook() {
 
 struct ObjectPage {
     ObjectPage() : h(objectBook()) {
-        pdftest::forgetSavedStates();
-        // Page 1 links its top band to page 3.
-        pdftest::PageSpec first;
-        first.links.push_back({gfx::Rect{0, 0, 300, 80}, "", 3});
-        EXPECT_TRUE(pdftest::writePdf(h.folder + "/doc.pdf", {first, {}, {}}));
+        EXPECT_TRUE(writeLinkedPdf(h.folder + "/doc.pdf"));
         for (const char* name : {"s1.png", "s2.png", "s3.png"}) testsupport::writePicture(h.folder + "/" + name, 240, 120);
         h.open();
         EXPECT_TRUE(h.turner->gotoPageWithPageID("p1", false));

@@ -760,8 +760,11 @@ HTML5_FILES = {
   <p class="count">Taps: <span id="taps">0</span></p>
 </div>
 <script>
+  // Every tap inside the card's view counts: the listener is on the
+  // document, because the body ends below its text and a tap under it
+  // never reaches the body.
   var taps = 0;
-  document.body.addEventListener("click", function () {
+  document.addEventListener("click", function () {
     taps += 1;
     document.getElementById("taps").textContent = taps;
   });

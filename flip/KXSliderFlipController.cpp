@@ -23,6 +23,8 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -881,9 +883,13 @@ void KXSliderFlipController::changeToOrientation(int orientation) {
     auto column = currentPageController.lock();
     auto page = column ? column->currentPageEntity : nullptr;
     if (!page || page->linkPageID.empty() || page->isVerticalPageType == portrait) return;
-    auto first = firstPage();
-    auto middle = middlePage();
-    auto last = lastPage();
+    // The columns in their order across the pages. The screen has turned
+    // already, and with it the width of the turner's view, so their places
+    // are told by their order, not by multiples of that width.
+    std::array<base::Strong<KXSliderPageController>, 3> columns{page1Controller, page2Controller, page3Controller};
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const auto& a, const auto& b) { return columnX(a) < columnX(b); });
+    const auto& [first, middle, last] = columns;
     auto twin = KXPageDecoder::decode(page->linkPageID, rootPath);
     // A twin the page pack lacks is no usable twin: nothing is resized.
     if (!twin || twin->entityid.empty()) return;
@@ -897,6 +903,9 @@ void KXSliderFlipController::changeToOrientation(int orientation) {
     setColumnFrame(last, gfx::Rect{2 * w, 0, w, h});
     for (const auto& slot : {page2Controller, page3Controller, page1Controller})
         if (slot) slot->changeSize(gfx::Size{w, h});
+    // The pages stay scrolled to the column shown at its new place: the
+    // twin's go-to below, and its landing, start from the column there.
+    scrollView->setContentOffset(gfx::Point{columnX(column), 0}, false);
     // The twin stands for the page already recorded: a device turn adds no
     // history entry.
     gotoUnrecorded([&] { return gotoPageWithPageID(page->linkPageID, false); });

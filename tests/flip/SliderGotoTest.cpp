@@ -459,3 +459,68 @@ TEST(SliderGoto, BackAfterTurningTheDeviceShowsAPageOfTheScreensOrientation) {
     }
     app.setStatusBarOrientation(3);
 }
+
+TEST(SliderGoto, TurningTheDeviceOnAnyPageKeepsTheShownColumnAtTheScrollOffset) {
+    // A landscape section and a portrait one, each page the twin of the page
+    // at its index in the other.
+    BookSpec spec;
+    spec.bookType = "interact_book_hor_ver";
+    spec.sections = {{"h0", "h1", "h2"}, {"v0", "v1", "v2"}};
+    spec.home = "h0";
+    for (int i = 0; i < 3; ++i) {
+        auto h = pageSpec("h" + std::to_string(i));
+        auto v = pageSpec("v" + std::to_string(i));
+        h.link = v.id;
+        v.link = h.id;
+        v.vertical = true;
+        v.width = kH;
+        v.height = kW;
+        spec.pages.push_back(h);
+        spec.pages.push_back(v);
+    }
+    spec.pages.push_back(pageSpec("launch"));
+    auto& app = ui::Application::shared();
+    app.setStatusBarOrientation(3);
+    SliderHarness h(spec);
+    h.open();
+    ASSERT_EQ(h.currentMainId(), "h0");
+    auto turn = [&](int orientation) {
+        app.setStatusBarOrientation(orientation);
+        h.turner->changeToOrientation(orientation);
+        land(h);
+    };
+    // The page shown is the current column's, and that column stands where
+    // the pages are scrolled to.
+    auto expectShown = [&](const std::string& id) {
+        EXPECT_EQ(h.currentMainId(), id);
+        auto column = h.current();
+        ASSERT_TRUE(column);
+        EXPECT_EQ(column->view()->frame().origin.x, h.turner->scrollView->contentOffset().x);
+        EXPECT_EQ(column->view()->frame().size.width, h.turner->scrollView->bounds().size.width);
+    };
+    // Turn, go on, turn twice, back: every page shown is of the screen's
+    // orientation, and back returns to the page before.
+    turn(1);
+    expectShown("v0");
+    h.turner->nextPage();
+    land(h);
+    expectShown("v1");
+    turn(3);
+    expectShown("h1");
+    turn(1);
+    expectShown("v1");
+    h.turner->nextPage();
+    land(h);
+    expectShown("v2");
+    turn(3);
+    expectShown("h2");
+    turn(1);
+    expectShown("v2");
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    land(h);
+    expectShown("v1");
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    land(h);
+    expectShown("v0");
+    app.setStatusBarOrientation(3);
+}

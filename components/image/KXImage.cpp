@@ -2,6 +2,7 @@
 
 #include "components/image/ICponentResponderHandle.h"
 
+#include "book/KXBehaviorEntity.h"
 #include "book/KXContainerEntity.h"
 #include "page/Component.h"
 #include "page/KXContainer.h"
@@ -14,7 +15,14 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr const char* kSwipeUpEvent = "BEHAVIOR_ON_SLIDER_UP";
+
+} // namespace
 
 KXImage::KXImage() = default;
 KXImage::~KXImage() = default;
@@ -60,7 +68,17 @@ void KXImage::prepareGestureRecognizers() {
 
     auto swipe = ui::SwipeGestureRecognizer::create(
         self, [self] { if (auto me = self.lock()) me->onSwipeUp(); }, ui::SwipeUp);
+    swipe->setDelegate(self);
     insertGestureRecognizer(swipe, 1);
+}
+
+bool KXImage::runsSwipeUp() const {
+    auto component = com.lock();
+    auto container = component ? component->container() : nullptr;
+    auto record = container ? container->entity : nullptr;
+    if (!record) return false;
+    return std::any_of(record->behaviors.begin(), record->behaviors.end(),
+                       [](const auto& b) { return b && b->eventName == kSwipeUpEvent; });
 }
 
 void KXImage::initWithImage(gfx::ImagePtr image, float width, float height) {
@@ -176,7 +194,13 @@ void KXImage::touchesCancelled(const ui::TouchSet& touches, const ui::Event* eve
     }
 }
 
-bool KXImage::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer*, ui::Touch*) { return true; }
+bool KXImage::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer* recognizer, ui::Touch*) {
+    // A swipe up that has no behaviour to run takes no part, and leaves the
+    // drag to the page around the picture (its column's scroll to a
+    // sub-page).
+    if (dynamic_cast<ui::SwipeGestureRecognizer*>(recognizer)) return runsSwipeUp();
+    return true;
+}
 
 bool KXImage::gestureRecognizerShouldBegin(ui::GestureRecognizer*) { return true; }
 

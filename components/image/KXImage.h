@@ -97,6 +97,8 @@ protected:
 
 private:
     base::Strong<ui::PanGestureRecognizer> makePan();
+    // The object has behaviours for a swipe up.
+    bool runsSwipeUp() const;
     // The drag handler, with this view as its view, made when first asked
     // for; none once the view is released.
     ICponentResponderHandle* dragHandler();

@@ -2,6 +2,8 @@
 
 #include "components/media/GifEntity.h"
 
+#include "book/KXBehaviorEntity.h"
+
 #include "page/KXContainer.h"
 
 #include "platform/base/EventLog.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,8 +59,14 @@ void GifComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& reco
     imageView->addGestureRecognizer(ui::TapGestureRecognizer::create(weak, [weak] {
         if (auto me = weak.lock()) me->didTap();
     }));
-    imageView->addGestureRecognizer(ui::SwipeGestureRecognizer::create(
-        weak, [weak] { if (auto me = weak.lock()) me->onSwipeUp(); }, ui::SwipeUp));
+    auto swipe = ui::SwipeGestureRecognizer::create(
+        weak, [weak] { if (auto me = weak.lock()) me->onSwipeUp(); }, ui::SwipeUp);
+    // A swipe up with no behaviour to run takes no part, and leaves the drag
+    // to the page around the picture.
+    swipe->setEnabled(std::any_of(entity->behaviors.begin(), entity->behaviors.end(), [](const auto& b) {
+        return b && b->eventName == "BEHAVIOR_ON_SLIDER_UP";
+    }));
+    imageView->addGestureRecognizer(swipe);
     if (entity->stroyTelling()) {
         imageView->addGestureRecognizer(ui::PanGestureRecognizer::create(weak, [weak](ui::GestureRecognizer& r) {
             if (auto me = weak.lock()) me->didPan(r);

@@ -51,8 +51,10 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
         {SwipeUp, -dy, std::fabs(dx)},
         {SwipeDown, dy, std::fabs(dx)},
     };
+    bool towardAllowed = false;
     for (auto& d : dirs) {
         if (!(direction & d.bit)) continue;
+        if (d.along >= d.side) towardAllowed = true;
         if (d.along >= kMinDistance && d.side <= kMaxSideways * d.along) {
             // The action reads the direction that was swiped; reset()
             // restores the allowed ones.
@@ -66,6 +68,11 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
             return;
         }
     }
+    // A movement that has gone its first points mainly another way than
+    // every allowed direction is no swipe of this one: it fails at once, so
+    // that a drag of the views around it, held while the swipe was still
+    // possible, starts with the finger instead of never.
+    if (!towardAllowed && std::hypot(dx, dy) >= kDecisionDistance) setState(GestureState::Failed);
 }
 
 void SwipeGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {

@@ -1,7 +1,8 @@
 #pragma once
 // Discrete swipe: at least 50 points in an allowed direction within 0.5 s
 // of touch-down, with the sideways movement at most half the movement along
-// that direction.
+// that direction. It fails as soon as the finger has moved 10 points mainly
+// along no allowed direction.
 #include "platform/ui/GestureRecognizer.h"
 
 namespace ui {
@@ -31,6 +32,9 @@ public:
     static constexpr float kMinDistance = 50;
     static constexpr double kMaxDuration = 0.5;
     static constexpr float kMaxSideways = 0.5f;
+    // Movement after which a finger going mainly another way fails it: the
+    // distance at which a pan begins.
+    static constexpr float kDecisionDistance = 10;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;

@@ -25,6 +25,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 using namespace slidertest;
 
 namespace {
@@ -178,4 +180,82 @@ TEST(SliderObjectTouch, ASwipeOnTheStripRunsItsSwipeAndLeavesThePageWhereItIs) {
     ui::Touches::drag({680, 300}, {80, 300}, 0.2, 12);
     page.h.run(1.0);
     EXPECT_EQ(page.h.currentMainId(), "p2");
+}
+
+namespace {
+
+std::string picture(const std::string& id, const gfx::Rect& r, const std::string& behaviors) {
+    auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return "<Container><ID>" + id + "</ID><X>" + n(r.origin.x) + "</X><Y>" + n(r.origin.y) + "</Y><Width>" +
+           n(r.size.width) + "</Width><Height>" + n(r.size.height) + "</Height><Rotation>0</Rotation>" + behaviors +
+           "<Component><ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent</ClassName>"
+           "<Data><LocalSourceID>pic.png</LocalSourceID></Data></Component></Container>";
+}
+
+// Page "p0" of three has a sub-page, a plain picture and a picture whose
+// swipe up goes to "p2".
+const gfx::Rect kPlain{60, 100, 400, 560};
+const gfx::Rect kSwiped{500, 100, 240, 240};
+
+struct PicturePage {
+    PicturePage() : h(spec()) {
+        testsupport::writePicture(h.folder + "/pic.png", 240, 240);
+        h.open();
+    }
+    static BookSpec spec() {
+        auto book = oneSectionBook({"p0", "p1", "p2"});
+        book.pages[0].subPages = {"p0-0"};
+        book.pages.push_back(pageSpec("p0-0"));
+        book.pages[0].objects = {
+            picture("plain", kPlain, ""),
+            picture("swiped", kSwiped,
+                    "<Behaviors><Behavior><EventName>BEHAVIOR_ON_SLIDER_UP</EventName><FunctionObjectID>"
+                    "</FunctionObjectID><FunctionName>FUNCTION_GOTO_PAGE</FunctionName><Value>p2</Value>"
+                    "<IsRepeat>true</IsRepeat></Behavior></Behaviors>"),
+        };
+        return book;
+    }
+    // A finger from one point to another in steps of a sixtieth of a second.
+    void drag(gfx::Point from, gfx::Point to, int steps, const std::function<void(int)>& afterStep = {}) {
+        ui::Touches::down(1, from);
+        h.run(1.0 / 60);
+        for (int i = 1; i <= steps; ++i) {
+            const float f = static_cast<float>(i) / static_cast<float>(steps);
+            ui::Touches::move(1, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+            h.run(1.0 / 60);
+            if (afterStep) afterStep(i);
+        }
+        ui::Touches::up(1);
+        h.run(1.0);
+    }
+    SliderHarness h;
+};
+
+} // namespace
+
+TEST(SliderObjectTouch, APictureWithoutASwipeLeavesTheDragsToThePage) {
+    {
+        // Sideways, the page follows the finger from its first points on.
+        PicturePage page;
+        NotificationLog drags({"PageBeginDragging"});
+        int draggingAt = 0;
+        page.drag({440, 500}, {40, 500}, 12, [&](int step) {
+            if (!draggingAt && !drags.posts.empty()) draggingAt = step;
+        });
+        EXPECT_EQ(draggingAt, 1) << "the page's drag begins with the finger";
+        EXPECT_EQ(page.h.currentMainId(), "p1");
+    }
+    {
+        // Upward, the column shows its sub-page.
+        PicturePage page;
+        page.drag({260, 600}, {260, 200}, 12);
+        EXPECT_EQ(page.h.currentMainId(), "p0");
+        EXPECT_EQ(page.h.shownId(), "p0-0");
+    }
+    {
+        // A picture with a swipe up takes it and runs its behaviour.
+        PicturePage page;
+        page.drag({620, 320}, {620, 120}, 12);
+        EXPECT_EQ(page.h.currentMainId(), "p2");
+    }
 }

@@ -154,6 +154,18 @@ TEST_F(Gesture, ArbitrationTable) {
         {"a tap fails on a drag and the view keeps its touch",
          [](Gesture& t, ui::View&, ui::View& in) { t.attach<ui::TapGestureRecognizer>(in, "tap"); },
          dragRight, "inner.began inner.ended"},
+        {"a pan yielding to inner views takes a drag an inner swipe cannot become, with the finger",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
+             t.attach<ui::SwipeGestureRecognizer>(in, "swipe")->direction = ui::SwipeUp;
+         },
+         dragRight, "inner.began inner.cancelled pan.began pan.changed pan.ended"},
+        {"a pan yielding to inner views leaves an inner swipe its own drag",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
+             t.attach<ui::SwipeGestureRecognizer>(in, "swipe")->direction = ui::SwipeUp;
+         },
+         [] { ui::Touches::drag({150, 250}, {155, 150}, 0.2, 10); }, "inner.began inner.cancelled swipe.ended"},
         {"a two-finger tap needs two fingers",
          [](Gesture& t, ui::View&, ui::View& in) {
              auto a = t.attach<ui::TapGestureRecognizer>(in, "twoFingers");

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace render {
 
 namespace {
@@ -72,6 +76,92 @@ struct Sample {
     std::uint32_t light;
 };
 
+// The ripple's measures in pixels, as one row of the band needs them.
+struct Band {
+    float fcx, inner2, outer2, maxX, maxY;
+    const float* share;
+    const std::uint16_t* light;
+    int lastIndex;
+};
+
+// Where the pixels x0 to x1 − 1 of row y look: for each, the pixel to the
+// top-left of the point read, the fractions (of 256) towards the next ones
+// and the light; a light of 0 marks a pixel the ripple leaves where it is
+// (outside the band, or not moved at all). The arrays hold x1 − x0 entries
+// rounded up to a multiple of 4.
+struct RowSamples {
+    std::vector<std::int32_t> ix, iy, fx, fy, light;
+    void reserve(int width) {
+        const std::size_t n = std::size_t(width) + 4;
+        for (auto* v : {&ix, &iy, &fx, &fy, &light}) v->resize(n);
+    }
+};
+
+void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, int x0, int x1) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same operations in the same order as
+    // one at a time below, so that each lands where it would alone.
+    const __m128 fcx = _mm_set1_ps(band.fcx), halfPixel = _mm_set1_ps(0.5f), vdy = _mm_set1_ps(dy),
+                 vdy2 = _mm_set1_ps(dy2), inner2 = _mm_set1_ps(band.inner2), outer2 = _mm_set1_ps(band.outer2),
+                 zero = _mm_setzero_ps(), maxX = _mm_set1_ps(band.maxX), maxY = _mm_set1_ps(band.maxY),
+                 fy = _mm_set1_ps(float(y)), parts = _mm_set1_ps(256.0f);
+    const __m128i lastIndex = _mm_set1_epi32(band.lastIndex), steps = _mm_setr_epi32(0, 1, 2, 3),
+                  low = _mm_set1_epi32(255);
+    for (; x < x1; x += 4) {
+        const std::size_t at = std::size_t(x - x0);
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x), steps);
+        const __m128 fx = _mm_cvtepi32_ps(xi);
+        const __m128 dx = _mm_sub_ps(_mm_add_ps(fx, halfPixel), fcx);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(d2, inner2), _mm_cmple_ps(d2, outer2));
+        const __m128 d = _mm_sqrt_ps(d2);
+        __m128i i = _mm_cvttps_epi32(d);
+        const __m128i over = _mm_cmpgt_epi32(i, lastIndex);
+        i = _mm_or_si128(_mm_and_si128(over, lastIndex), _mm_andnot_si128(over, i));
+        const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(i));
+        alignas(16) std::int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+        const float* s = band.share;
+        const __m128 s0 = _mm_setr_ps(s[index[0]], s[index[1]], s[index[2]], s[index[3]]);
+        const __m128 s1 = _mm_setr_ps(s[index[0] + 1], s[index[1] + 1], s[index[2] + 1], s[index[3] + 1]);
+        const __m128 k = _mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(s1, s0), f));
+        const __m128 moved = _mm_and_ps(inside, _mm_cmpneq_ps(k, zero));
+        const __m128 sx = _mm_min_ps(_mm_max_ps(_mm_add_ps(fx, _mm_mul_ps(dx, k)), zero), maxX);
+        const __m128 sy = _mm_min_ps(_mm_max_ps(_mm_add_ps(fy, _mm_mul_ps(vdy, k)), zero), maxY);
+        const __m128i fxi = _mm_cvttps_epi32(_mm_mul_ps(sx, parts)), fyi = _mm_cvttps_epi32(_mm_mul_ps(sy, parts));
+        const std::uint16_t* l = band.light;
+        const __m128i light = _mm_setr_epi32(l[index[0]], l[index[1]], l[index[2]], l[index[3]]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.ix.data() + at), _mm_srai_epi32(fxi, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.iy.data() + at), _mm_srai_epi32(fyi, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fx.data() + at), _mm_and_si128(fxi, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fy.data() + at), _mm_and_si128(fyi, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.light.data() + at),
+                         _mm_and_si128(light, _mm_castps_si128(moved)));
+    }
+#endif
+    for (; x < x1; ++x) {
+        const std::size_t at = std::size_t(x - x0);
+        row.light[at] = 0;
+        const float dx = float(x) + 0.5f - band.fcx;
+        const float d2 = dx * dx + dy2;
+        if (d2 < band.inner2 || d2 > band.outer2) continue;
+        const float d = std::sqrt(d2);
+        const int i = std::min(int(d), band.lastIndex);
+        const float f = d - float(i);
+        const float k = band.share[i] + (band.share[i + 1] - band.share[i]) * f;
+        if (k == 0) continue;
+        const float sx = std::clamp(float(x) + dx * k, 0.0f, band.maxX);
+        const float sy = std::clamp(float(y) + dy * k, 0.0f, band.maxY);
+        const int fxi = int(sx * 256), fyi = int(sy * 256);
+        row.ix[at] = fxi >> 8;
+        row.iy[at] = fyi >> 8;
+        row.fx[at] = fxi & 255;
+        row.fy[at] = fyi & 255;
+        row.light[at] = band.light[i];
+    }
+}
+
 inline std::uint32_t bilinear(const std::uint32_t* picture, std::size_t stride, const Sample& s) {
     const std::uint32_t* r0 = rowOf(picture, s.iy, stride);
     const std::uint32_t* r1 = rowOf(picture, s.jy, stride);
@@ -105,47 +195,37 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
     const double inner = std::min(ripple.inner() * scale, reach);
     const bool still = !(std::fabs(double(ripple.amplitude)) > 0) || !(outer > inner);
     const Profile profile = still ? Profile{} : profileOf(ripple, scale, outer);
-    const float outer2 = float(outer * outer), inner2 = float(inner * inner);
-    const float fcx = float(cx);
-    const float maxX = float(width - 1), maxY = float(height - 1);
-    const float* share = profile.share.data();
-    const std::uint16_t* light = profile.light.data();
-    const int lastIndex = int(profile.share.size()) - 2;
+    const Band band{float(cx), float(inner * inner), float(outer * outer), float(width - 1), float(height - 1),
+                    profile.share.data(), profile.light.data(), int(profile.share.size()) - 2};
+    RowSamples row;
+    if (!still) row.reserve(width);
 
     for (int y = 0; y < height; ++y) {
         std::uint32_t* out = rowOf(dest, y, stride);
         const float dy = float(y + 0.5 - cy);
         const float dy2 = dy * dy;
-        if (still || dy2 > outer2) {
+        if (still || dy2 > band.outer2) {
             copy(y, out, 0, width);
             continue;
         }
-        const float half = std::sqrt(outer2 - dy2);
-        const int x0 = std::clamp(int(std::floor(fcx - half)), 0, width);
-        const int x1 = std::clamp(int(std::ceil(fcx + half)) + 1, x0, width);
+        const float half = std::sqrt(band.outer2 - dy2);
+        const int x0 = std::clamp(int(std::floor(band.fcx - half)), 0, width);
+        const int x1 = std::clamp(int(std::ceil(band.fcx + half)) + 1, x0, width);
         copy(y, out, 0, x0);
+        sampleRow(row, band, y, dy, dy2, x0, x1);
         // The start of the pixels left alone since the last one moved.
         int alone = x0;
         for (int x = x0; x < x1; ++x) {
-            const float dx = float(x) + 0.5f - fcx;
-            const float d2 = dx * dx + dy2;
-            if (d2 < inner2 || d2 > outer2) continue;
-            const float d = std::sqrt(d2);
-            const int i = std::min(int(d), lastIndex);
-            const float f = d - float(i);
-            const float k = share[i] + (share[i + 1] - share[i]) * f;
-            if (k == 0) continue;
-            const float sx = std::clamp(float(x) + dx * k, 0.0f, maxX);
-            const float sy = std::clamp(float(y) + dy * k, 0.0f, maxY);
-            const int fxi = int(sx * 256), fyi = int(sy * 256);
+            const std::size_t at = std::size_t(x - x0);
+            if (!row.light[at]) continue;
             Sample sample;
-            sample.ix = fxi >> 8;
-            sample.iy = fyi >> 8;
+            sample.ix = row.ix[at];
+            sample.iy = row.iy[at];
             sample.jx = std::min(sample.ix + 1, width - 1);
             sample.jy = std::min(sample.iy + 1, height - 1);
-            sample.fx = std::uint32_t(fxi & 255);
-            sample.fy = std::uint32_t(fyi & 255);
-            sample.light = light[i];
+            sample.fx = std::uint32_t(row.fx[at]);
+            sample.fy = std::uint32_t(row.fy[at]);
+            sample.light = std::uint32_t(row.light[at]);
             if (alone < x) copy(y, out, alone, x);
             alone = x + 1;
             moved(x, out, sample);

@@ -62,7 +62,8 @@ Profile profileOf(const layer::Ripple& ripple, double scale, double outer) {
 }
 
 const std::uint32_t* rowOf(const std::uint32_t* base, int y, std::size_t stride) {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(base) + std::size_t(y) * stride);
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(base) +
+                                                  std::size_t(y) * stride);
 }
 std::uint32_t* rowOf(std::uint32_t* base, int y, std::size_t stride) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(base) + std::size_t(y) * stride);
@@ -82,18 +83,23 @@ struct Band {
     const float* share;
     const std::uint16_t* light;
     int lastIndex;
+    int width;
 };
 
 // Where the pixels x0 to x1 − 1 of row y look: for each, the pixel to the
 // top-left of the point read, the fractions (of 256) towards the next ones
-// and the light; a light of 0 marks a pixel the ripple leaves where it is
-// (outside the band, or not moved at all). The arrays hold x1 − x0 entries
-// rounded up to a multiple of 4.
+// and the light. A pixel the ripple leaves where it is (outside the band,
+// or not moved at all) reads itself whole, unlit: (x, y), fractions 0,
+// light 256. The pixels go in groups of four from x0, the last one
+// filled up past x1 (with pixels no one writes); `moved` holds a bit for
+// each pixel of a group that the ripple moves.
 struct RowSamples {
     std::vector<std::int32_t> ix, iy, fx, fy, light;
+    std::vector<std::uint8_t> moved;
     void reserve(int width) {
         const std::size_t n = std::size_t(width) + 4;
         for (auto* v : {&ix, &iy, &fx, &fy, &light}) v->resize(n);
+        moved.resize(n / 4 + 1);
     }
 };
 
@@ -107,7 +113,8 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
                  zero = _mm_setzero_ps(), maxX = _mm_set1_ps(band.maxX), maxY = _mm_set1_ps(band.maxY),
                  fy = _mm_set1_ps(float(y)), parts = _mm_set1_ps(256.0f);
     const __m128i lastIndex = _mm_set1_epi32(band.lastIndex), steps = _mm_setr_epi32(0, 1, 2, 3),
-                  low = _mm_set1_epi32(255);
+                  low = _mm_set1_epi32(255), lastColumn = _mm_set1_epi32(band.width - 1), rowIndex = _mm_set1_epi32(y),
+                  unlit = _mm_set1_epi32(256);
     for (; x < x1; x += 4) {
         const std::size_t at = std::size_t(x - x0);
         const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x), steps);
@@ -132,17 +139,29 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
         const __m128i fxi = _mm_cvttps_epi32(_mm_mul_ps(sx, parts)), fyi = _mm_cvttps_epi32(_mm_mul_ps(sy, parts));
         const std::uint16_t* l = band.light;
         const __m128i light = _mm_setr_epi32(l[index[0]], l[index[1]], l[index[2]], l[index[3]]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.ix.data() + at), _mm_srai_epi32(fxi, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.iy.data() + at), _mm_srai_epi32(fyi, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fx.data() + at), _mm_and_si128(fxi, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fy.data() + at), _mm_and_si128(fyi, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.light.data() + at),
-                         _mm_and_si128(light, _mm_castps_si128(moved)));
+        const __m128i m = _mm_castps_si128(moved);
+        // A pixel past the picture's right edge (in the last group, never
+        // written) reads the last column.
+        const __m128i beyond = _mm_cmpgt_epi32(xi, lastColumn);
+        const __m128i column = _mm_or_si128(_mm_and_si128(beyond, lastColumn), _mm_andnot_si128(beyond, xi));
+        auto pick = [&](__m128i ifMoved, __m128i ifNot) {
+            return _mm_or_si128(_mm_and_si128(m, ifMoved), _mm_andnot_si128(m, ifNot));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.ix.data() + at), pick(_mm_srai_epi32(fxi, 8), column));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.iy.data() + at), pick(_mm_srai_epi32(fyi, 8), rowIndex));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fx.data() + at), _mm_and_si128(m, _mm_and_si128(fxi, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.fy.data() + at), _mm_and_si128(m, _mm_and_si128(fyi, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.light.data() + at), pick(light, unlit));
+        row.moved[at / 4] = std::uint8_t(_mm_movemask_ps(moved));
     }
 #endif
     for (; x < x1; ++x) {
         const std::size_t at = std::size_t(x - x0);
-        row.light[at] = 0;
+        if (at % 4 == 0) row.moved[at / 4] = 0;
+        row.ix[at] = x;
+        row.iy[at] = y;
+        row.fx[at] = row.fy[at] = 0;
+        row.light[at] = 256;
         const float dx = float(x) + 0.5f - band.fcx;
         const float d2 = dx * dx + dy2;
         if (d2 < band.inner2 || d2 > band.outer2) continue;
@@ -159,10 +178,11 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
         row.fx[at] = fxi & 255;
         row.fy[at] = fyi & 255;
         row.light[at] = band.light[i];
+        row.moved[at / 4] |= std::uint8_t(1u << (at % 4));
     }
 }
 
-inline std::uint32_t bilinear(const std::uint32_t* picture, std::size_t stride, const Sample& s) {
+[[maybe_unused]] inline std::uint32_t bilinear(const std::uint32_t* picture, std::size_t stride, const Sample& s) {
     const std::uint32_t* r0 = rowOf(picture, s.iy, stride);
     const std::uint32_t* r1 = rowOf(picture, s.jy, stride);
     return blend(blend(r0[s.ix], r0[s.jx], s.fx), blend(r1[s.ix], r1[s.jx], s.fx), s.fy);
@@ -181,9 +201,10 @@ inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
 }
 
 // Walks the picture row by row: `copy(y, out, x0, x1)` writes the pixels
-// x0 to x1 − 1 of a row as the ripple leaves them, `moved(x, out, sample)`
-// each pixel inside the band whose move is not nothing. Every pixel is
-// written once.
+// x0 to x1 − 1 of a row as the ripple leaves them, `moved(y, out, x, n,
+// row, at)` the n pixels from x, a group of four inside the band of which
+// at least one is moved, from the samples at `at` in `row` (those left
+// alone sample themselves). Every pixel is written once.
 template <typename Copy, typename Moved>
 void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple, double scale,
           Copy copy, Moved moved) {
@@ -195,8 +216,15 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
     const double inner = std::min(ripple.inner() * scale, reach);
     const bool still = !(std::fabs(double(ripple.amplitude)) > 0) || !(outer > inner);
     const Profile profile = still ? Profile{} : profileOf(ripple, scale, outer);
-    const Band band{float(cx), float(inner * inner), float(outer * outer), float(width - 1), float(height - 1),
-                    profile.share.data(), profile.light.data(), int(profile.share.size()) - 2};
+    const Band band{float(cx),
+                    float(inner * inner),
+                    float(outer * outer),
+                    float(width - 1),
+                    float(height - 1),
+                    profile.share.data(),
+                    profile.light.data(),
+                    int(profile.share.size()) - 2,
+                    width};
     RowSamples row;
     if (!still) row.reserve(width);
 
@@ -215,26 +243,21 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
         sampleRow(row, band, y, dy, dy2, x0, x1);
         // The start of the pixels left alone since the last one moved.
         int alone = x0;
-        for (int x = x0; x < x1; ++x) {
+        for (int x = x0; x < x1; x += 4) {
             const std::size_t at = std::size_t(x - x0);
-            if (!row.light[at]) continue;
-            Sample sample;
-            sample.ix = row.ix[at];
-            sample.iy = row.iy[at];
-            sample.jx = std::min(sample.ix + 1, width - 1);
-            sample.jy = std::min(sample.iy + 1, height - 1);
-            sample.fx = std::uint32_t(row.fx[at]);
-            sample.fy = std::uint32_t(row.fy[at]);
-            sample.light = std::uint32_t(row.light[at]);
+            if (!row.moved[at / 4]) continue;
+            const int n = std::min(4, x1 - x);
             if (alone < x) copy(y, out, alone, x);
-            alone = x + 1;
-            moved(x, out, sample);
+            moved(y, out, x, n, row, at);
+            alone = x + n;
         }
         copy(y, out, alone, width);
     }
 }
 
-inline std::uint32_t shaded(std::uint32_t p, std::uint32_t light) { return light == 256 ? p : lit(p, light); }
+[[maybe_unused]] inline std::uint32_t shaded(std::uint32_t p, std::uint32_t light) {
+    return light == 256 ? p : lit(p, light);
+}
 
 // A pixel of each picture side by side, one channel a lane (blue, green,
 // red, alpha of the first, then of the second): the blends above, worked
@@ -256,8 +279,8 @@ inline Lanes blendLanes(Lanes a, Lanes b, std::uint32_t f) {
 }
 
 // Both pictures sampled at one place (as bilinear does for each).
-inline Lanes bilinearPair(const std::uint32_t* first, const std::uint32_t* second, std::size_t stride,
-                          const Sample& s) {
+[[maybe_unused]] inline Lanes bilinearPair(const std::uint32_t* first, const std::uint32_t* second, std::size_t stride,
+                                           const Sample& s) {
     const std::uint32_t* a0 = rowOf(first, s.iy, stride);
     const std::uint32_t* a1 = rowOf(first, s.jy, stride);
     const std::uint32_t* b0 = rowOf(second, s.iy, stride);
@@ -272,7 +295,7 @@ typedef std::uint32_t Channels __attribute__((vector_size(16)));
 // The second picture at weight wSecond over the first at wFirst (as mix in
 // rippleBlend does with scaled and over), lit (as shaded does), packed into
 // one pixel.
-inline std::uint32_t overPairShaded(Lanes p, const Lanes& weights, std::uint32_t light) {
+[[maybe_unused]] inline std::uint32_t overPairShaded(Lanes p, const Lanes& weights, std::uint32_t light) {
     const Lanes weighed = (p * weights) >> 8;
     const std::uint16_t alpha = weighed[7];
     const auto under = static_cast<std::uint16_t>(256 - alpha - (alpha >> 7));
@@ -296,6 +319,124 @@ std::uint32_t weightOf(float opacity) {
     return std::uint32_t(std::lround(256 * std::clamp(double(opacity), 0.0, 1.0)));
 }
 
+// The sample of a pixel of a row, as RowSamples holds it.
+[[maybe_unused]] inline Sample sampleAt(const RowSamples& row, std::size_t at, int width, int height) {
+    Sample s;
+    s.ix = row.ix[at];
+    s.iy = row.iy[at];
+    s.jx = std::min(s.ix + 1, width - 1);
+    s.jy = std::min(s.iy + 1, height - 1);
+    s.fx = std::uint32_t(row.fx[at]);
+    s.fy = std::uint32_t(row.fy[at]);
+    s.light = std::uint32_t(row.light[at]);
+    return s;
+}
+
+#if defined(__SSE2__)
+// Four pixels at once, each pixel's channels in two 16-bit lanes (blue and
+// red, then green and alpha): the blends above, with the same rounding.
+
+// A value of at most 256 in both 16-bit halves of each 32-bit lane.
+inline __m128i paired(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+
+// As blend: f (paired) of 256 parts from a towards b; g is 256 − f.
+inline __m128i blend4(__m128i a, __m128i b, __m128i f, __m128i g) {
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi32(0x00800080);
+    const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, mask), g),
+                                                                  _mm_mullo_epi16(_mm_and_si128(b, mask), f)),
+                                                    half),
+                                      8);
+    const __m128i ag = _mm_andnot_si128(mask, _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(a, 8), g),
+                                                                          _mm_mullo_epi16(_mm_srli_epi16(b, 8), f)),
+                                                            half));
+    return _mm_or_si128(rb, ag);
+}
+
+// As scaled, by w (paired).
+inline __m128i scaled4(__m128i p, __m128i w) {
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i rb = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, mask), w), 8);
+    const __m128i ag = _mm_andnot_si128(mask, _mm_mullo_epi16(_mm_srli_epi16(p, 8), w));
+    return _mm_or_si128(rb, ag);
+}
+
+// As over.
+inline __m128i over4(__m128i top, __m128i bottom) {
+    const __m128i alpha = _mm_srli_epi32(top, 24);
+    const __m128i under = _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), alpha), _mm_srli_epi32(alpha, 7));
+    return _mm_add_epi32(top, scaled4(bottom, paired(under)));
+}
+
+// As shaded, with each pixel's light in its 32-bit lane: a colour channel
+// times the light over 256 is the high half of the channel times 256 times
+// the light.
+inline __m128i shaded4(__m128i p, __m128i light) {
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i alpha = _mm_srli_epi32(p, 24), alphas = paired(alpha), lights = paired(light);
+    const __m128i rb = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(p, 8), lights), alphas);
+    const __m128i g = _mm_and_si128(_mm_min_epi16(_mm_mulhi_epu16(_mm_andnot_si128(mask, p), lights), alphas),
+                                    _mm_set1_epi32(0xffff));
+    const __m128i lit = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), rb), _mm_slli_epi32(g, 8));
+    const __m128i plain = _mm_cmpeq_epi32(light, _mm_set1_epi32(256));
+    return _mm_or_si128(_mm_and_si128(plain, p), _mm_andnot_si128(plain, lit));
+}
+
+// Four samples of a row: the byte offsets of the four pixels around each
+// point read, the fractions (paired) and the lights.
+struct Quad {
+    std::size_t topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+    __m128i fx, gx, fy, gy, light;
+};
+
+inline Quad quadAt(const RowSamples& row, std::size_t at, int width, int height, std::size_t stride) {
+    Quad q;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int ix = row.ix[at + k], iy = row.iy[at + k];
+        const std::size_t top = std::size_t(iy) * stride, bottom = std::size_t(std::min(iy + 1, height - 1)) * stride;
+        const std::size_t left = std::size_t(ix) * 4, right = std::size_t(std::min(ix + 1, width - 1)) * 4;
+        q.topLeft[k] = top + left;
+        q.topRight[k] = top + right;
+        q.bottomLeft[k] = bottom + left;
+        q.bottomRight[k] = bottom + right;
+    }
+    const __m128i whole = _mm_set1_epi16(256);
+    q.fx = paired(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.fx.data() + at)));
+    q.fy = paired(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.fy.data() + at)));
+    q.gx = _mm_sub_epi16(whole, q.fx);
+    q.gy = _mm_sub_epi16(whole, q.fy);
+    q.light = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.light.data() + at));
+    return q;
+}
+
+inline __m128i gather4(const std::uint32_t* picture, const std::size_t (&offset)[4]) {
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(picture);
+    auto at = [&](int k) {
+        std::int32_t v;
+        std::memcpy(&v, base + offset[k], sizeof v);
+        return v;
+    };
+    return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+}
+
+// As bilinear, for the four samples.
+inline __m128i bilinear4(const std::uint32_t* picture, const Quad& q) {
+    const __m128i top = blend4(gather4(picture, q.topLeft), gather4(picture, q.topRight), q.fx, q.gx);
+    const __m128i bottom = blend4(gather4(picture, q.bottomLeft), gather4(picture, q.bottomRight), q.fx, q.gx);
+    return blend4(top, bottom, q.fy, q.gy);
+}
+
+// Writes the first n of four pixels.
+inline void store4(std::uint32_t* out, __m128i pixels, int n) {
+    if (n == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+        return;
+    }
+    alignas(16) std::uint32_t all[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(all), pixels);
+    std::memcpy(out, all, std::size_t(n) * sizeof(std::uint32_t));
+}
+#endif
+
 } // namespace
 
 void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
@@ -307,7 +448,17 @@ void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int
             if (x1 > x0)
                 std::memcpy(out + x0, rowOf(source, y, stride) + x0, std::size_t(x1 - x0) * sizeof(std::uint32_t));
         },
-        [&](int x, std::uint32_t* out, const Sample& s) { out[x] = shaded(bilinear(source, stride, s), s.light); });
+        [&](int, std::uint32_t* out, int x, int n, const RowSamples& row, std::size_t at) {
+#if defined(__SSE2__)
+            const Quad q = quadAt(row, at, width, height, stride);
+            store4(out + x, shaded4(bilinear4(source, q), q.light), n);
+#else
+            for (int k = 0; k < n; ++k) {
+                const Sample s = sampleAt(row, at + std::size_t(k), width, height);
+                out[x + k] = shaded(bilinear(source, stride, s), s.light);
+            }
+#endif
+        });
 }
 
 void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32_t* to, float toOpacity,
@@ -316,23 +467,47 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
     if (width <= 0 || height <= 0 || !(scale > 0) || !dest) return;
     const std::uint32_t wFrom = from ? weightOf(fromOpacity) : 0, wTo = to ? weightOf(toOpacity) : 0;
     auto mix = [&](std::uint32_t f, std::uint32_t t) { return over(scaled(t, wTo), scaled(f, wFrom)); };
+#if defined(__SSE2__)
+    const __m128i fromWeight = _mm_set1_epi16(short(wFrom)), toWeight = _mm_set1_epi16(short(wTo));
+    auto mix4 = [&](__m128i f, __m128i t) { return over4(scaled4(t, toWeight), scaled4(f, fromWeight)); };
+#else
     const auto lf = static_cast<std::uint16_t>(wFrom), lt = static_cast<std::uint16_t>(wTo);
     const Lanes weights = {lf, lf, lf, lf, lt, lt, lt, lt};
+#endif
     walk(
         dest, width, height, stride, ripple, scale,
         [&](int y, std::uint32_t* out, int x0, int x1) {
             const std::uint32_t* f = wFrom ? rowOf(from, y, stride) : nullptr;
             const std::uint32_t* t = wTo ? rowOf(to, y, stride) : nullptr;
-            for (int x = x0; x < x1; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
-        },
-        [&](int x, std::uint32_t* out, const Sample& s) {
-            if (wFrom && wTo) {
-                out[x] = overPairShaded(bilinearPair(from, to, stride, s), weights, s.light);
-                return;
+            int x = x0;
+#if defined(__SSE2__)
+            const __m128i none = _mm_setzero_si128();
+            for (; x + 4 <= x1; x += 4) {
+                const __m128i fp = f ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x)) : none;
+                const __m128i tp = t ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x)) : none;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mix4(fp, tp));
             }
-            const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;
-            const std::uint32_t t = wTo ? bilinear(to, stride, s) : 0;
-            out[x] = shaded(mix(f, t), s.light);
+#endif
+            for (; x < x1; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
+        },
+        [&](int, std::uint32_t* out, int x, int n, const RowSamples& row, std::size_t at) {
+#if defined(__SSE2__)
+            const Quad q = quadAt(row, at, width, height, stride);
+            const __m128i none = _mm_setzero_si128();
+            const __m128i f = wFrom ? bilinear4(from, q) : none, t = wTo ? bilinear4(to, q) : none;
+            store4(out + x, shaded4(mix4(f, t), q.light), n);
+#else
+            for (int k = 0; k < n; ++k) {
+                const Sample s = sampleAt(row, at + std::size_t(k), width, height);
+                if (wFrom && wTo) {
+                    out[x + k] = overPairShaded(bilinearPair(from, to, stride, s), weights, s.light);
+                    continue;
+                }
+                const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;
+                const std::uint32_t t = wTo ? bilinear(to, stride, s) : 0;
+                out[x + k] = shaded(mix(f, t), s.light);
+            }
+#endif
         });
 }
 

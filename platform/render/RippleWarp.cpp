@@ -103,8 +103,16 @@ struct RowSamples {
     }
 };
 
-void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, int x0, int x1) {
-    int x = x0;
+// The pixel's d² as sampleRow works it out.
+inline float distance2(const Band& band, int x, float dy2) {
+    const float dx = float(x) + 0.5f - band.fcx;
+    return dx * dx + dy2;
+}
+
+// Fills the samples of the pixels `from` to `to` − 1 of a row whose samples
+// start at x0 (from − x0 a multiple of 4).
+void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, int x0, int from, int to) {
+    int x = from;
 #if defined(__SSE2__)
     // Four pixels at a time, with the same operations in the same order as
     // one at a time below, so that each lands where it would alone.
@@ -115,7 +123,7 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
     const __m128i lastIndex = _mm_set1_epi32(band.lastIndex), steps = _mm_setr_epi32(0, 1, 2, 3),
                   low = _mm_set1_epi32(255), lastColumn = _mm_set1_epi32(band.width - 1), rowIndex = _mm_set1_epi32(y),
                   unlit = _mm_set1_epi32(256);
-    for (; x < x1; x += 4) {
+    for (; x < to; x += 4) {
         const std::size_t at = std::size_t(x - x0);
         const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x), steps);
         const __m128 fx = _mm_cvtepi32_ps(xi);
@@ -155,7 +163,7 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
         row.moved[at / 4] = std::uint8_t(_mm_movemask_ps(moved));
     }
 #endif
-    for (; x < x1; ++x) {
+    for (; x < to; ++x) {
         const std::size_t at = std::size_t(x - x0);
         if (at % 4 == 0) row.moved[at / 4] = 0;
         row.ix[at] = x;
@@ -240,7 +248,25 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
         const int x0 = std::clamp(int(std::floor(band.fcx - half)), 0, width);
         const int x1 = std::clamp(int(std::ceil(band.fcx + half)) + 1, x0, width);
         copy(y, out, 0, x0);
-        sampleRow(row, band, y, dy, dy2, x0, x1);
+        // The whole groups of four around the centre where the water has
+        // calmed are left alone without working out where they look: d²
+        // only grows with the distance from the centre's column, in floats
+        // as in reals, so when the first and last pixels of a run are calm,
+        // so are those between.
+        int calmFrom = x1, calmTo = x1;
+        if (dy2 < band.inner2) {
+            const float calm = std::sqrt(band.inner2 - dy2);
+            const int first = std::max(int(std::ceil(band.fcx - calm)) + 1, x0);
+            const int last = std::min(int(std::floor(band.fcx + calm)) - 1, x1);
+            const int from = x0 + (first - x0 + 3) / 4 * 4, to = x0 + (last - x0) / 4 * 4;
+            if (from < to && distance2(band, from, dy2) < band.inner2 && distance2(band, to - 1, dy2) < band.inner2) {
+                calmFrom = from;
+                calmTo = to;
+            }
+        }
+        sampleRow(row, band, y, dy, dy2, x0, x0, calmFrom);
+        std::fill(row.moved.begin() + (calmFrom - x0) / 4, row.moved.begin() + (calmTo - x0) / 4, 0);
+        sampleRow(row, band, y, dy, dy2, x0, calmTo, x1);
         // The start of the pixels left alone since the last one moved.
         int alone = x0;
         for (int x = x0; x < x1; x += 4) {

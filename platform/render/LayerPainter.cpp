@@ -311,7 +311,11 @@ bool opaquePicture(cairo_surface_t* picture) {
 // blends two neighbours with the weight in 128ths Cairo's bilinear filter
 // gives them (the vertical weight being zero), the same pixels to the bit.
 // `u` is the source column of the first pixel's left neighbour; columns
-// beyond the picture repeat its edge.
+// beyond the picture repeat its edge. `Over`: the blended pixels go over
+// the row's pixels (premultiplied, as pixman rounds it: each channel of the
+// row times the blend's transparency, divided by 255 rounded, plus the
+// blend's channel); else they replace them (an opaque picture).
+template <bool Over>
 void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst, int count, int u, int weight) {
     auto blendOne = [&](int i) {
         int a = std::clamp(u + i, 0, srcWidth - 1), b = std::clamp(u + i + 1, 0, srcWidth - 1);
@@ -321,6 +325,16 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
                                ((q >> shift) & 0xff) * std::uint32_t(weight)) >> 7;
             out |= c << shift;
         }
+        if constexpr (Over) {
+            const std::uint32_t under = dst[i], clear = 255 - (out >> 24);
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t t = ((under >> shift) & 0xff) * clear + 0x80;
+                const std::uint32_t c = std::min<std::uint32_t>(255, ((out >> shift) & 0xff) + ((t * 257) >> 16));
+                mixed |= c << shift;
+            }
+            out = mixed;
+        }
         dst[i] = out;
     };
     int i = 0;
@@ -328,6 +342,7 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i right = _mm_set1_epi16(short(weight)), left = _mm_set1_epi16(short(128 - weight));
+    const __m128i ones = _mm_set1_epi16(0xff), half = _mm_set1_epi16(0x80), by257 = _mm_set1_epi16(0x101);
     for (; i + 4 <= count && u + i + 4 < srcWidth; i += 4) {
         __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + u + i));
         __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + u + i + 1));
@@ -335,24 +350,37 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), right)), 7);
         __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), left),
                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), right)), 7);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        if constexpr (Over) {
+            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i clearLo = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xff), 0xff), ones);
+            const __m128i clearHi = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xff), 0xff), ones);
+            const __m128i uLo = _mm_mulhi_epu16(
+                _mm_adds_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(under, zero), clearLo), half), by257);
+            const __m128i uHi = _mm_mulhi_epu16(
+                _mm_adds_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(under, zero), clearHi), half), by257);
+            out = _mm_adds_epu8(out, _mm_packus_epi16(uLo, uHi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
 #endif
     for (; i < count; ++i) blendOne(i);
 }
 
-// Draws the source of `cr`, an opaque picture standing upright at its own
-// size and moved right by a fraction of a pixel (whole pixels down), within
-// `shown`: Cairo samples each pixel bilinearly from four neighbours, though
-// two carry no weight. The columns the picture covers whole are blended
-// here a row at a time, within the clip; the partly covered columns at its
-// sides are left to Cairo. NO when it does not apply and nothing was drawn.
-bool paintShiftedOpaquePicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
-                               const gfx::Rect& shown) {
+// Draws the source of `cr`, a picture standing upright at its own size and
+// moved right by a fraction of a pixel (whole pixels down), within `shown`:
+// Cairo samples each pixel bilinearly from four neighbours, though two
+// carry no weight. The columns the picture covers whole are blended here a
+// row at a time, within the clip; the partly covered columns at its sides
+// are left to Cairo. A picture that is not `opaque` goes over what is
+// there, into pictures with an alpha channel only. NO when it does not
+// apply and nothing was drawn.
+bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
+                         const gfx::Rect& shown, bool opaque) {
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
-    if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
+    if (targetFormat != CAIRO_FORMAT_ARGB32 && (targetFormat != CAIRO_FORMAT_RGB24 || !opaque)) return false;
     cairo_format_t format = cairo_image_surface_get_format(picture);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
     cairo_matrix_t m;
@@ -372,29 +400,39 @@ bool paintShiftedOpaquePicture(cairo_t* cr, cairo_surface_t* picture, const cair
 
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_set_matrix(cr, &m);
     bool wholePixels = clip->status == CAIRO_STATUS_SUCCESS;
     for (int i = 0; wholePixels && i < clip->num_rectangles; ++i) {
         const cairo_rectangle_t& r = clip->rectangles[i];
         wholePixels = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
                       r.height == std::floor(r.height);
     }
-    // A clip between pixels: the renderer clips only to convex shapes (bounds,
-    // square or rounded, turned or not), so one that holds the corners of
-    // the columns covered whole holds all of them. The corners are taken a
-    // 256th of a pixel in, the precision of Cairo's edges.
-    cairo_rectangle_t inside{cx0, sy0, cx1 - cx0, sy1 - sy0};
+    // The pixels blended here: the columns covered whole, within the whole
+    // pixels of the clip. A clip between pixels (a page masked to its bounds
+    // where the scroll offset left it) keeps its edge pixels for Cairo. The
+    // renderer clips only to convex shapes (bounds, square or rounded,
+    // turned or not), so a clip that holds the corners of a rectangle holds
+    // all of it. The corners are taken a 256th of a pixel in, the precision
+    // of Cairo's edges.
+    double rx0 = cx0, rx1 = cx1, ry0 = sy0, ry1 = sy1;
     if (!wholePixels) {
+        double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+        cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
+        rx0 = std::max(rx0, std::ceil(ex0));
+        rx1 = std::min(rx1, std::floor(ex1));
+        ry0 = std::max(ry0, std::ceil(ey0));
+        ry1 = std::min(ry1, std::floor(ey1));
         constexpr double kIn = 1.0 / 256;
-        cairo_identity_matrix(cr);
-        bool holds = cairo_in_clip(cr, cx0 + kIn, sy0 + kIn) && cairo_in_clip(cr, cx1 - kIn, sy0 + kIn) &&
-                     cairo_in_clip(cr, cx0 + kIn, sy1 - kIn) && cairo_in_clip(cr, cx1 - kIn, sy1 - kIn);
-        cairo_set_matrix(cr, &m);
+        bool holds = rx1 > rx0 && ry1 > ry0 && cairo_in_clip(cr, rx0 + kIn, ry0 + kIn) &&
+                     cairo_in_clip(cr, rx1 - kIn, ry0 + kIn) && cairo_in_clip(cr, rx0 + kIn, ry1 - kIn) &&
+                     cairo_in_clip(cr, rx1 - kIn, ry1 - kIn);
         if (!holds) {
+            cairo_set_matrix(cr, &m);
             cairo_rectangle_list_destroy(clip);
             return false;
         }
     }
+    cairo_set_matrix(cr, &m);
+    cairo_rectangle_t inside{rx0, ry0, rx1 - rx0, ry1 - ry0};
     int pieces = wholePixels ? clip->num_rectangles : 1;
     const cairo_rectangle_t* rectangles = wholePixels ? clip->rectangles : &inside;
 
@@ -415,30 +453,41 @@ bool paintShiftedOpaquePicture(cairo_t* cr, cairo_surface_t* picture, const cair
         for (int i = 0; i < pieces; ++i) {
             const cairo_rectangle_t& r = rectangles[i];
             // Device space → the target's pixels.
-            int x0 = int(std::max({cx0, r.x, -dox}) + dox), x1 = int(std::min({cx1, r.x + r.width, dstW - dox}) + dox);
-            int y0 = int(std::max({sy0, r.y, -doy}) + doy), y1 = int(std::min({sy1, r.y + r.height, dstH - doy}) + doy);
+            int x0 = int(std::max({rx0, r.x, -dox}) + dox), x1 = int(std::min({rx1, r.x + r.width, dstW - dox}) + dox);
+            int y0 = int(std::max({ry0, r.y, -doy}) + doy), y1 = int(std::min({ry1, r.y + r.height, dstH - doy}) + doy);
             if (x1 <= x0 || y1 <= y0) continue;
             int u = int(x0 - dox) + u0;
             for (int y = y0; y < y1; ++y) {
                 int row = std::clamp(int(y - doy - ty), 0, srcH - 1);
-                blendShiftedRow(reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride), srcW,
-                                reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0, x1 - x0,
-                                u, weight);
+                const auto* from = reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride);
+                auto* to = reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0;
+                if (opaque) blendShiftedRow<false>(from, srcW, to, x1 - x0, u, weight);
+                else blendShiftedRow<true>(from, srcW, to, x1 - x0, u, weight);
             }
             cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
         }
     }
     cairo_rectangle_list_destroy(clip);
 
-    // The partly covered columns at the sides, through Cairo.
+    // The rest, through Cairo: the partly covered columns at the sides, and
+    // the pixels a clip between pixels covers in part.
     cairo_new_path(cr);
     cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
     cairo_clip(cr);
     cairo_identity_matrix(cr);
-    if (cx0 > sx0) cairo_rectangle(cr, cx0 - 1, sy0, 1, sy1 - sy0);
-    if (sx1 > cx1) cairo_rectangle(cr, cx1, sy0, 1, sy1 - sy0);
+    const double bx0 = std::floor(sx0), bx1 = std::ceil(sx1);
+    bool rest = false;
+    auto part = [&](double x0, double y0, double x1, double y1) {
+        if (!(x1 > x0) || !(y1 > y0)) return;
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        rest = true;
+    };
+    part(bx0, sy0, bx1, ry0);
+    part(bx0, ry1, bx1, sy1);
+    part(bx0, ry0, rx0, ry1);
+    part(rx1, ry0, bx1, ry1);
     cairo_set_matrix(cr, &m);
-    if (cx0 > sx0 || sx1 > cx1) {
+    if (rest) {
         cairo_clip(cr);
         cairo_paint(cr);
     }
@@ -607,8 +656,8 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     cairo_get_matrix(cr, &ctm);
     bool turned = LayerPainter::turnedAgainstPixels(ctm);
     bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
-    if (!turned && unchanging && opacity >= 1 && opaquePicture(surface))
-        drawn = paintShiftedOpaquePicture(cr, surface, toPattern, shown);
+    if (!turned && unchanging && opacity >= 1)
+        drawn = paintShiftedPicture(cr, surface, toPattern, shown, opaquePicture(surface));
     if (!drawn && (!turned || !paintThroughCoverageMask(cr, shown, opacity))) {
         cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
         cairo_clip(cr);

@@ -8,6 +8,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can build functions for AVX2 beside the rest, the
+// rows are worked eight pixels at a time on processors that have it.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define RIPPLE_WIDE 1
+#include <immintrin.h>
+#else
+#define RIPPLE_WIDE 0
+#endif
 
 namespace render {
 
@@ -42,7 +50,7 @@ inline std::uint32_t lit(std::uint32_t p, std::uint32_t light) {
 // times it) and the light.
 struct Profile {
     std::vector<float> share;
-    std::vector<std::uint16_t> light;
+    std::vector<std::int32_t> light;
 };
 
 Profile profileOf(const layer::Ripple& ripple, double scale, double outer) {
@@ -56,7 +64,7 @@ Profile profileOf(const layer::Ripple& ripple, double scale, double outer) {
         // Within a pixel of the centre the share is taken half a pixel out.
         p.share[i] = float(at(d) / std::max(d, 0.5));
         const double slope = at(d + 0.5) - at(d - 0.5);
-        p.light[i] = std::uint16_t(std::lround(256 * std::clamp(1 + kLight * slope, kMinLight, kMaxLight)));
+        p.light[i] = std::int32_t(std::lround(256 * std::clamp(1 + kLight * slope, kMinLight, kMaxLight)));
     }
     return p;
 }
@@ -81,7 +89,7 @@ struct Sample {
 struct Band {
     float fcx, inner2, outer2, maxX, maxY;
     const float* share;
-    const std::uint16_t* light;
+    const std::int32_t* light;
     int lastIndex;
     int width;
 };
@@ -90,14 +98,14 @@ struct Band {
 // top-left of the point read, the fractions (of 256) towards the next ones
 // and the light. A pixel the ripple leaves where it is (outside the band,
 // or not moved at all) reads itself whole, unlit: (x, y), fractions 0,
-// light 256. The pixels go in groups of four from x0, the last one
-// filled up past x1 (with pixels no one writes); `moved` holds a bit for
-// each pixel of a group that the ripple moves.
+// light 256. The pixels go in groups of four from x0, the last ones filled
+// up past x1 (with pixels no one writes, each still within the picture);
+// `moved` holds a bit for each pixel of a group that the ripple moves.
 struct RowSamples {
     std::vector<std::int32_t> ix, iy, fx, fy, light;
     std::vector<std::uint8_t> moved;
     void reserve(int width) {
-        const std::size_t n = std::size_t(width) + 4;
+        const std::size_t n = std::size_t(width) + 8;
         for (auto* v : {&ix, &iy, &fx, &fy, &light}) v->resize(n);
         moved.resize(n / 4 + 1);
     }
@@ -145,7 +153,7 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
         const __m128 sx = _mm_min_ps(_mm_max_ps(_mm_add_ps(fx, _mm_mul_ps(dx, k)), zero), maxX);
         const __m128 sy = _mm_min_ps(_mm_max_ps(_mm_add_ps(fy, _mm_mul_ps(vdy, k)), zero), maxY);
         const __m128i fxi = _mm_cvttps_epi32(_mm_mul_ps(sx, parts)), fyi = _mm_cvttps_epi32(_mm_mul_ps(sy, parts));
-        const std::uint16_t* l = band.light;
+        const std::int32_t* l = band.light;
         const __m128i light = _mm_setr_epi32(l[index[0]], l[index[1]], l[index[2]], l[index[3]]);
         const __m128i m = _mm_castps_si128(moved);
         // A pixel past the picture's right edge (in the last group, never
@@ -190,6 +198,57 @@ void sampleRow(RowSamples& row, const Band& band, int y, float dy, float dy2, in
     }
 }
 
+#if RIPPLE_WIDE
+#define RIPPLE_AVX2 __attribute__((target("avx2")))
+
+// As sampleRow, eight pixels at a time (from − x0 a multiple of 8); the
+// last group may be filled up to eight pixels past `to`.
+RIPPLE_AVX2 void sampleRowWide(RowSamples& row, const Band& band, int y, float dy, float dy2, int x0, int from,
+                               int to) {
+    const __m256 fcx = _mm256_set1_ps(band.fcx), halfPixel = _mm256_set1_ps(0.5f), vdy = _mm256_set1_ps(dy),
+                 vdy2 = _mm256_set1_ps(dy2), inner2 = _mm256_set1_ps(band.inner2), outer2 = _mm256_set1_ps(band.outer2),
+                 zero = _mm256_setzero_ps(), maxX = _mm256_set1_ps(band.maxX), maxY = _mm256_set1_ps(band.maxY),
+                 fy = _mm256_set1_ps(float(y)), parts = _mm256_set1_ps(256.0f);
+    const __m256i lastIndex = _mm256_set1_epi32(band.lastIndex), steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                  low = _mm256_set1_epi32(255), lastColumn = _mm256_set1_epi32(band.width - 1),
+                  rowIndex = _mm256_set1_epi32(y), unlit = _mm256_set1_epi32(256);
+    for (int x = from; x < to; x += 8) {
+        const std::size_t at = std::size_t(x - x0);
+        const __m256i xi = _mm256_add_epi32(_mm256_set1_epi32(x), steps);
+        const __m256 fx = _mm256_cvtepi32_ps(xi);
+        const __m256 dx = _mm256_sub_ps(_mm256_add_ps(fx, halfPixel), fcx);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), vdy2);
+        const __m256 inside =
+            _mm256_and_ps(_mm256_cmp_ps(d2, inner2, _CMP_GE_OQ), _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ));
+        const __m256 d = _mm256_sqrt_ps(d2);
+        const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(d), lastIndex);
+        const __m256 f = _mm256_sub_ps(d, _mm256_cvtepi32_ps(i));
+        const __m256 s0 = _mm256_i32gather_ps(band.share, i, 4), s1 = _mm256_i32gather_ps(band.share + 1, i, 4);
+        const __m256 k = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), f));
+        const __m256 moved = _mm256_and_ps(inside, _mm256_cmp_ps(k, zero, _CMP_NEQ_UQ));
+        const __m256 sx = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(fx, _mm256_mul_ps(dx, k)), zero), maxX);
+        const __m256 sy = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(fy, _mm256_mul_ps(vdy, k)), zero), maxY);
+        const __m256i fxi = _mm256_cvttps_epi32(_mm256_mul_ps(sx, parts)),
+                      fyi = _mm256_cvttps_epi32(_mm256_mul_ps(sy, parts));
+        const __m256i light = _mm256_i32gather_epi32(band.light, i, 4);
+        const __m256i m = _mm256_castps_si256(moved);
+        const __m256i column = _mm256_min_epi32(xi, lastColumn);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.ix.data() + at),
+                            _mm256_blendv_epi8(column, _mm256_srai_epi32(fxi, 8), m));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.iy.data() + at),
+                            _mm256_blendv_epi8(rowIndex, _mm256_srai_epi32(fyi, 8), m));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fx.data() + at),
+                            _mm256_and_si256(m, _mm256_and_si256(fxi, low)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fy.data() + at),
+                            _mm256_and_si256(m, _mm256_and_si256(fyi, low)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.light.data() + at), _mm256_blendv_epi8(unlit, light, m));
+        const int bits = _mm256_movemask_ps(moved);
+        row.moved[at / 4] = std::uint8_t(bits & 15);
+        row.moved[at / 4 + 1] = std::uint8_t(bits >> 4);
+    }
+}
+#endif
+
 [[maybe_unused]] inline std::uint32_t bilinear(const std::uint32_t* picture, std::size_t stride, const Sample& s) {
     const std::uint32_t* r0 = rowOf(picture, s.iy, stride);
     const std::uint32_t* r1 = rowOf(picture, s.jy, stride);
@@ -208,14 +267,25 @@ inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
     return top + scaled(bottom, 256 - (top >> 24) - ((top >> 24) >> 7));
 }
 
+// Whether this processor can take the rows eight pixels at a time.
+bool wideRows() {
+#if RIPPLE_WIDE
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
 // Walks the picture row by row: `copy(y, out, x0, x1)` writes the pixels
-// x0 to x1 − 1 of a row as the ripple leaves them, `moved(y, out, x, n,
-// row, at)` the n pixels from x, a group of four inside the band of which
-// at least one is moved, from the samples at `at` in `row` (those left
-// alone sample themselves). Every pixel is written once.
-template <typename Copy, typename Moved>
+// x0 to x1 − 1 of a row as the ripple leaves them, `span(y, out, x0, x1,
+// row, wide)` those of a row's stretch across the band, from its samples
+// (the groups of four that nothing moves may hold none: their pixels are
+// the picture's own); `wide`: the samples were worked out eight at a time,
+// for spanWide. Every pixel is written once.
+template <typename Copy, typename Span>
 void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple, double scale,
-          Copy copy, Moved moved) {
+          Copy copy, Span span) {
     const double cx = ripple.centre.x * scale, cy = ripple.centre.y * scale;
     // The band, kept to the picture's reach so that a huge ripple costs no
     // more than one that just covers it.
@@ -235,6 +305,8 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
                     width};
     RowSamples row;
     if (!still) row.reserve(width);
+    // Eight pixels are read at once at 32-bit byte offsets.
+    const bool wide = wideRows() && std::size_t(height) * stride <= std::size_t(INT32_MAX);
 
     for (int y = 0; y < height; ++y) {
         std::uint32_t* out = rowOf(dest, y, stride);
@@ -248,7 +320,7 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
         const int x0 = std::clamp(int(std::floor(band.fcx - half)), 0, width);
         const int x1 = std::clamp(int(std::ceil(band.fcx + half)) + 1, x0, width);
         copy(y, out, 0, x0);
-        // The whole groups of four around the centre where the water has
+        // The whole groups of eight around the centre where the water has
         // calmed are left alone without working out where they look: d²
         // only grows with the distance from the centre's column, in floats
         // as in reals, so when the first and last pixels of a run are calm,
@@ -258,26 +330,23 @@ void walk(std::uint32_t* dest, int width, int height, std::size_t stride, const 
             const float calm = std::sqrt(band.inner2 - dy2);
             const int first = std::max(int(std::ceil(band.fcx - calm)) + 1, x0);
             const int last = std::min(int(std::floor(band.fcx + calm)) - 1, x1);
-            const int from = x0 + (first - x0 + 3) / 4 * 4, to = x0 + (last - x0) / 4 * 4;
+            const int from = x0 + (first - x0 + 7) / 8 * 8, to = x0 + (last - x0) / 8 * 8;
             if (from < to && distance2(band, from, dy2) < band.inner2 && distance2(band, to - 1, dy2) < band.inner2) {
                 calmFrom = from;
                 calmTo = to;
             }
         }
-        sampleRow(row, band, y, dy, dy2, x0, x0, calmFrom);
+        auto sample = [&](int from, int to) {
+#if RIPPLE_WIDE
+            if (wide) return sampleRowWide(row, band, y, dy, dy2, x0, from, to);
+#endif
+            sampleRow(row, band, y, dy, dy2, x0, from, to);
+        };
+        sample(x0, calmFrom);
         std::fill(row.moved.begin() + (calmFrom - x0) / 4, row.moved.begin() + (calmTo - x0) / 4, 0);
-        sampleRow(row, band, y, dy, dy2, x0, calmTo, x1);
-        // The start of the pixels left alone since the last one moved.
-        int alone = x0;
-        for (int x = x0; x < x1; x += 4) {
-            const std::size_t at = std::size_t(x - x0);
-            if (!row.moved[at / 4]) continue;
-            const int n = std::min(4, x1 - x);
-            if (alone < x) copy(y, out, alone, x);
-            moved(y, out, x, n, row, at);
-            alone = x + n;
-        }
-        copy(y, out, alone, width);
+        sample(calmTo, x1);
+        span(y, out, x0, x1, row, wide);
+        copy(y, out, x1, width);
     }
 }
 
@@ -463,27 +532,188 @@ inline void store4(std::uint32_t* out, __m128i pixels, int n) {
 }
 #endif
 
+// The pictures a span is drawn from: `second` at weight wSecond over
+// `first` at wFirst (weights of 256 parts; a picture of weight 0 is not
+// read, and may be null), with their common size and stride.
+struct Pictures {
+    const std::uint32_t* first;
+    std::uint32_t wFirst;
+    const std::uint32_t* second;
+    std::uint32_t wSecond;
+    std::size_t stride;
+    int width, height;
+};
+
+inline std::uint32_t mixed(const Pictures& p, std::uint32_t f, std::uint32_t s) {
+    return over(scaled(s, p.wSecond), scaled(f, p.wFirst));
+}
+
+// The pixels x0 to x1 − 1 of row y across the band.
+void spanOf(const Pictures& p, std::uint32_t* out, int y, int x0, int x1, const RowSamples& row) {
+    const std::uint32_t* f = p.wFirst ? rowOf(p.first, y, p.stride) : nullptr;
+    const std::uint32_t* s = p.wSecond ? rowOf(p.second, y, p.stride) : nullptr;
+#if defined(__SSE2__)
+    const __m128i wFirst = _mm_set1_epi16(short(p.wFirst)), wSecond = _mm_set1_epi16(short(p.wSecond));
+    const __m128i none = _mm_setzero_si128();
+    for (int x = x0; x < x1; x += 4) {
+        const std::size_t at = std::size_t(x - x0);
+        const int n = std::min(4, x1 - x);
+        if (!row.moved[at / 4] && n == 4) {
+            const __m128i fp = f ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x)) : none;
+            const __m128i sp = s ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)) : none;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), over4(scaled4(sp, wSecond), scaled4(fp, wFirst)));
+            continue;
+        }
+        const Quad q = quadAt(row, at, p.width, p.height, p.stride);
+        const __m128i fp = f ? bilinear4(p.first, q) : none, sp = s ? bilinear4(p.second, q) : none;
+        store4(out + x, shaded4(over4(scaled4(sp, wSecond), scaled4(fp, wFirst)), q.light), n);
+    }
+#else
+    const auto lf = static_cast<std::uint16_t>(p.wFirst), ls = static_cast<std::uint16_t>(p.wSecond);
+    const Lanes weights = {lf, lf, lf, lf, ls, ls, ls, ls};
+    for (int x = x0; x < x1; ++x) {
+        const std::size_t at = std::size_t(x - x0);
+        if (!row.moved[at / 4]) {
+            out[x] = mixed(p, f ? f[x] : 0, s ? s[x] : 0);
+            continue;
+        }
+        const Sample sample = sampleAt(row, at, p.width, p.height);
+        if (f && s) {
+            out[x] = overPairShaded(bilinearPair(p.first, p.second, p.stride, sample), weights, sample.light);
+            continue;
+        }
+        const std::uint32_t fp = f ? bilinear(p.first, p.stride, sample) : 0;
+        const std::uint32_t sp = s ? bilinear(p.second, p.stride, sample) : 0;
+        out[x] = shaded(mixed(p, fp, sp), sample.light);
+    }
+#endif
+}
+
+#if RIPPLE_WIDE
+// As the four-pixel blends above, eight pixels at a time.
+RIPPLE_AVX2 inline __m256i paired8(__m256i v) { return _mm256_or_si256(v, _mm256_slli_epi32(v, 16)); }
+
+RIPPLE_AVX2 inline __m256i blend8(__m256i a, __m256i b, __m256i f, __m256i g) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi32(0x00800080);
+    const __m256i rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, mask), g),
+                                                            _mm256_mullo_epi16(_mm256_and_si256(b, mask), f)),
+                                           half),
+                          8);
+    const __m256i ag =
+        _mm256_andnot_si256(mask, _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), g),
+                                                                    _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), f)),
+                                                   half));
+    return _mm256_or_si256(rb, ag);
+}
+
+RIPPLE_AVX2 inline __m256i scaled8(__m256i p, __m256i w) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, mask), w), 8);
+    const __m256i ag = _mm256_andnot_si256(mask, _mm256_mullo_epi16(_mm256_srli_epi16(p, 8), w));
+    return _mm256_or_si256(rb, ag);
+}
+
+RIPPLE_AVX2 inline __m256i over8(__m256i top, __m256i bottom) {
+    const __m256i alpha = _mm256_srli_epi32(top, 24);
+    const __m256i under =
+        _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), alpha), _mm256_srli_epi32(alpha, 7));
+    return _mm256_add_epi32(top, scaled8(bottom, paired8(under)));
+}
+
+RIPPLE_AVX2 inline __m256i shaded8(__m256i p, __m256i light) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i alpha = _mm256_srli_epi32(p, 24), alphas = paired8(alpha), lights = paired8(light);
+    const __m256i rb = _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(p, 8), lights), alphas);
+    const __m256i g = _mm256_and_si256(
+        _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_andnot_si256(mask, p), lights), alphas), _mm256_set1_epi32(0xffff));
+    const __m256i lit = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(alpha, 24), rb), _mm256_slli_epi32(g, 8));
+    return _mm256_blendv_epi8(lit, p, _mm256_cmpeq_epi32(light, _mm256_set1_epi32(256)));
+}
+
+// Eight entries of a row's samples.
+RIPPLE_AVX2 inline __m256i entries8(const std::vector<std::int32_t>& v, std::size_t at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.data() + at));
+}
+
+// The pixels of a picture at eight byte offsets.
+RIPPLE_AVX2 inline __m256i gather8(const std::uint32_t* picture, __m256i offset) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(picture), offset, 1);
+}
+
+// As spanOf, eight pixels at a time, from samples worked out by
+// sampleRowWide.
+RIPPLE_AVX2 void spanWide(const Pictures& p, std::uint32_t* out, int y, int x0, int x1, const RowSamples& row) {
+    const std::uint32_t* f = p.wFirst ? rowOf(p.first, y, p.stride) : nullptr;
+    const std::uint32_t* s = p.wSecond ? rowOf(p.second, y, p.stride) : nullptr;
+    const __m256i wFirst = _mm256_set1_epi16(short(p.wFirst)), wSecond = _mm256_set1_epi16(short(p.wSecond));
+    const __m256i none = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), whole = _mm256_set1_epi16(256);
+    const __m256i lastColumn = _mm256_set1_epi32(p.width - 1), lastRow = _mm256_set1_epi32(p.height - 1),
+                  stride = _mm256_set1_epi32(int(p.stride));
+    for (int x = x0; x < x1; x += 8) {
+        const std::size_t at = std::size_t(x - x0);
+        const int n = std::min(8, x1 - x);
+        if (!(row.moved[at / 4] | row.moved[at / 4 + 1]) && n == 8) {
+            const __m256i fp = f ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + x)) : none;
+            const __m256i sp = s ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x)) : none;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), over8(scaled8(sp, wSecond), scaled8(fp, wFirst)));
+            continue;
+        }
+        const __m256i ix = entries8(row.ix, at), iy = entries8(row.iy, at);
+        const __m256i top = _mm256_mullo_epi32(iy, stride),
+                      bottom = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_add_epi32(iy, one), lastRow), stride);
+        const __m256i left = _mm256_slli_epi32(ix, 2),
+                      right = _mm256_slli_epi32(_mm256_min_epi32(_mm256_add_epi32(ix, one), lastColumn), 2);
+        const __m256i topLeft = _mm256_add_epi32(top, left), topRight = _mm256_add_epi32(top, right),
+                      bottomLeft = _mm256_add_epi32(bottom, left), bottomRight = _mm256_add_epi32(bottom, right);
+        const __m256i fx = paired8(entries8(row.fx, at)), fy = paired8(entries8(row.fy, at));
+        const __m256i gx = _mm256_sub_epi16(whole, fx), gy = _mm256_sub_epi16(whole, fy);
+        __m256i pixels[2] = {none, none};
+        const std::uint32_t* pictures[2] = {f ? p.first : nullptr, s ? p.second : nullptr};
+        for (int k = 0; k < 2; ++k) {
+            if (!pictures[k]) continue;
+            const std::uint32_t* picture = pictures[k];
+            const __m256i upper = blend8(gather8(picture, topLeft), gather8(picture, topRight), fx, gx);
+            const __m256i lower = blend8(gather8(picture, bottomLeft), gather8(picture, bottomRight), fx, gx);
+            pixels[k] = blend8(upper, lower, fy, gy);
+        }
+        const __m256i result =
+            shaded8(over8(scaled8(pixels[1], wSecond), scaled8(pixels[0], wFirst)), entries8(row.light, at));
+        if (n == 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), result);
+        } else {
+            alignas(32) std::uint32_t all[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(all), result);
+            std::memcpy(out + x, all, std::size_t(n) * sizeof(std::uint32_t));
+        }
+    }
+}
+#endif
+
+// The span, eight pixels at a time when its samples were.
+inline void drawSpan(const Pictures& p, std::uint32_t* out, int y, int x0, int x1, const RowSamples& row,
+                     [[maybe_unused]] bool wide) {
+#if RIPPLE_WIDE
+    if (wide) return spanWide(p, out, y, x0, x1, row);
+#endif
+    spanOf(p, out, y, x0, x1, row);
+}
+
 } // namespace
 
 void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
                 const layer::Ripple& ripple, double scale) {
     if (width <= 0 || height <= 0 || !(scale > 0) || !source || !dest) return;
+    // The picture alone at full weight: over nothing, it is itself.
+    const Pictures pictures{nullptr, 0, source, 256, stride, width, height};
     walk(
         dest, width, height, stride, ripple, scale,
         [&](int y, std::uint32_t* out, int x0, int x1) {
             if (x1 > x0)
                 std::memcpy(out + x0, rowOf(source, y, stride) + x0, std::size_t(x1 - x0) * sizeof(std::uint32_t));
         },
-        [&](int, std::uint32_t* out, int x, int n, const RowSamples& row, std::size_t at) {
-#if defined(__SSE2__)
-            const Quad q = quadAt(row, at, width, height, stride);
-            store4(out + x, shaded4(bilinear4(source, q), q.light), n);
-#else
-            for (int k = 0; k < n; ++k) {
-                const Sample s = sampleAt(row, at + std::size_t(k), width, height);
-                out[x + k] = shaded(bilinear(source, stride, s), s.light);
-            }
-#endif
+        [&](int y, std::uint32_t* out, int x0, int x1, const RowSamples& row, bool wide) {
+            drawSpan(pictures, out, y, x0, x1, row, wide);
         });
 }
 
@@ -492,13 +722,9 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
                  double scale) {
     if (width <= 0 || height <= 0 || !(scale > 0) || !dest) return;
     const std::uint32_t wFrom = from ? weightOf(fromOpacity) : 0, wTo = to ? weightOf(toOpacity) : 0;
-    auto mix = [&](std::uint32_t f, std::uint32_t t) { return over(scaled(t, wTo), scaled(f, wFrom)); };
+    const Pictures pictures{from, wFrom, to, wTo, stride, width, height};
 #if defined(__SSE2__)
     const __m128i fromWeight = _mm_set1_epi16(short(wFrom)), toWeight = _mm_set1_epi16(short(wTo));
-    auto mix4 = [&](__m128i f, __m128i t) { return over4(scaled4(t, toWeight), scaled4(f, fromWeight)); };
-#else
-    const auto lf = static_cast<std::uint16_t>(wFrom), lt = static_cast<std::uint16_t>(wTo);
-    const Lanes weights = {lf, lf, lf, lf, lt, lt, lt, lt};
 #endif
     walk(
         dest, width, height, stride, ripple, scale,
@@ -511,29 +737,14 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
             for (; x + 4 <= x1; x += 4) {
                 const __m128i fp = f ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x)) : none;
                 const __m128i tp = t ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x)) : none;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mix4(fp, tp));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 over4(scaled4(tp, toWeight), scaled4(fp, fromWeight)));
             }
 #endif
-            for (; x < x1; ++x) out[x] = mix(f ? f[x] : 0, t ? t[x] : 0);
+            for (; x < x1; ++x) out[x] = mixed(pictures, f ? f[x] : 0, t ? t[x] : 0);
         },
-        [&](int, std::uint32_t* out, int x, int n, const RowSamples& row, std::size_t at) {
-#if defined(__SSE2__)
-            const Quad q = quadAt(row, at, width, height, stride);
-            const __m128i none = _mm_setzero_si128();
-            const __m128i f = wFrom ? bilinear4(from, q) : none, t = wTo ? bilinear4(to, q) : none;
-            store4(out + x, shaded4(mix4(f, t), q.light), n);
-#else
-            for (int k = 0; k < n; ++k) {
-                const Sample s = sampleAt(row, at + std::size_t(k), width, height);
-                if (wFrom && wTo) {
-                    out[x + k] = overPairShaded(bilinearPair(from, to, stride, s), weights, s.light);
-                    continue;
-                }
-                const std::uint32_t f = wFrom ? bilinear(from, stride, s) : 0;
-                const std::uint32_t t = wTo ? bilinear(to, stride, s) : 0;
-                out[x + k] = shaded(mix(f, t), s.light);
-            }
-#endif
+        [&](int y, std::uint32_t* out, int x0, int x1, const RowSamples& row, bool wide) {
+            drawSpan(pictures, out, y, x0, x1, row, wide);
         });
 }
 

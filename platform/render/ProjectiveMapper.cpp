@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace render {
 
@@ -110,6 +112,84 @@ constexpr double kMaxSide = 16384;
 // over the destination span stay below this bound, keeping the most
 // significant bits.
 constexpr double kFixedRange = 16384;
+
+// One pixel of a picture at a point given in 16.16 fixed point, sampled as
+// pixman's bilinear filter samples a picture that does not repeat: the four
+// pixels around the point (nothing outside the picture), weighted in 128ths
+// by the point's place between them, each channel summed in 65536ths and
+// cut down.
+inline std::uint32_t bilinearSample(const unsigned char* data, int width, int height, std::size_t stride,
+                                    std::int32_t x, std::int32_t y) {
+    x = std::int32_t(std::uint32_t(x) - 0x8000u);
+    y = std::int32_t(std::uint32_t(y) - 0x8000u);
+    const std::uint64_t dx = std::uint64_t((x >> 9) & 0x7f) << 1, dy = std::uint64_t((y >> 9) & 0x7f) << 1;
+    const int x1 = x >> 16, y1 = y >> 16;
+    auto at = [&](int px, int py) -> std::uint64_t {
+        if (px < 0 || px >= width || py < 0 || py >= height) return 0;
+        return reinterpret_cast<const std::uint32_t*>(data + std::size_t(py) * stride)[px];
+    };
+    const std::uint64_t tl = at(x1, y1), tr = at(x1 + 1, y1), bl = at(x1, y1 + 1), br = at(x1 + 1, y1 + 1);
+    const std::uint64_t wbr = dx * dy, wtr = dx * (256 - dy), wbl = (256 - dx) * dy, wtl = (256 - dx) * (256 - dy);
+    // Alpha and blue, then red and green, two channels a sum.
+    constexpr std::uint64_t kAB = 0xff0000ff;
+    std::uint64_t f = (tl & kAB) * wtl + (tr & kAB) * wtr + (bl & kAB) * wbl + (br & kAB) * wbr;
+    std::uint64_t r = f & 0x0000ff0000ff0000ull;
+    auto spread = [](std::uint64_t p) { return ((p << 16) & 0x000000ff00000000ull) | (p & 0x0000ff00ull); };
+    f = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
+    r |= ((f >> 16) & 0x000000ff00000000ull) | (f & 0xff000000ull);
+    return std::uint32_t(r >> 16);
+}
+
+// Each channel of a pixel times a coverage, divided by 255 rounded.
+inline std::uint32_t timesCoverage(std::uint32_t p, std::uint32_t m) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t t = ((p >> shift) & 0xff) * m + 0x80;
+        out |= (((t + (t >> 8)) >> 8) & 0xff) << shift;
+    }
+    return out;
+}
+
+// The picture `source` mapped through `transform` (device pixel centre →
+// source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
+// at pixel (ox, oy) of the transform's space), through the coverage mask:
+// pixman's SRC composite of a projectively transformed, bilinear,
+// non-repeating picture through an A8 mask, to the bit: each row starts
+// where pixman's transform puts the row's first pixel centre and steps by
+// the transform's first column, and each point is divided out as pixman
+// divides it (unsigned 64-bit). Only pixels the mask covers are sampled.
+// NO (and `warped` in any state) where pixman would not map a row's start.
+bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw, int sh,
+                     std::size_t srcStride, const unsigned char* mask, std::size_t maskStride, unsigned char* out,
+                     std::size_t outStride, int rw, int rh, int ox, int oy) {
+    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
+                        uw = std::uint32_t(transform.matrix[2][0]);
+    for (int j = 0; j < rh; ++j) {
+        pixman_vector_t v;
+        v.vector[0] = pixman_int_to_fixed(ox) + pixman_fixed_1 / 2;
+        v.vector[1] = pixman_int_to_fixed(oy + j) + pixman_fixed_1 / 2;
+        v.vector[2] = pixman_fixed_1;
+        if (!pixman_transform_point_3d(&transform, &v)) return false;
+        std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
+        const unsigned char* coverage = mask + std::size_t(j) * maskStride;
+        auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
+        for (int i = 0; i < rw; ++i, x += ux, y += uy, w += uw) {
+            const std::uint32_t m = coverage[i];
+            if (!m) {
+                row[i] = 0;
+                continue;
+            }
+            std::int32_t x0 = 0, y0 = 0;
+            if (w != 0) {
+                const std::uint64_t d = std::uint64_t(std::int64_t(std::int32_t(w)));
+                x0 = std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(std::int32_t(x))) << 16) / d));
+                y0 = std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(std::int32_t(y))) << 16) / d));
+            }
+            row[i] = timesCoverage(bilinearSample(src, sw, sh, srcStride, x0, y0), m);
+        }
+    }
+    return true;
+}
 
 // The part of a convex polygon inside a rectangle (Sutherland-Hodgman), so
 // that points far out towards the horizon stay within what Cairo's fixed
@@ -248,8 +328,17 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
         pixman_image_t* dst = pixman_image_create_bits(
             PIXMAN_a8r8g8b8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped)),
             cairo_image_surface_get_stride(warped));
+        // A transform pixman takes for affine is sampled by pixman itself.
+        const bool projective = transform.matrix[2][0] != 0 || transform.matrix[2][1] != 0 ||
+                                transform.matrix[2][2] != pixman_fixed_1;
+        const bool mapped = projective &&
+            warpThroughMask(transform, cairo_image_surface_get_data(source), sw, sh,
+                            std::size_t(cairo_image_surface_get_stride(source)),
+                            cairo_image_surface_get_data(coverage), std::size_t(cairo_image_surface_get_stride(coverage)),
+                            cairo_image_surface_get_data(warped), std::size_t(cairo_image_surface_get_stride(warped)),
+                            rw, rh, int(x1 - fx1), int(y1 - fy1));
         ok = src && mask && dst && pixman_image_set_transform(src, &transform);
-        if (ok) {
+        if (ok && !mapped) {
             pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
             pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
             pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, int(x1 - fx1), int(y1 - fy1), 0, 0, 0, 0, rw,

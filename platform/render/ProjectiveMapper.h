@@ -3,9 +3,9 @@
 //
 // Layers whose accumulated 4×4 transform has a perspective part cannot be
 // drawn by Cairo, whose transforms are affine. Their flattened picture is
-// mapped instead through the homography of the plane z = 0, with pixman's
-// projective transforms (bilinear), masked by the visible part of the
-// projected quad.
+// mapped instead through the homography of the plane z = 0, sampled as
+// pixman's projective transforms sample it (bilinear), masked by the
+// visible part of the projected quad.
 #include <array>
 #include <optional>
 #include <vector>

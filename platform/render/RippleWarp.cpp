@@ -1,6 +1,7 @@
 #include "platform/render/RippleWarp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -267,11 +268,14 @@ inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
     return top + scaled(bottom, 256 - (top >> 24) - ((top >> 24) >> 7));
 }
 
-// Whether this processor can take the rows eight pixels at a time.
+std::atomic<bool> wideAllowed{true};
+
+// Whether the rows are taken eight pixels at a time: when the processor
+// can, unless told otherwise.
 bool wideRows() {
 #if RIPPLE_WIDE
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+    static const bool can = __builtin_cpu_supports("avx2");
+    return can && wideAllowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
@@ -700,6 +704,8 @@ inline void drawSpan(const Pictures& p, std::uint32_t* out, int y, int x0, int x
 }
 
 } // namespace
+
+void setRippleWideRows(bool allowed) { wideAllowed.store(allowed, std::memory_order_relaxed); }
 
 void rippleWarp(const std::uint32_t* source, std::uint32_t* dest, int width, int height, std::size_t stride,
                 const layer::Ripple& ripple, double scale) {

@@ -28,4 +28,9 @@ void rippleBlend(const std::uint32_t* from, float fromOpacity, const std::uint32
                  std::uint32_t* dest, int width, int height, std::size_t stride, const layer::Ripple& ripple,
                  double scale);
 
+// Whether the rows may be worked eight pixels at a time on processors that
+// have AVX2 (the default); when not, every processor works them four at a
+// time. The pictures are the same either way.
+void setRippleWideRows(bool allowed);
+
 } // namespace render

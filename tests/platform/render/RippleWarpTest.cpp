@@ -73,7 +73,7 @@ TEST(RippleWarp, EachPixelLooksAlongItsRadiusByTheRipplesMove) {
                 }
             }
         }
-        EXPECT_GT(moved, n);   // a ring of pixels, not a stray few
+        EXPECT_GT(moved, n); // a ring of pixels, not a stray few
     }
 }
 
@@ -105,7 +105,7 @@ TEST(RippleWarp, LightKeepsPixelsPremultipliedAndStillWaterCopies) {
         stripes.pixels[i] = (i % n) / 4 % 2 ? 0xffff0000u : 0xff0000ffu;
     Ripple still = ringsAt(36);
     still.amplitude = 0;
-    Ripple beyond = ringsAt(200);   // its band lies past every corner
+    Ripple beyond = ringsAt(200); // its band lies past every corner
     for (const Ripple& r : {still, beyond}) EXPECT_EQ(warped(stripes, r, 1).pixels, stripes.pixels);
     // A scale that is not positive draws nothing.
     EXPECT_EQ(warped(stripes, ringsAt(36), 0).pixels, std::vector<std::uint32_t>(stripes.pixels.size(), 0xdeadbeefu));
@@ -149,6 +149,66 @@ TEST(RippleWarp, OnePassBlendMatchesEachPictureWarpedAndDrawnInTurn) {
                 ASSERT_NEAR(double((out[i] >> shift) & 0xff), expected, 4.0) << "pixel " << i << " shift " << shift;
             }
         }
+    }
+}
+
+// The rows are worked eight pixels at a time where the processor can and
+// four at a time where it cannot: both draw the same pixels, on sizes that
+// are a multiple of neither, padded rows, several scales and points of the
+// transition, and pictures missing or faded out.
+TEST(RippleWarp, EightPixelsAtATimeDrawTheSameAsFour) {
+    struct Case {
+        int width, height, pad;
+        double scale, progress;
+        bool withFrom, withTo;
+    };
+    for (const Case c : {Case{61, 47, 0, 1, 0.5, true, true}, Case{130, 97, 3, 1.5, 0.3, true, true},
+                         Case{203, 150, 5, 1, 0.65, false, true}, Case{66, 64, 0, 2, 0.6, true, false},
+                         Case{17, 203, 1, 1.25, 0.45, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.scale << " at " << c.progress);
+        const int rowPixels = c.width + c.pad;
+        const std::size_t stride = std::size_t(rowPixels) * 4;
+        // Translucent premultiplied pictures whose pixels all differ from
+        // their neighbours.
+        auto picture = [&](int seed) {
+            std::vector<std::uint32_t> p(std::size_t(rowPixels) * std::size_t(c.height));
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < rowPixels; ++x) {
+                    const std::uint32_t a = std::uint32_t(96 + (x * 7 + y * 13 + seed) % 160);
+                    auto channel = [&](int k) { return a * std::uint32_t((x * 3 + y * 5 + k * seed) % 256) / 255; };
+                    p[std::size_t(y) * std::size_t(rowPixels) + std::size_t(x)] =
+                        (a << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
+                }
+            }
+            return p;
+        };
+        const std::vector<std::uint32_t> from = picture(11), to = picture(29);
+        layer::TransitionFrame frame;
+        frame.type = layer::TransitionType::RippleEffect;
+        frame.progress = c.progress;
+        const Ripple ripple = *frame.parts({float(c.width / c.scale), float(c.height / c.scale)}).front().ripple;
+        auto draw = [&](bool wide) {
+            render::setRippleWideRows(wide);
+            std::vector<std::uint32_t> warped(from.size(), 0xdeadbeefu), blended(from.size(), 0xdeadbeefu);
+            render::rippleWarp(from.data(), warped.data(), c.width, c.height, stride, ripple, c.scale);
+            render::rippleBlend(c.withFrom ? from.data() : nullptr, float(1 - c.progress),
+                                c.withTo ? to.data() : nullptr, float(c.progress), blended.data(), c.width, c.height,
+                                stride, ripple, c.scale);
+            render::setRippleWideRows(true);
+            return std::pair{warped, blended};
+        };
+        const auto [wideWarp, wideBlend] = draw(true);
+        const auto [narrowWarp, narrowBlend] = draw(false);
+        EXPECT_EQ(wideWarp, narrowWarp);
+        EXPECT_EQ(wideBlend, narrowBlend);
+        // The ripple moved a good part of the picture.
+        int moved = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(rowPixels) + std::size_t(x);
+                moved += wideWarp[i] != from[i];
+            }
+        EXPECT_GT(moved, c.width * c.height / 10);
     }
 }
 

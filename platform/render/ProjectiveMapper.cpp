@@ -140,14 +140,30 @@ inline std::uint32_t bilinearSample(const unsigned char* data, int width, int he
     return std::uint32_t(r >> 16);
 }
 
-// Each channel of a pixel times a coverage, divided by 255 rounded.
+// Each channel of a pixel times a coverage, divided by 255 rounded (two
+// channels a product).
 inline std::uint32_t timesCoverage(std::uint32_t p, std::uint32_t m) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t t = ((p >> shift) & 0xff) * m + 0x80;
-        out |= (((t + (t >> 8)) >> 8) & 0xff) << shift;
+    if (m == 255) return p;
+    std::uint32_t rb = (p & 0x00ff00ffu) * m + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((p >> 8) & 0x00ff00ffu) * m + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// (n << 16) / d as pixman works it out for a point's coordinate n and
+// weight d, both 16.16: in unsigned 64 bits, the quotient cut to 32 bits.
+// The usual case (n not negative, d positive) goes through a floating
+// quotient set right by whole steps.
+inline std::int32_t dividedOut(std::int32_t n, std::int32_t d, double reciprocal) {
+    if (n >= 0 && d > 0) {
+        const std::uint64_t top = std::uint64_t(n) << 16, by = std::uint64_t(d);
+        std::uint64_t q = std::uint64_t(double(top) * reciprocal);
+        while (q * by > top) --q;
+        while ((q + 1) * by <= top) ++q;
+        return std::int32_t(std::uint32_t(q));
     }
-    return out;
+    return std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(n)) << 16) / std::uint64_t(std::int64_t(d))));
 }
 
 // The picture `source` mapped through `transform` (device pixel centre →
@@ -181,9 +197,9 @@ bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* s
             }
             std::int32_t x0 = 0, y0 = 0;
             if (w != 0) {
-                const std::uint64_t d = std::uint64_t(std::int64_t(std::int32_t(w)));
-                x0 = std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(std::int32_t(x))) << 16) / d));
-                y0 = std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(std::int32_t(y))) << 16) / d));
+                const double reciprocal = 1.0 / double(std::int32_t(w));
+                x0 = dividedOut(std::int32_t(x), std::int32_t(w), reciprocal);
+                y0 = dividedOut(std::int32_t(y), std::int32_t(w), reciprocal);
             }
             row[i] = timesCoverage(bilinearSample(src, sw, sh, srcStride, x0, y0), m);
         }

@@ -3,6 +3,10 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -166,6 +170,26 @@ inline std::int32_t dividedOut(std::int32_t n, std::int32_t d, double reciprocal
     return std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(n)) << 16) / std::uint64_t(std::int64_t(d))));
 }
 
+#if defined(__SSE2__)
+// bilinearSample for a point whose four pixels all lie within the picture,
+// `at` being the top left one: the same sums in the other order (each
+// column's pair first, in 128ths, then across, in 128ths of those), cut
+// down once.
+inline std::uint32_t bilinearInside(const unsigned char* at, std::size_t stride, int dx, int dy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + stride)), zero);
+    const __m128i down = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(128 - dy))),
+                                       _mm_mullo_epi16(bottom, _mm_set1_epi16(short(dy))));
+    // Left and right of each channel side by side.
+    const __m128i pairs = _mm_unpacklo_epi16(down, _mm_unpackhi_epi64(down, down));
+    const __m128i across = _mm_madd_epi16(pairs, _mm_set1_epi32(int((std::uint32_t(dx) << 16) | std::uint32_t(128 - dx))));
+    const __m128i channels = _mm_srli_epi32(across, 14);
+    const __m128i packed = _mm_packs_epi32(channels, channels);
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+}
+#endif
+
 // The picture `source` mapped through `transform` (device pixel centre →
 // source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
 // at pixel (ox, oy) of the transform's space), through the coverage mask:
@@ -175,9 +199,10 @@ inline std::int32_t dividedOut(std::int32_t n, std::int32_t d, double reciprocal
 // the transform's first column, and each point is divided out as pixman
 // divides it (unsigned 64-bit). Only pixels the mask covers are sampled.
 // NO (and `warped` in any state) where pixman would not map a row's start.
-bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw, int sh,
-                     std::size_t srcStride, const unsigned char* mask, std::size_t maskStride, unsigned char* out,
-                     std::size_t outStride, int rw, int rh, int ox, int oy) {
+[[gnu::noinline]] bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw,
+                                       int sh, std::size_t srcStride, const unsigned char* mask,
+                                       std::size_t maskStride, unsigned char* out, std::size_t outStride, int rw,
+                                       int rh, int ox, int oy) {
     const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
                         uw = std::uint32_t(transform.matrix[2][0]);
     for (int j = 0; j < rh; ++j) {
@@ -201,7 +226,18 @@ bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* s
                 x0 = dividedOut(std::int32_t(x), std::int32_t(w), reciprocal);
                 y0 = dividedOut(std::int32_t(y), std::int32_t(w), reciprocal);
             }
-            row[i] = timesCoverage(bilinearSample(src, sw, sh, srcStride, x0, y0), m);
+            std::uint32_t sample;
+#if defined(__SSE2__)
+            const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
+            const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
+            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                        int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
+                                        int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
+            else
+#endif
+                sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
+            row[i] = timesCoverage(sample, m);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -205,7 +206,9 @@ double EaseFunctionCreator::EaseInOutBounce(double t, double b, double c, double
 }
 
 EaseFunction EaseFunctionCreator::animationFunctionForType(std::string_view type) {
-    static const std::pair<const char*, EaseFunction> table[] = {
+    // Names as views: the lengths are known, so most rows are passed over
+    // without looking at their text.
+    static constexpr std::pair<std::string_view, EaseFunction> table[] = {
         {"AnimationEaseType_EaseInQuad", &EaseInQuad},
         {"AnimationEaseType_EaseOutQuad", &EaseOutQuad},
         {"AnimationEaseType_EaseInOutQuad", &EaseInOutQuad},

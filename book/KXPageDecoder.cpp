@@ -96,8 +96,8 @@ std::uint64_t KXPageDecoder::headerReadCount() { return headersRead; }
 std::shared_ptr<KXPageEntity> KXPageDecoder::decode(const std::string& pageId, const std::string& path) {
     ++headersRead;
     auto page = std::make_shared<KXPageEntity>();
-    const std::string text = ensureIndex(path).getStringByID(pageId);
-    auto doc = xml::Document::parse(text);
+    // Parsed where it lies in the pack; the parser checks the bytes are UTF-8.
+    auto doc = xml::Document::parse(ensureIndex(path).bytesByID(pageId));
     if (!doc) return page;
     const xml::Node root = doc->root();
     KXPageEntity& p = *page;
@@ -185,8 +185,9 @@ void KXPageDecoder::load(KXPageEntity* page, const std::string& path) {
         TRACE("page \"%s\" not loaded: no page-body walk is installed", page->entityid.c_str());
         return;
     }
-    // Parsed where it lies in the pack, without a copy.
-    const std::string_view text = ensureIndex(path).textByID(page->entityid);
+    // Parsed where it lies in the pack, without a copy; the parser checks
+    // the bytes are UTF-8.
+    const std::string_view text = ensureIndex(path).bytesByID(page->entityid);
     if (auto doc = xml::Document::parse(text)) {
         if (auto& walk = bodyWalk()) walk(*page, doc->root());
     }

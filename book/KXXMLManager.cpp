@@ -46,6 +46,12 @@ const KXXMLItem* KXXMLManager::getXMLItem(const std::string& id) const {
 std::string KXXMLManager::getStringByID(const std::string& id) const { return std::string(textByID(id)); }
 
 std::string_view KXXMLManager::textByID(const std::string& id) const {
+    const std::string_view text = bytesByID(id);
+    if (!base::Files::isValidUtf8(text)) return {};
+    return text;
+}
+
+std::string_view KXXMLManager::bytesByID(const std::string& id) const {
     const KXXMLItem* item = getXMLItem(id);
     if (!item) return {};
     // The range must lie inside the data area: [offset, data.size()).
@@ -53,7 +59,5 @@ std::string_view KXXMLManager::textByID(const std::string& id) const {
     const std::int64_t first = std::int64_t{offset} + item->start;
     const std::int64_t last = std::int64_t{offset} + item->end;
     if (offset < 0 || item->start < 0 || item->end < item->start || first > size || last > size) return {};
-    std::string_view text(reinterpret_cast<const char*>(data.data()) + first, static_cast<std::size_t>(last - first));
-    if (!base::Files::isValidUtf8(text)) return {};
-    return text;
+    return std::string_view(reinterpret_cast<const char*>(data.data()) + first, static_cast<std::size_t>(last - first));
 }

@@ -36,6 +36,9 @@ public:
     std::string getStringByID(const std::string& id) const;
     // The same text, read in place: valid until `data` changes.
     std::string_view textByID(const std::string& id) const;
+    // textByID without the UTF-8 check, for a reader that checks the bytes
+    // itself (the XML parser refuses what is not UTF-8).
+    std::string_view bytesByID(const std::string& id) const;
 
     std::vector<KXXMLItem> items;
     base::Bytes data;   // the whole content of book.dat

@@ -4,12 +4,13 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
 struct Key {
-    const char* key;
-    const char* recordClass;
+    std::string_view key;
+    std::string_view recordClass;
 };
 
 // The type table: "iAd" makes no record, "Component" goes on to the module
@@ -84,7 +85,7 @@ Registry& registry() {
 template <std::size_t N>
 const Key* find(const Key (&rows)[N], std::string_view key) {
     for (const auto& row : rows)
-        if (std::string_view(row.key).empty() || row.key == key) return &row;   // "" ends the table
+        if (row.key.empty() || row.key == key) return &row;   // "" ends the table
     return nullptr;
 }
 
@@ -92,7 +93,7 @@ bool isModuleTable(const Key* row) { return row >= std::begin(kModuleRows) && ro
 
 const Key* rowFor(std::string_view type, const std::optional<std::string>& moduleid) {
     const Key* row = find(kTypeRows, type);
-    if (row && std::string_view(row->key) == "Component")
+    if (row && row->key == "Component")
         row = find(kModuleRows, moduleid ? std::string_view(*moduleid) : std::string_view());
     return row;
 }
@@ -103,23 +104,23 @@ KXContainerCreator::Maker makerOf(const Key* row) {
     auto& r = registry();
     std::lock_guard guard(r.lock);
     const auto& table = isModuleTable(row) ? r.modules : r.types;
-    auto it = table.find(std::string_view(row->key));
+    auto it = table.find(row->key);
     return it == table.end() ? nullptr : it->second;
 }
 
-bool makesNoRecord(const Key* row) { return !row || std::string_view(row->recordClass).empty(); }
+bool makesNoRecord(const Key* row) { return !row || row->recordClass.empty(); }
 
 template <std::size_t N>
 bool hasRow(const Key (&rows)[N], std::string_view key) {
     for (const auto& row : rows)
-        if (row.key == key && !std::string_view(row.recordClass).empty()) return true;
+        if (row.key == key && !row.recordClass.empty()) return true;
     return false;
 }
 
 template <std::size_t N>
 std::vector<KXContainerCreator::Row> listRows(const Key (&rows)[N]) {
     std::vector<KXContainerCreator::Row> out;
-    for (const auto& row : rows) out.push_back({row.key, row.recordClass, makerOf(&row)});
+    for (const auto& row : rows) out.push_back({std::string(row.key), std::string(row.recordClass), makerOf(&row)});
     return out;
 }
 
@@ -142,7 +143,7 @@ bool KXContainerCreator::isBuilt(std::string_view type, const std::optional<std:
 std::string KXContainerCreator::entityClassName(std::string_view type,
                                                 const std::optional<std::string>& moduleid) {
     const Key* row = rowFor(type, moduleid);
-    return row ? row->recordClass : std::string();
+    return row ? std::string(row->recordClass) : std::string();
 }
 
 bool KXContainerCreator::registerType(const std::string& type, Maker make) {

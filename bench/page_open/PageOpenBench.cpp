@@ -200,9 +200,12 @@ std::string longBookPage(int i) {
     return text + "  </Containers>\n</Page>\n";
 }
 
-// The long book's folder, packed once.
+// The long book's folder, packed once, on first use.
+bool longBookMade = false;
+
 const std::string& longBook() {
     static const std::string root = [] {
+        longBookMade = true;
         const auto base =
             std::filesystem::temp_directory_path() / ("bookloom-long-book-" + std::to_string(::getpid()));
         std::filesystem::remove_all(base);
@@ -287,7 +290,8 @@ int main(int argc, char** argv) {
                     kLongBookPages);
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(publication().root).parent_path(), ec);
-    std::filesystem::remove_all(std::filesystem::path(longBook()).parent_path(), ec);
+    // Only a run that opened the long book has one to remove.
+    if (longBookMade) std::filesystem::remove_all(std::filesystem::path(longBook()).parent_path(), ec);
     benchmark::Shutdown();
     return 0;
 }

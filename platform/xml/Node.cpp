@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace xml {
@@ -102,18 +103,22 @@ std::string Node::stringValue() const {
 
 ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) {
     if (parent.isAttribute()) return;
-    std::size_t count = 0;
-    for (const xmlNode* c = parent.node_->children; c; c = c->next)
-        count += c->type == XML_ELEMENT_NODE && c->name;
-    Entry* out = few_.data();
-    if (count > kInline) {
-        many_.resize(count);
-        out = many_.data();
-    }
+    // One pass: the first kInline children go inline; a longer list moves
+    // to many_ when the inline table is full.
     for (xmlNode* c = parent.node_->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+        // Names are short: measured here rather than by a call per child.
         const char* name = reinterpret_cast<const char*>(c->name);
-        out[count_++] = Entry{name, std::strlen(name), c->ns && c->ns->prefix, c};
+        std::size_t size = 0;
+        while (name[size]) ++size;
+        const Entry entry{name, size, c->ns && c->ns->prefix, c};
+        if (count_ < kInline) {
+            few_[count_++] = entry;
+            continue;
+        }
+        if (count_ == kInline) many_.assign(few_.begin(), few_.end());
+        many_.push_back(entry);
+        ++count_;
     }
 }
 
@@ -127,7 +132,7 @@ xmlNode* ChildTable::find(std::string_view name) const {
         const Entry& e = entries[i];
         if (e.prefixed) {
             if (hasName(e.node, name)) return e.node;
-        } else if (e.size == name.size() && std::memcmp(e.name, name.data(), name.size()) == 0) {
+        } else if (e.size == name.size() && std::equal(name.begin(), name.end(), e.name)) {
             return e.node;
         }
     }

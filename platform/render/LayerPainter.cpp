@@ -380,7 +380,9 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
-    if (targetFormat != CAIRO_FORMAT_ARGB32 && (targetFormat != CAIRO_FORMAT_RGB24 || !opaque)) return false;
+    // On a window's surface (RGB24) the byte above the colours is unused; the
+    // colours come out of the blend as on an ARGB32 target.
+    if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
     cairo_format_t format = cairo_image_surface_get_format(picture);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
     cairo_matrix_t m;

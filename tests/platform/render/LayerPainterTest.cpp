@@ -38,9 +38,10 @@ cairo_surface_t* makePicture(bool opaque = false) {
 }
 
 struct Canvas {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
-    cairo_t* cr = cairo_create(surface);
-    Canvas() {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    explicit Canvas(cairo_format_t format = CAIRO_FORMAT_ARGB32)
+        : surface(cairo_image_surface_create(format, kW, kH)), cr(cairo_create(surface)) {
         cairo_set_source_rgb(cr, 0.9, 0.95, 1);
         cairo_paint(cr);
     }
@@ -112,8 +113,11 @@ struct Comparison {
     int changed = 0;
 };
 
-Comparison paintedAgainstCairo(cairo_surface_t* picture, const Scene& s, bool unchanging) {
-    Canvas painted, expected, untouched;
+// On a window's surface (RGB24) the byte above the colours is unused, so
+// only the colours are compared there.
+Comparison paintedAgainstCairo(cairo_surface_t* picture, const Scene& s, bool unchanging,
+                               cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+    Canvas painted(format), expected(format), untouched(format);
     beginScene(painted.cr, s);
     LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
                                gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity, unchanging);
@@ -131,8 +135,10 @@ Comparison paintedAgainstCairo(cairo_surface_t* picture, const Scene& s, bool un
         for (int x = 0; x < kW; ++x) {
             std::uint32_t p = painted.at(x, y), e = expected.at(x, y);
             c.changed += e != untouched.at(x, y);
-            for (int shift : {24, 16, 8, 0})
+            for (int shift : {24, 16, 8, 0}) {
+                if (shift == 24 && format == CAIRO_FORMAT_RGB24) continue;
                 c.worst = std::max(c.worst, std::abs(int((p >> shift) & 0xff) - int((e >> shift) & 0xff)));
+            }
         }
     return c;
 }
@@ -201,8 +207,9 @@ TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
 }
 
 TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
-    // Opaque pictures (and, for contrast, translucent ones) at their own size,
-    // moved by fractions of a pixel, as a sliding page moves them.
+    // Opaque and translucent pictures at their own size, moved by fractions
+    // of a pixel, as a sliding page or a moving strip moves them, on an
+    // image surface and on a window's surface.
     cairo_surface_t* opaque = makePicture(true);
     cairo_surface_t* translucent = makePicture(false);
     const Scene scenes[] = {
@@ -224,12 +231,14 @@ TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
         {"down by a fraction too", 40.333, 30.5, 0, 1, 1, Scene::None, false},
         {"whole pixels", 40, 30, 0, 1, 1, Scene::None, false},
     };
-    for (cairo_surface_t* picture : {opaque, translucent})
-        for (const Scene& s : scenes) {
-            Comparison c = paintedAgainstCairo(picture, s, true);
-            EXPECT_LE(c.worst, 2) << s.name << (picture == opaque ? " (opaque)" : " (translucent)");
-            EXPECT_GT(c.changed, 100) << s.name;
-        }
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+        for (cairo_surface_t* picture : {opaque, translucent})
+            for (const Scene& s : scenes) {
+                Comparison c = paintedAgainstCairo(picture, s, true, format);
+                EXPECT_LE(c.worst, 2) << s.name << (picture == opaque ? " (opaque)" : " (translucent)")
+                                      << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : "");
+                EXPECT_GT(c.changed, 100) << s.name;
+            }
     cairo_surface_destroy(opaque);
     cairo_surface_destroy(translucent);
 }

@@ -92,7 +92,8 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
     const std::string className = textOf(component, "ClassName");
     const std::string type = KXContainerTypeCreator::getContainerType(className);
     const auto moduleid = optionalText(data, "ModuleID");
-    if (!KXContainerCreator::isBuilt(type, moduleid))
+    // The check only feeds the trace: skipped when nothing is traced.
+    if (base::traceEnabled() && !KXContainerCreator::isBuilt(type, moduleid))
         TRACE("no record class is registered for \"%s\" (module \"%s\"): a plain object stands in",
               className.c_str(), moduleid.value_or(std::string()).c_str());
     auto record = KXContainerCreator::createEntity(type, moduleid);

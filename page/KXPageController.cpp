@@ -167,6 +167,7 @@ void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
     // A snapshot of the records: the page record keeps them, but the walk
     // must not depend on the list staying put.
     const auto records = page->containers;
+    objects.reserve(objects.size() + records.size());
     for (const auto& record : records) {
         if (!record) continue;
         record->rootPath = rootPath;

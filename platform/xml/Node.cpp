@@ -101,11 +101,19 @@ std::string Node::stringValue() const {
     return out;
 }
 
-ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) {
-    if (parent.isAttribute()) return;
+ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) { fill(parent.node_); }
+
+ChildTable::ChildTable(const std::optional<Node>& parent) {
+    if (!parent) return;
+    owner_ = parent->owner_;
+    fill(parent->node_);
+}
+
+void ChildTable::fill(_xmlNode* parent) {
+    if (parent->type == XML_ATTRIBUTE_NODE) return;
     // One pass: the first kInline children go inline; a longer list moves
     // to many_ when the inline table is full.
-    for (xmlNode* c = parent.node_->children; c; c = c->next) {
+    for (xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
         // Names are short: measured here rather than by a call per child.
         const char* name = reinterpret_cast<const char*>(c->name);
@@ -120,10 +128,6 @@ ChildTable::ChildTable(const Node& parent) : owner_(parent.owner_) {
         many_.push_back(entry);
         ++count_;
     }
-}
-
-ChildTable::ChildTable(const std::optional<Node>& parent) {
-    if (parent) *this = ChildTable(*parent);
 }
 
 xmlNode* ChildTable::find(std::string_view name) const {

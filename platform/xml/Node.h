@@ -77,13 +77,15 @@ private:
         bool prefixed;        // written with a prefix: compared in full
         _xmlNode* node;
     };
+    void fill(_xmlNode* parent);
     _xmlNode* find(std::string_view name) const;
 
     // Most elements have a few children: their table lives here, without an
-    // allocation; an element with more takes `many_` instead.
+    // allocation; an element with more takes `many_` instead. Only the first
+    // count_ entries are ever read, so the table is not cleared first.
     static constexpr std::size_t kInline = 16;
     std::shared_ptr<const void> owner_;
-    std::array<Entry, kInline> few_{};
+    std::array<Entry, kInline> few_;
     std::vector<Entry> many_;
     std::size_t count_ = 0;
 };

@@ -277,34 +277,53 @@ bool paintKeptTurnedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_m
     return true;
 }
 
-// Whether every pixel of a picture whose pixels never change is opaque,
-// worked out once and kept with it.
-bool opaquePicture(cairo_surface_t* picture) {
-    static cairo_user_data_key_t kOpacityKey;
-    static const int kOpaque = 1, kTranslucent = 0;
-    static std::mutex mutex;
-    if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    std::lock_guard lock(mutex);
-    if (const void* known = cairo_surface_get_user_data(picture, &kOpacityKey)) return known == &kOpaque;
+// Where a picture whose pixels never change is opaque, worked out once and
+// kept with it: whether every pixel is, and for each row the columns
+// [first, end) that are all opaque (none when the opaque pixels of the row
+// do not lie in one run): a picture translucent only at its rounded corners
+// is opaque across most of each row.
+struct PictureOpacity {
     bool opaque = false;
+    std::vector<std::pair<int, int>> rows;
+};
+
+const PictureOpacity& pictureOpacity(cairo_surface_t* picture) {
+    static cairo_user_data_key_t kOpacityKey;
+    static const PictureOpacity kUnknown;
+    static std::mutex mutex;
+    if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return kUnknown;
+    std::lock_guard lock(mutex);
+    if (const void* known = cairo_surface_get_user_data(picture, &kOpacityKey))
+        return *static_cast<const PictureOpacity*>(known);
+    auto* answer = new PictureOpacity;
     cairo_format_t format = cairo_image_surface_get_format(picture);
     if (format == CAIRO_FORMAT_RGB24) {
-        opaque = true;
+        answer->opaque = true;
     } else if (format == CAIRO_FORMAT_ARGB32) {
         cairo_surface_flush(picture);
         const unsigned char* data = cairo_image_surface_get_data(picture);
         int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
         std::size_t stride = std::size_t(cairo_image_surface_get_stride(picture));
-        opaque = data != nullptr;
-        for (int y = 0; opaque && y < h; ++y) {
+        answer->opaque = data != nullptr;
+        if (data) answer->rows.resize(std::size_t(std::max(h, 0)));
+        for (int y = 0; data && y < h; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+            int first = 0, end = w;
+            while (first < w && (row[first] >> 24) != 0xff) ++first;
+            while (end > first && (row[end - 1] >> 24) != 0xff) --end;
             std::uint32_t all = 0xff000000u;
-            for (int x = 0; x < w; ++x) all &= row[x];
-            opaque = all == 0xff000000u;
+            for (int x = first; x < end; ++x) all &= row[x];
+            if (all != 0xff000000u) first = end = 0;
+            answer->rows[std::size_t(y)] = {first, end};
+            if (first != 0 || end != w) answer->opaque = false;
         }
     }
-    cairo_surface_set_user_data(picture, &kOpacityKey, const_cast<int*>(opaque ? &kOpaque : &kTranslucent), nullptr);
-    return opaque;
+    if (cairo_surface_set_user_data(picture, &kOpacityKey, answer,
+                                    [](void* d) { delete static_cast<PictureOpacity*>(d); }) != CAIRO_STATUS_SUCCESS) {
+        delete answer;
+        return kUnknown;
+    }
+    return *answer;
 }
 
 // One row of a picture moved right by a fraction of a pixel: each pixel
@@ -372,11 +391,11 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
 // Cairo samples each pixel bilinearly from four neighbours, though two
 // carry no weight. The columns the picture covers whole are blended here a
 // row at a time, within the clip; the partly covered columns at its sides
-// are left to Cairo. A picture that is not `opaque` goes over what is
-// there, into pictures with an alpha channel only. NO when it does not
-// apply and nothing was drawn.
+// are left to Cairo. A picture that is not opaque goes over what is
+// there, except across the opaque run of each row (`opacity`). NO when it
+// does not apply and nothing was drawn.
 bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
-                         const gfx::Rect& shown, bool opaque) {
+                         const gfx::Rect& shown, const PictureOpacity& opacity) {
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
@@ -463,8 +482,28 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
                 int row = std::clamp(int(y - doy - ty), 0, srcH - 1);
                 const auto* from = reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride);
                 auto* to = reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0;
-                if (opaque) blendShiftedRow<false>(from, srcW, to, x1 - x0, u, weight);
-                else blendShiftedRow<true>(from, srcW, to, x1 - x0, u, weight);
+                const int count = x1 - x0;
+                if (opacity.opaque) {
+                    blendShiftedRow<false>(from, srcW, to, count, u, weight);
+                    continue;
+                }
+                // Pixels blended from two opaque neighbours are opaque: going
+                // over the row leaves them as they are, so they are copied.
+                int in0 = 0, in1 = 0;
+                if (std::size_t(row) < opacity.rows.size()) {
+                    const auto [first, end] = opacity.rows[std::size_t(row)];
+                    if (end > first) {
+                        in0 = first == 0 ? 0 : std::clamp(first - u, 0, count);
+                        in1 = end == srcW ? count : std::clamp(end - 1 - u, 0, count);
+                    }
+                }
+                if (in1 <= in0) {
+                    blendShiftedRow<true>(from, srcW, to, count, u, weight);
+                    continue;
+                }
+                blendShiftedRow<true>(from, srcW, to, in0, u, weight);
+                blendShiftedRow<false>(from, srcW, to + in0, in1 - in0, u + in0, weight);
+                blendShiftedRow<true>(from, srcW, to + in1, count - in1, u + in1, weight);
             }
             cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
         }
@@ -659,7 +698,7 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     bool turned = LayerPainter::turnedAgainstPixels(ctm);
     bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
     if (!turned && unchanging && opacity >= 1)
-        drawn = paintShiftedPicture(cr, surface, toPattern, shown, opaquePicture(surface));
+        drawn = paintShiftedPicture(cr, surface, toPattern, shown, pictureOpacity(surface));
     if (!drawn && (!turned || !paintThroughCoverageMask(cr, shown, opacity))) {
         cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
         cairo_clip(cr);

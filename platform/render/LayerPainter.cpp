@@ -389,7 +389,8 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
 // Draws the source of `cr`, a picture standing upright at its own size and
 // moved right by a fraction of a pixel (whole pixels down), within `shown`:
 // Cairo samples each pixel bilinearly from four neighbours, though two
-// carry no weight. The columns the picture covers whole are blended here a
+// carry no weight. An opaque picture standing on whole pixels is copied as
+// it is (going over anything, it replaces it). The columns the picture covers whole are blended here a
 // row at a time, within the clip; the partly covered columns at its sides
 // are left to Cairo. A picture that is not opaque goes over what is
 // there, except across the opaque run of each row (`opacity`). NO when it
@@ -410,7 +411,10 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
     if (toPattern.xx != 1 || toPattern.yy != 1 || toPattern.xy != 0 || toPattern.yx != 0) return false;
     // Where the picture's origin lands in device space.
     double tx = m.x0 - toPattern.x0, ty = m.y0 - toPattern.y0;
-    if (!std::isfinite(tx) || !std::isfinite(ty) || ty != std::floor(ty) || tx == std::floor(tx)) return false;
+    // On whole pixels an opaque picture is copied; a translucent one is left
+    // to Cairo.
+    if (!std::isfinite(tx) || !std::isfinite(ty) || ty != std::floor(ty)) return false;
+    if (tx == std::floor(tx) && !opacity.opaque) return false;
     if (std::fabs(tx) > 1 << 20 || std::fabs(ty) > 1 << 20) return false;
     double sx0 = shown.minX() + m.x0, sx1 = shown.maxX() + m.x0;
     double sy0 = shown.minY() + m.y0, sy1 = shown.maxY() + m.y0;
@@ -484,7 +488,8 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
                 auto* to = reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0;
                 const int count = x1 - x0;
                 if (opacity.opaque) {
-                    blendShiftedRow<false>(from, srcW, to, count, u, weight);
+                    if (weight == 0 && u >= 0 && u + count <= srcW) std::copy_n(from + u, count, to);
+                    else blendShiftedRow<false>(from, srcW, to, count, u, weight);
                     continue;
                 }
                 // Pixels blended from two opaque neighbours are opaque: going

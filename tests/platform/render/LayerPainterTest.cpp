@@ -37,6 +37,25 @@ cairo_surface_t* makePicture(bool opaque = false) {
     return s;
 }
 
+// An opaque picture with rounded corners: translucent at its corners only.
+cairo_surface_t* makeRoundedPicture() {
+    cairo_surface_t* s = makePicture(true);
+    cairo_t* c = cairo_create(s);
+    const double r = 9;
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(c, 0, 0, kPicW, kPicH);
+    cairo_new_sub_path(c);
+    cairo_arc(c, kPicW - r, r, r, -M_PI / 2, 0);
+    cairo_arc(c, kPicW - r, kPicH - r, r, 0, M_PI / 2);
+    cairo_arc(c, r, kPicH - r, r, M_PI / 2, M_PI);
+    cairo_arc(c, r, r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(c);
+    cairo_destroy(c);
+    return s;
+}
+
 struct Canvas {
     cairo_surface_t* surface;
     cairo_t* cr;
@@ -207,11 +226,13 @@ TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
 }
 
 TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
-    // Opaque and translucent pictures at their own size, moved by fractions
-    // of a pixel, as a sliding page or a moving strip moves them, on an
-    // image surface and on a window's surface.
+    // Opaque and translucent pictures at their own size, and opaque ones
+    // with rounded corners, moved by fractions of a pixel (or by whole
+    // pixels), as a sliding page or a moving strip moves them, on an image
+    // surface and on a window's surface.
     cairo_surface_t* opaque = makePicture(true);
     cairo_surface_t* translucent = makePicture(false);
+    cairo_surface_t* rounded = makeRoundedPicture();
     const Scene scenes[] = {
         {"right by a third", 40.333, 30, 0, 1, 1, Scene::None, false},
         {"right by a quarter", 10.25, 0, 0, 1, 1, Scene::None, false},
@@ -230,17 +251,21 @@ TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
         {"faded", 40.333, 30, 0, 1, 0.5, Scene::None, false},
         {"down by a fraction too", 40.333, 30.5, 0, 1, 1, Scene::None, false},
         {"whole pixels", 40, 30, 0, 1, 1, Scene::None, false},
+        {"whole pixels, partly off the left", -20, 10, 0, 1, 1, Scene::None, false},
+        {"whole pixels, within a clip between pixels", 40, 30, 0, 1, 1, Scene::BetweenPixels, false},
+        {"whole pixels, in a group within a clip", 100, 70, 0, 1, 1, Scene::WholePixels, true},
     };
     for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
-        for (cairo_surface_t* picture : {opaque, translucent})
+        for (cairo_surface_t* picture : {opaque, translucent, rounded})
             for (const Scene& s : scenes) {
                 Comparison c = paintedAgainstCairo(picture, s, true, format);
-                EXPECT_LE(c.worst, 2) << s.name << (picture == opaque ? " (opaque)" : " (translucent)")
-                                      << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : "");
+                const char* kind = picture == opaque ? " (opaque)" : picture == rounded ? " (rounded)" : " (translucent)";
+                EXPECT_LE(c.worst, 2) << s.name << kind << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : "");
                 EXPECT_GT(c.changed, 100) << s.name;
             }
     cairo_surface_destroy(opaque);
     cairo_surface_destroy(translucent);
+    cairo_surface_destroy(rounded);
 }
 
 TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {

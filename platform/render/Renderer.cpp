@@ -916,6 +916,10 @@ struct Renderer::Impl {
         double scale = 0;
         int orientation = 0;
         std::vector<Mark> marks;
+        // The marks' layers in order (then their places), and whether a
+        // layer has more than one mark.
+        std::vector<std::pair<const Layer*, std::size_t>> index;
+        bool repeats = false;
     };
     SeenScreen seen;
 
@@ -1100,6 +1104,7 @@ struct Renderer::Impl {
         p.mode = RenderMode::Presentation;
         p.maxScale = kMaxAffineScale * pixelScale;
         std::vector<Mark> marks;
+        marks.reserve(seen.marks.size());
         int i = 0;
         for (const Layer* window : screen.windows)
             if (window) markNode(Node{window, nullptr}, nullptr, ++i, nullptr, ctm, whole, 1.0, p, marks);
@@ -1110,14 +1115,26 @@ struct Renderer::Impl {
         if (!sameScreen) {
             damage.push_back(whole);
         } else {
-            std::map<const Layer*, std::size_t> before;
-            for (std::size_t k = 0; k < seen.marks.size(); ++k) before.emplace(seen.marks[k].layer, k);
+            // A layer's mark is matched with the first of the last frame's
+            // marks of that layer. The marks mostly come in the same order
+            // as the frame before, so the one after the last match is tried
+            // first (when no layer showed twice, it is the first of its
+            // layer); others are looked up.
+            constexpr std::size_t kNone = std::size_t(-1);
             std::vector<bool> matched(seen.marks.size(), false);
+            auto lookUp = [&](const Layer* layer) -> std::size_t {
+                auto it = std::lower_bound(seen.index.begin(), seen.index.end(), std::make_pair(layer, std::size_t(0)));
+                return it != seen.index.end() && it->first == layer ? it->second : kNone;
+            };
+            std::size_t next = 0;
             for (const Mark& mark : marks) {
-                auto it = before.find(mark.layer);
-                if (it != before.end() && !matched[it->second]) {
-                    const Mark& old = seen.marks[it->second];
-                    matched[it->second] = true;
+                std::size_t k = next < seen.marks.size() && seen.marks[next].layer == mark.layer && !seen.repeats
+                                    ? next
+                                    : lookUp(mark.layer);
+                if (k != kNone) next = k + 1;
+                if (k != kNone && !matched[k]) {
+                    const Mark& old = seen.marks[k];
+                    matched[k] = true;
                     if (mark.sameAs(old)) continue;
                     damage.push_back(old.box);
                 }
@@ -1132,6 +1149,13 @@ struct Renderer::Impl {
         seen.scale = pixelScale;
         seen.orientation = screen.interfaceOrientation;
         seen.marks = std::move(marks);
+        seen.index.clear();
+        seen.index.reserve(seen.marks.size());
+        for (std::size_t k = 0; k < seen.marks.size(); ++k) seen.index.emplace_back(seen.marks[k].layer, k);
+        std::sort(seen.index.begin(), seen.index.end());
+        seen.repeats = std::adjacent_find(seen.index.begin(), seen.index.end(), [](const auto& a, const auto& b) {
+                           return a.first == b.first;
+                       }) != seen.index.end();
         return damage;
     }
 

@@ -121,8 +121,8 @@ Publication& publication() {
 void BM_BareLibxml2Parse(benchmark::State& state) {
     const std::string& text = publication().text;
     for (auto _ : state) {
-        // The options the page reader parses with: no network, no
-        // messages, blanks kept.
+        // A plain parse: no network, no messages, blanks kept (the page
+        // reader also keeps short texts inside their nodes).
         xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         benchmark::DoNotOptimize(doc);

@@ -90,11 +90,16 @@ std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, 
             render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(), base::RunLoop::main().now());
         },
         &input);
-    if (presenter)
+    if (presenter) {
         presenter->setDamageFunction([](float pixelScale) {
             return render::Renderer::shared().screenDamage(HostScreen::current(), base::RunLoop::main().now(),
                                                            pixelScale);
         });
+        presenter->setCoverFunction([](float pixelScale) {
+            return render::Renderer::shared().screenCover(HostScreen::current(), base::RunLoop::main().now(),
+                                                          pixelScale);
+        });
+    }
     return presenter;
 }
 

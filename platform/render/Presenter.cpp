@@ -173,7 +173,31 @@ bool Presenter::present() {
     if (partial) Renderer::clipToBoxes(cr, boxes);
     for (const DeviceBox& b : boxes) pixelsDrawn_ += std::uint64_t(b.width) * std::uint64_t(b.height);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    std::vector<DeviceBox> cover;
+    if (cover_) cover = cover_(pixelScale());
+    if (cover.empty()) {
+        cairo_paint(cr);
+    } else {
+        // Only what the drawing does not paint opaque is cleared.
+        cairo_region_t* bare = cairo_region_create();
+        for (const DeviceBox& b : boxes) {
+            const cairo_rectangle_int_t r{b.x, b.y, b.width, b.height};
+            cairo_region_union_rectangle(bare, &r);
+        }
+        for (const DeviceBox& b : cover) {
+            const cairo_rectangle_int_t r{b.x, b.y, b.width, b.height};
+            cairo_region_subtract_rectangle(bare, &r);
+        }
+        const int pieces = cairo_region_num_rectangles(bare);
+        cairo_new_path(cr);
+        for (int i = 0; i < pieces; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(bare, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_region_destroy(bare);
+        if (pieces > 0) cairo_fill(cr);
+    }
     cairo_scale(cr, pixelScale(), pixelScale());
     if (draw_) {
         gfx::Context context(cr, pixelScale());

@@ -63,12 +63,16 @@ public:
 
 class Presenter {
 public:
-    // Draws the screen: the context's target is cleared to black, its user
-    // space is in upright screen points and its device scale is pixelScale().
+    // Draws the screen: the context's target is cleared to black (but where
+    // the cover function says the drawing paints opaque), its user space is
+    // in upright screen points and its device scale is pixelScale().
     using DrawFunction = std::function<void(gfx::Context&)>;
     // Tells what changed since the last call: the window pixels (at the
     // given window pixels per point) that may show differently now.
     using DamageFunction = std::function<std::vector<DeviceBox>(float pixelScale)>;
+    // Tells which window pixels the next drawing is sure to paint opaque:
+    // they are not cleared to black first.
+    using CoverFunction = std::function<std::vector<DeviceBox>(float pixelScale)>;
 
     struct Options {
         gfx::Size uprightSize{768, 1024};   // points
@@ -110,6 +114,7 @@ public:
     // changed sends nothing. The first frame, and those after the window
     // was exposed, resized or restored, draw everything.
     void setDamageFunction(DamageFunction damage);
+    void setCoverFunction(CoverFunction cover) { cover_ = std::move(cover); }
 
     // A rotation changes the upright size: the window follows.
     void setUprightSize(gfx::Size size);
@@ -156,6 +161,7 @@ private:
     bool redrawAll_ = true;
     int keptWidth_ = 0, keptHeight_ = 0;
     DamageFunction damage_;
+    CoverFunction cover_;
     bool wasAnimating_ = false;
     bool animating_ = false;
     bool compositorAnimating_ = false;

@@ -1082,11 +1082,8 @@ struct Renderer::Impl {
         --p.depth;
     }
 
-    std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale) {
-        const gfx::Size upright = uprightSize(screen);
-        const DeviceBox whole{0, 0, int(std::ceil(upright.width * pixelScale)),
-                              int(std::ceil(upright.height * pixelScale))};
-        // The device matrix drawScreen draws with.
+    // The device matrix drawScreen draws a screen with at `pixelScale`.
+    static cairo_matrix_t screenMatrix(const Screen& screen, double pixelScale) {
         cairo_matrix_t ctm;
         cairo_matrix_init_scale(&ctm, pixelScale, pixelScale);
         const double w = screen.size.width, h = screen.size.height;
@@ -1098,6 +1095,82 @@ struct Renderer::Impl {
         default: cairo_matrix_init_identity(&turn); break;
         }
         cairo_matrix_multiply(&ctm, &turn, &ctm);
+        return ctm;
+    }
+
+    static DeviceBox wholeScreen(const Screen& screen, double pixelScale) {
+        const gfx::Size upright = uprightSize(screen);
+        return {0, 0, int(std::ceil(upright.width * pixelScale)), int(std::ceil(upright.height * pixelScale))};
+    }
+
+    // Adds the device pixels that a layer placed by `ctm` (its superlayer's
+    // space → device) paints opaque, within `limit`: where the layer, or a
+    // layer under it, stands one point to one pixel, as addOpaqueCover
+    // judges it. Layers in between must be drawn straight, whole (no
+    // transition, group or fade) and clipped, if at all, to a rectangle
+    // along the pixels.
+    void addScreenCover(const Node& n, const cairo_matrix_t& ctm, gfx::Rect limit, cairo_region_t* region, Pass& p,
+                        int depth, int& budget) {
+        if (--budget < 0 || depth > 8 || !n.live) return;
+        const LayerState s = stateOf(n, p);
+        if (s.hidden || s.opacity < 1 || !finite(s.bounds) || s.kind != layer::LayerKind::Plain) return;
+        const Homography h = homographyOf(localToParent(s));
+        if (!h.isAffine() || h.m[2][2] != 1) return;
+        cairo_matrix_t local, placed;
+        cairo_matrix_init(&local, h.m[0][0], h.m[0][1], h.m[1][0], h.m[1][1], h.m[2][0], h.m[2][1]);
+        cairo_matrix_multiply(&placed, &local, &ctm);
+        const double det = placed.xx * placed.yy - placed.xy * placed.yx;
+        if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || !(s.doubleSided || det > 0)) return;
+        if (placed.xx == 1 && placed.yy == 1 && placed.xy == 0 && placed.yx == 0) {
+            addOpaqueCover(n, s, placed.x0, placed.y0, limit, region, p, 0, budget);
+            return;
+        }
+        if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) return;
+        if (s.masksToBounds) {
+            const bool alongPixels = (placed.xy == 0 && placed.yx == 0) || (placed.xx == 0 && placed.yy == 0);
+            if (s.cornerRadius > 0 || !alongPixels) return;
+            const gfx::Rect b = s.bounds.standardized();
+            double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+            for (double ux : {double(b.minX()), double(b.maxX())})
+                for (double uy : {double(b.minY()), double(b.maxY())}) {
+                    double dx = ux, dy = uy;
+                    cairo_matrix_transform_point(&placed, &dx, &dy);
+                    x0 = std::min(x0, dx); x1 = std::max(x1, dx);
+                    y0 = std::min(y0, dy); y1 = std::max(y1, dy);
+                }
+            limit = limit.intersection(gfx::Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)));
+            if (limit.isEmpty()) return;
+        }
+        for (const Node& child : childrenOf(n)) addScreenCover(child, placed, limit, region, p, depth + 1, budget);
+    }
+
+    std::vector<DeviceBox> screenCover(const Screen& screen, double t, double pixelScale) {
+        const cairo_matrix_t ctm = screenMatrix(screen, pixelScale);
+        const DeviceBox whole = wholeScreen(screen, pixelScale);
+        Pass p;
+        p.t = t;
+        p.mode = RenderMode::Presentation;
+        p.maxScale = kMaxAffineScale * pixelScale;
+        cairo_region_t* region = cairo_region_create();
+        const gfx::Rect limit(0, 0, float(whole.width), float(whole.height));
+        int budget = 256;
+        for (const Layer* window : screen.windows)
+            if (window) addScreenCover(Node{window, nullptr}, ctm, limit, region, p, 0, budget);
+        std::vector<DeviceBox> cover;
+        const int pieces = cairo_region_num_rectangles(region);
+        cover.reserve(std::size_t(pieces));
+        for (int i = 0; i < pieces; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            cover.push_back({r.x, r.y, r.width, r.height});
+        }
+        cairo_region_destroy(region);
+        return cover;
+    }
+
+    std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale) {
+        const DeviceBox whole = wholeScreen(screen, pixelScale);
+        const cairo_matrix_t ctm = screenMatrix(screen, pixelScale);
 
         Pass p;
         p.t = t;
@@ -1385,6 +1458,11 @@ DeviceBox DeviceBox::intersect(const DeviceBox& o) const {
 std::vector<DeviceBox> Renderer::screenDamage(const Screen& screen, double t, double pixelScale) {
     if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
     return impl_->screenDamage(screen, t, pixelScale);
+}
+
+std::vector<DeviceBox> Renderer::screenCover(const Screen& screen, double t, double pixelScale) {
+    if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
+    return impl_->screenCover(screen, t, pixelScale);
 }
 
 void Renderer::forgetScreen() { impl_->seen = Impl::SeenScreen(); }

@@ -106,6 +106,12 @@ public:
     // nothing changed answers none. Drawing the screen again within the
     // answer onto the last picture gives the picture a whole drawing gives.
     std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale);
+    // Cover: device pixels (as screenDamage counts them) that drawing the
+    // screen at media time t is sure to paint opaque, so that nothing drawn
+    // before shows through them: layers standing one point to one pixel,
+    // with opaque backgrounds or opaque pictures on whole pixels, as far as
+    // a short walk can judge. Leaves out what it cannot judge.
+    std::vector<DeviceBox> screenCover(const Screen& screen, double t, double pixelScale);
     // Forgets the screen seen last: the next screenDamage answers all of it.
     void forgetScreen();
     // Narrows the clip of `cr` to the boxes (device space).

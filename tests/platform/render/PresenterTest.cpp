@@ -320,6 +320,34 @@ TEST(Presenter, DrawsAndSendsOnlyWhatChanged) {
     presenter->detach();
 }
 
+TEST(Presenter, LeavesWhatTheDrawingCoversUncleared) {
+    // The drawing paints the left half red and says so: a frame that draws
+    // nothing more clears the right half alone, the left keeping its red.
+    Presenter::Options o;
+    o.uprightSize = {100, 80};
+    bool paint = true;
+    std::unique_ptr<Presenter> presenter = Presenter::open(
+        o,
+        [&](gfx::Context& context) {
+            if (!paint) return;
+            context.setFillColor({1, 0, 0});
+            context.fillRect({0, 0, 50, 80});
+            context.fillRect({60, 0, 10, 80});
+        },
+        nullptr);
+    ASSERT_TRUE(presenter);
+    presenter->setCoverFunction([](float) { return std::vector<render::DeviceBox>{{0, 0, 50, 80}}; });
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(windowPixel(presenter->window(), 25, 40), 0xff0000u);
+    EXPECT_EQ(windowPixel(presenter->window(), 65, 40), 0xff0000u);
+    EXPECT_EQ(windowPixel(presenter->window(), 80, 40), 0u);
+    paint = false;
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(windowPixel(presenter->window(), 25, 40), 0xff0000u);
+    EXPECT_EQ(windowPixel(presenter->window(), 65, 40), 0u);
+    EXPECT_EQ(windowPixel(presenter->window(), 80, 40), 0u);
+}
+
 } // namespace
 
 TEST(Presenter, PageKeysGoToAnInputThatTakesThemAndTiltOtherwise) {

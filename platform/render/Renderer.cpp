@@ -378,53 +378,84 @@ struct Renderer::Impl {
         }
     }
 
-    // The first of `children` (in drawing order) that shows at all: those
-    // before the sublayers that together paint every pixel of the clip
-    // opaque are hidden under them and not drawn. Only the last few
-    // sublayers are asked.
-    std::size_t firstShown(cairo_t* cr, const std::vector<Node>& children, Pass& p) {
-        if (children.size() < 2 || !children.front().live) return 0;
+    // What of a layer shows within the clip of `cr`: the first of its
+    // `children` (in drawing order) that shows at all, those before the
+    // sublayers that together paint every pixel of the clip opaque being
+    // hidden under them (only the last few sublayers are asked), and
+    // whether the layer's own drawing (shadow, body, border) shows: not
+    // when those sublayers also cover the whole clip as it is without the
+    // layer's own mask. `s` is the layer's state.
+    struct Shown {
+        std::size_t first = 0;
+        bool own = true;
+    };
+    Shown shownOf(cairo_t* cr, const LayerState& s, const std::vector<Node>& children, Pass& p) {
+        Shown shown;
+        if (children.empty() || !children.front().live) return shown;
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
-        if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return 0;
-        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+        if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return shown;
+        double ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        cairo_clip_extents(cr, &ox1, &oy1, &ox2, &oy2);
         cairo_restore(cr);
+        // Within a layer that masks to its bounds the sublayers show within
+        // the clip narrowed to them.
+        double cx1 = ox1, cy1 = oy1, cx2 = ox2, cy2 = oy2;
+        bool maskWithinClip = true;
+        if (s.masksToBounds) {
+            const gfx::Rect b = s.bounds.standardized();
+            const double bx1 = b.minX() + m.x0, by1 = b.minY() + m.y0, bx2 = b.maxX() + m.x0, by2 = b.maxY() + m.y0;
+            maskWithinClip = !(s.cornerRadius > 0) && bx1 <= std::floor(ox1) && by1 <= std::floor(oy1) &&
+                             bx2 >= std::ceil(ox2) && by2 >= std::ceil(oy2);
+            cx1 = std::max(cx1, bx1);
+            cy1 = std::max(cy1, by1);
+            cx2 = std::min(cx2, bx2);
+            cy2 = std::min(cy2, by2);
+        }
         cx1 = std::floor(cx1);
         cy1 = std::floor(cy1);
         cx2 = std::ceil(cx2);
         cy2 = std::ceil(cy2);
-        if (!(cx2 > cx1) || !(cy2 > cy1) || cx2 - cx1 > 1e6 || cy2 - cy1 > 1e6) return 0;
+        if (!(cx2 > cx1) || !(cy2 > cy1) || cx2 - cx1 > 1e6 || cy2 - cy1 > 1e6) return shown;
         const cairo_rectangle_int_t clip{int(cx1), int(cy1), int(cx2 - cx1), int(cy2 - cy1)};
         const gfx::Rect limit(float(cx1), float(cy1), float(cx2 - cx1), float(cy2 - cy1));
+        const bool ownAsked = maskWithinClip && cx1 == std::floor(ox1) && cy1 == std::floor(oy1) &&
+                              cx2 == std::ceil(ox2) && cy2 == std::ceil(oy2);
         // What the last few sublayers cover together hides all before them.
         constexpr std::size_t kAsked = 3;
         cairo_region_t* region = cairo_region_create();
         int budget = 64;
-        std::size_t first = 0;
-        for (std::size_t i = children.size() - 1; i > 0 && children.size() - i <= kAsked; --i) {
+        for (std::size_t k = 0; k < children.size() && k < kAsked; ++k) {
+            const std::size_t i = children.size() - 1 - k;
+            if (i == 0 && !ownAsked) break;
             const LayerState cs = stateOf(children[i], p);
             const Homography h = homographyOf(localToParent(cs));
             if (!h.isAffine() || h.m[0][0] != 1 || h.m[1][1] != 1 || h.m[0][1] != 0 || h.m[1][0] != 0) continue;
             addOpaqueCover(children[i], cs, m.x0 + h.m[2][0], m.y0 + h.m[2][1], limit, region, p, 0, budget);
             if (cairo_region_contains_rectangle(region, &clip) == CAIRO_REGION_OVERLAP_IN) {
-                first = i;
+                shown.first = i;
+                shown.own = !ownAsked;
                 break;
             }
         }
         cairo_region_destroy(region);
-        return first;
+        return shown;
     }
 
     void drawSubtree(cairo_t* cr, const Node& n, const LayerState& s, double opacity, Pass& p) {
         std::vector<Node> children = childrenOf(n);
         bool group = opacity < 1 && !children.empty();
+        // Sublayers that paint the whole clip opaque hide the layer's own
+        // drawing and the sublayers before them.
+        const Shown shown = shownOf(cr, s, children, p);
         if (group) cairo_push_group(cr);
-        const gfx::Image* bitmap = bitmapPicture(s);
-        if (LayerPainter::hasShadow(s)) paintShadow(cr, n, s, group ? 1.0 : opacity, bitmap, p);
-        LayerPainter::paintBody(cr, s, group ? 1.0 : opacity, bitmap);
+        if (shown.own) {
+            const gfx::Image* bitmap = bitmapPicture(s);
+            if (LayerPainter::hasShadow(s)) paintShadow(cr, n, s, group ? 1.0 : opacity, bitmap, p);
+            LayerPainter::paintBody(cr, s, group ? 1.0 : opacity, bitmap);
+        }
         if (!children.empty()) {
             if (s.masksToBounds) {
                 cairo_save(cr);
@@ -432,8 +463,7 @@ struct Renderer::Impl {
                 LayerPainter::boundsPath(cr, s);
                 cairo_clip(cr);
             }
-            for (std::size_t i = firstShown(cr, children, p); i < children.size(); ++i)
-                drawNode(cr, children[i], nullptr, 1.0, p);
+            for (std::size_t i = shown.first; i < children.size(); ++i) drawNode(cr, children[i], nullptr, 1.0, p);
             if (s.masksToBounds) cairo_restore(cr);
         }
         if (group) {

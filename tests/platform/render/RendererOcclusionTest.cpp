@@ -185,4 +185,43 @@ TEST(RendererOcclusion, TheCoverHidesOnlyWhatIsDrawnBeforeIt) {
     root->setWindowRoot(false);
 }
 
+TEST(RendererOcclusion, SublayersCoveringTheClipHideTheirLayersOwnDrawing) {
+    // A red layer with a blue border and a black shadow below it, and a
+    // white sublayer: its own drawing shows wherever the sublayer leaves
+    // any of the clip (the picture's bounds) to it.
+    struct Case {
+        const char* name;
+        gfx::Rect child;
+        bool masks;
+        float opacity;
+        std::uint32_t inside, shadow, outside;   // (50, 25), (50, 42), (5, 5)
+    };
+    const std::vector<Case> cases = {
+        {"the sublayer over the layer's bounds alone", {0, 0, 80, 30}, false, 1, kWhite, kBlack, 0},
+        {"the sublayer over the whole picture", {-20, -20, 140, 90}, false, 1, kWhite, kWhite, kWhite},
+        {"the sublayer cut to the layer's bounds", {-20, -20, 140, 90}, true, 1, kWhite, kBlack, 0},
+        {"the whole picture covered in a faded group", {-20, -20, 140, 90}, false, 0.5f, 0x80808080u, 0x80808080u,
+         0x80808080u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = layerWith({0, 0, 100, 50});
+        auto layer = layerWith({10, 10, 80, 30}, gfx::Color::red());
+        layer->setBorderWidth(3);
+        layer->setBorderColor(gfx::Color::blue());
+        layer->setShadowOpacity(1);
+        layer->setShadowRadius(0);
+        layer->setShadowOffset({0, 5});
+        layer->setMasksToBounds(c.masks);
+        layer->setOpacity(c.opacity);
+        layer->addSublayer(layerWith(c.child, gfx::Color::white()));
+        root->addSublayer(layer);
+        Renderer r;
+        auto picture = r.renderAt(*root, 0);
+        EXPECT_EQ(px(picture, 50, 25), c.inside);
+        EXPECT_EQ(px(picture, 50, 42), c.shadow);
+        EXPECT_EQ(px(picture, 5, 5), c.outside);
+    }
+}
+
 } // namespace

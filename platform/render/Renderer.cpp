@@ -48,6 +48,17 @@ Homography homographyOf(const gfx::Transform3D& m) {
 gfx::Transform3D localToParent(const LayerState& s) {
     double ax = s.bounds.origin.x + s.anchorPoint.x * s.bounds.size.width;
     double ay = s.bounds.origin.y + s.anchorPoint.y * s.bounds.size.height;
+    // Most layers are only moved: the two products below come to the sums
+    // of their moves, taken here as they take them (each move stored as a
+    // float, their sum rounded to one).
+    const float mx = float(-ax), my = float(-ay);
+    if (s.transform == gfx::Transform3D{} && std::isfinite(mx) && std::isfinite(my) && std::isfinite(s.position.x) &&
+        std::isfinite(s.position.y)) {
+        gfx::Transform3D m;
+        m.m41 = float(double(mx) + double(s.position.x));
+        m.m42 = float(double(my) + double(s.position.y));
+        return m;
+    }
     gfx::Transform3D m = gfx::Transform3D::concat(gfx::Transform3D::translation(-ax, -ay), s.transform);
     return gfx::Transform3D::concat(m, gfx::Transform3D::translation(s.position.x, s.position.y));
 }

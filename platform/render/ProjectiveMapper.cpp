@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -355,8 +356,30 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     // sampled only where the mask covers, so nothing behind the eye is read.
     polygon = clipToRect(polygon, fx1 - 1, fy1 - 1, fx2 + 1, fy2 + 1);
     if (polygon.size() < 3) return false;
-    cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, rw, rh);
-    cairo_surface_t* warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+    // Onto image pixels (which take what they are given at once) the mask
+    // and the warped picture of a screen-sized part live in buffers kept
+    // from call to call: the warp writes every pixel of its picture, the
+    // mask is cleared.
+    constexpr std::size_t kKeptPixels = std::size_t(1) << 22;
+    cairo_surface_t* coverage = nullptr;
+    cairo_surface_t* warped = nullptr;
+    if (cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
+        std::size_t(rw) * std::size_t(rh) <= kKeptPixels) {
+        thread_local std::vector<std::uint32_t> maskPixels, warpedPixels;
+        const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, rw);
+        const std::size_t maskWords = std::size_t(maskStride) / 4 * std::size_t(rh);
+        const std::size_t warpedWords = std::size_t(rw) * std::size_t(rh);
+        if (maskPixels.size() < maskWords) maskPixels.resize(maskWords);
+        if (warpedPixels.size() < warpedWords) warpedPixels.resize(warpedWords);
+        std::fill_n(maskPixels.begin(), maskWords, 0u);
+        coverage = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(maskPixels.data()),
+                                                       CAIRO_FORMAT_A8, rw, rh, maskStride);
+        warped = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(warpedPixels.data()),
+                                                     CAIRO_FORMAT_ARGB32, rw, rh, rw * 4);
+    } else {
+        coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, rw, rh);
+        warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+    }
     bool ok = cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS &&
               cairo_surface_status(warped) == CAIRO_STATUS_SUCCESS;
     if (ok) {

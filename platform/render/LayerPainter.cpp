@@ -12,6 +12,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can build functions for AVX2 beside the rest, rows of
+// a moved picture are blended eight pixels at a time on processors that
+// have it.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define SHIFTED_ROWS_WIDE 1
+#include <immintrin.h>
+#else
+#define SHIFTED_ROWS_WIDE 0
+#endif
 
 namespace render {
 
@@ -334,6 +343,49 @@ const PictureOpacity& pictureOpacity(cairo_surface_t* picture) {
 // the row's pixels (premultiplied, as pixman rounds it: each channel of the
 // row times the blend's transparency, divided by 255 rounded, plus the
 // blend's channel); else they replace them (an opaque picture).
+#if SHIFTED_ROWS_WIDE
+// As the four-at-a-time loop of blendShiftedRow below, eight pixels at a
+// time from pixel i on (the same sums in each 16-bit lane); answers where
+// it stopped.
+template <bool Over>
+__attribute__((target("avx2"))) int blendShiftedEight(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
+                                                      int count, int u, int weight, int i) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i right = _mm256_set1_epi16(short(weight)), left = _mm256_set1_epi16(short(128 - weight));
+    const __m256i ones = _mm256_set1_epi16(0xff), half = _mm256_set1_epi16(0x80), by257 = _mm256_set1_epi16(0x101);
+    for (; i + 8 <= count && u + i + 8 < srcWidth; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + u + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + u + i + 1));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), left),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), right)),
+                                             7);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), left),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), right)),
+                                             7);
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        if constexpr (Over) {
+            const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+            const __m256i clearLo =
+                _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xff), 0xff), ones);
+            const __m256i clearHi =
+                _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xff), 0xff), ones);
+            const __m256i uLo = _mm256_mulhi_epu16(
+                _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(under, zero), clearLo), half), by257);
+            const __m256i uHi = _mm256_mulhi_epu16(
+                _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(under, zero), clearHi), half), by257);
+            out = _mm256_adds_epu8(out, _mm256_packus_epi16(uLo, uHi));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+
+bool wideShiftedRows() {
+    static const bool can = __builtin_cpu_supports("avx2");
+    return can;
+}
+#endif
+
 template <bool Over>
 void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst, int count, int u, int weight) {
     auto blendOne = [&](int i) {
@@ -358,6 +410,9 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
     };
     int i = 0;
     for (; i < count && u + i < 0; ++i) blendOne(i);
+#if SHIFTED_ROWS_WIDE
+    if (count - i >= 8 && wideShiftedRows()) i = blendShiftedEight<Over>(src, srcWidth, dst, count, u, weight, i);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i right = _mm_set1_epi16(short(weight)), left = _mm_set1_epi16(short(128 - weight));

@@ -932,7 +932,8 @@ struct Renderer::Impl {
 
     // One layer as a screen drawing showed it: where (device pixels, and
     // the matrix and clip it was drawn with), what (its look, or for a
-    // perspective layer the pieces of its flattened subtree), and its rank
+    // perspective layer the pieces of its flattened subtree, the look then
+    // left empty), and its rank
     // below its parent. A running transition shows something new at every
     // frame.
     struct Mark {
@@ -942,12 +943,13 @@ struct Renderer::Impl {
         std::array<double, 6> matrix{};
         gfx::Transform3D placement;   // perspective layers
         DeviceBox clip;
+        Look look;
         std::vector<Piece> pieces;
         bool running = false;
         DeviceBox box;
         bool sameAs(const Mark& o) const {
             return !running && !o.running && parent == o.parent && rank == o.rank && matrix == o.matrix &&
-                   placement == o.placement && clip == o.clip && pieces == o.pieces && box == o.box;
+                   placement == o.placement && clip == o.clip && look == o.look && pieces == o.pieces && box == o.box;
         }
     };
 
@@ -1088,7 +1090,7 @@ struct Renderer::Impl {
             cairo_matrix_multiply(&placed, &m, &ctm);
             mark.matrix = {placed.xx, placed.yx, placed.xy, placed.yy, placed.x0, placed.y0};
             mark.running = running;
-            mark.pieces.push_back(Piece{lookOf(*n.live, s, opacity), gfx::Transform3D(), 0, 0});
+            mark.look = lookOf(*n.live, s, opacity);
             mark.box = boxThrough(placed, running ? s.bounds.standardized() : ownReach(s), clip);
             out.push_back(std::move(mark));
             if (!running) {

@@ -299,8 +299,17 @@ std::vector<Layer*> Layer::sublayersInDrawOrder() const {
     std::vector<Layer*> out;
     out.reserve(sublayers_.size());
     for (const auto& s : sublayers_) out.push_back(s.get());
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Layer* a, const Layer* b) { return a->model_.zPosition < b->model_.zPosition; });
+    // Sublayers mostly come in order already (most share one zPosition):
+    // they are sorted only when they are not (or a zPosition is not a
+    // number, which leaves the sort's order to the sort).
+    bool ordered = true;
+    for (std::size_t i = 0; ordered && i < out.size(); ++i) {
+        const float z = out[i]->model_.zPosition;
+        ordered = !std::isnan(z) && (i == 0 || !(z < out[i - 1]->model_.zPosition));
+    }
+    if (!ordered)
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Layer* a, const Layer* b) { return a->model_.zPosition < b->model_.zPosition; });
     return out;
 }
 

@@ -63,6 +63,23 @@ gfx::Transform3D localToParent(const LayerState& s) {
     return gfx::Transform3D::concat(m, gfx::Transform3D::translation(s.position.x, s.position.y));
 }
 
+// The device-space bounding box of a rectangle of user space mapped
+// through `m`.
+struct Extent {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+};
+Extent extentThrough(const cairo_matrix_t& m, const gfx::Rect& r) {
+    Extent e;
+    for (double ux : {double(r.minX()), double(r.maxX())})
+        for (double uy : {double(r.minY()), double(r.maxY())}) {
+            double dx = ux, dy = uy;
+            cairo_matrix_transform_point(&m, &dx, &dy);
+            e.x0 = std::min(e.x0, dx); e.x1 = std::max(e.x1, dx);
+            e.y0 = std::min(e.y0, dy); e.y1 = std::max(e.y1, dy);
+        }
+    return e;
+}
+
 bool finite(const gfx::Rect& r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
            std::isfinite(r.size.height);
@@ -1027,15 +1044,8 @@ struct Renderer::Impl {
     // matrix, a pixel wider on every side (antialiased edges and the reach
     // of bilinear filtering), within the clip.
     static DeviceBox boxThrough(const cairo_matrix_t& m, const gfx::Rect& r, const DeviceBox& clip) {
-        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-        for (double ux : {double(r.minX()), double(r.maxX())})
-            for (double uy : {double(r.minY()), double(r.maxY())}) {
-                double dx = ux, dy = uy;
-                cairo_matrix_transform_point(&m, &dx, &dy);
-                x0 = std::min(x0, dx); x1 = std::max(x1, dx);
-                y0 = std::min(y0, dy); y1 = std::max(y1, dy);
-            }
-        return clip.intersect(DeviceBox::around(x0 - 1, y0 - 1, x1 + 1, y1 + 1));
+        const Extent e = extentThrough(m, r);
+        return clip.intersect(DeviceBox::around(e.x0 - 1, e.y0 - 1, e.x1 + 1, e.y1 + 1));
     }
 
     // Gathers the looks of a flattened subtree (below a perspective layer).
@@ -1172,16 +1182,8 @@ struct Renderer::Impl {
         if (s.masksToBounds) {
             const bool alongPixels = (placed.xy == 0 && placed.yx == 0) || (placed.xx == 0 && placed.yy == 0);
             if (s.cornerRadius > 0 || !alongPixels) return;
-            const gfx::Rect b = s.bounds.standardized();
-            double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-            for (double ux : {double(b.minX()), double(b.maxX())})
-                for (double uy : {double(b.minY()), double(b.maxY())}) {
-                    double dx = ux, dy = uy;
-                    cairo_matrix_transform_point(&placed, &dx, &dy);
-                    x0 = std::min(x0, dx); x1 = std::max(x1, dx);
-                    y0 = std::min(y0, dy); y1 = std::max(y1, dy);
-                }
-            limit = limit.intersection(gfx::Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)));
+            const Extent e = extentThrough(placed, s.bounds.standardized());
+            limit = limit.intersection(gfx::Rect(float(e.x0), float(e.y0), float(e.x1 - e.x0), float(e.y1 - e.y0)));
             if (limit.isEmpty()) return;
         }
         for (const Node& child : childrenOf(n)) addScreenCover(child, placed, limit, region, p, depth + 1, budget);

@@ -1189,13 +1189,20 @@ struct Renderer::Impl {
         for (const Node& child : childrenOf(n)) addScreenCover(child, placed, limit, region, p, depth + 1, budget);
     }
 
-    std::vector<DeviceBox> screenCover(const Screen& screen, double t, double pixelScale) {
-        const cairo_matrix_t ctm = screenMatrix(screen, pixelScale);
-        const DeviceBox whole = wholeScreen(screen, pixelScale);
+    // The pass the screen's damage and cover are worked out with: the one
+    // drawScreen draws with at this pixel scale.
+    static Pass screenPass(double t, double pixelScale) {
         Pass p;
         p.t = t;
         p.mode = RenderMode::Presentation;
         p.maxScale = kMaxAffineScale * pixelScale;
+        return p;
+    }
+
+    std::vector<DeviceBox> screenCover(const Screen& screen, double t, double pixelScale) {
+        const cairo_matrix_t ctm = screenMatrix(screen, pixelScale);
+        const DeviceBox whole = wholeScreen(screen, pixelScale);
+        Pass p = screenPass(t, pixelScale);
         cairo_region_t* region = cairo_region_create();
         const gfx::Rect limit(0, 0, float(whole.width), float(whole.height));
         int budget = 256;
@@ -1217,10 +1224,7 @@ struct Renderer::Impl {
         const DeviceBox whole = wholeScreen(screen, pixelScale);
         const cairo_matrix_t ctm = screenMatrix(screen, pixelScale);
 
-        Pass p;
-        p.t = t;
-        p.mode = RenderMode::Presentation;
-        p.maxScale = kMaxAffineScale * pixelScale;
+        Pass p = screenPass(t, pixelScale);
         std::vector<Mark> marks;
         marks.reserve(seen.marks.size());
         int i = 0;

@@ -16,6 +16,7 @@
 #include "readers/SearchResultsViewController.h"
 #include "tests/readers/EpubFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RealTime.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Turns the main loop (its clock stays virtual) while the browser answers in
-// real time; false when the condition is not met within the time.
-bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        base::RunLoop::main().runOneTurn();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::spinUntil;
 
 // Paragraphs of plain words, with "lantern" once in the n-th paragraph when
 // marked >= 0.

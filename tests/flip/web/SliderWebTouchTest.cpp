@@ -13,6 +13,7 @@
 #include "platform/ui/Touches.h"
 #include "platform/web/Browser.h"
 #include "platform/web/WebView.h"
+#include "tests/support/RealTime.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Turns the main loop (its clock stays virtual) while the browser answers in
-// real time; false when the condition is not met within the time.
-bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        base::RunLoop::main().runOneTurn();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::spinUntil;
 
 const char kCounter[] = R"(<!DOCTYPE html>
 <html><body style="margin:0">

@@ -7,6 +7,7 @@
 #include "platform/web/Browser.h"
 #include "platform/web/WebView.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RealTime.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,7 @@ struct Recorder : web::WebViewDelegate {
     }
 };
 
-// Turns the main loop (its clock stays virtual) while the browser answers in
-// real time; false when the condition is not met within the time.
-bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        base::RunLoop::main().runOneTurn();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testsupport::spinUntil;
 
 // A TCP port on this machine that counts the connections made to it.
 class Listener {

@@ -1,0 +1,279 @@
+// The pictures of running transitions: the from-picture of the committed
+// subtree, the live picture kept while its subtree shows nothing new, the
+// tinted back of a folded page and a ripple's moved pixels.
+#include "platform/render/ProjectiveMapper.h"
+#include "platform/render/RendererImpl.h"
+#include "platform/render/RippleWarp.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot,
+                                                           double k, int w, int h, Pass& p) {
+    if (!snapshot) return nullptr;
+    auto it = pictures.find(snapshot.get());
+    if (it != pictures.end() && it->second.snapshot.lock() == snapshot && it->second.scale == k &&
+        it->second.width == w && it->second.height == h) {
+        it->second.lastPass = p.serial;
+        return &it->second;
+    }
+    Surface picture = makeSurface(w, h);
+    if (!picture) return nullptr;
+    cairo_t* off = cairo_create(picture.surface);
+    cairo_scale(off, k, k);
+    gfx::Rect b = snapshot->state.bounds.standardized();
+    cairo_translate(off, -b.origin.x, -b.origin.y);
+    Node node{nullptr, snapshot.get()};
+    drawSubtree(off, node, snapshot->state, 1.0, p);
+    cairo_destroy(off);
+    CachedPicture& entry = pictures[snapshot.get()];
+    entry.snapshot = snapshot;
+    entry.lastPass = p.serial;
+    entry.scale = k;
+    entry.width = w;
+    entry.height = h;
+    entry.surface = std::move(picture);
+    entry.tinted = Surface();
+    return &entry;
+}
+
+void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState& s,
+                                    const layer::TransitionFrame& frame, double opacity, Pass& p) {
+    gfx::Rect b = s.bounds.standardized();
+    if (b.isEmpty()) return;
+    double k = pictureScale(ctmScale(cr), b, p.maxScale);
+    int w = int(std::ceil(b.width() * k)), h = int(std::ceil(b.height() * k));
+    std::vector<layer::TransitionPart> parts = frame.parts(b.size);
+
+    bool needTo = false, needFrom = false;
+    for (const auto& part : parts) (part.picture == layer::TransitionPart::Picture::To ? needTo : needFrom) = true;
+    // Pictures this frame owns when they could not be kept.
+    Surface ownTo, ownToTinted, ownFromTinted;
+    LivePicture* live = needTo ? livePicture(n, s, k, w, h, p, ownTo) : nullptr;
+    cairo_surface_t* to = live ? live->surface.surface : ownTo.surface;
+    CachedPicture* kept = needFrom ? fromPicture(frame.from, k, w, h, p) : nullptr;
+    cairo_surface_t* from = kept ? kept->surface.surface : nullptr;
+    // The back of a folded page, tinted once per picture.
+    auto tintedOf = [&](layer::TransitionPart::Picture which) -> cairo_surface_t* {
+        const bool isTo = which == layer::TransitionPart::Picture::To;
+        cairo_surface_t* picture = isTo ? to : from;
+        if (!picture) return nullptr;
+        Surface& slot = isTo ? (live ? live->tinted : ownToTinted) : (kept ? kept->tinted : ownFromTinted);
+        if (!slot) slot = tintedCopy(picture);
+        return slot.surface;
+    };
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+    cairo_clip(cr);
+    bool group = opacity < 1;
+    if (group) cairo_push_group(cr);
+    // A ripple's two pictures are moved and blended in one pass.
+    if (cairo_surface_t* both = rippledPair(parts, from, to, w, h, k, p)) {
+        layer::TransitionPart whole;
+        drawPart(cr, both, whole, k, b);
+        parts.clear();
+    }
+    for (const auto& part : parts) {
+        cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to : from;
+        if (!picture || !(part.opacity > 0)) continue;
+        Surface rippled;
+        if (part.ripple) {
+            rippled = rippledPicture(picture, *part.ripple, k);
+            if (!rippled) continue;
+            picture = rippled.surface;
+        } else if (part.backFace) {
+            picture = tintedOf(part.picture);
+            if (!picture) continue;
+        }
+        drawPart(cr, picture, part, k, b, part.backFace && !part.ripple);
+    }
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, opacity);
+    }
+    cairo_restore(cr);
+}
+
+Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const LayerState& s, double k, int w, int h,
+                                                         Pass& p, Surface& own) {
+    std::vector<Piece> pieces;
+    bool keep = n.live != nullptr;
+    if (keep) {
+        collectPieces(n, s, 1.0, 0, 0, p, pieces);
+        keep = pieces.size() < 4096;
+        // The transition on the layer itself is what is drawn; one
+        // below it changes the picture at every frame.
+        for (std::size_t i = 1; keep && i < pieces.size(); ++i) keep = pieces[i].rank >= 0;
+        // The layer's own place does not show in its picture.
+        if (!pieces.empty()) {
+            pieces.front().local = gfx::Transform3D();
+            pieces.front().rank = 0;
+        }
+    }
+    if (keep) {
+        auto it = livePictures.find(n.live);
+        if (it != livePictures.end() && it->second.surface && it->second.scale == k &&
+            it->second.width == w && it->second.height == h && it->second.pieces == pieces) {
+            it->second.lastPass = p.serial;
+            return &it->second;
+        }
+    }
+    Surface picture = makeSurface(w, h);
+    if (!picture) return nullptr;
+    ++livePicturesDrawn;
+    cairo_t* off = cairo_create(picture.surface);
+    cairo_scale(off, k, k);
+    const gfx::Rect b = s.bounds.standardized();
+    cairo_translate(off, -b.origin.x, -b.origin.y);
+    drawSubtree(off, n, s, 1.0, p);
+    cairo_destroy(off);
+    if (!keep) {
+        own = std::move(picture);
+        return nullptr;
+    }
+    LivePicture& entry = livePictures[n.live];
+    entry.pieces = std::move(pieces);
+    entry.scale = k;
+    entry.width = w;
+    entry.height = h;
+    entry.surface = std::move(picture);
+    entry.tinted = Surface();
+    entry.lastPass = p.serial;
+    return &entry;
+}
+
+Renderer::Impl::Surface Renderer::Impl::tintedCopy(cairo_surface_t* picture) {
+    Surface out = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+    if (!out) return {};
+    cairo_t* c = cairo_create(out.surface);
+    cairo_set_source_surface(c, picture, 0, 0);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+    cairo_paint(c);
+    cairo_destroy(c);
+    return out;
+}
+
+cairo_surface_t* Renderer::Impl::rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,
+                                             cairo_surface_t* to, int w, int h, double k, const Pass& p) {
+    using P = layer::TransitionPart::Picture;
+    if (parts.size() != 2 || parts[0].picture != P::From || parts[1].picture != P::To) return {};
+    for (const auto& part : parts)
+        if (!part.ripple || !part.clip.empty() || part.backFace || !(part.transform == gfx::Transform3D()))
+            return {};
+    if (parts[0].ripple->front != parts[1].ripple->front) return {};
+    Surface& out = rippleScratch.surface;
+    if (!out || cairo_image_surface_get_width(out.surface) != w || cairo_image_surface_get_height(out.surface) != h)
+        out = makeSurface(w, h);
+    if (!out) return {};
+    rippleScratch.lastPass = p.serial;
+    const int stride = cairo_image_surface_get_stride(out.surface);
+    auto pixels = [&](cairo_surface_t* s) -> const std::uint32_t* {
+        if (!s || cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h ||
+            cairo_image_surface_get_stride(s) != stride)
+            return nullptr;
+        cairo_surface_flush(s);
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    };
+    cairo_surface_flush(out.surface);
+    rippleBlend(pixels(from), parts[0].opacity, pixels(to), parts[1].opacity,
+                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out.surface)), w, h,
+                std::size_t(stride), *parts[0].ripple, k);
+    cairo_surface_mark_dirty(out.surface);
+    return out.surface;
+}
+
+Renderer::Impl::Surface Renderer::Impl::rippledPicture(cairo_surface_t* picture, const layer::Ripple& ripple,
+                                                       double k) {
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    Surface out = makeSurface(w, h);
+    if (!out || cairo_image_surface_get_stride(out.surface) != cairo_image_surface_get_stride(picture))
+        return {};
+    cairo_surface_flush(picture);
+    cairo_surface_flush(out.surface);
+    rippleWarp(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(picture)),
+               reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out.surface)), w, h,
+               std::size_t(cairo_image_surface_get_stride(picture)), ripple, k);
+    cairo_surface_mark_dirty(out.surface);
+    return out;
+}
+
+void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer::TransitionPart& part, double k,
+                              const gfx::Rect& b, bool tinted) {
+    Homography map = Homography::scale(1 / k, 1 / k)
+                         .then(homographyOf(part.transform))
+                         .then(Homography::translation(b.origin.x, b.origin.y));
+    double opacity = std::min(1.0f, part.opacity);
+    const bool backToTint = part.backFace && !tinted;
+    if (effectivelyAffine(map, b.inset(-b.width(), -b.height()))) {
+        double w = map.m[2][2];
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, map.m[0][0] / w, map.m[0][1] / w, map.m[1][0] / w, map.m[1][1] / w,
+                          map.m[2][0] / w, map.m[2][1] / w);
+        if (std::fabs(m.xx * m.yy - m.xy * m.yx) < 1e-12) return;
+        Surface veiled;
+        if (backToTint) {
+            veiled = tintedCopy(picture);
+            if (!veiled) return;
+            picture = veiled.surface;
+        }
+        cairo_save(cr);
+        cairo_transform(cr, &m);
+        // The part's polygon cuts the picture where it lands on the
+        // screen: no cut copy of the picture is made.
+        if (!part.clip.empty()) {
+            cairo_new_path(cr);
+            for (std::size_t i = 0; i < part.clip.size(); ++i) {
+                const double x = part.clip[i].x * k, y = part.clip[i].y * k;
+                if (i == 0) cairo_move_to(cr, x, y);
+                else cairo_line_to(cr, x, y);
+            }
+            cairo_close_path(cr);
+            cairo_clip(cr);
+        }
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        if (opacity >= 1) cairo_paint(cr);
+        else cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
+        return;
+    }
+    Surface shaped;
+    if (!part.clip.empty() || backToTint) {
+        // Cut the picture to the part's polygon (and tint a page's back)
+        // before it is placed in perspective.
+        shaped = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+        if (!shaped) return;
+        cairo_t* c = cairo_create(shaped.surface);
+        if (!part.clip.empty()) {
+            cairo_new_path(c);
+            for (std::size_t i = 0; i < part.clip.size(); ++i) {
+                double x = part.clip[i].x * k, y = part.clip[i].y * k;
+                if (i == 0) cairo_move_to(c, x, y);
+                else cairo_line_to(c, x, y);
+            }
+            cairo_close_path(c);
+            cairo_clip(c);
+        }
+        cairo_set_source_surface(c, picture, 0, 0);
+        cairo_paint(c);
+        if (backToTint) {
+            cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+            cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+            cairo_paint(c);
+        }
+        cairo_destroy(c);
+        picture = shaped.surface;
+    }
+    ProjectiveMapper::draw(cr, picture, map, opacity, false);
+}
+
+} // namespace render

@@ -13,6 +13,8 @@ using base::Files;
 
 namespace {
 
+constexpr const char* kLoadLimitTag = "chapter.load-limit";
+
 std::string format(const char* fmt, double a, double b) {
     char buf[256];
     std::snprintf(buf, sizeof buf, fmt, a, b);
@@ -95,6 +97,19 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
     webView_->setTextZoom(textZoomFor(fontPercentSize));
     webView_->setDelegate(weakSelf<Chapter>());
     webView_->load(base::Url::fileUrl(spinePath_).toString());
+    base::RunLoop::main().cancel(this, kLoadLimitTag);
+    base::RunLoop::main().performAfter(kLoadTimeLimit, weakSelf<Chapter>(),
+                                       [this, generation] { loadTimedOut(generation); }, kLoadLimitTag);
+}
+
+void Chapter::loadTimedOut(unsigned generation) {
+    if (generation != generation_ || !webView_) return;
+    TRACE("chapter %d was not laid out within %.0f s: it counts one page", chapterIndex_, kLoadTimeLimit);
+    // The load is stopped before the view goes, so that the next chapter
+    // loaded into a shared view is not answered by this one.
+    letGoOfWebView(true);
+    pageCount_ = 1;
+    finish(generation);
 }
 
 void Chapter::webViewDidFinishLoad(web::WebView& view) {
@@ -129,6 +144,7 @@ void Chapter::runScripts(unsigned generation) {
 
 void Chapter::finish(unsigned generation) {
     if (generation != generation_) return;
+    base::RunLoop::main().cancel(this, kLoadLimitTag);
     letGoOfWebView(false);
     // The delegate may start the next chapter, or let this one go.
     auto keep = strongSelf<Chapter>();

@@ -7,7 +7,10 @@
 // cut into columns exactly one window wide and one window high; the scroll
 // width over the window width is the page count. The answer comes later,
 // through the delegate, also when the load fails (the count then stays as
-// it was), so whoever paginates chapter after chapter always goes on.
+// it was), so whoever paginates chapter after chapter always goes on. A
+// chapter the engine has not laid out and counted within kLoadTimeLimit
+// seconds of the run loop's clock counts one page, so that a document the
+// engine never reports loaded does not hold the book.
 #include "platform/base/Object.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/web/WebView.h"
@@ -56,6 +59,9 @@ public:
     void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
     const std::string& contentRoot() const { return contentRoot_; }
 
+    // Seconds a pagination may take from the load to the count.
+    static constexpr double kLoadTimeLimit = 10.0;
+
     // Lays the file out off screen in a window of this size and text size:
     // in `offscreen` when given (one off-screen web view then serves chapter
     // after chapter, its frame set to the window, with no new page of the
@@ -81,6 +87,7 @@ protected:
 private:
     void runScripts(unsigned generation);
     void finish(unsigned generation);
+    void loadTimedOut(unsigned generation);
     void letGoOfWebView(bool stop);
 
     std::string spinePath_;

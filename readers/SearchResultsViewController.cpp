@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kSearchLimitTag = "search.load-limit";
+
 // Occurrence count ignoring case in every script (no locale), each search
 // going on right after the previous hit.
 int countOccurrences(const std::string& text, const std::string& query) {
@@ -99,12 +101,26 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
         searchWebView->load(base::Url::fileUrl(chapter->spinePath()).toString());
+        base::RunLoop::main().cancel(this, kSearchLimitTag);
+        base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
+                                           [this, generation = generation_] { chapterTimedOut(generation); },
+                                           kSearchLimitTag);
         return;
     }
     endSearch();
 }
 
+void SearchResultsViewController::chapterTimedOut(unsigned generation) {
+    if (generation != generation_ || !searchWebView) return;
+    TRACE("search: chapter %d was not laid out within %.0f s: passed over", currentChapterIndex,
+          Chapter::kLoadTimeLimit);
+    // What the chapter's marks answer from now on belongs to no search.
+    ++generation_;
+    chapterDone(generation_);
+}
+
 void SearchResultsViewController::endSearch() {
+    base::RunLoop::main().cancel(this, kSearchLimitTag);
     if (auto screen = epubViewController.lock()) screen->setSearching(false);
 }
 
@@ -195,6 +211,7 @@ void SearchResultsViewController::takeRecords(std::vector<HitRecord> records, st
 }
 
 void SearchResultsViewController::chapterDone(unsigned generation) {
+    base::RunLoop::main().cancel(this, kSearchLimitTag);
     dropWebView();
     base::RunLoop::main().post([weak = weakSelf<SearchResultsViewController>()] {
         if (auto self = weak.lock()) {

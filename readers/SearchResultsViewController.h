@@ -4,7 +4,9 @@
 // the query, one after another, with the window and text size of their last
 // pagination; the marked hits' positions give their pages. Results of
 // earlier chapters show while later ones are searched. A row picked jumps
-// to the hit's page with the query marked.
+// to the hit's page with the query marked. A chapter the engine has not laid
+// out and marked within the chapters' time limit is passed over, so that a
+// document the engine never reports loaded does not hold the search.
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -64,6 +66,7 @@ private:
     void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
     void takeRecords(std::vector<HitRecord> records, std::size_t next, unsigned generation);
     void chapterDone(unsigned generation);
+    void chapterTimedOut(unsigned generation);
     void endSearch();
     void dropWebView();
 

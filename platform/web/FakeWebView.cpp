@@ -4,6 +4,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace web {
@@ -14,6 +15,7 @@ struct State {
     bool installed = false;
     bool missingFilesFail = false;
     std::vector<std::string> failing;
+    std::vector<std::string> stalling;
     std::map<std::string, std::string> answers;
     gfx::ImagePtr snapshotImage;
     std::vector<base::Weak<FakeWebView>> views;
@@ -34,6 +36,7 @@ void FakeWebView::install() {
 void FakeWebView::uninstall() { state() = State{}; }
 bool FakeWebView::isInstalled() { return state().installed; }
 void FakeWebView::failUrl(const std::string& url) { state().failing.push_back(url); }
+void FakeWebView::stallUrl(const std::string& url) { state().stalling.push_back(url); }
 void FakeWebView::setMissingFilesFail(bool fail) { state().missingFilesFail = fail; }
 
 void FakeWebView::setAnswer(const std::string& scriptOrPrefix, const std::string& answer) {
@@ -74,7 +77,9 @@ void FakeWebView::load(const std::string& url) {
 void FakeWebView::start(unsigned generation) {
     if (generation != generation_ || pending_ != Pending::Queued) return;
     pending_ = Pending::Started;
-    base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(), [this, generation] { end(generation); });
+    const auto& stalling = state().stalling;
+    if (std::find(stalling.begin(), stalling.end(), url()) == stalling.end())
+        base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(), [this, generation] { end(generation); });
     tellStart();
 }
 

@@ -6,6 +6,7 @@
 //     didFinishLoad, or didFailLoad when the address was scripted to fail (or
 //     names a file that does not exist, when missing files are set to fail),
 //     on the turn after;
+//   - a load of an address scripted to stall starts and never ends;
 //   - stopLoading, or a newer load, ends a started load with a cancelled
 //     didFailLoad at once, and drops one that had not started yet;
 //   - evaluate answers on the next turn from the table of answers keyed by
@@ -33,6 +34,9 @@ public:
     static bool isInstalled();
     // Loads of this exact address fail (with kErrorNotFound).
     static void failUrl(const std::string& url);
+    // Loads of this exact address start and then never finish (as a document
+    // the engine never reports loaded), until they are stopped.
+    static void stallUrl(const std::string& url);
     // File addresses whose file does not exist fail as well (off by default).
     static void setMissingFilesFail(bool fail);
     static void setAnswer(const std::string& scriptOrPrefix, const std::string& answer);

@@ -162,3 +162,34 @@ TEST_F(ChapterTest, TextAndGoneDelegateOrChapter) {
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(delegate->finished.empty());
 }
+
+// A document the engine never reports loaded counts one page once the time
+// limit has passed on the loop's clock, not before; the stalled load is
+// stopped, and a late answer of that view changes nothing.
+TEST_F(ChapterTest, AChapterNeverReportedLoadedCountsOnePageAfterTheTimeLimit) {
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    web::FakeWebView::stallUrl(base::Url::fileUrl(path).toString());
+    auto shared = web::WebView::create(gfx::Rect(0, 0, 728, 862));
+    auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
+    ASSERT_TRUE(fake);
+    auto ch = chapter(path);
+    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100, shared);
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit - 0.5);
+    EXPECT_TRUE(delegate->finished.empty()) << "still within the limit";
+    EXPECT_TRUE(fake->isLoading());
+    base::RunLoop::main().advance(1.0);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{1}));
+    EXPECT_FALSE(fake->isLoading()) << "the stalled load is stopped";
+    EXPECT_FALSE(fake->delegate());
+
+    // A chapter that loads within the limit is counted as usual, and its
+    // limit does not fire later.
+    const std::string second = dir.sub("two.xhtml");
+    std::ofstream(second) << "<html><body><p>Two.</p></body></html>";
+    auto two = chapter(second);
+    two->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100, shared);
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit * 2);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{1, 3}));
+}

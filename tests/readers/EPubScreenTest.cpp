@@ -341,6 +341,50 @@ TEST_F(EPubScreenTest, AFailedChapterLoadEndsPagination) {
     EXPECT_EQ(label(*screen), "1/4");
 }
 
+// A chapter the engine never reports loaded does not hold the book: after
+// the time limit it counts one page, the later chapters are counted, and
+// Done, the text size and the search work again.
+TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
+    const std::string path = writeBook({"<p>one lantern</p>", "<p>stuck lantern</p>", "<p>three lantern</p>"});
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    auto link = std::make_shared<ClosingLink>();
+    screen->setBookController(link);
+    pagesPerChapter = {2, 4, 3};
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    waitForOpening(*screen);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    for (int turn = 0; turn < 200 && screen->isPaginating(); ++turn) {
+        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
+        base::RunLoop::main().runOneTurn();
+    }
+    ASSERT_TRUE(screen->isPaginating()) << "the second chapter's load never ends";
+    EXPECT_EQ(label(*screen), "?/2");
+    screen->doneClicked();
+    EXPECT_EQ(link->closes, 0);
+
+    // The third chapter is counted within the same advance of the clock.
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    paginate(*screen);
+    EXPECT_EQ(spine[1]->pageCount(), 1);
+    EXPECT_EQ(screen->getTotalPagesCount(), 6);
+    EXPECT_EQ(label(*screen), "1/6");
+    screen->getSearchBar()->setText("lantern");
+    screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+    EXPECT_TRUE(screen->isSearching());
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching()) << "the search passes the stuck chapter over";
+    screen->increaseTextSizeClicked();
+    EXPECT_TRUE(screen->isPaginating());
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    paginate(*screen);
+    EXPECT_EQ(screen->getCurrentTextSize(), 125);
+    screen->doneClicked();
+    EXPECT_EQ(link->closes, 1);
+}
+
 TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {
     auto screen = open(book(1), {1});
     const auto before = screen->getToolbar()->items().size();

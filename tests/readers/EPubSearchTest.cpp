@@ -4,6 +4,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Label.h"
+#include "readers/Chapter.h"
 #include "readers/ChapterListViewController.h"
 #include "readers/ContentViewController.h"
 #include "readers/EPub.h"
@@ -141,6 +142,29 @@ TEST_F(EPubSearchTest, AFailedLoadEndsTheSearch) {
     EXPECT_FALSE(screen->isSearching());
     search(*screen, "lantern");
     EXPECT_TRUE(screen->isSearching());
+}
+
+// A chapter whose layout never ends is passed over after the time limit:
+// the chapters after it are still searched, and a new search can run.
+TEST_F(EPubSearchTest, AChapterThatNeverLoadsIsPassedOver) {
+    auto screen = openBook();
+    web::FakeWebView::setAnswer("results", "0,20,lantern;");
+    web::FakeWebView::setAnswer("unescape('lantern')", "lantern");
+    web::FakeWebView::stallUrl(base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[1]->spinePath()).toString());
+    search(*screen, "lantern");
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(screen->isSearching());
+    EXPECT_TRUE(screen->getSearchResViewController()->getResults().empty());
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching());
+    const auto& results = screen->getSearchResViewController()->getResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->chapterIndex(), 2);
+    search(*screen, "lantern");
+    EXPECT_TRUE(screen->isSearching());
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    base::RunLoop::main().runUntilIdle();
 }
 
 TEST_F(EPubSearchTest, SearchWaitsForPaginationAndASecondPressOnlyShows) {

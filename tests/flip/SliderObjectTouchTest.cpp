@@ -184,18 +184,20 @@ TEST(SliderObjectTouch, ASwipeOnTheStripRunsItsSwipeAndLeavesThePageWhereItIs) {
 
 namespace {
 
-std::string picture(const std::string& id, const gfx::Rect& r, const std::string& behaviors) {
+std::string picture(const std::string& id, const gfx::Rect& r, const std::string& behaviors,
+                    const std::string& data = "") {
     auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
     return "<Container><ID>" + id + "</ID><X>" + n(r.origin.x) + "</X><Y>" + n(r.origin.y) + "</Y><Width>" +
            n(r.size.width) + "</Width><Height>" + n(r.size.height) + "</Height><Rotation>0</Rotation>" + behaviors +
            "<Component><ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent</ClassName>"
-           "<Data><LocalSourceID>pic.png</LocalSourceID></Data></Component></Container>";
+           "<Data><LocalSourceID>pic.png</LocalSourceID>" + data + "</Data></Component></Container>";
 }
 
-// Page "p0" of three has a sub-page, a plain picture and a picture whose
-// swipe up goes to "p2".
+// Page "p0" of three has a sub-page, a plain picture, a picture whose
+// swipe up goes to "p2" and a picture the reader can zoom with two fingers.
 const gfx::Rect kPlain{60, 100, 400, 560};
 const gfx::Rect kSwiped{500, 100, 240, 240};
+const gfx::Rect kZoomed{500, 400, 240, 240};
 
 struct PicturePage {
     PicturePage() : h(spec()) {
@@ -212,6 +214,7 @@ struct PicturePage {
                     "<Behaviors><Behavior><EventName>BEHAVIOR_ON_SLIDER_UP</EventName><FunctionObjectID>"
                     "</FunctionObjectID><FunctionName>FUNCTION_GOTO_PAGE</FunctionName><Value>p2</Value>"
                     "<IsRepeat>true</IsRepeat></Behavior></Behaviors>"),
+            picture("zoomed", kZoomed, "", "<IsAllowUserZoom>true</IsAllowUserZoom>"),
         };
         return book;
     }
@@ -258,4 +261,46 @@ TEST(SliderObjectTouch, APictureWithoutASwipeLeavesTheDragsToThePage) {
         page.drag({620, 320}, {620, 120}, 12);
         EXPECT_EQ(page.h.currentMainId(), "p2");
     }
+}
+
+TEST(SliderObjectTouch, OneFingerOnAPictureTheReaderCanZoomStillDragsThePage) {
+    // The picture's pinch cannot start with one finger: it holds neither
+    // the page's drag sideways nor the column's drag upward.
+    {
+        PicturePage page;
+        NotificationLog drags({"PageBeginDragging"});
+        int draggingAt = 0;
+        page.drag({700, 520}, {300, 520}, 12, [&](int step) {
+            if (!draggingAt && !drags.posts.empty()) draggingAt = step;
+        });
+        EXPECT_EQ(draggingAt, 1) << "the page's drag begins with the finger";
+        EXPECT_EQ(page.h.currentMainId(), "p1");
+    }
+    {
+        PicturePage page;
+        page.drag({620, 620}, {620, 240}, 12);
+        EXPECT_EQ(page.h.currentMainId(), "p0");
+        EXPECT_EQ(page.h.shownId(), "p0-0");
+    }
+}
+
+TEST(SliderObjectTouch, ADragHeldByAPicturesSwipeUntilTheLiftNeverBegins) {
+    // Upward over the picture with a swipe, but too short to be one: the
+    // swipe stays possible until the finger lifts, and the column's drag,
+    // held behind it, must not begin once the finger is gone.
+    PicturePage page;
+    auto column = page.h.current();
+    ASSERT_TRUE(column && column->pageScrollView);
+    const gfx::Point before = column->pageScrollView->contentOffset();
+    NotificationLog drags({"PageBeginDragging"});
+    bool draggedWhileDown = false;
+    page.drag({620, 300}, {620, 270}, 6, [&](int) { draggedWhileDown |= column->pageScrollView->isDragging(); });
+    EXPECT_FALSE(draggedWhileDown);
+    EXPECT_FALSE(column->pageScrollView->isDragging()) << "no drag tracks a finger that has lifted";
+    EXPECT_EQ(column->pageScrollView->contentOffset().y, before.y);
+    EXPECT_EQ(page.h.shownId(), "p0");
+    EXPECT_TRUE(drags.posts.empty());
+    // The next finger drags the column as usual.
+    page.drag({260, 600}, {260, 200}, 12);
+    EXPECT_EQ(page.h.shownId(), "p0-0");
 }

@@ -166,6 +166,20 @@ TEST_F(Gesture, ArbitrationTable) {
              t.attach<ui::SwipeGestureRecognizer>(in, "swipe")->direction = ui::SwipeUp;
          },
          [] { ui::Touches::drag({150, 250}, {155, 150}, 0.2, 10); }, "inner.began inner.cancelled swipe.ended"},
+        {"a pan yielding to inner views is not held by an inner pinch that still needs a second finger",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
+             t.attach<ui::PinchGestureRecognizer>(in, "pinch");
+         },
+         dragRight, "inner.began inner.cancelled pan.began pan.changed pan.ended"},
+        {"a pan yielding to inner views, still held when the finger lifts, never begins",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
+             t.attach<ui::SwipeGestureRecognizer>(in, "swipe")->direction = ui::SwipeUp;
+         },
+         // Upward, but too short for the swipe: it stays possible until the
+         // lift, well past the pan's start distance.
+         [] { ui::Touches::drag({150, 250}, {150, 220}, 0.2, 10); }, "inner.began inner.ended"},
         {"a two-finger tap needs two fingers",
          [](Gesture& t, ui::View&, ui::View& in) {
              auto a = t.attach<ui::TapGestureRecognizer>(in, "twoFingers");

@@ -1,8 +1,14 @@
 #include "panel/KXBaseControlPanelViewController.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ModalContentView.h"
 #include "platform/ui/Window.h"
+
+namespace {
+constexpr char kPhotoFullscreenChange[] = "PhotoFullscreenChange";
+} // namespace
 
 KXBaseControlPanelViewController::~KXBaseControlPanelViewController() = default;
 
@@ -11,6 +17,24 @@ void KXBaseControlPanelViewController::loadView() {
     root->autoresizingMask = ui::FlexibleAll;
     root->delegate = weakSelf<KXBaseControlPanelViewController>();
     setView(root);
+    auto self = weakSelf<KXBaseControlPanelViewController>();
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kPhotoFullscreenChange);
+    center.addObserver(self, kPhotoFullscreenChange, base::Value(), [self](const base::Notification& n) {
+        if (auto s = self.lock()) s->photoFullscreenChanged(n.object.asBool());
+    });
+}
+
+void KXBaseControlPanelViewController::photoFullscreenChanged(bool lifted) {
+    auto root = view();
+    if (!root || lifted == hiddenForPhoto_) return;
+    hiddenForPhoto_ = lifted;
+    if (lifted) {
+        hiddenBeforePhoto_ = root->isHidden();
+        root->setHidden(true);
+    } else if (!hiddenBeforePhoto_) {
+        root->setHidden(false);
+    }
 }
 
 void KXBaseControlPanelViewController::onTouchInside(gfx::Point /*point*/, const ui::Event* /*event*/) {}

@@ -9,6 +9,10 @@
 // unlock it around page turns (disable, enable) and fold it away (popDown).
 // Each of these does nothing here; the panels override the ones they need.
 //
+// While a gallery photo is full screen ("PhotoFullscreenChange" YES) the
+// panel's view stands hidden, so the photo's own bar takes the taps where
+// the panel's buttons lie; it comes back when the photo closes.
+//
 // A panel may show one popup at a time: a view controller's view over a
 // dimmed full-screen background (presentPopupViewController). The base uses
 // none itself.
@@ -55,8 +59,10 @@ public:
     void setSy1(float value) { sy1 = value; }
 
     // A see-through ClearView with every autoresizing flag, this panel its
-    // delegate.
+    // delegate; the panel starts watching for full-screen photos.
     void loadView() override;
+    // A gallery photo lifted to full screen (YES) or started back (NO).
+    void photoFullscreenChanged(bool lifted);
 
     // A touch beside every control of the panel (point in the root view's
     // coordinates); it goes on to the page.
@@ -99,6 +105,10 @@ protected:
                                                        std::function<void()> action);
 
 private:
+    // Hidden for a full-screen photo, and whether the view was hidden
+    // before.
+    bool hiddenForPhoto_ = false;
+    bool hiddenBeforePhoto_ = false;
     base::Strong<ui::ViewController> popupController_;
     base::Strong<ui::ModalContentView> popupView_;
 };

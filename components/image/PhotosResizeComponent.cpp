@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kPageBeginDragging = "PageBeginDragging";
 constexpr const char* kShareToWeibo = "ShareToWeibo";
+constexpr const char* kPhotoFullscreenChange = "PhotoFullscreenChange";
 
 float whole(float v) { return float(base::toIntSaturating(v)); }
 
@@ -372,7 +373,14 @@ void PhotosResizeComponent::hideAudio() {
 
 // ---- to full screen and back ----------------------------------------------
 
+void PhotosResizeComponent::postFullscreenChange(bool lifted) {
+    if (_liftAnnounced == lifted) return;
+    _liftAnnounced = lifted;
+    base::NotificationCenter::defaultCenter().post(kPhotoFullscreenChange, base::Value(lifted));
+}
+
 void PhotosResizeComponent::pinchViewWillMoveToFullscreen(ui::PinchFullscreenView* view) {
+    postFullscreenChange(true);
     if (view) view->setUserInteractionEnabled(false);
     auto strip = curScrollView();
     if (strip) strip->setBackgroundColor(gfx::Color::clear());
@@ -451,6 +459,7 @@ void PhotosResizeComponent::pinchViewDidMoveToFullscreen(ui::PinchFullscreenView
 }
 
 void PhotosResizeComponent::pinchViewWillMoveToOriginal(ui::PinchFullscreenView* view) {
+    postFullscreenChange(false);
     if (view) view->setUserInteractionEnabled(false);
     viewChangeToOriginal();
     if (count <= 1 && panGesture)
@@ -635,6 +644,8 @@ void PhotosResizeComponent::scrollViewDidEndDecelerating(ui::ScrollView* scrollV
 // ---- teardown --------------------------------------------------------------
 
 void PhotosResizeComponent::teardown() {
+    // A gallery that goes while lifted gives the panel back.
+    postFullscreenChange(false);
     stopAudio();
     if (auto press = pressView()) press->setDelegate({});
     if (auto strip = curScrollView()) strip->setDelegate({});

@@ -12,6 +12,11 @@
 // to twice its size. The close button or a closing pinch brings the strip
 // back into the page.
 //
+// While a photo is full screen the gallery says so with "PhotoFullscreenChange"
+// (object YES when it lifts, NO when it starts back or the gallery goes while
+// still lifted): the control panel over the page stands aside meanwhile, so
+// the bar's close and share buttons take their taps.
+//
 // Layout numbers (W0 × H0 the photo area: the object's size, 30 points
 // shorter with page dots; W × H the page view's size, measured once):
 //   - dots (0, height − 30, width, 24); photo i at (i × W0, 0, W0, H0), its
@@ -178,6 +183,8 @@ private:
     // The page view (the full-screen area) of the container's page.
     base::Strong<ui::View> rootView() const;
     bool isFullscreen() const;
+    // Tells the panel over the page that a photo lifted (YES) or came back.
+    void postFullscreenChange(bool lifted);
     // Entry `index` of a list, or none.
     static const std::string* entryOf(const std::vector<std::string>& list, int index);
 
@@ -190,4 +197,6 @@ private:
     base::Weak<ui::PinchFullscreenView> _pressView;
     base::Weak<ui::ScrollView> _curScrollView;
     base::Weak<ui::View> _root;
+    // A lift was announced and its end not yet.
+    bool _liftAnnounced = false;
 };

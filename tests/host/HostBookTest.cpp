@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/HostInput.h"
 #include "host/HostOptions.h"
+#include "host/HostScript.h"
 #include "host/HostScreen.h"
 #include "host/ViewController.h"
 
@@ -24,6 +25,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/PinchFullscreenView.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
@@ -333,3 +335,74 @@ TEST_F(HostWithBook, ATwoOrientationBookOpenedUprightShowsItsPortraitPage) {
     auto turnerView = facade->bookController->flipBaseViewController->view();
     EXPECT_EQ(turnerView->frame().size, (gfx::Size{768, 1024}));
 }
+
+namespace {
+
+// Runs a host script on the application launched by the fixture.
+void runScript(const std::string& text) {
+    auto script = HostScript::parse(text);
+    ASSERT_TRUE(script);
+    HostScriptError error;
+    testsupport::TempDir shots;
+    ASSERT_TRUE(script->run(shots.path(), &error)) << error.message;
+}
+
+// The photo gallery's pinch-to-fullscreen view on the screen, if any.
+base::Strong<ui::PinchFullscreenView> findPinchView(const base::Strong<ui::View>& view) {
+    if (!view) return nullptr;
+    if (auto pinch = std::dynamic_pointer_cast<ui::PinchFullscreenView>(view)) return pinch;
+    for (const auto& sub : view->subviews())
+        if (auto found = findPinchView(sub)) return found;
+    return nullptr;
+}
+
+base::Strong<ui::PinchFullscreenView> galleryPinchView() {
+    return findPinchView(ui::Application::shared().keyWindow());
+}
+
+// From the cover to the sample's first gallery page, through the night
+// pages and the last one's button.
+constexpr const char* kToGallery = "wait 4\ntap 230 678\nwait 2\nkey right\nwait 1\nkey right\nwait 1\n"
+                                   "tap 512 588\nwait 2\n";
+
+} // namespace
+
+// Under the basic panel the full-screen photo's close and share buttons lie
+// where the panel's music and search buttons are: while the photo is full
+// screen its bar takes their taps, and the panel's buttons come back when it
+// closes.
+TEST_F(HostWithBook, TheFullScreenPhotosOwnButtonsTakeTheirTapsOverThePanel) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(sampleBook(), false);
+    runScript(kToGallery);
+    ASSERT_TRUE(hasLine(log, "page gallery1"));
+    auto press = galleryPinchView();
+    ASSERT_TRUE(press);
+    EXPECT_FALSE(press->isFullscreen());
+
+    struct Case {
+        const char* name;
+        const char* taps;       // lifts the photo, then taps one of its bar's buttons
+        bool fullscreenAfter;   // where the photo is at the end
+        const char* logs;       // a line the tap must log
+    };
+    const Case cases[] = {
+        {"share", "tap 512 330\nwait 1.5\ntap 942 22\nwait 0.5\n", true, "notification ShareToWeibo"},
+        {"close", "tap 985 22\nwait 1.5\n", false, "host tap 985 22"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        runScript(c.taps);
+        EXPECT_EQ(press->isFullscreen(), c.fullscreenAfter) << c.name;
+        EXPECT_TRUE(hasLine(log, c.logs)) << c.name << "\n" << ::testing::PrintToString(log);
+        EXPECT_FALSE(hasLine(log, "panel button")) << c.name << "\n" << ::testing::PrintToString(log);
+    }
+    // Back in the page, the panel's music button takes its taps again.
+    log.clear();
+    runScript("tap 985 38\nwait 0.5\n");
+    EXPECT_TRUE(hasLine(log, "panel button music")) << ::testing::PrintToString(log);
+    base::setEventLogSink({});
+}
+

@@ -4,6 +4,8 @@
 // covers the screen until dismissed; the navigation-view base ignores all.
 #include "PanelFixture.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalContentView.h"
 
@@ -107,6 +109,36 @@ TEST_F(BasePanelTest, ClearViewWithoutDelegateLetsTouchesThroughAndTellsNobody) 
     clear->addSubview(ui::View::create({0, 0, 10, 10}));
     tap({300, 300});
     EXPECT_EQ(page->began, 1);
+}
+
+TEST_F(BasePanelTest, AFullScreenPhotoPutsThePanelAsideUntilItCloses) {
+    // The panel hidden for a launch page stays hidden when a photo closes.
+    auto post = [](bool lifted) {
+        base::NotificationCenter::defaultCenter().post("PhotoFullscreenChange", base::Value(lifted));
+    };
+    struct Case {
+        bool hiddenBefore;
+        std::vector<bool> posts;
+        bool hiddenAfter;
+        int taps;   // the control's taps at the end
+    };
+    const Case cases[] = {
+        {false, {true}, true, 0},
+        {false, {true, false}, false, 1},
+        {false, {true, true, false}, false, 1},   // a second lift changes nothing
+        {false, {false}, false, 1},               // nothing lifted: nothing to give back
+        {true, {true, false}, true, 0},
+    };
+    for (const Case& c : cases) {
+        panel->view()->setHidden(c.hiddenBefore);
+        controlTaps = 0;
+        for (bool lifted : c.posts) post(lifted);
+        EXPECT_EQ(panel->view()->isHidden(), c.hiddenAfter) << c.hiddenBefore << " " << c.posts.size();
+        tap({140, 230});
+        EXPECT_EQ(controlTaps, c.taps) << c.hiddenBefore << " " << c.posts.size();
+        post(false);
+        panel->view()->setHidden(false);
+    }
 }
 
 TEST_F(BasePanelTest, PanelOperationsOfTheBaseDoNothing) {

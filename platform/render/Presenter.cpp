@@ -279,10 +279,17 @@ gfx::Point Presenter::toPoints(int x, int y) const {
     return {x / ps, y / ps};
 }
 
+gfx::Point Presenter::pinchPivot(gfx::Point press, gfx::Size upright) {
+    const double dx = double(upright.width) / 2 - press.x, dy = double(upright.height) / 2 - press.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 1e-3) || !std::isfinite(length)) return {press.x - kPinchHalfSpan, press.y};
+    return {float(press.x + kPinchHalfSpan * dx / length), float(press.y + kPinchHalfSpan * dy / length)};
+}
+
 void Presenter::deliverTouches(TouchPhase phase, gfx::Point p) {
     if (!input_) return;
     if (pinching_) {
-        gfx::Point mirror{2 * pressPoint_.x - p.x, 2 * pressPoint_.y - p.y};
+        gfx::Point mirror{2 * pinchPivot_.x - p.x, 2 * pinchPivot_.y - p.y};
         input_->touches(phase, {p, mirror});
     } else {
         input_->touches(phase, {p});
@@ -358,6 +365,7 @@ void Presenter::handle(const SDL_Event& event) {
             pressed_ = true;
             pressPoint_ = toPoints(event.button.x, event.button.y);
             pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+            pinchPivot_ = pinchPivot(pressPoint_, options_.uprightSize);
             deliverTouches(TouchPhase::Began, pressPoint_);
         }
         break;

@@ -42,7 +42,8 @@ public:
     virtual ~PresenterInput() = default;
     // One finger (the left button, or a touch screen's first finger, which
     // SDL reports as the mouse), or two for a Ctrl + drag pinch: the second
-    // finger mirrors the first about the press point.
+    // finger mirrors the first about Presenter::pinchPivot, so the fingers
+    // start apart and a drag away from the pivot spreads them.
     virtual void touches(TouchPhase, const std::vector<gfx::Point>&) {}
     // Typed text, while text input is on; Return arrives as "\n" and
     // Backspace as "\b".
@@ -86,6 +87,16 @@ public:
 
     // The tilt of one arrow key press.
     static constexpr float kTiltStep = 0.1f;
+    // Half the distance at which a Ctrl + drag pinch's fingers start, in
+    // points.
+    static constexpr float kPinchHalfSpan = 50;
+    // The point a Ctrl + drag pinch pressed at `press` mirrors its second
+    // finger about: kPinchHalfSpan points from the press towards the
+    // centre of the upright screen (to the left of a press at the centre
+    // itself). The second finger thus starts on the side of the screen's
+    // middle, mostly on the same object as the first, and a drag towards
+    // the screen's edge spreads the fingers, one back closes them.
+    static gfx::Point pinchPivot(gfx::Point press, gfx::Size upright);
 
     // None when SDL cannot open a window (no display and no offscreen driver).
     static std::unique_ptr<Presenter> open(const Options& options, DrawFunction draw, PresenterInput* input);
@@ -174,6 +185,7 @@ private:
     bool pressed_ = false;
     bool pinching_ = false;
     gfx::Point pressPoint_;
+    gfx::Point pinchPivot_;
     double lastPresent_ = -1;
     std::uint64_t frames_ = 0;
     std::uint64_t pixelsDrawn_ = 0;

@@ -406,3 +406,53 @@ TEST_F(HostWithBook, TheFullScreenPhotosOwnButtonsTakeTheirTapsOverThePanel) {
     base::setEventLogSink({});
 }
 
+// A Ctrl + drag in the window is a pinch: dragged outward on the gallery it
+// lifts the photo to full screen, dragged back inward it puts it back.
+TEST_F(HostWithBook, ACtrlDragInTheWindowPinchesThePhotoOpenAndClosed) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    HostInput input;
+    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+    ASSERT_TRUE(window) << SDL_GetError();
+    base::RunLoop& loop = base::RunLoop::main();
+    std::function<void()> detach = Host::attachWindow(*window, loop);
+    launch(sampleBook(), false);
+    runScript(kToGallery);
+    auto press = galleryPinchView();
+    ASSERT_TRUE(press);
+    ASSERT_FALSE(press->isFullscreen());
+
+    // The window shows the screen at its size: window pixels are points.
+    auto mouse = [&loop](Uint32 type, gfx::Point p) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = int(p.x);
+            e.motion.y = int(p.y);
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(p.x);
+            e.button.y = int(p.y);
+        }
+        SDL_PushEvent(&e);
+        loop.advance(0.03);
+    };
+    auto ctrlDrag = [&](gfx::Point from, gfx::Point to) {
+        SDL_SetModState(KMOD_LCTRL);
+        mouse(SDL_MOUSEBUTTONDOWN, from);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float t = float(i) / kSteps;
+            mouse(SDL_MOUSEMOTION, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        }
+        mouse(SDL_MOUSEBUTTONUP, to);
+        SDL_SetModState(KMOD_NONE);
+        loop.advance(1.5);
+    };
+    // On the photo left of the screen's middle: outward is further left.
+    ctrlDrag({300, 300}, {200, 260});
+    EXPECT_TRUE(press->isFullscreen());
+    ctrlDrag({300, 300}, {335, 314});
+    EXPECT_FALSE(press->isFullscreen());
+    detach();
+}

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -135,14 +136,17 @@ TEST(Presenter, MouseAndKeysBecomeTouchesRotationsTiltsAndText) {
     pushMouse(SDL_MOUSEBUTTONDOWN, 40, 60);
     pushMouse(SDL_MOUSEMOTION, 50, 60);
     pushMouse(SDL_MOUSEBUTTONUP, 60, 60);
-    // Ctrl + drag: a pinch mirrored about the press point.
+    // Ctrl + drag: a pinch whose second finger mirrors the first about a
+    // point 50 points from the press towards the screen's centre (50, 40):
+    // the fingers start 100 points apart, and a drag towards the centre
+    // closes them.
     f.presenter->pumpEvents();
     SDL_SetModState(KMOD_LCTRL);
-    pushMouse(SDL_MOUSEBUTTONDOWN, 40, 40);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 40, 80);
     f.presenter->pumpEvents();
     SDL_SetModState(KMOD_NONE);
-    pushMouse(SDL_MOUSEMOTION, 60, 40);
-    pushMouse(SDL_MOUSEBUTTONUP, 60, 40);
+    pushMouse(SDL_MOUSEMOTION, 60, 80);
+    pushMouse(SDL_MOUSEBUTTONUP, 60, 80);
     pushKey(SDLK_3);
     pushKey(SDLK_LEFT);
     pushKey(SDLK_DOWN);
@@ -159,9 +163,30 @@ TEST(Presenter, MouseAndKeysBecomeTouchesRotationsTiltsAndText) {
     f.presenter->setTextInput(false);
     EXPECT_EQ(f.log.lines, (std::vector<std::string>{
                                "began 20,30", "moved 25,30", "ended 30,30",
-                               "began 20,20 20,20", "moved 30,20 10,20", "ended 30,20 10,20",
+                               "began 20,40 120,40", "moved 30,40 110,40", "ended 30,40 110,40",
                                "rotate 3", "tilt -0.1,0", "tilt 0,0.1",
                                "text 3", "text \b"}));
+}
+
+TEST(Presenter, APinchsSecondFingerStartsApartTowardsTheScreensMiddle) {
+    struct Case {
+        gfx::Point press;
+        gfx::Point pivot;
+    };
+    const gfx::Size screen{1024, 768};
+    const Case cases[] = {
+        {{112, 384}, {162, 384}},   // left of the centre: the pivot to its right
+        {{512, 84}, {512, 134}},    // above it: below
+        {{812, 784}, {782, 744}},   // beyond the corner: back along the diagonal
+        {{512, 384}, {462, 384}},   // at the centre: to the left
+    };
+    for (const Case& c : cases) {
+        const gfx::Point pivot = Presenter::pinchPivot(c.press, screen);
+        EXPECT_NEAR(pivot.x, c.pivot.x, 1e-3) << c.press.x << "," << c.press.y;
+        EXPECT_NEAR(pivot.y, c.pivot.y, 1e-3) << c.press.x << "," << c.press.y;
+        // The fingers start 2 x 50 points apart.
+        EXPECT_NEAR(std::hypot(pivot.x - c.press.x, pivot.y - c.press.y), Presenter::kPinchHalfSpan, 1e-3);
+    }
 }
 
 TEST(Presenter, WindowEventsBecomeLifecycleEvents) {

@@ -69,6 +69,60 @@ std::vector<std::string> Chapter::styleScripts(double width, double height, int 
     };
 }
 
+namespace {
+
+// The writing mode of the body is the document's (a book often sets it on
+// the body only): the root takes it, so that its columns follow it.
+// Vertically, the root is one window wide (its block size) and its columns
+// one window high, running downwards. A picture's room is the window less
+// the margins, borders and paddings of the picture and of every element
+// around it (collapsing margins counted twice, which only leaves more
+// room); a picture that would not fit is held to it, keeping its shape, and
+// set on the top of its line so that the line is no taller than it.
+constexpr const char* kPageLayoutScript = R"JS((function (width, height) {
+  var root = document.documentElement;
+  var mode = getComputedStyle(document.body || root).writingMode;
+  var vertical = /^(vertical|sideways)/.test(mode);
+  if (vertical) {
+    root.style.setProperty("writing-mode", mode, "important");
+    root.style.setProperty("width", width + "px", "important");
+    root.style.setProperty("height", height + "px", "important");
+    root.style.setProperty("-webkit-column-width", height + "px", "important");
+  }
+  var pictures = document.querySelectorAll("img, svg, video, object, embed, canvas, iframe");
+  for (var i = 0; i < pictures.length; i++) {
+    var picture = pictures[i];
+    if (picture.parentElement && picture.parentElement.closest("svg")) { continue; }
+    var box = picture.getBoundingClientRect();
+    var across = 0, down = 0;
+    for (var e = picture; e; e = e.parentElement) {
+      var s = getComputedStyle(e);
+      across += parseFloat(s.marginLeft) + parseFloat(s.marginRight) + parseFloat(s.borderLeftWidth) +
+                parseFloat(s.borderRightWidth) + parseFloat(s.paddingLeft) + parseFloat(s.paddingRight);
+      down += parseFloat(s.marginTop) + parseFloat(s.marginBottom) + parseFloat(s.borderTopWidth) +
+              parseFloat(s.borderBottomWidth) + parseFloat(s.paddingTop) + parseFloat(s.paddingBottom);
+    }
+    var roomAcross = Math.max(1, Math.floor(width - across));
+    var roomDown = Math.max(1, Math.floor(height - down));
+    if (box.width <= roomAcross && box.height <= roomDown) { continue; }
+    picture.style.setProperty("max-width", roomAcross + "px", "important");
+    picture.style.setProperty("max-height", roomDown + "px", "important");
+    picture.style.setProperty("object-fit", "contain", "important");
+    if (getComputedStyle(picture).display.indexOf("inline") == 0) {
+      picture.style.setProperty("vertical-align", "top", "important");
+    }
+  }
+  return vertical ? "vertical" : "horizontal";
+}))JS";
+
+} // namespace
+
+std::string Chapter::pageLayoutScript(double width, double height) {
+    char call[96];
+    std::snprintf(call, sizeof call, "(%f, %f)", width, height);
+    return std::string(kPageLayoutScript) + call;
+}
+
 double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }
 
 void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize,
@@ -116,6 +170,7 @@ void Chapter::webViewDidFinishLoad(web::WebView& view) {
     if (&view != webView_.get()) return;
     const gfx::Rect frame = view.frame();
     scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
+    scripts_.push_back(pageLayoutScript(frame.size.width, frame.size.height));
     scripts_.push_back("document.documentElement.scrollWidth");
     runScripts(generation_);
 }
@@ -128,18 +183,39 @@ void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error)
 
 void Chapter::runScripts(unsigned generation) {
     if (generation != generation_ || !webView_) return;
-    // The scripts go out together and run in order; only the last one's
-    // answer, the scroll width, is waited for.
-    for (std::size_t i = 0; i + 1 < scripts_.size(); ++i)
-        webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
+    // The scripts go out together and run in order; the layout script's
+    // answer tells the paging axis, and the last one's the scroll width.
+    vertical_ = false;
+    const std::size_t layout = scripts_.size() - 2;
+    for (std::size_t i = 0; i < layout; ++i) webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
+    webView_->evaluate(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
+        auto self = weak.lock();
+        if (self && generation == self->generation_) self->vertical_ = axis == kVerticalAxis;
+    });
     webView_->evaluate(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
         auto self = weak.lock();
         if (!self || generation != self->generation_ || !self->webView_) return;
-        const int scrollWidth = answer ? base::readInt(*answer) : 0;
-        const float width = static_cast<float>(self->webView_->bounds().size.width);
-        if (width > 0) self->pageCount_ = base::toIntSaturating(static_cast<float>(scrollWidth) / width);
-        self->finish(generation);
+        if (!self->vertical_) {
+            self->count(answer, generation);
+            return;
+        }
+        // Paged top to bottom: the pages are the scroll height over the
+        // window height.
+        self->webView_->evaluate("document.documentElement.scrollHeight",
+                                 [weak, generation](std::optional<std::string> height) {
+                                     auto again = weak.lock();
+                                     if (again && generation == again->generation_ && again->webView_)
+                                         again->count(height, generation);
+                                 });
     });
+}
+
+void Chapter::count(const std::optional<std::string>& extent, unsigned generation) {
+    const int scrolled = extent ? base::readInt(*extent) : 0;
+    const gfx::Size bounds = webView_->bounds().size;
+    const float window = static_cast<float>(vertical_ ? bounds.height : bounds.width);
+    if (window > 0) pageCount_ = base::toIntSaturating(static_cast<float>(scrolled) / window);
+    finish(generation);
 }
 
 void Chapter::finish(unsigned generation) {

@@ -74,6 +74,17 @@ public:
     // gives a document without a style sheet an empty one, so that the
     // rules apply to it too.
     static std::vector<std::string> styleScripts(double width, double height, int fontPercentSize);
+    // The script run after the style scripts, once the rules apply: it lays
+    // a document written vertically out in columns one window high that run
+    // top to bottom (its lines running across the window in the writing
+    // mode's block direction), and gives every picture that would not fit in
+    // a column, with the margins, borders and paddings around it, the size
+    // that fits, so that a full-page picture shows on its own page. It
+    // answers kVerticalAxis for a document paged top to bottom, anything
+    // else for one paged sideways.
+    static std::string pageLayoutScript(double width, double height);
+    static constexpr const char* kVerticalAxis = "vertical";
+
     // The text-only zoom that makes a text size change the layout on a
     // desktop engine, where the text-size-adjust rule has no effect.
     static double textZoomFor(int fontPercentSize);
@@ -86,6 +97,7 @@ protected:
 
 private:
     void runScripts(unsigned generation);
+    void count(const std::optional<std::string>& extent, unsigned generation);
     void finish(unsigned generation);
     void loadTimedOut(unsigned generation);
     void letGoOfWebView(bool stop);
@@ -102,4 +114,6 @@ private:
     base::Strong<web::WebView> webView_;
     std::vector<std::string> scripts_;
     unsigned generation_ = 0;
+    // The document loaded last is written vertically: paged top to bottom.
+    bool vertical_ = false;
 };

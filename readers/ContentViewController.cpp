@@ -108,6 +108,8 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0) return;
     const gfx::Rect frame = view.frame();
     std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
+    const std::size_t layout = scripts.size();
+    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height));
     scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
@@ -118,14 +120,24 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
                       auto self = weak.lock();
                       if (self && generation == self->generation_) self->rightToLeft_ = direction == "rtl";
                   });
-    runScripts(std::move(scripts), generation);
+    runScripts(std::move(scripts), layout, generation);
 }
 
-void ContentViewController::runScripts(std::vector<std::string> scripts, unsigned generation) {
+void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation) {
     // The scripts go out together and run in order, after the direction
-    // query; once the last has answered, the page scrolls to its column.
-    for (std::size_t i = 0; i + 1 < scripts.size(); ++i)
-        curWebView_->evaluate(scripts[i], [](std::optional<std::string>) {});
+    // query; the layout script tells the paging axis, and once the last
+    // script has answered, the page scrolls to its column.
+    for (std::size_t i = 0; i + 1 < scripts.size(); ++i) {
+        if (i != layout) {
+            curWebView_->evaluate(scripts[i], [](std::optional<std::string>) {});
+            continue;
+        }
+        curWebView_->evaluate(scripts[i], [weak = weakSelf<ContentViewController>(),
+                                           generation](std::optional<std::string> axis) {
+            auto self = weak.lock();
+            if (self && generation == self->generation_) self->vertical_ = axis == Chapter::kVerticalAxis;
+        });
+    }
     curWebView_->evaluate(scripts.back(),
                           [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string>) {
                               auto self = weak.lock();
@@ -135,11 +147,16 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, unsigne
 }
 
 void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
-    const double along = pageIndex * static_cast<double>(curWebView_->bounds().size.width);
-    const double x = rightToLeft_ && along > 0 ? -along : along;
-    curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
+    const gfx::Size bounds = curWebView_->bounds().size;
     char call[64];
-    std::snprintf(call, sizeof call, "pageScroll(%f)", x);
+    if (vertical_) {
+        // Written vertically: the columns run downwards, one window high.
+        std::snprintf(call, sizeof call, "window.scroll(0,%f)", pageIndex * static_cast<double>(bounds.height));
+    } else {
+        const double along = pageIndex * static_cast<double>(bounds.width);
+        std::snprintf(call, sizeof call, "pageScroll(%f)", rightToLeft_ && along > 0 ? -along : along);
+    }
+    curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
     curWebView_->evaluate(
         call, [weak = weakSelf<ContentViewController>(), generation = generation_](std::optional<std::string>) {
             auto self = weak.lock();

@@ -2,7 +2,8 @@
 // One page of the EPUB screen: a web view that loads one chapter, styles it
 // into columns one web view wide, marks a search query when the page was
 // made for a search hit, and scrolls sideways to the column of its page (to
-// the left for a right-to-left document, whose columns run leftwards).
+// the left for a right-to-left document, whose columns run leftwards; down
+// for a document written vertically, whose columns run top to bottom).
 // The web view takes no touches: the screen's paging view turns the pages.
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -55,7 +56,7 @@ protected:
 
 private:
     void showNothing();
-    void runScripts(std::vector<std::string> scripts, unsigned generation);
+    void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
 
     base::Strong<web::WebView> curWebView_;
     int currentPageInSpineIndex_ = 0;
@@ -66,5 +67,7 @@ private:
     unsigned generation_ = 0;
     // The document's columns run right to left (its root's direction).
     bool rightToLeft_ = false;
+    // The document is written vertically: its columns run downwards.
+    bool vertical_ = false;
     bool showing_ = false;
 };

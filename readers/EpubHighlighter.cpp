@@ -13,7 +13,9 @@ namespace {
 // script, style and earlier marks is left alone. A hit's position is
 // counted from the start edge of the first column in the document's own
 // direction: from the left for left-to-right text, from the right for
-// right-to-left text, whose columns run leftwards.
+// right-to-left text, whose columns run leftwards; and from the top for
+// text written vertically, whose columns run downwards (that position then
+// takes the place of the horizontal one in the record).
 constexpr const char* kScript = R"JS((function (query) {
   window.results = "";
   function fold(text) {
@@ -31,7 +33,9 @@ constexpr const char* kScript = R"JS((function (query) {
   var wanted = fold(query).text;
   var root = document.body || document.documentElement;
   if (!root || !wanted) { return 0; }
-  var rtl = getComputedStyle(document.documentElement).direction == "rtl";
+  var rootStyle = getComputedStyle(document.documentElement);
+  var rtl = rootStyle.direction == "rtl";
+  var vertical = /^(vertical|sideways)/.test(rootStyle.writingMode);
   var startEdge = document.documentElement.clientWidth;
   var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
   var nodes = [];
@@ -59,7 +63,8 @@ constexpr const char* kScript = R"JS((function (query) {
       hit.parentNode.insertBefore(mark, hit);
       mark.appendChild(hit);
       var box = mark.getBoundingClientRect();
-      var along = rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
+      var along = vertical ? box.top + window.scrollY
+                           : rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
       records.push(Math.round(box.top + window.scrollY) + "," + Math.round(along) + "," + escape(context));
       current = rest;
     }

@@ -137,6 +137,11 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     const gfx::Rect frame = view.frame();
     std::vector<std::string> scripts =
         Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize());
+    // The layout script answers the paging axis: hits of a document written
+    // vertically lie on pages one window high.
+    layoutScriptIndex_ = scripts.size();
+    vertical_ = false;
+    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height));
     scripts.push_back(epub::highlightScript(currentQuery));
     runScripts(std::move(scripts), 0, generation_);
 }
@@ -163,8 +168,12 @@ void SearchResultsViewController::runScripts(std::vector<std::string> scripts, s
     }
     const std::string script = scripts[next];
     searchWebView->evaluate(script, [weak = weakSelf<SearchResultsViewController>(), scripts = std::move(scripts),
-                                     next, generation](std::optional<std::string>) mutable {
-        if (auto self = weak.lock()) self->runScripts(std::move(scripts), next + 1, generation);
+                                     next, generation](std::optional<std::string> answer) mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        if (next == self->layoutScriptIndex_ && generation == self->generation_)
+            self->vertical_ = answer == Chapter::kVerticalAxis;
+        self->runScripts(std::move(scripts), next + 1, generation);
     });
 }
 
@@ -191,7 +200,10 @@ void SearchResultsViewController::takeRecords(std::vector<HitRecord> records, st
         return;
     }
     const HitRecord record = records[next];
-    const float width = static_cast<float>(searchWebView->bounds().size.width);
+    // A hit's position runs along the pages: across them, or down them for
+    // a document written vertically.
+    const gfx::Size bounds = searchWebView->bounds().size;
+    const float width = static_cast<float>(vertical_ ? bounds.height : bounds.width);
     const int page = width > 0 ? base::toIntSaturating(static_cast<float>(record.left) / width) : 0;
     // The text comes from the page's escape(); anything else is not put into
     // a script, and the hit is listed without its neighbouring text.

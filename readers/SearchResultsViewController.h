@@ -38,7 +38,8 @@ public:
     base::Strong<ui::TableView> getResultsTableView() { view(); return resultsTableView; }
     const std::string& getCurrentQuery() const { return currentQuery; }
 
-    // One hit record of the marked page ("top,left,escaped text").
+    // One hit record of the marked page ("top,left,escaped text"); for a
+    // document written vertically, "left" is the position down the columns.
     struct HitRecord {
         int top = 0;
         int left = 0;
@@ -77,4 +78,8 @@ private:
     std::string currentQuery;
     base::Strong<web::WebView> searchWebView;
     unsigned generation_ = 0;
+    // Where the layout script is among the scripts of a chapter, and its
+    // answer: the chapter is written vertically, paged top to bottom.
+    std::size_t layoutScriptIndex_ = 0;
+    bool vertical_ = false;
 };

@@ -66,14 +66,15 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     ASSERT_EQ(view->loads().size(), 1u);
     EXPECT_EQ(view->loads()[0].rfind("file://", 0), 0u);
     const std::vector<std::string>& scripts = view->scripts();
-    ASSERT_EQ(scripts.size(), 7u);
+    ASSERT_EQ(scripts.size(), 8u);
     EXPECT_NE(scripts[0].find("document.styleSheets.length == 0"), std::string::npos);
     EXPECT_EQ(scripts[1], "var mySheet = document.styleSheets[0];");
     EXPECT_EQ(scripts[3], "addCSSRule('html', 'padding: 0px; height: 1004.000000px; -webkit-column-gap: 0px; "
                           "-webkit-column-width: 768.000000px;')");
     EXPECT_EQ(scripts[4], "addCSSRule('p', 'text-align: justify;')");
     EXPECT_EQ(scripts[5], "addCSSRule('body', '-webkit-text-size-adjust: 150%;')");
-    EXPECT_EQ(scripts[6], "document.documentElement.scrollWidth");
+    EXPECT_EQ(scripts[6], Chapter::pageLayoutScript(768, 1004));
+    EXPECT_EQ(scripts[7], "document.documentElement.scrollWidth");
     EXPECT_EQ(ch->pageCount(), 2);
 
     // Paginated again at another size: the last run's values hold.
@@ -104,7 +105,7 @@ TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
     EXPECT_EQ(fake->frame(), window);
     // The turn the load finishes on sends every script at once.
     for (int turn = 0; turn < 10 && fake->scripts().empty(); ++turn) base::RunLoop::main().runOneTurn();
-    EXPECT_EQ(fake->scripts().size(), 7u);
+    EXPECT_EQ(fake->scripts().size(), 8u);
     EXPECT_TRUE(delegate->finished.empty());
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(one->pageCount(), 3);
@@ -192,4 +193,22 @@ TEST_F(ChapterTest, AChapterNeverReportedLoadedCountsOnePageAfterTheTimeLimit) {
     base::RunLoop::main().runUntilIdle();
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit * 2);
     EXPECT_EQ(delegate->finished, (std::vector<int>{1, 3}));
+}
+
+// The layout script's answer picks the paging axis: a document written
+// vertically counts its scroll height over the window height, any other
+// its scroll width over the window width.
+TEST_F(ChapterTest, AVerticalDocumentCountsDownItsColumns) {
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
+    web::FakeWebView::setAnswer("document.documentElement.scrollHeight", "2586");
+    struct Case { const char* axis; int pages; };
+    const Case cases[] = {{nullptr, 2}, {"horizontal", 2}, {Chapter::kVerticalAxis, 3}};
+    for (const Case& c : cases) {
+        if (c.axis) web::FakeWebView::setAnswer(Chapter::pageLayoutScript(728, 862), c.axis);
+        auto ch = chapter(path);
+        delegate->finished.clear();
+        ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(delegate->finished, (std::vector<int>{c.pages})) << (c.axis ? c.axis : "no answer");
+    }
 }

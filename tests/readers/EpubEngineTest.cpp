@@ -3,6 +3,7 @@
 // the search marks and their positions, and the page scroll.
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/web/Browser.h"
@@ -409,5 +410,168 @@ TEST_F(EpubEngineTest, TheHighlighterFoldsCaseInEveryScript) {
         evaluate(view, "Array.prototype.slice.call(document.getElementsByTagName('highlight')).forEach("
                        "function (m) { m.replaceWith(document.createTextNode(m.textContent)); }); "
                        "document.body.normalize(); 0");
+    }
+}
+
+namespace {
+
+// Pixels of the cover's colour (a pure blue) in a picture of the page.
+int coverPixels(const gfx::Image& picture) {
+    int blue = 0;
+    for (int py = 0; py < picture.size().height; py += 2)
+        for (int px = 0; px < picture.size().width; px += 2) {
+            const std::uint32_t p = picture.pixelAt(px, py);
+            if ((p & 0xffu) > 0xc0u && ((p >> 8) & 0xffu) < 0x40u && ((p >> 16) & 0xffu) < 0x40u) ++blue;
+        }
+    return blue;
+}
+
+// The document of a chapter with the given body, right-to-left or not.
+std::string documentWith(const std::string& body, bool rightToLeft, const std::string& rootStyle = {}) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"" +
+           std::string(rightToLeft ? " dir=\"rtl\" lang=\"ar\"" : "") +
+           (rootStyle.empty() ? "" : " style=\"" + rootStyle + "\"") +
+           "><head><title>Doc</title></head><body>" + body + "</body></html>";
+}
+
+} // namespace
+
+class EpubEngineScreenTest : public EpubEngineTest {
+protected:
+    // A book of the given chapter documents and extra files, opened in a
+    // reading screen that has counted it.
+    base::Strong<EPubViewController> openScreen(const std::vector<std::string>& documents,
+                                                const std::vector<testsupport::ZipItem>& files,
+                                                const std::string& name) {
+        std::string manifest, spine;
+        std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const std::string id = "c" + std::to_string(i);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+            items.push_back({"OEBPS/Text/" + id + ".xhtml", documents[i]});
+        }
+        for (const auto& file : files) {
+            items.push_back(file);
+            manifest += "<item id=\"f" + std::to_string(items.size()) + "\" href=\"" + file.name.substr(6) +
+                        "\" media-type=\"image/png\"/>";
+        }
+        items.push_back({"OEBPS/content.opf", epubtest::packageXml(manifest, spine)});
+        const std::string path = dir.sub(name);
+        EXPECT_TRUE(epubtest::writeEpub(path, items));
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        screen->view();
+        screen->loadEpub(base::Url::fileUrl(path).toString());
+        EXPECT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        return screen;
+    }
+
+    // The page after `page` as a swipe gets it, once it shows its page.
+    base::Strong<ContentViewController> pageAfter(EPubViewController& screen, ContentViewController& page) {
+        auto next = std::dynamic_pointer_cast<ContentViewController>(
+            screen.viewControllerAfterViewController(screen.getPageViewController().get(), &page));
+        EXPECT_TRUE(next);
+        if (next) EXPECT_TRUE(spinUntil([&] { return next->isShowingItsPage(); })) << "page " << next->tag;
+        return next;
+    }
+};
+
+// A cover picture taller than the page, alone in its chapter in any of the
+// usual markups, shows whole on page 1, left-to-right and right-to-left;
+// the text chapter after it begins on page 2.
+TEST_F(EpubEngineScreenTest, ACoverTallerThanThePageShowsOnItsOwnFirstPage) {
+    std::vector<std::uint32_t> pixels(600u * 1000u, 0xff0000ffu);
+    const auto png = gfx::ImageCodec::encodePng({600, 1000}, pixels.data(), 600 * 4);
+    const testsupport::ZipItem cover{"OEBPS/Images/cover.png", std::string(png.begin(), png.end())};
+    struct Case { const char* markup; bool rightToLeft; };
+    const Case cases[] = {
+        {"<div><img src=\"../Images/cover.png\" alt=\"cover\"/></div>", false},
+        {"<div><img src=\"../Images/cover.png\" alt=\"cover\"/></div>", true},
+        {"<p><img src=\"../Images/cover.png\" alt=\"cover\"/></p>", false},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100%\" "
+         "height=\"100%\" viewBox=\"0 0 600 1000\" preserveAspectRatio=\"xMidYMid meet\"><image width=\"600\" "
+         "height=\"1000\" xlink:href=\"../Images/cover.png\"/></svg>", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.markup) + (c.rightToLeft ? " rtl" : " ltr"));
+        auto screen = openScreen({documentWith(c.markup, c.rightToLeft),
+                                  documentWith(paragraphs(2), c.rightToLeft)},
+                                 {cover}, "cover" + std::to_string(n++) + ".epub");
+        const auto& spine = screen->getLoadedEpub()->spineArray();
+        EXPECT_EQ(spine[0]->pageCount(), 1);
+        EXPECT_EQ(spine[1]->pageCount(), 1);
+        EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/2");
+        auto first = screen->getCurContentViewController();
+        ASSERT_TRUE(spinUntil([&] { return first->isShowingItsPage(); }));
+        auto picture = snapshot(*first->curWebView());
+        ASSERT_TRUE(picture);
+        // The picture fills most of the page's height: well over a third of
+        // the page is cover.
+        const int samples = (picture->size().width / 2) * (picture->size().height / 2);
+        EXPECT_GT(coverPixels(*picture), samples / 3) << "page 1 shows the cover";
+        auto second = pageAfter(*screen, *first);
+        ASSERT_TRUE(second);
+        auto text = snapshot(*second->curWebView());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(coverPixels(*text), 0) << "page 2 shows no cover";
+        EXPECT_GT(darkPixels(*text), 20) << "page 2 shows the text";
+    }
+}
+
+// A chapter written vertically (set on the root or on the body) is paged
+// top to bottom, three columns of three pages: each page shows its own
+// text, and a hit on the third page is listed as page 3.
+TEST_F(EpubEngineScreenTest, AVerticalChapterPagesInItsBlockDirection) {
+    const std::string sections = "<div>" + paragraphs(2) + "</div><div style=\"break-before: column\">" +
+                                 paragraphs(3) + "</div><div style=\"break-before: column\">" + paragraphs(2, 1) +
+                                 "</div>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+    const std::string onRoot = head + " style=\"writing-mode: vertical-rl\"><head><title>V</title></head><body>" +
+                               sections + "</body></html>";
+    const std::string onBody = head + "><head><title>V</title><style>body { writing-mode: vertical-rl; }</style>"
+                                      "</head><body>" + sections + "</body></html>";
+    int n = 0;
+    for (const std::string& document : {onRoot, onBody}) {
+        SCOPED_TRACE(n == 0 ? "on the root" : "on the body");
+        auto screen = openScreen({document}, {}, "vertical" + std::to_string(n++) + ".epub");
+        EXPECT_EQ(screen->getLoadedEpub()->spineArray()[0]->pageCount(), 3);
+        ASSERT_EQ(screen->getCurrentPageLabel()->text(), "1/3");
+        std::vector<base::Strong<ContentViewController>> pages{screen->getCurContentViewController()};
+        ASSERT_TRUE(spinUntil([&] { return pages[0]->isShowingItsPage(); }));
+        for (int p = 1; p < 3; ++p) {
+            auto next = pageAfter(*screen, *pages.back());
+            ASSERT_TRUE(next);
+            pages.push_back(next);
+        }
+        std::vector<gfx::ImagePtr> pictures;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            web::WebView& view = *pages[p]->curWebView();
+            EXPECT_EQ(evaluateInt(view, "Math.round(window.scrollY)"),
+                      static_cast<int>(p) * static_cast<int>(view.bounds().size.height))
+                << "page " << p;
+            auto picture = snapshot(view);
+            ASSERT_TRUE(picture);
+            EXPECT_GT(darkPixels(*picture), 20) << "page " << p << " shows text";
+            pictures.push_back(picture);
+        }
+        auto differing = [](const gfx::Image& x, const gfx::Image& y) {
+            int count = 0;
+            for (int py = 0; py < x.size().height; py += 4)
+                for (int px = 0; px < x.size().width; px += 4)
+                    if (x.pixelAt(px, py) != y.pixelAt(px, py)) ++count;
+            return count;
+        };
+        EXPECT_GT(differing(*pictures[0], *pictures[1]), 50);
+        EXPECT_GT(differing(*pictures[1], *pictures[2]), 50);
+        EXPECT_GT(differing(*pictures[0], *pictures[2]), 50);
+
+        screen->getSearchBar()->setText("lantern");
+        screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        const auto& results = screen->getSearchResViewController()->getResults();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]->pageIndex(), 2);
+        EXPECT_EQ(SearchResultsViewController::detailText(*results[0]), "Chapter 0 - page 3");
     }
 }

@@ -493,10 +493,16 @@ bool KXSliderFlipController::endRefusedGoto() {
 }
 
 bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId, bool animate) {
-    const bool record = !_isGoBack;
+    const bool goingBack = _isGoBack;
     _isGoBack = false;
     // A go-to while a turn is under way is dropped, and is not recorded.
     if (isBusy) return false;
+    // Nor is a go-to to the page shown: nothing changes, and an entry for it
+    // would make the next step back land where the reader already is.
+    auto column = currentPageController.lock();
+    const int place = column ? column->searchSubPageIndex(pageId) : -2;
+    const bool shown = place != -2 && place == column->subPageIndex;
+    const bool record = !goingBack && !shown;
     // The target is recorded before anything moves, so that go-tos that
     // the move itself runs come after it; a request that ends without
     // moving anything takes its entry back.

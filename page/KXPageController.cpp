@@ -123,9 +123,10 @@ void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
         pageViewController->loadPageEntity(page);
     }
 
-    // Showing the twin of the shown page (its other orientation) keeps the
-    // memory of the page before; the empty twin id names no page.
-    if (currentPageEntity &&
+    // Showing the twin of the shown page (its other orientation), or the
+    // shown page again (a go-to to the page shown), keeps the memory of the
+    // page before; the empty id names no page.
+    if (currentPageEntity && (page->entityid.empty() || currentPageEntity->entityid != page->entityid) &&
         (page->linkPageID.empty() || currentPageEntity->entityid != page->linkPageID)) {
         lastPageID = currentPageEntity->entityid;
         lastPageLinkID = currentPageEntity->linkPageID;

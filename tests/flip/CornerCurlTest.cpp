@@ -555,6 +555,22 @@ TEST_F(CornerCurl, BackReturnsToThePageShownBefore) {
     EXPECT_EQ(turner->currentPageIndex, 2);
 }
 
+TEST_F(CornerCurl, AGoToThePageShownKeepsThePageBeforeForBack) {
+    open();
+    turner->gotoPage(3, true);
+    finishTurn();
+    ASSERT_EQ(shownId(), "p3");
+    // The home page is the page shown: it curls to itself, and back still
+    // returns to the page before it.
+    turner->homePage();
+    finishTurn();
+    ASSERT_EQ(shownId(), "p3");
+    EXPECT_EQ(turner->pageController->lastPageID, "p0");
+    EXPECT_TRUE(turner->returnToLastPage(true));
+    finishTurn();
+    EXPECT_EQ(shownId(), "p0");
+}
+
 TEST_F(CornerCurl, BackBeforeAnyTurnFindsNoPageAndAnswersNo) {
     open();
     EXPECT_FALSE(turner->returnToLastPage(true));

@@ -375,6 +375,23 @@ TEST(HardFlipTurner, GoingBackReturnsToThePageShownBefore) {
     EXPECT_EQ(h.shownId(), "a0");
 }
 
+TEST(HardFlipTurner, AGoToThePageShownKeepsThePageBeforeForBack) {
+    HardHarness h;
+    h.open();
+    ASSERT_TRUE(h.turner->gotoPage(3, true));
+    h.settle();
+    for (const bool animate : {true, false}) {
+        SCOPED_TRACE(animate ? "animated" : "at once");
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3", animate));
+        h.settle();
+        EXPECT_EQ(h.shownId(), "a3");
+        EXPECT_EQ(h.turner->pageController()->lastPageID, "a0");
+    }
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    h.settle();
+    EXPECT_EQ(h.shownId(), "a0");
+}
+
 TEST(HardFlipTurner, TurningTheDeviceShowsTheTwinOrKeepsTheLayout) {
     struct Case {
         const char* name;

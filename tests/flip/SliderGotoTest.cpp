@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace slidertest;
 
 namespace {
@@ -152,11 +154,13 @@ TEST(SliderGoto, CurrentPageAndItsSubPagesAreTheColumnsOwn) {
     ASSERT_TRUE(h.turner->gotoPageWithPageID("a3", false));
     NotificationLog log({"PageChangeRefreshTag", "SliderPageSubPageChange"});
     // The page shown: the column answers, the turner posts no page change
-    // but records the id.
+    // and records nothing.
+    const auto history = h.turner->goBackArray();
     EXPECT_TRUE(h.turner->gotoPageWithPageID("a3", true));
     EXPECT_FALSE(h.turner->isGotoPage);
     EXPECT_TRUE(log.texts("PageChangeRefreshTag").empty());
     EXPECT_EQ(log.ints("SliderPageSubPageChange"), std::vector<int>{-1});
+    EXPECT_EQ(h.turner->goBackArray(), history);
     EXPECT_EQ(h.turner->goBackArray().back(), "a3");
     // A sub-page of it: the column scrolls down to it.
     log.clear();
@@ -523,4 +527,59 @@ TEST(SliderGoto, TurningTheDeviceOnAnyPageKeepsTheShownColumnAtTheScrollOffset) 
     land(h);
     expectShown("v0");
     app.setStatusBarOrientation(3);
+}
+
+TEST(SliderGoto, HomeOnTheCoverLeavesNoEntrySoBackAfterASwipeShowsTheCover) {
+    SliderHarness h(oneSectionBook({"cover", "p1", "p2"}));
+    h.open();
+    ASSERT_EQ(h.currentMainId(), "cover");
+    h.turner->homePage();
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "cover");
+    EXPECT_EQ(h.turner->goBackArray(), std::vector<std::string>{"cover"});
+    h.swipe(-kW * 0.6f);
+    ASSERT_EQ(h.currentMainId(), "p1");
+    EXPECT_TRUE(h.turner->returnToLastPage(true));
+    land(h);
+    EXPECT_EQ(h.currentMainId(), "cover");
+    EXPECT_EQ(h.turner->goBackArray(), std::vector<std::string>{"cover"});
+    // The history's start: no further step back.
+    EXPECT_FALSE(h.turner->returnToLastPage(true));
+}
+
+TEST(SliderGoto, AGotoToThePageShownIsNotRecorded) {
+    struct Case {
+        const char* name;
+        std::function<void(SliderHarness&)> reach;   // from a0 to the page shown
+        std::function<bool(SliderHarness&)> again;   // the go-to to the page shown
+        std::vector<std::string> history;            // before and after it
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"by id", [](SliderHarness& h) { h.turner->gotoPageWithPageID("a2", true); },
+         [](SliderHarness& h) { return h.turner->gotoPageWithPageID("a2", true); }, {"a0", "a2"}, "a2"},
+        {"by index", [](SliderHarness& h) { h.turner->gotoPage(2, true); },
+         [](SliderHarness& h) { return h.turner->gotoPage(2, false); }, {"a0", "a2"}, "a2"},
+        {"a sub-page shown", [](SliderHarness& h) { h.turner->gotoPageWithPageID("a3-1", true); },
+         [](SliderHarness& h) { return h.turner->gotoPageWithPageID("a3-1", true); }, {"a0", "a3-1"}, "a3-1"},
+        {"the main page above the sub-page shown is a change",
+         [](SliderHarness& h) { h.turner->gotoPageWithPageID("a3-1", true); },
+         [](SliderHarness& h) { return h.turner->gotoPageWithPageID("a3", true); }, {"a0", "a3-1", "a3"}, "a3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SliderHarness h;
+        h.open();
+        c.reach(h);
+        land(h);
+        EXPECT_TRUE(c.again(h));
+        land(h);
+        EXPECT_EQ(h.shownId(), c.shown);
+        EXPECT_EQ(h.turner->goBackArray(), c.history);
+        // One step back leaves the page shown.
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        land(h);
+        EXPECT_NE(h.shownId(), c.shown);
+        EXPECT_EQ(h.shownId(), c.history[c.history.size() - 2]);
+    }
 }

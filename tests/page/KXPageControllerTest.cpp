@@ -125,7 +125,7 @@ TEST(PageController, AddContainerPlacesTheObjectAndTurnsItAboutItsCentre) {
     EXPECT_EQ(h.pc->objects.back(), t);
 }
 
-TEST(PageController, RemembersThePageBeforeUnlessTheNewPageIsItsTwin) {
+TEST(PageController, RemembersThePageBeforeUnlessTheNewPageIsItsTwinOrItself) {
     PageHarness h;
     auto p1 = makePage("p1");
     p1->linkPageID = "p1v";
@@ -143,6 +143,12 @@ TEST(PageController, RemembersThePageBeforeUnlessTheNewPageIsItsTwin) {
     h.pc->loadEntity(p2);
     EXPECT_EQ(h.pc->lastPageID, "p1v");
     EXPECT_EQ(h.pc->lastPageLinkID, "p1");
+    EXPECT_TRUE(h.pc->lastPageIsVertical);
+    // The shown page shown again (a go-to to the page shown) is no page
+    // before either.
+    h.pc->clean();
+    h.pc->loadEntity(makePage("p2"));
+    EXPECT_EQ(h.pc->lastPageID, "p1v");
     EXPECT_TRUE(h.pc->lastPageIsVertical);
 
     // An empty twin id names no page, even after a page without an id.

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -223,6 +225,25 @@ std::string Browser::executableFor(const std::string& program) {
             return word;
     }
     return program;
+}
+
+std::string Browser::refusingProxy() {
+    static const std::string address = [] {
+        // Never closed: the port stays this process's for its whole life.
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0 || ntohs(at.sin_port) == 0) {
+            TRACE("no port for the refusing proxy: %s", std::strerror(errno));
+            if (fd >= 0) ::close(fd);
+            return std::string();
+        }
+        return "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    }();
+    return address;
 }
 
 std::string Browser::profilePrefix() {

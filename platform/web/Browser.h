@@ -71,6 +71,12 @@ public:
     // start time differs). The count removed.
     static std::size_t sweepProfiles(const std::string& folder);
 
+    // A proxy address on this machine that refuses every connection: a port
+    // this process keeps bound without listening on it, so that no other
+    // program can take it. Pages given it as their proxy reach nothing
+    // outside their view's request checks. Empty when no port could be had.
+    static std::string refusingProxy();
+
     // Starts the browser when it is not running. False when it cannot run.
     bool ensureRunning();
     bool isRunning() const;

@@ -54,10 +54,13 @@ std::string textZoomScript(double zoom) {
            percent + ")";
 }
 
-// Closes a page of the browser, when the browser that made it still runs.
-void closeTarget(const std::string& targetId) {
-    if (targetId.empty() || !Browser::shared().isRunning()) return;
-    Browser::shared().send("Target.closeTarget", {{"targetId", targetId}}, {}, {});
+// Closes a page of the browser and the browser context it was made in, when
+// the browser that made them still runs.
+void closePage(const std::string& targetId, const std::string& contextId) {
+    if (!Browser::shared().isRunning()) return;
+    if (!targetId.empty()) Browser::shared().send("Target.closeTarget", {{"targetId", targetId}}, {}, {});
+    if (!contextId.empty())
+        Browser::shared().send("Target.disposeBrowserContext", {{"browserContextId", contextId}}, {}, {});
 }
 
 class EngineWebView final : public WebView, public BrowserSessionListener {
@@ -93,7 +96,8 @@ private:
 
     void withSession(SessionWork work);
     void attach();
-    void attached(const std::string& targetId, const std::string& sessionId);
+    void makePage(const std::string& contextId, bool local);
+    void attached(const std::string& targetId, const std::string& sessionId, const std::string& contextId, bool local);
     void detachAll(bool tellQueued);
     void command(const std::string& method, Json params, Browser::Reply reply = {});
     void navigate(const std::string& address, unsigned generation);
@@ -105,6 +109,9 @@ private:
 
     std::string targetId_;
     std::string sessionId_;
+    std::string contextId_;
+    bool sessionLocal_ = true;   // the page's context is one for local documents
+    bool wantLocal_ = true;      // the kind of context the next load needs
     bool attaching_ = false;
     std::vector<SessionWork> queued_;
 
@@ -142,42 +149,88 @@ void EngineWebView::withSession(SessionWork work) {
     if (!attaching_) attach();
 }
 
+// Every view has a browser context of its own (its own cache and storage,
+// gone with the view). The context of a view that shows local documents has
+// a proxy that refuses every connection: what its pages could send around
+// the request checks (a peer connection, a speculative load) goes nowhere.
 void EngineWebView::attach() {
     attaching_ = true;
-    Json size = metrics();
-    Json params = {{"url", "about:blank"}, {"width", size["width"]}, {"height", size["height"]}};
-    auto weak = weakSelf<EngineWebView>();
-    Browser::shared().send("Target.createTarget", params, {}, [weak](const std::optional<Json>& made, const std::string& error) {
-        auto self = weak.lock();
-        std::string targetId = made ? made->value("targetId", std::string()) : std::string();
-        if (!self) {
-            if (!targetId.empty()) closeTarget(targetId);
+    const bool local = wantLocal_;
+    Json context = Json::object();
+    if (local) {
+        std::string proxy = Browser::refusingProxy();
+        if (proxy.empty()) {
+            base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this] { detachAll(true); });
             return;
         }
-        if (targetId.empty()) {
-            TRACE("web view: no page from the browser (%s)", error.c_str());
-            self->detachAll(true);
+        context["proxyServer"] = proxy;
+        // Addresses of this machine too ("<-loopback>" takes back the
+        // engine's own exception for them).
+        context["proxyBypassList"] = "<-loopback>";
+    }
+    auto weak = weakSelf<EngineWebView>();
+    Browser::shared().send("Target.createBrowserContext", context, {},
+                           [weak, local](const std::optional<Json>& made, const std::string& error) {
+                               auto self = weak.lock();
+                               std::string contextId =
+                                   made ? made->value("browserContextId", std::string()) : std::string();
+                               if (!self) {
+                                   closePage({}, contextId);
+                                   return;
+                               }
+                               if (contextId.empty()) {
+                                   TRACE("web view: no browser context (%s)", error.c_str());
+                                   self->detachAll(true);
+                                   return;
+                               }
+                               self->makePage(contextId, local);
+                           });
+}
+
+void EngineWebView::makePage(const std::string& contextId, bool local) {
+    Json size = metrics();
+    Json params = {{"url", "about:blank"}, {"width", size["width"]}, {"height", size["height"]},
+                   {"browserContextId", contextId}};
+    auto weak = weakSelf<EngineWebView>();
+    Browser::shared().send("Target.createTarget", params, {}, [weak, contextId, local](const std::optional<Json>& made, const std::string& error) {
+        auto self = weak.lock();
+        std::string targetId = made ? made->value("targetId", std::string()) : std::string();
+        if (!self || targetId.empty()) {
+            closePage(targetId, contextId);
+            if (self) {
+                TRACE("web view: no page from the browser (%s)", error.c_str());
+                self->detachAll(true);
+            }
             return;
         }
         Browser::shared().send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
-                               [weak, targetId](const std::optional<Json>& joined, const std::string&) {
+                               [weak, targetId, contextId, local](const std::optional<Json>& joined, const std::string&) {
                                    auto view = weak.lock();
                                    std::string sessionId =
                                        joined ? joined->value("sessionId", std::string()) : std::string();
                                    if (!view || sessionId.empty()) {
-                                       closeTarget(targetId);
+                                       closePage(targetId, contextId);
                                        if (view) view->detachAll(true);
                                        return;
                                    }
-                                   view->attached(targetId, sessionId);
+                                   view->attached(targetId, sessionId, contextId, local);
                                });
     });
 }
 
-void EngineWebView::attached(const std::string& targetId, const std::string& sessionId) {
+void EngineWebView::attached(const std::string& targetId, const std::string& sessionId, const std::string& contextId,
+                             bool local) {
+    if (local != wantLocal_) {
+        // A load of the other kind came meanwhile: its page is made instead.
+        closePage(targetId, contextId);
+        attach();
+        return;
+    }
     attaching_ = false;
     targetId_ = targetId;
     sessionId_ = sessionId;
+    contextId_ = contextId;
+    sessionLocal_ = local;
     Browser::shared().listen(sessionId_, std::static_pointer_cast<BrowserSessionListener>(strongSelf<EngineWebView>()));
     command("Page.enable", Json::object());
     command("Page.setLifecycleEventsEnabled", {{"enabled", true}});
@@ -195,6 +248,7 @@ void EngineWebView::detachAll(bool tellQueued) {
     if (!sessionId_.empty()) Browser::shared().forget(sessionId_);
     sessionId_.clear();
     targetId_.clear();
+    contextId_.clear();
     auto work = std::move(queued_);
     queued_.clear();
     if (tellQueued)
@@ -233,6 +287,13 @@ void EngineWebView::load(const std::string& url) {
     } else if (parsed) {
         mode_ = Mode::Network;
         address = url;
+    }
+    // A page of the other kind of context is left for a new one.
+    if (mode_ != Mode::Nothing) wantLocal_ = mode_ == Mode::Local;
+    if (!sessionId_.empty() && sessionLocal_ != wantLocal_) {
+        closePage(targetId_, contextId_);
+        detachAll(false);
+        layer()->setContents(nullptr);
     }
     base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation, address, refused] {
         if (generation != generation_ || !loading_) return;
@@ -414,7 +475,7 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
         if (auto picture = pictureFromBase64(params.value("data", Json()))) layer()->setContents(picture);
     } else if (method == "Inspector.targetCrashed") {
-        closeTarget(targetId_);
+        closePage(targetId_, contextId_);
         browserLost();
     }
 }
@@ -472,7 +533,7 @@ void EngineWebView::browserLost() {
 void EngineWebView::teardown() {
     ++generation_;
     loading_ = false;
-    if (!sessionId_.empty()) closeTarget(targetId_);
+    if (!sessionId_.empty()) closePage(targetId_, contextId_);
     detachAll(false);
     WebView::teardown();
 }

@@ -18,6 +18,8 @@
 #include <clocale>
 #include <cstdio>
 #include <csignal>
+#include <cctype>
+#include <mutex>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,6 +89,13 @@ public:
     }
     int port() const { return listener_.port(); }
     int served() const { return served_.load(); }
+    // The connections made, with a request or without.
+    int connections() const { return connections_.load(); }
+    // The start of what each connection sent, for messages.
+    std::string heard() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heard_;
+    }
 
 private:
     void serve() {
@@ -96,10 +105,19 @@ private:
                 std::this_thread::sleep_for(5ms);
                 continue;
             }
+            ++connections_;
             char request[4096];
             timeval wait{2, 0};
             ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            if (::recv(client, request, sizeof request, 0) > 0) {
+            ssize_t got = ::recv(client, request, sizeof request, 0);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                std::string start(request, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+                for (char& c : start)
+                    if (!std::isprint(static_cast<unsigned char>(c))) c = '.';
+                heard_ += "[" + start.substr(0, 60) + "]";
+            }
+            if (got > 0) {
                 std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                      std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
                 ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
@@ -112,6 +130,9 @@ private:
     std::string page_;
     std::atomic<bool> stop_{false};
     std::atomic<int> served_{0};
+    std::atomic<int> connections_{0};
+    std::mutex mutex_;
+    std::string heard_;
     std::thread thread_;
 };
 
@@ -254,6 +275,77 @@ void spinFor(std::chrono::milliseconds time) {
     while (std::chrono::steady_clock::now() < end) {
         base::RunLoop::main().runOneTurn();
         std::this_thread::sleep_for(2ms);
+    }
+}
+
+// A UDP port on this machine that counts the datagrams sent to it.
+class DatagramListener {
+public:
+    DatagramListener() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~DatagramListener() { ::close(fd_); }
+    int port() const { return port_; }
+    int received() {
+        char datagram[2048];
+        while (::recv(fd_, datagram, sizeof datagram, 0) >= 0) ++count_;
+        return count_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int count_ = 0;
+};
+
+// Neither the engine's speculative loading (prefetch, prerender, preconnect)
+// nor a peer-to-peer connection (a relay over TCP or UDP, a STUN server)
+// takes a local document around the request checks of its view.
+TEST_F(WebEngineTest, ALocalPageReachesNoServerBySpeculationOrPeerConnections) {
+    PageServer server("<html><body>speculated</body></html>");
+    DatagramListener datagrams;
+    ASSERT_GT(datagrams.port(), 0);
+    std::string net = "http://127.0.0.1:" + std::to_string(server.port());
+    std::string tcp = "127.0.0.1:" + std::to_string(server.port());
+    std::string udp = "127.0.0.1:" + std::to_string(datagrams.port());
+    std::string page =
+        "<html xmlns='http://www.w3.org/1999/xhtml'><head>"
+        "<script type='speculationrules'>{\"prefetch\": [{\"source\": \"list\", \"urls\": [\"" + net +
+        "/prefetch?who=page\"]}], \"prerender\": [{\"source\": \"list\", \"urls\": [\"" + net +
+        "/prerender?who=page\"]}]}</script>"
+        "<link rel='prefetch' href='" + net + "/link-prefetch'/><link rel='prerender' href='" + net + "/link-prerender'/>"
+        "<link rel='preconnect' href='" + net + "'/><link rel='dns-prefetch' href='" + net + "'/>"
+        "</head><body><script>"
+        "window.peers = [];"
+        "['turn:" + tcp + "?transport=tcp', 'turn:" + udp + "?transport=udp', 'stun:" + udp + "'].forEach(function(url) {"
+        "  try { var peer = new RTCPeerConnection({iceServers: [{urls: url, username: 'chosen-by-page', credential: 'x'}],"
+        "                                          iceTransportPolicy: url.startsWith('turn') ? 'relay' : 'all'});"
+        "    peers.push(peer); peer.createDataChannel('d');"
+        "    peer.createOffer().then(function(o) { return peer.setLocalDescription(o); }).catch(function() {});"
+        "  } catch (e) {} });"
+        "</script></body></html>";
+    const int connectionsBefore = server.connections();
+    const int datagramsBefore = datagrams.received();
+    // An HTML5 object's page and an EPUB chapter.
+    for (const char* name : {"/index.html", "/chapter.xhtml"}) {
+        const std::string& document = page;
+        write(book + name, document);
+        loadAndWait(fileUrl(book + name));
+        ASSERT_EQ(recorder->events.back(), "finish") << name;
+        // The page did ask: every peer gathered its addresses to the end.
+        EXPECT_EQ(evaluateUntilAnswered("peers.every(p => p.iceGatheringState == 'complete') ? peers.length : undefined"),
+                  "3")
+            << name;
+        spinFor(1500ms);
+        EXPECT_EQ(server.connections(), connectionsBefore) << name << ": " << server.heard();
+        EXPECT_EQ(datagrams.received(), datagramsBefore) << name;
     }
 }
 

@@ -297,6 +297,8 @@ struct Browser::Impl {
     std::atomic<std::int64_t> lastProgress{0};
     std::atomic<bool> hung{false};
     std::atomic<bool> exited{false};
+    // Output waits for the pipe to take it: the watcher waits for room too.
+    std::atomic<bool> wantsRoom{false};
 
     // Main thread only.
     std::string input;
@@ -470,7 +472,7 @@ bool Browser::Impl::start() {
     pid = child;
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    if (::pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = false;
@@ -478,6 +480,7 @@ bool Browser::Impl::start() {
     }
     hung = false;
     exited = false;
+    wantsRoom = false;
     broken = false;
     pending = 0;
     lastProgress = steadyNanos();
@@ -489,14 +492,27 @@ bool Browser::Impl::start() {
 void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
     while (true) {
         const auto hangNanos = static_cast<std::int64_t>(hangSetting().load() * 1e9);
-        pollfd fds[2] = {{readFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const short events = wantsRoom.load() ? POLLIN | POLLOUT : POLLIN;
+        pollfd fds[2] = {{readFd, events, 0}, {stopFd, POLLIN, 0}};
         int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, 200);
         std::unique_lock<std::mutex> lock(mutex);
         if (stopping) return;
-        bool wake = ready > 0 && fds[0].revents != 0;
+        // The other end wakes the poll when output starts to wait for room.
+        if (ready > 0 && fds[1].revents != 0) {
+            char bytes[64];
+            while (::read(stopFd, bytes, sizeof bytes) > 0) {
+            }
+        }
+        bool wake = ready > 0 && (fds[0].revents & ~POLLOUT) != 0;
         // A browser that has written is alive, even while the main loop is
         // too busy to read it.
         if (wake) lastProgress = steadyNanos();
+        // Room for the output: the main loop sends the rest (a browser that
+        // reads is alive too).
+        if (ready > 0 && (fds[0].revents & POLLOUT) != 0 && wantsRoom.exchange(false)) {
+            lastProgress = steadyNanos();
+            wake = true;
+        }
         if (pending.load() > 0 && steadyNanos() - lastProgress.load() > hangNanos && !hung.exchange(true)) {
             ::kill(-child, SIGKILL);
             ::kill(child, SIGKILL);
@@ -560,7 +576,16 @@ void Browser::Impl::flush() {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest goes as soon as the pipe has room, whether or not the
+            // browser writes meanwhile: the watcher waits for room and wakes
+            // the main loop, whose drain sends on.
+            if (!wantsRoom.exchange(true) && stopPipe[1] >= 0) {
+                char byte = 0;
+                [[maybe_unused]] auto written = ::write(stopPipe[1], &byte, 1);
+            }
+            return;
+        }
         broken = true;
         base::RunLoop::main().post([] { Browser::shared().drain(); });
         return;

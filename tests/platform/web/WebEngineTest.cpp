@@ -402,6 +402,27 @@ TEST_F(WebEngineTest, AWebPageLoadsFromItsServerButGetsNoLocalFiles) {
     EXPECT_GE(server.served(), 1);
 }
 
+// Responses far larger than the pipe to the browser holds go whole without
+// waiting for the browser to say something first: the page loads with the
+// browser that started it.
+TEST_F(WebEngineTest, LargeLocalFilesReachThePageWithoutStallingTheBrowser) {
+    // Pictures of 2 MB each: a small drawing and a long comment.
+    for (const char* name : {"one", "two", "three"}) {
+        std::string padding(2u << 20, 'x');
+        for (std::size_t i = 0; i < padding.size(); i += 61) padding[i] = char('a' + i % 26);
+        write(book + "/" + name + ".svg", "<svg xmlns='http://www.w3.org/2000/svg' width='37' height='11'><!-- " +
+                                              padding + " --></svg>");
+    }
+    write(book + "/index.html", "<html><body><img src='one.svg'><img src='two.svg'><img src='three.svg'></body></html>");
+    view->setHidden(true);   // nothing the browser would send on its own meanwhile
+    EXPECT_EQ(evaluate("1 + 1"), "2");
+    pid_t browser = web::Browser::shared().processId();
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("Array.from(document.images).map(i => i.naturalWidth).join()"), "37,37,37");
+    EXPECT_EQ(web::Browser::shared().processId(), browser);
+}
+
 TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhile) {
     write(book + "/index.html", "<html><body style='background: blue'><p>One</p></body></html>");
     loadAndWait(fileUrl(book + "/index.html"));

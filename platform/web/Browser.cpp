@@ -1,6 +1,7 @@
 #include "platform/web/Browser.h"
 
 #include "platform/base/Object.h"
+#include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
 
@@ -272,7 +273,18 @@ std::size_t Browser::sweepProfiles(const std::string& folder) {
         struct stat info {};
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
         if (info.st_uid != self && info.st_uid != nobody) continue;
-        if (ownerRuns(owner)) continue;
+        // The owner is whoever holds the marker inside: the process id in
+        // the name may stand for another process, or for none, in another
+        // process namespace. A folder without a marker (one being made, or
+        // left by a host that marked none) is judged by its name.
+        const std::string marker = folder + "/" + name + "/" + kOwnerMarkerName;
+        struct stat markerInfo {};
+        const bool marked = ::fstatat(fd, (name + "/" + kOwnerMarkerName).c_str(), &markerInfo, AT_SYMLINK_NOFOLLOW) == 0;
+        if (marked ? base::OwnerMarker::isHeld(marker) : ownerRuns(owner)) continue;
+        // Held while it goes: a host making this folder just now finds it
+        // taken and makes another.
+        auto claim = base::OwnerMarker::claim(marker);
+        if (!claim) continue;
         if (removeFolderAt(fd, name)) ++removed;
         else TRACE("a browser profile folder of a process that has gone stays: %s", name.c_str());
     }
@@ -286,6 +298,7 @@ struct Browser::Impl {
     int fd = -1;
     int stopPipe[2] = {-1, -1};
     std::string profile;
+    std::unique_ptr<base::OwnerMarker> profileOwner;   // held while the folder is in use
     std::thread watcher;
 
     // Shared with the watcher thread.
@@ -369,14 +382,26 @@ bool Browser::Impl::start() {
         swept = true;
         Browser::sweepProfiles(temporaryFolder());
     }
-    std::string pattern = temporaryFolder() + "/" + Browser::profilePrefix() + "XXXXXX";
-    std::vector<char> folder(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (!::mkdtemp(folder.data())) {
-        TRACE("no profile folder for the browser: %s", std::strerror(errno));
+    // The folder is this process's while the marker inside is held. A sweep
+    // of another host may take a folder in the moment before it is marked:
+    // then another is made.
+    for (int attempt = 0; attempt < 4 && !profileOwner; ++attempt) {
+        std::string pattern = temporaryFolder() + "/" + Browser::profilePrefix() + "XXXXXX";
+        std::vector<char> folder(pattern.begin(), pattern.end());
+        folder.push_back('\0');
+        if (!::mkdtemp(folder.data())) {
+            TRACE("no profile folder for the browser: %s", std::strerror(errno));
+            return false;
+        }
+        profile = folder.data();
+        profileOwner = base::OwnerMarker::claim(profile + "/" + kOwnerMarkerName);
+        if (!profileOwner) removeProfile(profile);
+    }
+    if (!profileOwner) {
+        TRACE("the browser's profile folder could not be marked as this process's: %s", profile.c_str());
+        profile.clear();
         return false;
     }
-    profile = folder.data();
 
     // As root the browser runs as "nobody", keeping its sandbox; the profile
     // folder is that user's.
@@ -436,6 +461,7 @@ bool Browser::Impl::start() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         TRACE("no pipe for the browser: %s", std::strerror(errno));
         removeProfile(profile);
+        profileOwner.reset();
         return false;
     }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -466,6 +492,7 @@ bool Browser::Impl::start() {
         TRACE("the browser could not be started: %s", std::strerror(errno));
         ::close(pair[0]);
         removeProfile(profile);
+        profileOwner.reset();
         return false;
     }
     ::setpgid(child, child);   // (either side may run first)
@@ -563,6 +590,7 @@ void Browser::Impl::stop() {
         end = -1;
     }
     removeProfile(profile);
+    profileOwner.reset();
     profile.clear();
     input.clear();
     output.clear();

@@ -6,21 +6,22 @@
 // browser's own executable, not a shell script that runs it, and it leads a
 // process group of its own: the parent-death signal and the kills reach the
 // browser, and a kill reaches its helper processes too. The profile folder is
-// named after this process (see sweepProfiles), so that the folders of hosts
-// that were killed are removed at the next start. When this process runs as
+// named after this process and marked as held by it (see sweepProfiles), so
+// that the folders of hosts that were killed are removed at the next start. When this process runs as
 // root the browser runs as the unprivileged user "nobody" (its sandbox stays
 // on) with a profile folder that user owns; when there is no such user it
 // runs with its sandbox off, and says so in the trace.
 //
 // Messages are JSON texts ended by a NUL. A small watcher thread only waits
-// for the pipe to become readable and wakes the main run loop; the main loop
-// reads, parses and dispatches, so every answer and event reaches its view on
-// the main thread. Writes never block: what the pipe does not take waits in a
-// buffer. A browser that dies, closes the pipe, sends a message beyond the
-// size bound or leaves a command unanswered for kHangSeconds (a script that
-// never ends, a browser that stopped) is killed and
-// forgotten; every command in flight is answered with an error, every target
-// hears it has gone, and the next use starts a new browser.
+// for the pipe to become readable (or, while output waits, writable) and
+// wakes the main run loop; the main loop reads, parses, dispatches and sends,
+// so every answer and event reaches its view on the main thread. Writes never
+// block: what the pipe does not take waits in a buffer and goes as soon as
+// the pipe has room. A browser that dies, closes the pipe, sends a message
+// beyond the size bound or leaves a command unanswered for kHangSeconds (a
+// script that never ends, a browser that stopped) is killed and forgotten;
+// every command in flight is answered with an error, every target hears it
+// has gone, and the next use starts a new browser.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -64,11 +65,15 @@ public:
     // temporary folder: the owner's process id and start time (clock ticks
     // after boot, 0 when unknown) and six random letters or digits.
     static std::string profilePrefix();
+    // A profile folder's owner holds the marker of this name inside it
+    // (see base::OwnerMarker) for as long as the folder is in use.
+    static constexpr const char* kOwnerMarkerName = "bookloom.owner";
     // Removes, from the folder, the profile folders whose owner no longer
     // runs: only entries named by that pattern that are folders (never a
     // link, nor anything below one) of this user (as root: or of "nobody"),
-    // and whose process is gone or is another process of the same id (its
-    // start time differs). The count removed.
+    // whose marker nobody holds; a folder without a marker (one being made)
+    // only when the process its name gives is gone or is another process of
+    // the same id (its start time differs). The count removed.
     static std::size_t sweepProfiles(const std::string& folder);
 
     // A proxy address on this machine that refuses every connection: a port

@@ -2,12 +2,15 @@
 // folders that killed hosts left behind, and the executable behind a shell
 // script that runs it.
 #include "platform/base/Files.h"
+#include "platform/base/OwnerMarker.h"
 #include "platform/web/Browser.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +64,42 @@ TEST(BrowserProfiles, OnlyTheFoldersOfOwnersThatHaveGoneAreSwept) {
     EXPECT_EQ(base::Files::readText(elsewhere.sub("keep.txt")), "keep");
     // Nothing is left to sweep a second time.
     EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), 0u);
+}
+
+// A host in another process namespace names its folder after a process id
+// that means nothing here: the marker inside, held while the folder is in
+// use, decides over the name.
+TEST(BrowserProfiles, TheMarkerInsideDecidesOverTheProcessItsNameGives) {
+    testsupport::TempDir tmp;
+    std::string dead = "bookloom-web-" + std::to_string(deadProcessId()) + "-0-";
+    std::string own = web::Browser::profilePrefix();
+    std::string foreign = "bookloom-web-1-99999999999-";   // a running process, started at another time
+    struct Case {
+        std::string name;
+        bool held;
+        bool kept;
+    };
+    const Case cases[] = {
+        {dead + "held01", true, true},     {foreign + "held02", true, true},  {own + "held03", true, true},
+        {dead + "free01", false, false},   {foreign + "free02", false, false}, {own + "free03", false, false},
+    };
+    std::vector<std::unique_ptr<base::OwnerMarker>> holds;
+    for (const Case& c : cases) {
+        fs::create_directories(tmp.sub(c.name) + "/Default");
+        std::string marker = tmp.sub(c.name) + "/" + web::Browser::kOwnerMarkerName;
+        if (c.held) {
+            holds.push_back(base::OwnerMarker::claim(marker));
+            ASSERT_TRUE(holds.back()) << c.name;
+        } else {
+            // Left by an owner that has ended: a file nobody holds.
+            ASSERT_TRUE(base::Files::writeAtomic(marker, "12345\n")) << c.name;
+        }
+    }
+    EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), 3u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(tmp.sub(c.name) + "/Default"), c.kept) << c.name;
+        if (c.held) EXPECT_TRUE(base::OwnerMarker::isHeld(tmp.sub(c.name) + "/" + web::Browser::kOwnerMarkerName));
+    }
 }
 
 TEST(BrowserProfiles, AScriptThatRunsTheBrowserStandsForItsExecutable) {

@@ -2,6 +2,7 @@
 // from their own folder only, no network for them, scripts and pictures back
 // on the main loop, and a browser that dies started again.
 #include "platform/base/Files.h"
+#include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
 #include "platform/web/Browser.h"
@@ -491,6 +492,10 @@ TEST_F(WebEngineTest, TheBrowserRunsAsItsOwnProgramAndLeavesNothingWhenItStops) 
     std::string profile = arguments.substr(at + 16, arguments.find('\0', at) - at - 16);
     EXPECT_EQ(std::filesystem::path(profile).filename().string().rfind(web::Browser::profilePrefix(), 0), 0u)
         << profile;
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
+    // It is marked as held by this process: no other host's sweep takes it.
+    EXPECT_TRUE(base::OwnerMarker::isHeld(profile + "/" + web::Browser::kOwnerMarkerName));
+    EXPECT_EQ(web::Browser::sweepProfiles(std::filesystem::path(profile).parent_path().string()), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(profile));
 
     web::Browser::shared().shutdown();

@@ -105,13 +105,14 @@ std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, 
 
 std::function<void()> Host::attachWindow(render::Presenter& presenter, base::RunLoop& loop) {
     // Typed text goes to the first responder: text input is on while there
-    // is one, and the digit keys rotate the device only while it is off.
+    // is one or a popup with a text field is open, and the digit keys
+    // rotate the device and the page keys turn only while it is off.
     auto textInput = std::make_shared<bool>(false);
     base::RunLoop::HookToken hook = loop.addPhaseHook(base::TurnPhase::Commit, [&presenter, textInput] {
         const gfx::Size upright = ui::Application::shared().uprightSize();
         const gfx::Size shown = presenter.uprightSize();
         if (upright.width != shown.width || upright.height != shown.height) presenter.setUprightSize(upright);
-        bool want = ui::Responder::firstResponder() != nullptr;
+        bool want = ui::Responder::firstResponder() != nullptr || HostInput::popupTextField() != nullptr;
         if (want != *textInput) presenter.setTextInput(*textInput = want);
     });
     presenter.attach(loop);

@@ -7,12 +7,16 @@
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ModalContentView.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Touches.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 void HostInput::touches(render::TouchPhase phase, const std::vector<gfx::Point>& points) {
     using render::TouchPhase;
@@ -46,9 +50,52 @@ void HostInput::touches(render::TouchPhase phase, const std::vector<gfx::Point>&
 
 void HostInput::textTyped(const std::string& text) { typeText(text); }
 
+namespace {
+
+// The first view in `view`'s tree, in drawing order, that takes typed text
+// and is not hidden.
+base::Strong<ui::View> textFieldIn(const base::Strong<ui::View>& view) {
+    if (!view || view->isHidden()) return nullptr;
+    if (view->canBecomeFirstResponder()) return view;
+    for (const auto& sub : view->subviews())
+        if (auto field = textFieldIn(sub)) return field;
+    return nullptr;
+}
+
+// The topmost shown popup with a text field: popups lie over a window's
+// top view or over the window itself, so two levels are looked through.
+std::pair<base::Strong<ui::ModalContentView>, base::Strong<ui::View>> topTextPopup() {
+    for (const auto& window : ui::Application::shared().windowsFrontToBack()) {
+        std::vector<base::Strong<ui::View>> levels{window};
+        for (const auto& top : window->subviews()) levels.push_back(top);
+        std::pair<base::Strong<ui::ModalContentView>, base::Strong<ui::View>> found;
+        for (const auto& holder : levels) {
+            if (holder->isHidden()) continue;
+            for (const auto& sub : holder->subviews()) {
+                auto modal = std::dynamic_pointer_cast<ui::ModalContentView>(sub);
+                if (!modal || !modal->isShown() || modal->isHidden()) continue;
+                if (auto field = textFieldIn(modal->contentView())) found = {modal, field};
+            }
+        }
+        if (found.first) return found;
+    }
+    return {};
+}
+
+} // namespace
+
+base::Strong<ui::Responder> HostInput::popupTextField() { return topTextPopup().second; }
+
+base::Strong<ui::ModalContentView> HostInput::textPopup() { return topTextPopup().first; }
+
 void HostInput::typeText(const std::string& text) {
     base::Strong<ui::Responder> responder = ui::Responder::firstResponder();
-    if (!responder) return;
+    if (!responder) {
+        // After a search the field lets the focus go; typing in the popup
+        // still edits it.
+        responder = popupTextField();
+        if (!responder || !responder->becomeFirstResponder()) return;
+    }
     if (text == "\b") {
         responder->deleteBackward();
     } else if (text == "\n") {
@@ -79,6 +126,16 @@ void HostInput::tilt(float dx, float dy) {
 
 bool HostInput::pressKey(std::string_view name) {
     base::logEvent("host", "key " + std::string(name));
+    // A popup with a text field has the keys: Esc closes it, and no key
+    // turns the page behind it.
+    if (base::Strong<ui::ModalContentView> popup = textPopup()) {
+        if (name == "escape") {
+            if (base::Strong<ui::Responder> responder = ui::Responder::firstResponder()) responder->resignFirstResponder();
+            popup->dismiss(true);
+        }
+        return true;
+    }
+    if (name == "escape") return false;
     base::Strong<bookLoom> book = bookLoom::openedBook();
     base::Strong<KXPageTurner> turner =
         book && book->bookController ? book->bookController->getFlipController() : nullptr;

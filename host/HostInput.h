@@ -4,11 +4,17 @@
 // accelerometer tilts, typed text into the first responder, window events
 // into the application's lifecycle.
 #include "platform/render/Presenter.h"
+#include "platform/base/Object.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ui {
+class ModalContentView;
+class Responder;
+} // namespace ui
 
 class HostInput : public render::PresenterInput {
 public:
@@ -29,13 +35,24 @@ public:
 
     // Typed text for the first responder, from the window and from scripts:
     // "\b" deletes backward; "\n" on a search bar presses its search
-    // button, elsewhere it is text. Nothing without a first responder.
+    // button, elsewhere it is text. Without a first responder it goes to
+    // the text field of an open popup (which takes the focus again, as
+    // after a search); otherwise nowhere.
     static void typeText(const std::string& text);
 
     // The page keys of the window and of scripts: "left", "right", "home",
-    // "back".
-    // Logs "host key NAME"; YES when an open book's turner took it.
+    // "back", and "escape", which closes an open popup with a text field.
+    // Logs "host key NAME"; YES when an open book's turner took it, or the
+    // popup. While a popup with a text field is open no key turns a page:
+    // the keys are its own (YES, and nothing happens for a page key).
     static bool pressKey(std::string_view name);
+
+    // The text field of the popup open over the screen (the topmost one
+    // showing a view that takes typed text), or none. While there is one
+    // the window sends its typing there.
+    static base::Strong<ui::Responder> popupTextField();
+    // The open popup that holds popupTextField(), or none.
+    static base::Strong<ui::ModalContentView> textPopup();
 
     // Called after a rotation, when the upright screen may have turned.
     std::function<void()> onRotate;

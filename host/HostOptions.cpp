@@ -30,9 +30,10 @@ std::string HostOptions::usage() {
            "  --resources DIR  the resources folder (default: the build's resources folder)\n"
            "  --book DIR       the publication folder to open (default: 'book' in the resources)\n"
            "  --headless       no window: the run loop runs on the virtual clock\n"
-           "  --script FILE    run the script's lines headless (wait S, tap X Y, swipe DIR,\n"
-           "                   drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S], key left|right|home|back,\n"
-           "                   rotate O, shot NAME), then quit\n"
+           "  --script FILE    run the script's lines headless, then quit: wait S, tap X Y,\n"
+           "                   swipe left|right|up|down, drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S],\n"
+           "                   key left|right|home|back|escape, type TEXT, enter, rotate O,\n"
+           "                   memory NAME, shot NAME\n"
            "  --shots DIR      where 'shot NAME' writes NAME.png (default: .)\n"
            "  --log FILE       write the event log (one stamped line per event) to FILE\n"
            "  --on-close WHAT  when the book is closed: quit (the default) or reopen it\n"
@@ -44,7 +45,9 @@ std::string HostOptions::usage() {
            "                   on standard output (nothing is sent anywhere)\n"
            "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
            "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
-           "Up/Down) tilt it, Esc quits. Drag to turn pages; Ctrl + drag pinches.\n";
+           "Up/Down) tilt it, Esc quits. Drag to turn pages; Ctrl + drag pinches. While a\n"
+           "popup with a text field is open the keys are its own: typing and Backspace edit\n"
+           "the field, Return searches, Esc closes the popup.\n";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {

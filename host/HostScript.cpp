@@ -158,10 +158,10 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
         }
     } else if (verb == "key") {
         c.kind = Kind::Key;
-        if (!r.arity(1, 1, "key left|right|home|back")) return std::nullopt;
+        if (!r.arity(1, 1, "key left|right|home|back|escape")) return std::nullopt;
         std::string_view k = r.w[1];
-        if (k != "left" && k != "right" && k != "home" && k != "back") {
-            r.fail("unknown key " + quoted(k) + " (left, right, home or back)");
+        if (k != "left" && k != "right" && k != "home" && k != "back" && k != "escape") {
+            r.fail("unknown key " + quoted(k) + " (left, right, home, back or escape)");
             return std::nullopt;
         }
         c.name = std::string(k);

@@ -11,9 +11,12 @@
 //   pinch X Y SCALE [S]      two fingers about (X, Y), 100 points apart,
 //                            moving to SCALE times that over S seconds
 //                            (0.3 when left out)
-//   key left|right|home|back the window's page keys: the open book's
+//   key left|right|home|back|escape
+//                            the window's page keys: the open book's
 //                            previous, next or home page, or back to the
-//                            page before in its go-back history
+//                            page before in its go-back history; escape
+//                            closes a popup with a text field (while one is
+//                            open no key turns a page)
 //   type TEXT                type the rest of the line (words joined by one
 //                            space) into the first responder
 //   enter                    the Return key: a search bar searches

@@ -386,7 +386,8 @@ void Presenter::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE) {
-            terminate();
+            // Esc closes what the input has open (a popup), else quits.
+            if (!input_ || !input_->key("escape")) terminate();
         } else if (textInput_) {
             if (!input_) break;
             if (key == SDLK_RETURN || key == SDLK_KP_ENTER) input_->textTyped("\n");

@@ -56,8 +56,8 @@ public:
     // when key() answers NO.
     virtual void tilt(float, float) {}
     // A named key ("left", "right", "home", "back", while text input is
-    // off): YES
-    // when the input used it.
+    // off; "escape" always, before Esc quits): YES when the input used it
+    // (an Esc used does not quit).
     virtual bool key(const std::string&) { return false; }
     virtual void lifecycle(LifecycleEvent) {}
 };
@@ -106,8 +106,8 @@ public:
 
     // Hooks the presenter into the loop: the idle wait becomes an SDL event
     // wait (woken by postFromAnyThread), input is dispatched in the input
-    // phase and the window redrawn in the present phase. Close or Esc sends
-    // will-terminate and quits the loop.
+    // phase and the window redrawn in the present phase. Close, or Esc the
+    // input does not take, sends will-terminate and quits the loop.
     void attach(base::RunLoop& loop);
     void detach();
 

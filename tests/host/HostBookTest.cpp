@@ -16,6 +16,7 @@
 #include "book/bookLoom.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
+#include "panel/KXSearchViewController.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/base/EventLog.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/PinchFullscreenView.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -454,5 +456,87 @@ TEST_F(HostWithBook, ACtrlDragInTheWindowPinchesThePhotoOpenAndClosed) {
     EXPECT_TRUE(press->isFullscreen());
     ctrlDrag({300, 300}, {335, 314});
     EXPECT_FALSE(press->isFullscreen());
+    detach();
+}
+
+// The page search open over the book has the window's keys: after Return
+// (when the field lets the focus go) Backspace and typing still edit the
+// field and Return searches again, no key turns the page behind it, and Esc
+// closes it instead of quitting; then the keys turn pages again.
+TEST_F(HostWithBook, KeysGoToAnOpenPopupWithATextFieldAndTurnNoPage) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    HostInput input;
+    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+    ASSERT_TRUE(window) << SDL_GetError();
+    base::RunLoop& loop = base::RunLoop::main();
+    std::function<void()> detach = Host::attachWindow(*window, loop);
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(sampleBook(), false);
+    runScript("wait 4\ntap 930 38\nwait 1\ntap 400 162\ntype the\nenter\nwait 1\n");
+    auto controller = bookLoom::openedBook()->bookController;
+    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
+    ASSERT_TRUE(panel && panel->searchViewController);
+    base::Strong<ui::SearchBar> bar = panel->searchViewController->searchBar();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->text(), "the");
+    EXPECT_FALSE(ui::Responder::firstResponder());   // the search let the focus go
+    ASSERT_TRUE(HostInput::textPopup());
+
+    auto key = [&loop](SDL_Keycode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        SDL_PushEvent(&e);
+        loop.advance(0.5);
+    };
+    auto text = [&loop](const char* typed) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
+        SDL_PushEvent(&e);
+        loop.advance(0.1);
+    };
+    struct Step {
+        std::function<void()> press;
+        const char* field;   // the field's text after it
+    };
+    const Step steps[] = {
+        {[&] { key(SDLK_BACKSPACE); }, "th"},
+        {[&] { key(SDLK_LEFT); }, "th"},
+        {[&] { key(SDLK_RIGHT); }, "th"},
+        {[&] { key(SDLK_HOME); }, "th"},
+        {[&] { text("e"); }, "the"},
+        {[&] { key(SDLK_RETURN); }, "the"},
+        {[&] { key(SDLK_BACKSPACE); }, "th"},
+    };
+    log.clear();
+    for (const Step& step : steps) {
+        step.press();
+        EXPECT_EQ(bar->text(), step.field);
+        EXPECT_TRUE(HostInput::textPopup());
+    }
+    EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+    EXPECT_FALSE(hasLine(log, "turner")) << ::testing::PrintToString(log);
+    // Scripted page keys do not turn behind it either.
+    EXPECT_TRUE(HostInput::pressKey("right"));
+    loop.advance(1);
+    EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+
+    // Esc closes the popup; the host goes on, and the keys turn pages again.
+    log.clear();
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(window->terminated());
+    EXPECT_FALSE(HostInput::textPopup()) << ::testing::PrintToString(log);
+    loop.advance(2);
+    EXPECT_FALSE(panel->popupViewController());
+    EXPECT_FALSE(panel->popupContentView());
+    key(SDLK_RIGHT);
+    loop.advance(1);
+    EXPECT_EQ(controller->getCurPageIndex(), "0.1");
+    // With no popup, Esc quits.
+    key(SDLK_ESCAPE);
+    EXPECT_TRUE(window->terminated());
+    base::setEventLogSink({});
     detach();
 }

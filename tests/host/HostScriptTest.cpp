@@ -131,7 +131,7 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"rotate 0", 1, "must lie between"},
         {"rotate 7", 1, "must lie between"},
         {"rotate 2.5", 1, "not a whole number"},
-        {"key", 1, "expected \"key left|right|home|back\""},
+        {"key", 1, "expected \"key left|right|home|back|escape\""},
         {"key up", 1, "unknown key \"up\""},
         {"key Left", 1, "unknown key \"Left\""},
         {"key left right", 1, "expected \"key"},

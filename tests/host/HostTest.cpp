@@ -308,6 +308,39 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     }
 }
 
+TEST(HostOptionsParse, TheUsageNamesEveryScriptCommand) {
+    // Each form as the usage writes it, and a line of it the script reads.
+    struct Case {
+        const char* form;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"wait S", "wait 1"},
+        {"tap X Y", "tap 1 2"},
+        {"swipe left|right|up|down", "swipe up"},
+        {"drag X1 Y1 X2 Y2 [S]", "drag 1 2 3 4 0.5"},
+        {"pinch X Y SCALE [S]", "pinch 1 2 2"},
+        {"key left|right|home|back|escape", "key escape"},
+        {"type TEXT", "type some words"},
+        {"enter", "enter"},
+        {"rotate O", "rotate 3"},
+        {"memory NAME", "memory soak"},
+        {"shot NAME", "shot first"},
+    };
+    const std::string usage = HostOptions::usage();
+    std::size_t kinds = 0;
+    for (const Case& c : cases) {
+        EXPECT_NE(usage.find(c.form), std::string::npos) << c.form << "\n" << usage;
+        HostScriptError error;
+        auto script = HostScript::parse(c.line, &error);
+        ASSERT_TRUE(script) << c.line << ": " << error.message;
+        ASSERT_EQ(script->commands().size(), 1u) << c.line;
+        kinds |= std::size_t(1) << unsigned(script->commands().front().kind);
+    }
+    // Every kind of command the script knows is among them.
+    EXPECT_EQ(kinds, (std::size_t(1) << (unsigned(HostScriptCommand::Kind::Memory) + 1)) - 1);
+}
+
 // The window's input, as the presenter hands it over.
 class HostWindowInput : public HostRun {};
 

@@ -6,9 +6,11 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace render {
 
@@ -45,6 +47,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction 
                                   int(std::lround(options.uprightSize.width * ps)),
                                   int(std::lround(options.uprightSize.height * ps)), 0);
     if (!p->window_) return nullptr;   // the destructor shuts the subsystem down
+    p->placeWindow();
     ensureWakeEvent();
     SDL_StopTextInput();
     return p;
@@ -108,8 +111,32 @@ void Presenter::setUprightSize(gfx::Size size) {
     options_.uprightSize = size;
     float ps = pixelScale();
     SDL_SetWindowSize(window_, int(std::lround(size.width * ps)), int(std::lround(size.height * ps)));
+    placeWindow();
     needsDisplay_ = true;
     redrawAll_ = true;
+}
+
+DeviceBox Presenter::windowPlacement(const DeviceBox& display, int width, int height) {
+    const long long x = display.x + (static_cast<long long>(display.width) - width) / 2;
+    const long long y = display.y + (static_cast<long long>(display.height) - height) / 2;
+    const auto clampToInt = [](long long v) {
+        return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return {clampToInt(std::max<long long>(x, display.x)), clampToInt(std::max<long long>(y, display.y)), width,
+            height};
+}
+
+void Presenter::placeWindow() {
+    if (!window_) return;
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect area{};
+    if (index < 0 || (SDL_GetDisplayUsableBounds(index, &area) != 0 && SDL_GetDisplayBounds(index, &area) != 0))
+        return;
+    if (area.w <= 0 || area.h <= 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const DeviceBox at = windowPlacement({area.x, area.y, area.w, area.h}, w, h);
+    SDL_SetWindowPosition(window_, at.x, at.y);
 }
 
 void Presenter::setDamageFunction(DamageFunction damage) {

@@ -127,7 +127,15 @@ public:
     void setDamageFunction(DamageFunction damage);
     void setCoverFunction(CoverFunction cover) { cover_ = std::move(cover); }
 
-    // A rotation changes the upright size: the window follows.
+    // Where a window of width × height pixels goes on a display whose
+    // usable area is `display`: centred on it, but never with its top-left
+    // corner off it (a window larger than the display reaches past its
+    // right and bottom edges, where its top bar and left side stay in
+    // reach).
+    static DeviceBox windowPlacement(const DeviceBox& display, int width, int height);
+
+    // A rotation changes the upright size: the window follows, and is
+    // placed again on its display (windowPlacement).
     void setUprightSize(gfx::Size size);
     gfx::Size uprightSize() const { return options_.uprightSize; }
     // Window pixels per screen point (scale × zoom).
@@ -158,6 +166,8 @@ private:
     void deliverTouches(TouchPhase phase, gfx::Point p);
     // Keeps a frame observer registered while frames are wanted.
     void wantFrames(bool want);
+    // Puts the window where windowPlacement says on its display.
+    void placeWindow();
 
     Options options_;
     DrawFunction draw_;

@@ -122,10 +122,21 @@ TEST(Presenter, ShowsTheScreenZoomedAndFollowsRotation) {
     EXPECT_EQ(windowPixel(f.presenter->window(), 30, 30), 0xff0000u);   // (15, 15) in points
     EXPECT_EQ(windowPixel(f.presenter->window(), 70, 30), 0x000000u);
     EXPECT_EQ(f.deviceScale, 2.0f);   // window pixels per point, for hairlines and shadows
+    // Placed on its display at every size: moved away, it comes back.
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(f.presenter->window()), &display), 0);
+    SDL_SetWindowPosition(f.presenter->window(), display.x + 3, display.y - 50);
     f.presenter->setUprightSize({80, 100});
     SDL_GetWindowSize(f.presenter->window(), &w, &h);
     EXPECT_EQ(w, 160);
     EXPECT_EQ(h, 200);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(f.presenter->window(), &x, &y);
+    const render::DeviceBox placed =
+        Presenter::windowPlacement({display.x, display.y, display.w, display.h}, 160, 200);
+    EXPECT_EQ(x, placed.x);
+    EXPECT_EQ(y, placed.y);
+    EXPECT_GE(y, display.y);
     EXPECT_TRUE(f.presenter->needsDisplay());
 }
 
@@ -186,6 +197,28 @@ TEST(Presenter, APinchsSecondFingerStartsApartTowardsTheScreensMiddle) {
         EXPECT_NEAR(pivot.y, c.pivot.y, 1e-3) << c.press.x << "," << c.press.y;
         // The fingers start 2 x 50 points apart.
         EXPECT_NEAR(std::hypot(pivot.x - c.press.x, pivot.y - c.press.y), Presenter::kPinchHalfSpan, 1e-3);
+    }
+}
+
+TEST(Presenter, TheWindowIsCentredAndItsTopLeftCornerStaysOnTheScreen) {
+    using render::DeviceBox;
+    struct Case {
+        const char* what;
+        DeviceBox display;
+        int width, height;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"landscape on a wide screen", {0, 0, 1366, 768}, 1024, 768, 171, 0},
+        {"upright, taller than the screen", {0, 0, 1366, 768}, 768, 1024, 299, 0},
+        {"small on a large screen", {0, 0, 1920, 1080}, 1024, 768, 448, 156},
+        {"wider and taller than the screen", {0, 0, 800, 600}, 1024, 768, 0, 0},
+        {"a second display with a panel above", {1920, 40, 1280, 984}, 1024, 768, 2048, 148},
+        {"taller than a display that starts below zero", {0, -200, 1000, 500}, 600, 900, 200, -200},
+    };
+    for (const Case& c : cases) {
+        const DeviceBox at = Presenter::windowPlacement(c.display, c.width, c.height);
+        EXPECT_EQ(at, (DeviceBox{c.x, c.y, c.width, c.height})) << c.what << ": " << at.x << "," << at.y;
     }
 }
 

@@ -24,6 +24,19 @@
 //                            into its rectangle: what the reader sees of the
 //                            two pages without the effect.
 //
+// Those frames are drawn again and again at one frozen moment, so what a
+// transition makes at its start is made once. BM_TurnStart/<style> measures
+// whole turns from their start instead: each iteration is a fresh turn
+// (forward and back in turn), run frame by frame (1/60 s on the virtual
+// clock; a frame is the run loop's work for it and the renderer's drawing),
+// with one renderer kept from turn to turn as the screen keeps it. The
+// turn's first frame is the one that first shows its effect (the flap's
+// travel or a running transition), the turn's command included when the
+// effect starts with it; its steady frames are the rest of the effect's
+// frames. Counters: first_ms and steady_ms (medians over the turns), and
+// their ratio; printed as `first frame STYLE: N.NN ms = R.RRx steady`
+// (targets <= 2x and <= 16 ms).
+//
 // BOOKLOOM_EFFECT_FRAMES=<folder> writes each effect's frame there as a PNG.
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
 // <= 16 ms). The sample book is the one the build packs (target
@@ -68,6 +81,9 @@ constexpr float kW = 1024, kH = 768;
 // Long enough for any of the turns to end and their pages to begin.
 constexpr double kSettle = 3.0;
 constexpr int kBareSamples = 31;
+constexpr double kFrameSeconds = 1.0 / 60;
+// Far more frames than any turn takes from its command to its end.
+constexpr int kMaxTurnFrames = 180;
 
 struct Effect {
     const char* name;
@@ -169,6 +185,100 @@ public:
     bool turnsAsExpected = false;
 };
 
+// The sample book open in one turner inside a window, settled on its first
+// page; turns are run from their start, one frame at a time.
+class TurnSession : public benchsupport::SampleBookScreen {
+public:
+    TurnSession(const char* strategy, bool flap) : flap_(flap) {
+        turner = open(sampleBook(), strategy, gfx::Rect{0, 0, kW, kH});
+        advance(book->startDelay + 0.1 + kSettle);
+    }
+    ~TurnSession() {
+        advance(kSettle);
+        close(turner);
+        base::RunLoop::main().runUntilIdle();
+        base::drainReleasePool();
+        KXPageDecoder::close();
+    }
+    TurnSession(const TurnSession&) = delete;
+    TurnSession& operator=(const TurnSession&) = delete;
+
+    // Whether the turn's effect shows at the run loop's time: the flap
+    // travels, or a transition runs on a layer of the turner's view.
+    bool effectShows() const { return shows(*flipView->view()->layer(), base::RunLoop::main().now()); }
+
+    // Frame times of one turn (seconds): the first frame that shows the
+    // effect, then the effect's other frames. Empty when the effect never
+    // showed.
+    struct Turn {
+        double first = 0;
+        std::vector<double> steady;
+        bool turned = false;
+    };
+    Turn turn(render::Renderer& renderer, Target& target) {
+        Turn out;
+        const int from = turner->getCurrentPageIndex();
+        const bool forward = from == 0;
+        bool started = false;
+        auto frame = [&](bool command) {
+            const auto start = std::chrono::steady_clock::now();
+            if (command) {
+                if (forward) turner->nextPage();
+                else turner->prePage();
+            }
+            advance(kFrameSeconds);
+            const bool shows = effectShows();
+            target.clear();
+            renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
+            cairo_surface_flush(target.surface);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!shows) return started;
+            if (!started) out.first = seconds;
+            else out.steady.push_back(seconds);
+            started = true;
+            return false;
+        };
+        frame(true);
+        for (int i = 0; i < kMaxTurnFrames && !(frame(false)); ++i) {
+        }
+        advance(kSettle);
+        out.turned = started && turner->getCurrentPageIndex() == (forward ? from + 1 : from - 1);
+        return out;
+    }
+
+    base::Strong<KXFlipBaseController> turner;
+
+private:
+    bool shows(const layer::Layer& layer, double t) const {
+        if (flap_ ? layer.animationForKey(FolioPageFlipper::kFlipAnimationKey) != nullptr
+                  : layer.transitionAt(t).has_value())
+            return true;
+        for (const auto& sub : layer.sublayers())
+            if (sub && shows(*sub, t)) return true;
+        return false;
+    }
+    bool flap_;
+};
+
+struct TurnStyle {
+    const char* name;
+    const char* strategy;
+    bool flap;
+};
+const std::array<TurnStyle, 3> kTurnStyles{{
+    {"hard_flip", "HARD_FLIP", true},
+    {"corner_curl", KXFlipBaseViewController::kStrategyCornerCurl, false},
+    {"page_curl", KXFlipBaseViewController::kStrategyCurl, false},
+}};
+// Every turn's first and steady frame times, over all repetitions.
+std::array<std::vector<double>, kTurnStyles.size()> firstFrames, steadyFrames;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // One session at a time: they share the run loop's clock, and a turn
 // stopped half-way must not move while another session turns.
 std::unique_ptr<Session> current;
@@ -246,9 +356,39 @@ void BM_BareFrame(benchmark::State& state) {
     state.counters["pictures"] = double(pictures.size());
 }
 
+void BM_TurnStart(benchmark::State& state) {
+    const auto style = static_cast<std::size_t>(state.range(0));
+    current.reset();
+    currentEffect = -1;
+    TurnSession s(kTurnStyles[style].strategy, kTurnStyles[style].flap);
+    render::Renderer renderer;
+    Target target;
+    std::vector<double> first, steady;
+    for (auto _ : state) {
+        TurnSession::Turn turn = s.turn(renderer, target);
+        if (!turn.turned || turn.steady.empty()) {
+            state.SkipWithError("the turner did not turn, or its effect did not show");
+            return;
+        }
+        first.push_back(turn.first);
+        steady.push_back(medianOf(turn.steady));
+    }
+    firstFrames[style].insert(firstFrames[style].end(), first.begin(), first.end());
+    steadyFrames[style].insert(steadyFrames[style].end(), steady.begin(), steady.end());
+    state.SetLabel(kTurnStyles[style].name);
+    state.counters["first_ms"] = medianOf(first) * 1e3;
+    state.counters["steady_ms"] = medianOf(steady) * 1e3;
+    state.counters["ratio"] = medianOf(steady) > 0 ? medianOf(first) / medianOf(steady) : 0;
+}
+
 // Every effect frame first, so each session is opened once.
 BENCHMARK(BM_EffectFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
+// Eight turns a run: four forward, four back.
+BENCHMARK(BM_TurnStart)
+    ->DenseRange(0, static_cast<int>(kTurnStyles.size()) - 1)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -278,6 +418,12 @@ int main(int argc, char** argv) {
         std::printf("%-18s effect %.2f ms/frame, bare %.2f ms/frame: %.2fx  (targets <= 2x, <= 16 ms)\n",
                     kEffects[i].name, effectTime->second * 1e3, bareTime->second * 1e3,
                     effectTime->second / bareTime->second);
+    }
+    for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
+        const double first = medianOf(firstFrames[i]), steady = medianOf(steadyFrames[i]);
+        if (firstFrames[i].empty() || !(steady > 0)) continue;
+        std::printf("first frame %s: %.2f ms = %.2fx steady (steady %.2f ms; targets <= 2x, <= 16 ms)\n",
+                    kTurnStyles[i].name, first * 1e3, first / steady, steady * 1e3);
     }
     benchmark::Shutdown();
     return 0;

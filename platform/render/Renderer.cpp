@@ -30,16 +30,31 @@ Renderer::Impl::Pass Renderer::Impl::begin(double t, RenderMode mode, cairo_t* c
 }
 
 void Renderer::Impl::end(const Pass& p) {
-    std::erase_if(pictures, [&](const auto& entry) {
-        return entry.second.lastPass != p.serial || entry.second.snapshot.expired();
-    });
+    // The pictures of ended transitions are kept as spares for the next.
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (it->second.lastPass == p.serial && !it->second.snapshot.expired()) {
+            ++it;
+            continue;
+        }
+        giveBack(std::move(it->second.surface));
+        giveBack(std::move(it->second.tinted));
+        it = pictures.erase(it);
+    }
     std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
     std::erase_if(opaqueAnswers, [](const auto& entry) { return entry.second.image.expired(); });
     std::erase_if(shadows, [&](const auto& entry) {
         return entry.second.lastPass != p.serial || entry.second.layer.expired();
     });
-    std::erase_if(livePictures, [&](const auto& entry) { return entry.second.lastPass != p.serial; });
-    if (rippleScratch.lastPass != p.serial) rippleScratch.surface = Surface();
+    for (auto it = livePictures.begin(); it != livePictures.end();) {
+        if (it->second.lastPass == p.serial) {
+            ++it;
+            continue;
+        }
+        giveBack(std::move(it->second.surface));
+        giveBack(std::move(it->second.tinted));
+        it = livePictures.erase(it);
+    }
+    if (rippleScratch.lastPass != p.serial) giveBack(std::move(rippleScratch.surface));
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -218,6 +233,7 @@ bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
 
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
 std::size_t Renderer::livePicturesDrawn() const { return impl_->livePicturesDrawn; }
+std::size_t Renderer::transitionPicturesMade() const { return impl_->transitionPicturesMade; }
 
 DeviceBox DeviceBox::around(double x0, double y0, double x1, double y1) {
     // Beyond this many pixels every screen is covered; NaN covers it too.
@@ -268,6 +284,7 @@ void Renderer::clearCaches() {
     impl_->pictures.clear();
     impl_->livePictures.clear();
     impl_->rippleScratch.surface = Impl::Surface();
+    impl_->spares.clear();
     impl_->shadows.clear();
     impl_->bitmaps.clear();
 }

@@ -25,7 +25,9 @@
 // picture is kept from frame to frame while nothing its subtree shows
 // changes; a part cut by a polygon is cut where it lands on the screen, and
 // the back of a folded page is drawn from a tinted copy made once per
-// picture.
+// picture. The pictures of a transition that ended are kept for the next
+// (a few, the size of the last ones; clearCaches drops them), so that a
+// page turn's first frame does not allocate and first touch its pictures.
 //
 // Pictures come from the layers as they are: contents images are used
 // where they are, and drawn content is what the layer's display delegate
@@ -150,6 +152,10 @@ public:
     // was made (for tests): a frame whose live subtree shows nothing new
     // reuses the last one.
     std::size_t livePicturesDrawn() const;
+    // Pictures of transitions made new since the renderer was made (for
+    // tests): the pictures of an ended transition are kept for the next
+    // one of the same size, until clearCaches.
+    std::size_t transitionPicturesMade() const;
     // Off-screen pictures of perspective layers that the last drawing made
     // (for tests): a layer that shows nothing within the clip makes none.
     std::size_t perspectivePictureCount() const;

@@ -386,6 +386,24 @@ struct Renderer::Impl {
 
     // ---- transition pictures ----
 
+    // Pictures of ended transitions, kept for the next: a turn's first
+    // frame then neither allocates nor first touches screen-sized pictures
+    // (the pages of a book are the same size turn after turn). At most
+    // kMaxSpares of them and kMaxSpareBytes in all, the latest kept;
+    // clearCaches drops them.
+    std::vector<Surface> spares;
+    static constexpr std::size_t kMaxSpares = 4;
+    static constexpr std::size_t kMaxSpareBytes = std::size_t(64) << 20;
+    // Transition pictures made new, not taken from the spares (for tests).
+    std::size_t transitionPicturesMade = 0;
+    // A picture for a transition, w × h pixels: a spare of that size when
+    // there is one, else a new one. All transparent when `clear` (a caller
+    // that writes every pixel asks for none).
+    Surface takePicture(int w, int h, bool clear);
+    // Keeps a transition picture no longer needed as a spare (not one that
+    // anything else still holds).
+    void giveBack(Surface&& picture);
+
     // From-pictures of running transitions, by snapshot.
     struct CachedPicture {
         std::weak_ptr<const LayerSnapshot> snapshot;
@@ -437,7 +455,7 @@ struct Renderer::Impl {
 
     // A picture as the back of a folded page shows it: lightened by a
     // white veil where the picture is.
-    static Surface tintedCopy(cairo_surface_t* picture);
+    Surface tintedCopy(cairo_surface_t* picture);
 
     // The two pictures of a ripple transition (from, then to, flat and
     // whole), moved and blended into one (the scratch picture, valid until
@@ -447,7 +465,7 @@ struct Renderer::Impl {
 
     // A copy of a transition picture under a ripple (the picture itself may
     // be a kept from-picture, so it is left as it is).
-    static Surface rippledPicture(cairo_surface_t* picture, const layer::Ripple& ripple, double k);
+    Surface rippledPicture(cairo_surface_t* picture, const layer::Ripple& ripple, double k);
 
     // Draws one part of a transition. `tinted`: the picture is already
     // tinted as a page's back.

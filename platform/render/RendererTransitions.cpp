@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace render {
 
@@ -21,7 +23,7 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
         it->second.lastPass = p.serial;
         return &it->second;
     }
-    Surface picture = makeSurface(w, h);
+    Surface picture = takePicture(w, h, true);
     if (!picture) return nullptr;
     cairo_t* off = cairo_create(picture.surface);
     cairo_scale(off, k, k);
@@ -36,8 +38,9 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
     entry.scale = k;
     entry.width = w;
     entry.height = h;
+    giveBack(std::move(entry.surface));
+    giveBack(std::move(entry.tinted));
     entry.surface = std::move(picture);
-    entry.tinted = Surface();
     return &entry;
 }
 
@@ -92,12 +95,16 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
             if (!picture) continue;
         }
         drawPart(cr, picture, part, k, b, part.backFace && !part.ripple);
+        giveBack(std::move(rippled));
     }
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, opacity);
     }
     cairo_restore(cr);
+    giveBack(std::move(ownTo));
+    giveBack(std::move(ownToTinted));
+    giveBack(std::move(ownFromTinted));
 }
 
 Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const LayerState& s, double k, int w, int h,
@@ -124,7 +131,7 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
             return &it->second;
         }
     }
-    Surface picture = makeSurface(w, h);
+    Surface picture = takePicture(w, h, true);
     if (!picture) return nullptr;
     ++livePicturesDrawn;
     cairo_t* off = cairo_create(picture.surface);
@@ -142,14 +149,16 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
     entry.scale = k;
     entry.width = w;
     entry.height = h;
+    giveBack(std::move(entry.surface));
+    giveBack(std::move(entry.tinted));
     entry.surface = std::move(picture);
-    entry.tinted = Surface();
     entry.lastPass = p.serial;
     return &entry;
 }
 
 Renderer::Impl::Surface Renderer::Impl::tintedCopy(cairo_surface_t* picture) {
-    Surface out = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+    // Every pixel is painted over.
+    Surface out = takePicture(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture), false);
     if (!out) return {};
     cairo_t* c = cairo_create(out.surface);
     cairo_set_source_surface(c, picture, 0, 0);
@@ -171,8 +180,11 @@ cairo_surface_t* Renderer::Impl::rippledPair(const std::vector<layer::Transition
             return {};
     if (parts[0].ripple->front != parts[1].ripple->front) return {};
     Surface& out = rippleScratch.surface;
-    if (!out || cairo_image_surface_get_width(out.surface) != w || cairo_image_surface_get_height(out.surface) != h)
-        out = makeSurface(w, h);
+    if (!out || cairo_image_surface_get_width(out.surface) != w ||
+        cairo_image_surface_get_height(out.surface) != h) {
+        giveBack(std::move(out));
+        out = takePicture(w, h, false);
+    }
     if (!out) return {};
     rippleScratch.lastPass = p.serial;
     const int stride = cairo_image_surface_get_stride(out.surface);
@@ -194,7 +206,7 @@ cairo_surface_t* Renderer::Impl::rippledPair(const std::vector<layer::Transition
 Renderer::Impl::Surface Renderer::Impl::rippledPicture(cairo_surface_t* picture, const layer::Ripple& ripple,
                                                        double k) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
-    Surface out = makeSurface(w, h);
+    Surface out = takePicture(w, h, true);
     if (!out || cairo_image_surface_get_stride(out.surface) != cairo_image_surface_get_stride(picture))
         return {};
     cairo_surface_flush(picture);
@@ -244,13 +256,14 @@ void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer
         if (opacity >= 1) cairo_paint(cr);
         else cairo_paint_with_alpha(cr, opacity);
         cairo_restore(cr);
+        giveBack(std::move(veiled));
         return;
     }
     Surface shaped;
     if (!part.clip.empty() || backToTint) {
         // Cut the picture to the part's polygon (and tint a page's back)
         // before it is placed in perspective.
-        shaped = makeSurface(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+        shaped = takePicture(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture), true);
         if (!shaped) return;
         cairo_t* c = cairo_create(shaped.surface);
         if (!part.clip.empty()) {
@@ -274,6 +287,47 @@ void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer
         picture = shaped.surface;
     }
     ProjectiveMapper::draw(cr, picture, map, opacity, false);
+    giveBack(std::move(shaped));
+}
+
+Renderer::Impl::Surface Renderer::Impl::takePicture(int w, int h, bool clear) {
+    for (auto it = spares.rbegin(); it != spares.rend(); ++it) {
+        cairo_surface_t* s = it->surface;
+        if (cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h) continue;
+        Surface picture = std::move(*it);
+        spares.erase(std::next(it).base());
+        if (clear) {
+            cairo_surface_flush(picture.surface);
+            std::memset(cairo_image_surface_get_data(picture.surface), 0,
+                        std::size_t(cairo_image_surface_get_stride(picture.surface)) * std::size_t(h));
+            cairo_surface_mark_dirty(picture.surface);
+        }
+        return picture;
+    }
+    Surface picture = makeSurface(w, h);
+    if (picture) ++transitionPicturesMade;
+    return picture;
+}
+
+void Renderer::Impl::giveBack(Surface&& picture) {
+    Surface kept = std::move(picture);
+    if (!kept || cairo_surface_get_reference_count(kept.surface) != 1 ||
+        cairo_surface_get_type(kept.surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(kept.surface) != CAIRO_FORMAT_ARGB32)
+        return;
+    const auto bytesOf = [](const Surface& s) {
+        return std::size_t(cairo_image_surface_get_stride(s.surface)) *
+               std::size_t(cairo_image_surface_get_height(s.surface));
+    };
+    if (bytesOf(kept) > kMaxSpareBytes) return;
+    spares.push_back(std::move(kept));
+    // The oldest go first.
+    std::size_t bytes = 0;
+    for (const Surface& s : spares) bytes += bytesOf(s);
+    while (spares.size() > kMaxSpares || bytes > kMaxSpareBytes) {
+        bytes -= bytesOf(spares.front());
+        spares.erase(spares.begin());
+    }
 }
 
 } // namespace render

@@ -121,6 +121,52 @@ TEST(RendererCurl, FramesKeepTheLivePictureAndDrawWhatAFreshRendererDraws) {
     }
 }
 
+TEST(RendererCurl, ATurnReusesThePicturesOfTheTurnBeforeAndDrawsWhatAFreshRendererDraws) {
+    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl,
+                      layer::TransitionType::RippleEffect, layer::TransitionType::Fade}) {
+        SCOPED_TRACE(std::string(layer::Transition::nameOf(type)));
+        Renderer kept;
+        {
+            // A whole turn, drawn to its end and a frame past it.
+            CurlScene first = curlScene(type);
+            for (double at : {0.2, 0.5, 0.8, 1.2}) kept.renderAt(*first.root, first.t0 + at);
+        }
+        const std::size_t madeBefore = kept.transitionPicturesMade();
+        ASSERT_GT(madeBefore, 0u);
+
+        // The next turn takes its pictures from the last turn's, which still
+        // hold that turn's pages, and its pages are see-through (no picture,
+        // a half-clear background): every frame is the one a fresh renderer
+        // draws.
+        CurlScene second{layerWith({0, 0, W, H}), layerWith({0, 0, W, H}), layerWith({30, 20, 40, 30})};
+        second.page->setBackgroundColor(gfx::Color{0.2f, 0.4f, 0.6f, 0.5f});
+        second.mark->setBackgroundColor(gfx::Color::red());
+        second.page->addSublayer(second.mark);
+        second.root->addSublayer(second.page);
+        second.root->setWindowRoot(true);
+        layer::Compositor::shared().commit();
+        auto turn = layer::Transition::make(type, layer::TransitionSubtype::FromRight);
+        turn->duration = 1;
+        second.page->addAnimation(*turn, "animationPageChange");
+        second.mark->setFrame({90, 60, 50, 40});
+        second.page->setBackgroundColor(gfx::Color{0.7f, 0.3f, 0.1f, 0.4f});
+        second.t0 = base::RunLoop::main().now();
+        for (double at : {0.05, 0.3, 0.5, 0.7, 0.95}) {
+            auto frame = kept.renderAt(*second.root, second.t0 + at);
+            EXPECT_EQ(differing(frame, Renderer().renderAt(*second.root, second.t0 + at)), 0) << "at " << at;
+        }
+        EXPECT_EQ(kept.transitionPicturesMade(), madeBefore);
+
+        // Once the caches are cleared (memory pressure, the screen closed),
+        // a turn makes its pictures anew.
+        kept.renderAt(*second.root, second.t0 + 1.2);
+        kept.clearCaches();
+        CurlScene third = curlScene(type);
+        kept.renderAt(*third.root, third.t0 + 0.5);
+        EXPECT_GT(kept.transitionPicturesMade(), madeBefore);
+    }
+}
+
 // The frame as it was drawn before: each part's picture cut to its polygon
 // (and a page's back tinted) in a copy, the copy placed through the part's
 // transform.

@@ -7,6 +7,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -67,9 +68,12 @@ std::optional<KXCollectionRecord> KXCollectionRecord::fromValue(const base::Valu
 
 std::string KXCollectionTableView::storageKey(const std::string& bookName) { return kStorageKeyPrefix + bookName; }
 
-KXCollectionList KXCollectionTableView::storedList(const std::string& bookName) {
+namespace {
+
+// A stored bookmark list read as records; entries that are not bookmarks
+// are left out, and a stored value that is no list reads as none (traced).
+KXCollectionList bookmarksOfValue(const std::string& bookName, const base::Value& stored) {
     KXCollectionList list;
-    const base::Value stored = base::UserDefaults::standard().get(storageKey(bookName));
     if (stored.isNull()) return list;
     if (stored.kind() != base::Value::Kind::Array) {
         TRACE("the bookmarks of \"%s\" are not a list (%s); read as none", bookName.c_str(),
@@ -82,12 +86,52 @@ KXCollectionList KXCollectionTableView::storedList(const std::string& bookName) 
     return list;
 }
 
-void KXCollectionTableView::storeList(const std::string& bookName, const KXCollectionList& list) {
+base::Value valueOfBookmarks(const KXCollectionList& list) {
     base::Value::Array array;
     array.reserve(list.size());
     for (const KXCollectionRecord& record : list) array.push_back(record.toValue());
+    return base::Value(std::move(array));
+}
+
+// The stored list with one change made: `record` put at the front (unless an
+// equal bookmark is there already) or its first equal entry taken out. The
+// list is written back clean, as storeList writes it.
+base::Value changedBookmarkList(const std::string& bookName, const base::Value& stored,
+                                const KXCollectionRecord& record, bool adding) {
+    KXCollectionList list = bookmarksOfValue(bookName, stored);
+    auto found = std::find(list.begin(), list.end(), record);
+    if (adding && found == list.end()) list.insert(list.begin(), record);
+    if (!adding && found != list.end()) list.erase(found);
+    return valueOfBookmarks(list);
+}
+
+} // namespace
+
+KXCollectionList KXCollectionTableView::storedList(const std::string& bookName) {
+    return bookmarksOfValue(bookName, base::UserDefaults::standard().get(storageKey(bookName)));
+}
+
+void KXCollectionTableView::storeList(const std::string& bookName, const KXCollectionList& list) {
     auto& defaults = base::UserDefaults::standard();
-    defaults.set(storageKey(bookName), base::Value(std::move(array)));
+    defaults.set(storageKey(bookName), valueOfBookmarks(list));
+    defaults.synchronize();
+}
+
+void KXCollectionTableView::storeAddition(const std::string& bookName, const KXCollectionRecord& record,
+                                          base::UserDefaults& defaults) {
+    defaults.update(storageKey(bookName),
+                    [bookName, record](const base::Value& stored) {
+                        return changedBookmarkList(bookName, stored, record, true);
+                    });
+    defaults.synchronize();
+}
+
+void KXCollectionTableView::storeRemoval(const std::string& bookName, const KXCollectionRecord& record,
+                                         base::UserDefaults& defaults) {
+    defaults.update(storageKey(bookName),
+                    [bookName, record](const base::Value& stored) {
+                        return changedBookmarkList(bookName, stored, record, false);
+                    });
     defaults.synchronize();
 }
 
@@ -198,7 +242,14 @@ void KXCollectionTableView::collectionBtnClicked() {
 
 void KXCollectionTableView::storeAndPost() {
     if (!collectionArr) collectionArr = std::make_shared<KXCollectionList>();
-    storeList(bookId, *collectionArr);
+    // Only this change is stored: another host on the same book may have
+    // stored bookmarks since this list was loaded.
+    if (change_) {
+        auto& defaults = base::UserDefaults::standard();
+        if (change_->added) storeAddition(bookId, change_->record, defaults);
+        else storeRemoval(bookId, change_->record, defaults);
+        change_.reset();
+    }
     const bool any = !collectionArr->empty();
     base::NotificationCenter::defaultCenter().post(kPageIsCollected, base::Value(any));
     if (!any) reloadData();
@@ -213,6 +264,7 @@ void KXCollectionTableView::addCollection() {
     record.horPath = curHorImgPath;
     record.verPath = curVerImgPath;
     record.desc = curPageDesc;
+    change_ = Change{true, record};
     collectionArr->insert(collectionArr->begin(), std::move(record));
     if (collectionArr->size() < 2) reloadData();
     else tableView->insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::Fade);
@@ -223,6 +275,7 @@ void KXCollectionTableView::removeCollection() {
     for (std::size_t i = 0; i < collectionArr->size(); ++i) {
         const KXCollectionRecord& record = (*collectionArr)[i];
         if (record.horId != curHorPageId && record.verId != curVerPageId) continue;
+        change_ = Change{false, record};
         collectionArr->erase(collectionArr->begin() + static_cast<std::ptrdiff_t>(i));
         if (collectionArr->empty()) reloadData();
         else tableView->deleteRowsAtIndexPaths({{0, static_cast<int>(i)}}, ui::TableViewRowAnimation::Fade);

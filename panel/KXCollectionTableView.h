@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace base {
+class UserDefaults;
+}
+
 // One bookmark.
 struct KXCollectionRecord {
     std::string title;
@@ -86,6 +90,15 @@ public:
     static KXCollectionList storedList(const std::string& bookName);
     // Replaces the stored list of a book and writes the defaults file.
     static void storeList(const std::string& bookName, const KXCollectionList& list);
+    // Puts a bookmark at the front of a book's stored list, or takes the
+    // first bookmark equal to it out, and writes the defaults file. Only
+    // this change is made, to the list as the file holds it when it is
+    // written, so that bookmarks another host stored meanwhile stay. An
+    // addition of a bookmark the list holds already adds nothing.
+    static void storeAddition(const std::string& bookName, const KXCollectionRecord& record,
+                              base::UserDefaults& defaults);
+    static void storeRemoval(const std::string& bookName, const KXCollectionRecord& record,
+                             base::UserDefaults& defaults);
     // Whether a stored bookmark of the book belongs to the page with that id
     // (in either orientation).
     static bool isPageCollected(const std::string& bookName, const std::string& pageId);
@@ -110,7 +123,8 @@ public:
     // the state set.
     bool refreshCollectBtnState();
     // The toggle's action: adds or removes the current page's bookmark,
-    // tells the delegate, stores the list and posts "PageIsCollected".
+    // tells the delegate, stores that change (storeAddition or storeRemoval)
+    // and posts "PageIsCollected".
     void collectionBtnClicked();
     // Puts a bookmark of the current page at the front of the list.
     void addCollection();
@@ -175,4 +189,10 @@ private:
     void build();
     void layout();
     void storeAndPost();
+    // What the last addCollection or removeCollection did, for the store.
+    struct Change {
+        bool added = false;
+        KXCollectionRecord record;
+    };
+    std::optional<Change> change_;
 };

@@ -8,10 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
@@ -212,6 +217,10 @@ struct UserDefaults::Impl {
     // over what the file holds then, and leaves every other key as another
     // process may have left it.
     std::set<std::string> changed;
+    // Keys changed through update() only (not in `changed`): a save applies
+    // these edits, in order, to the value the file holds then, so that what
+    // another process did to the same key stays too.
+    std::map<std::string, std::vector<UserDefaults::Edit>> edits;
 
     std::string folderPath() { return folder.empty() ? Files::config() : folder; }
     std::string path() { return Files::appendComponent(folderPath(), kFileName); }
@@ -239,32 +248,63 @@ struct UserDefaults::Impl {
         if (loaded) return;
         loaded = true;
         changed.clear();
+        edits.clear();
         std::string file = path();
         Files::removeStaleTemporaries(file);   // left by saves that were cut short
         if (readFile(file, store) == Disk::Damaged)
             TRACE("user defaults: %s is unreadable; starting empty, it will be set aside", file.c_str());
     }
 
-    void noteChange(const std::string& key) { changed.insert(key); }
+    void noteChange(const std::string& key) {
+        changed.insert(key);
+        edits.erase(key);   // the whole value is written now
+    }
 };
 
 namespace {
 
-// An exclusive lock on "defaults.json.lock" beside the store, held while a
-// save reads, merges and replaces the file, so that two processes saving at
-// once do not lose each other's keys. The lock file itself is never removed:
-// removing it would let a third process lock a new file while the old one is
-// still held.
+// How long a save waits for another process's save to finish before it
+// gives up (the changes stay pending for the next one). Saves run on the
+// main thread, so the wait is short; a save holds the lock only while it
+// reads, merges and writes one small file.
+std::atomic<std::int64_t> gLockWaitMs{2000};
+
+// An exclusive lock on the store's folder, held while a save reads, merges
+// and replaces the file, so that two processes saving at once do not lose
+// each other's keys. The folder itself is locked, not a file in it: nothing
+// planted in the folder (a link, a folder or a file this process cannot
+// open) can make a save go ahead without the lock. The wait is bounded;
+// held() is false when the lock was not taken, and the save must not write.
 class StoreLock {
 public:
-    explicit StoreLock(const std::string& file) {
-        std::string lockPath = file + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    explicit StoreLock(const std::string& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
-            TRACE("user defaults: no lock at %s; saving unlocked", lockPath.c_str());
+            TRACE("user defaults: the folder %s cannot be locked (%s); not saved", folder.c_str(),
+                  std::strerror(errno));
             return;
         }
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitMs.load());
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                TRACE("user defaults: the folder %s cannot be locked (%s); not saved", folder.c_str(),
+                      std::strerror(errno));
+                return;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                TRACE("user defaults: another process has held the lock on %s for %lld ms; the changes wait "
+                      "for the next save",
+                      folder.c_str(), static_cast<long long>(gLockWaitMs.load()));
+                return;
+            }
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~StoreLock() {
@@ -273,8 +313,11 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
+    bool held() const { return held_; }
+
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
 } // namespace
@@ -327,6 +370,25 @@ void UserDefaults::remove(const std::string& key) {
     impl_->noteChange(key);
 }
 
+void UserDefaults::update(const std::string& key, Edit edit) {
+    if (key.empty() || !edit) {
+        TRACE("user defaults: an update without a key or an edit is ignored");
+        return;
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    Value value = edit(impl_->store.get(key));
+    if (value.kind() == Value::Kind::Object || !withinDepth(value, kMaxDepth - 1)) {
+        TRACE("user defaults: an update of %s gives a value that cannot be stored; ignored", key.c_str());
+        return;
+    }
+    logEvent("defaults", value.isNull() ? "remove " + key : "set " + key + " " + value.debugString());
+    impl_->store.set(key, value);   // null removes
+    // A key this process replaced whole is written whole; otherwise the
+    // edit is applied again to what the file holds when it is saved.
+    if (!impl_->changed.count(key)) impl_->edits[key].push_back(std::move(edit));
+}
+
 bool UserDefaults::synchronize() {
     std::lock_guard lock(impl_->mutex);
     impl_->load();
@@ -336,7 +398,8 @@ bool UserDefaults::synchronize() {
         ::chmod(folder.c_str(), 0700);
     }
     std::string file = impl_->path();
-    StoreLock fileLock(file);
+    StoreLock folderLock(folder);
+    if (!folderLock.held()) return false;   // nothing written; the changes stay pending
     // What the file holds now, which another process may have changed since
     // this one read it; this process's own changes go over it.
     Value merged;
@@ -352,6 +415,15 @@ bool UserDefaults::synchronize() {
             if (impl_->changed.count(key)) merged.set(key, value);
         for (const std::string& key : impl_->changed)
             if (impl_->store.get(key).isNull()) merged.remove(key);
+        for (const auto& [key, keyEdits] : impl_->edits) {
+            Value value = merged.get(key);
+            for (const Edit& edit : keyEdits) value = edit(value);
+            if (value.kind() == Value::Kind::Object || !withinDepth(value, kMaxDepth - 1)) {
+                TRACE("user defaults: the update of %s does not fit what the file holds; kept as saved", key.c_str());
+                continue;
+            }
+            merged.set(key, value);   // null removes
+        }
     }
     std::string text;
     try {
@@ -362,6 +434,7 @@ bool UserDefaults::synchronize() {
     if (!Files::writeAtomic(file, text)) return false;
     impl_->store = std::move(merged);
     impl_->changed.clear();
+    impl_->edits.clear();
     return true;
 }
 
@@ -383,6 +456,11 @@ void UserDefaults::resetForTests(const std::string& folder) {
     d.impl_->loaded = false;
     d.impl_->store = Value(Value::Dict{});
     d.impl_->changed.clear();
+    d.impl_->edits.clear();
+}
+
+std::chrono::milliseconds UserDefaults::setLockWaitForTests(std::chrono::milliseconds wait) {
+    return std::chrono::milliseconds(gLockWaitMs.exchange(wait.count()));
 }
 
 } // namespace base

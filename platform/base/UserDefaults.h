@@ -3,11 +3,15 @@
 // root (or a folder a test sets), loaded at first access. Thread-safe.
 //
 // Several processes may share the file. synchronize() takes an exclusive
-// lock on "defaults.json.lock" beside it, reads the file again, puts over it
-// only the keys this process set or removed since it last read it, and
-// writes the result atomically (temporary file, fsync, rename, fsync of the
-// folder), so a crash mid-save leaves the old file and the keys another
-// process saved meanwhile stay; the store then holds the merged result. A
+// lock on the store's folder, reads the file again, puts over it only the
+// keys this process set or removed since it last read it (and applies its
+// update() edits to the values the file holds then), and writes the result
+// atomically (temporary file, fsync, rename, fsync of the folder), so a crash
+// mid-save leaves the old file and the keys another process saved meanwhile
+// stay; the store then holds the merged result. The lock is waited for a
+// bounded time (two seconds): when another process holds it longer, or it
+// cannot be taken, nothing is written, synchronize() answers false (with a
+// trace) and the changes stay pending for the next save. A
 // missing file is an empty store; so is an unreadable or invalid one (also
 // one nested deeper than 64 levels), which the first synchronize() sets aside
 // as "defaults.json.bad" (with a trace). Each top-level entry is written on a
@@ -19,6 +23,8 @@
 // written with one more "$"), date {"$date": seconds}, data {"$data": base64}.
 #include "platform/base/Value.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +42,16 @@ public:
     // not stored (traced).
     void set(const std::string& key, const Value& value);
     void remove(const std::string& key);
+    // Changes the value under key by edit (given the value now, null when
+    // absent; answering null removes the key). The edit is applied now and
+    // again, at the next save, to the value the file holds then, so that
+    // changes another process saved under the same key meanwhile stay: for
+    // a list, only this process's own additions and removals are made. A
+    // later set() or remove() of the key replaces it whole as usual.
+    using Edit = std::function<Value(const Value&)>;
+    void update(const std::string& key, Edit edit);
+    // Saves the changes; false when nothing could be written (they stay
+    // pending).
     bool synchronize();
     // The whole store as a dict value, in insertion order.
     Value snapshot();
@@ -47,6 +63,8 @@ public:
     // A store of its own on folder/defaults.json, as another process would
     // have it.
     static std::unique_ptr<UserDefaults> openForTests(const std::string& folder);
+    // Sets how long a save waits for the lock; answers the previous wait.
+    static std::chrono::milliseconds setLockWaitForTests(std::chrono::milliseconds wait);
 
 private:
     UserDefaults();

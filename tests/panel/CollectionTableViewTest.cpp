@@ -416,6 +416,54 @@ TEST_F(CollectionTest, TheListSurvivesAReloadOfTheDefaultsFile) {
     EXPECT_TRUE(again->collectionArr->empty());
 }
 
+// Two hosts on one book, each loaded before the other saved: each stores
+// only its own addition or removal, made to the list as the file holds it
+// then, so both hosts' bookmarks stay and a removal by either is kept.
+TEST_F(CollectionTest, TwoHostsOnOneBookKeepEachOthersBookmarks) {
+    KXCollectionTableView::storeList(kBook, {recordOf("p0", "p0")});
+    const std::string folder = base::Files::deletingLastComponent(base::UserDefaults::standard().filePath());
+    auto other = base::UserDefaults::openForTests(folder);
+    const std::string key = KXCollectionTableView::storageKey(kBook);
+    ASSERT_EQ(other->get(key).size(), 1u);
+    auto fresh = [&folder, &key] {
+        KXCollectionList list;
+        const base::Value stored = base::UserDefaults::openForTests(folder)->get(key);
+        for (const base::Value& v : stored.arrayItems()) list.push_back(*KXCollectionRecord::fromValue(v));
+        return horIds(list);
+    };
+
+    showPage("p1");   // this host's popup loads the list
+    KXCollectionTableView::storeAddition(kBook, recordOf("p2", "p2"), *other);
+    popup->setCollectBtnState(false);
+    toggle();   // this host bookmarks p1 after the other stored p2
+    EXPECT_EQ(fresh(), (std::vector<std::string>{"p1", "p2", "p0"}));
+
+    showPage("p0");
+    popup->setCollectBtnState(true);
+    toggle();   // this host removes p0
+    KXCollectionTableView::storeRemoval(kBook, recordOf("p2", "p2"), *other);
+    EXPECT_EQ(fresh(), (std::vector<std::string>{"p1"})) << "each removal is kept";
+
+    // Many bookmarks added in turn by hosts that never reload in between.
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "q" + std::to_string(i);
+        if (i % 2 == 0) {
+            KXCollectionTableView::storeAddition(kBook, recordOf(id, id), *other);
+        } else {
+            popup->setCurHorPageId(id);
+            popup->setCurVerPageId(id);
+            popup->setCollectBtnState(false);
+            toggle();
+        }
+    }
+    const std::vector<std::string> all = fresh();
+    EXPECT_EQ(all.size(), 41u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(all[static_cast<std::size_t>(39 - i)], "q" + std::to_string(i)) << "newest first";
+    popup->getLocationList(kBook);
+    EXPECT_EQ(horIds(*popup->collectionArr), all) << "the popup reads what both stored";
+}
+
 TEST_F(CollectionTest, DamagedStoredValuesAreReadAsNothingAndTraced) {
     struct Case {
         const char* name;

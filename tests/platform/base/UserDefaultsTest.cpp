@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -123,8 +128,7 @@ TEST(UserDefaults, AnInterruptedSaveLeavesTheOldFile) {
     Files::setBeforeRenameHookForTests(nullptr);
     EXPECT_TRUE(reachedRename);
     EXPECT_EQ(Files::readBytes(file), old);
-    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}))
-        << "no temporary left";
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"})) << "no temporary left";
 
     reload(folder);
     EXPECT_EQ(d.get("offset"), Value(Value::Array{1, 2}));
@@ -276,10 +280,10 @@ TEST(UserDefaults, LoadingRemovesTheTemporariesOfKilledSaves) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    ASSERT_EQ(Files::list(folder).size(), 4u);   // with the save lock
+    ASSERT_EQ(Files::list(folder).size(), 3u);
     reload(folder);
     EXPECT_EQ(d.get("k").asInt(), 1);
-    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
+    EXPECT_EQ(Files::list(folder), (std::vector<std::string>{"defaults.json"}));
 }
 
 // Two hosts on one file: each save merges its own changes into what the file
@@ -317,4 +321,172 @@ TEST(UserDefaults, TwoStoresOnOneFileKeepEachOthersKeys) {
     auto fourth = UserDefaults::openForTests(folder);
     EXPECT_EQ(fourth->get("SStaticFontSize").asInt(), 20);
     EXPECT_EQ(fourth->get("curBookIndex").asInt(), 1);
+}
+
+namespace {
+
+// Holds the store folder's save lock, as another process in the middle of
+// its save does.
+class HeldSaveLock {
+public:
+    explicit HeldSaveLock(const std::string& folder) {
+        Files::createDirectories(folder);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldSaveLock() { release(); }
+    bool locked() const { return locked_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        locked_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Sets a save's wait for the lock for one test.
+class LockWait {
+public:
+    explicit LockWait(std::chrono::milliseconds wait) : old_(UserDefaults::setLockWaitForTests(wait)) {}
+    ~LockWait() { UserDefaults::setLockWaitForTests(old_); }
+
+private:
+    std::chrono::milliseconds old_;
+};
+
+// An edit that puts item at the front of a list (a missing value is an
+// empty list), and one that takes the first equal item out of it.
+UserDefaults::Edit prepend(Value item) {
+    return [item](const Value& list) {
+        Value::Array items = list.kind() == Value::Kind::Array ? list.arrayItems() : Value::Array{};
+        items.insert(items.begin(), item);
+        return Value(std::move(items));
+    };
+}
+UserDefaults::Edit takeOut(Value item) {
+    return [item](const Value& list) {
+        if (list.kind() != Value::Kind::Array) return list;
+        Value::Array items = list.arrayItems();
+        if (auto it = std::find(items.begin(), items.end(), item); it != items.end()) items.erase(it);
+        return Value(std::move(items));
+    };
+}
+
+} // namespace
+
+// Two hosts edit one list (one book's bookmarks): each save applies only its
+// own additions and removals to the list the file holds, so both additions
+// stay and a removal by either is kept.
+TEST(UserDefaults, UpdatesOfOneListByTwoStoresKeepBothHostsChanges) {
+    std::string folder = freshFolder("list-updates");
+    const std::string key = "IndesignCollectionArraybook";
+    {
+        auto setup = UserDefaults::openForTests(folder);
+        setup->set(key, Value(Value::Array{"p0", "p9"}));
+        ASSERT_TRUE(setup->synchronize());
+    }
+    auto first = UserDefaults::openForTests(folder);
+    auto second = UserDefaults::openForTests(folder);
+    ASSERT_EQ(first->get(key), Value(Value::Array{"p0", "p9"}));
+    ASSERT_EQ(second->get(key), Value(Value::Array{"p0", "p9"}));   // both loaded before either saves
+
+    first->update(key, prepend("p1"));
+    EXPECT_EQ(first->get(key), Value(Value::Array{"p1", "p0", "p9"})) << "an update shows at once";
+    ASSERT_TRUE(first->synchronize());
+    second->update(key, prepend("p2"));
+    second->update(key, takeOut("p9"));
+    ASSERT_TRUE(second->synchronize());
+    EXPECT_EQ(second->get(key), Value(Value::Array{"p2", "p1", "p0"})) << "the save takes in the other's addition";
+    first->update(key, takeOut("p0"));
+    ASSERT_TRUE(first->synchronize());
+
+    auto third = UserDefaults::openForTests(folder);
+    EXPECT_EQ(third->get(key), Value(Value::Array{"p2", "p1"}));
+
+    // A key replaced whole after an update is written whole; an update after
+    // that goes on from the replaced value.
+    first->update(key, prepend("lost"));
+    first->set(key, Value(Value::Array{"only"}));
+    first->update(key, prepend("front"));
+    second->update(key, prepend("other"));
+    ASSERT_TRUE(second->synchronize());
+    ASSERT_TRUE(first->synchronize());
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get(key), Value(Value::Array{"front", "only"}));
+}
+
+// While another process holds the save lock, a save waits a bounded time,
+// then writes nothing, says so, and keeps every change for the next save.
+// Nothing planted where a lock file could be (a link, a dangling link, a
+// folder) lets a save go ahead without the lock.
+TEST(UserDefaults, ASaveNeverGoesAheadWithoutTheLockAndKeepsItsChanges) {
+    enum class Plant { None, LinkToFile, DanglingLink, Folder };
+    const Plant plants[] = {Plant::None, Plant::LinkToFile, Plant::DanglingLink, Plant::Folder};
+    LockWait wait(std::chrono::milliseconds(20));
+    int n = 0;
+    for (Plant plant : plants) {
+        SCOPED_TRACE(n);
+        const std::string folder = freshFolder("held-" + std::to_string(n++));
+        auto store = UserDefaults::openForTests(folder);
+        store->set("kept", 1);
+        ASSERT_TRUE(store->synchronize());
+        const std::string file = store->filePath();
+        const std::string lockName = file + ".lock";
+        const std::string elsewhere = freshFolder("elsewhere-" + std::to_string(n)) + ".txt";
+        { std::ofstream(elsewhere) << "not a lock"; }
+        switch (plant) {
+        case Plant::None: break;
+        case Plant::LinkToFile: ASSERT_EQ(::symlink(elsewhere.c_str(), lockName.c_str()), 0); break;
+        case Plant::DanglingLink: ASSERT_EQ(::symlink((elsewhere + "-gone").c_str(), lockName.c_str()), 0); break;
+        case Plant::Folder: ASSERT_TRUE(Files::createDirectories(lockName)); break;
+        }
+        const auto before = Files::readBytes(file);
+
+        HeldSaveLock other(folder);
+        ASSERT_TRUE(other.locked());
+        store->set("pending", 2);
+        store->update("list", prepend("a"));
+        std::vector<std::string> traces;
+        setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+        EXPECT_FALSE(store->synchronize()) << "not saved while the lock is held";
+        setTraceSink({});
+        EXPECT_EQ(Files::readBytes(file), before) << "nothing written";
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_NE(traces[0].find("held the lock"), std::string::npos) << traces[0];
+        EXPECT_EQ(store->get("pending").asInt(), 2);
+
+        other.release();
+        ASSERT_TRUE(store->synchronize());
+        auto fresh = UserDefaults::openForTests(folder);
+        EXPECT_EQ(fresh->snapshot(),
+                  Value(Value::Dict{{"kept", 1}, {"pending", 2}, {"list", Value(Value::Array{"a"})}}))
+            << "the changes waited for the next save";
+        EXPECT_EQ(Files::readText(elsewhere), "not a lock");
+    }
+}
+
+// Two saves at once: while one holds the lock between reading the file and
+// replacing it, the other cannot save (it would write a file the first then
+// replaces, losing its key); it saves afterwards, and both keys stay.
+TEST(UserDefaults, TwoSavesAtOnceLoseNoKey) {
+    std::string folder = freshFolder("two-saves");
+    LockWait wait(std::chrono::milliseconds(0));
+    auto first = UserDefaults::openForTests(folder);
+    auto second = UserDefaults::openForTests(folder);
+    first->set("first", 1);
+    second->set("second", 2);
+    int inner = 0;
+    bool secondSavedInside = true;
+    Files::setBeforeRenameHookForTests([&](const std::string&) {
+        if (inner++ == 0) secondSavedInside = second->synchronize();   // first is mid-save here
+        return true;
+    });
+    const bool firstSaved = first->synchronize();
+    Files::setBeforeRenameHookForTests(nullptr);
+    ASSERT_TRUE(firstSaved);
+    EXPECT_FALSE(secondSavedInside) << "a save went ahead while another held the lock";
+    ASSERT_TRUE(second->synchronize());
+    EXPECT_EQ(UserDefaults::openForTests(folder)->snapshot(), Value(Value::Dict{{"first", 1}, {"second", 2}}));
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,36 @@ bool OwnerMarker::isHeld(const std::string& path) {
     return held;
 }
 
+namespace {
+
+enum class Replaced { Done, Held, Retry, Refused };
+
+// Puts the locked marker `temporary` over the marker at path, which its
+// owner left: the marker there is locked first (which a live owner's lock,
+// or another claimer's, prevents), checked to be still the file named path,
+// and renamed over while the lock is held. So two claimers never both
+// replace it: the second finds it locked, or finds path naming the first
+// one's marker, which is locked too.
+Replaced replaceUnheld(const std::string& path, const std::string& temporary) {
+    const int old = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) return errno == ENOENT ? Replaced::Retry : Replaced::Refused;   // a link is no marker
+    Replaced result = Replaced::Refused;
+    struct stat oldStat{}, named{};
+    if (::fstat(old, &oldStat) == 0 && S_ISREG(oldStat.st_mode)) {
+        if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
+            result = errno == EWOULDBLOCK ? Replaced::Held : Replaced::Refused;
+        } else if (::lstat(path.c_str(), &named) != 0 || !sameFile(oldStat, named)) {
+            result = Replaced::Retry;   // replaced or removed since it was opened
+        } else {
+            result = ::rename(temporary.c_str(), path.c_str()) == 0 ? Replaced::Done : Replaced::Refused;
+        }
+    }
+    ::close(old);   // lets go of the old marker's lock, after the rename
+    return result;
+}
+
+} // namespace
+
 std::unique_ptr<OwnerMarker> OwnerMarker::claim(const std::string& path) {
     if (path.empty()) return nullptr;
     // The marker is made locked under a name of its own and only then given
@@ -42,19 +73,38 @@ std::unique_ptr<OwnerMarker> OwnerMarker::claim(const std::string& path) {
     const std::string pid = std::to_string(::getpid()) + "\n";
     bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
               ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
-    if (ok && ::link(temporary.c_str(), path.c_str()) != 0) {
-        // A marker is already there: it is replaced only when nobody holds it.
-        ok = errno == EEXIST && !isHeld(path) && ::unlink(path.c_str()) == 0 &&
-             ::link(temporary.c_str(), path.c_str()) == 0;
+    bool named = false;
+    bool renamed = false;
+    // A few turns: the marker there may go or be replaced between the
+    // steps, and a process only looking whether it is held (isHeld) holds
+    // its lock for a moment.
+    constexpr int kTurns = 8;
+    for (int turn = 0; ok && !named && turn < kTurns; ++turn) {
+        if (::link(temporary.c_str(), path.c_str()) == 0) {
+            named = true;
+            break;
+        }
+        if (errno != EEXIST) break;
+        const Replaced replaced = replaceUnheld(path, temporary);
+        if (replaced == Replaced::Done) {
+            named = renamed = true;
+        } else if (replaced == Replaced::Refused) {
+            break;
+        } else if (replaced == Replaced::Held && turn >= 2) {
+            break;   // a live owner
+        }
+        if (!named) ::sched_yield();
     }
-    ::unlink(temporary.c_str());
-    if (!ok) {
+    // After a link the temporary is a second name of the marker; once
+    // renamed, it is gone.
+    if (!renamed) ::unlink(temporary.c_str());
+    if (!named) {
         marker->path_.clear();
         return nullptr;
     }
     // Another process may have put its own marker there meanwhile.
-    struct stat mine{}, named{};
-    if (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 || !sameFile(mine, named)) {
+    struct stat mine{}, current{};
+    if (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &current) != 0 || !sameFile(mine, current)) {
         marker->path_.clear();
         return nullptr;
     }

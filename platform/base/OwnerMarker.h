@@ -15,7 +15,10 @@ namespace base {
 class OwnerMarker {
 public:
     // Makes the marker at path, locked, replacing one that nobody holds.
-    // None when a live owner holds it or it cannot be made.
+    // Claiming is atomic: of several processes claiming one marker at once,
+    // at most one gets it. None when a live owner holds it, when something
+    // other than a regular file (a link, a folder) is at path, or when it
+    // cannot be made.
     static std::unique_ptr<OwnerMarker> claim(const std::string& path);
     // True when a live process (this one included) holds the marker at path.
     // A missing file, a link or anything but a regular file is held by nobody.

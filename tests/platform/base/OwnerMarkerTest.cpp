@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 
 using base::Files;
@@ -68,4 +70,100 @@ TEST(OwnerMarkerTest, AProcessThatEndsHoldsNothing) {
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(Files::exists(path)) << "a killed owner leaves its marker";
     EXPECT_FALSE(OwnerMarker::isHeld(path));
+}
+
+namespace {
+
+// A process that claims the marker at a path when told to, keeps what it got
+// until told to let go, and reports both steps through its pipes.
+struct Claimer {
+    pid_t pid = -1;
+    int order = -1;   // parent writes: 'c' claim, 'r' let go, 'q' quit
+    int reply = -1;   // child writes: '1' owner, '0' not, 'r' let go
+
+    static Claimer start(const std::string& path) {
+        int toChild[2], toParent[2];
+        Claimer c;
+        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return c;
+        c.pid = ::fork();
+        if (c.pid == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            std::unique_ptr<OwnerMarker> marker;
+            char what = 0;
+            while (::read(toChild[0], &what, 1) == 1 && what != 'q') {
+                char answer = 'r';
+                if (what == 'c') {
+                    marker = OwnerMarker::claim(path);
+                    answer = marker ? '1' : '0';
+                } else {
+                    marker.reset();
+                }
+                if (::write(toParent[1], &answer, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        c.order = toChild[1];
+        c.reply = toParent[0];
+        return c;
+    }
+    bool tell(char what) const { return ::write(order, &what, 1) == 1; }
+    char answer() const {
+        char a = 0;
+        return ::read(reply, &a, 1) == 1 ? a : '?';
+    }
+    void stop() {
+        tell('q');
+        ::close(order);
+        ::close(reply);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+} // namespace
+
+// Several processes claim one marker its owner left, at the same moment:
+// in every round exactly one gets it (two owners would share and delete one
+// another's unpacked copy).
+TEST(OwnerMarkerTest, OneStaleMarkerClaimedAtOnceGetsExactlyOneOwner) {
+    testsupport::TempDir dir;
+    const std::string path = dir.sub("UnzippedEpub3.owner");
+    std::vector<Claimer> claimers;
+    for (int i = 0; i < 6; ++i) {
+        claimers.push_back(Claimer::start(path));
+        ASSERT_GT(claimers.back().pid, 0);
+    }
+    constexpr int kRounds = 300;
+    int roundsWithOneOwner = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        { std::ofstream(path, std::ios::trunc) << "12345\n"; }   // left by an owner that ended
+        for (const Claimer& c : claimers) ASSERT_TRUE(c.tell('c'));
+        int owners = 0;
+        for (const Claimer& c : claimers) owners += c.answer() == '1' ? 1 : 0;
+        if (owners == 1) ++roundsWithOneOwner;
+        EXPECT_TRUE(OwnerMarker::isHeld(path)) << "round " << round;
+        for (const Claimer& c : claimers) ASSERT_TRUE(c.tell('r'));
+        for (const Claimer& c : claimers) ASSERT_EQ(c.answer(), 'r');
+    }
+    for (Claimer& c : claimers) c.stop();
+    EXPECT_EQ(roundsWithOneOwner, kRounds);
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{}) << "the last owner removed it; no temporary stays";
+}
+
+// Only a regular file is taken over: a link or a folder at the path is left
+// as it is, and nothing is written through the link.
+TEST(OwnerMarkerTest, ALinkOrFolderAtThePathIsNotTakenOver) {
+    testsupport::TempDir dir;
+    const std::string target = dir.sub("elsewhere.txt");
+    { std::ofstream(target) << "keep"; }
+    ASSERT_EQ(::symlink(target.c_str(), dir.sub("link.owner").c_str()), 0);
+    ASSERT_TRUE(Files::createDirectories(dir.sub("folder.owner")));
+    for (const char* name : {"link.owner", "folder.owner"}) {
+        EXPECT_FALSE(OwnerMarker::claim(dir.sub(name))) << name;
+    }
+    EXPECT_EQ(Files::readText(target), "keep");
+    EXPECT_TRUE(Files::isDirectory(dir.sub("folder.owner")));
+    EXPECT_EQ(Files::list(dir.path()), (std::vector<std::string>{"elsewhere.txt", "folder.owner", "link.owner"}));
 }

@@ -17,7 +17,12 @@ namespace web {
 
 namespace {
 
-constexpr const char* kLocalCache = "no-store";
+// The files of a publication do not change while it is open: the page may
+// keep what it was served (fonts and pictures asked for again at every
+// chapter) for as long as its view lives. The view's browser context, and so
+// the cache, ends with the view, and every publication folder has a host of
+// its own, so no other view or publication is ever given these bytes.
+constexpr const char* kLocalCache = "private, max-age=31536000, immutable";
 
 gfx::ImagePtr pictureFromBase64(const Json& data) {
     if (!data.is_string()) return nullptr;

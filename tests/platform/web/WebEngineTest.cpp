@@ -424,6 +424,57 @@ TEST_F(WebEngineTest, LargeLocalFilesReachThePageWithoutStallingTheBrowser) {
     EXPECT_EQ(web::Browser::shared().processId(), browser);
 }
 
+// What a publication serves is kept for the life of its view: a page of the
+// same publication loaded next in that view asks for none of its pictures
+// and fonts again (so files changed or removed meanwhile do not show there),
+// while another view, and another publication whose files have the same
+// names, get their own.
+TEST_F(WebEngineTest, AViewKeepsWhatItsPublicationServedAndNoOtherViewGetsIt) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(std::filesystem::exists(font)) << font;
+    std::string other = dir.sub("other");
+    std::filesystem::create_directories(book + "/fonts");
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file(font, book + "/fonts/book.ttf");
+    auto picture = [](int width) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) + "' height='11'></svg>";
+    };
+    // Tells the picture's width and how the font fared once both are done.
+    const std::string page =
+        "<html><head><style>@font-face { font-family: Book; src: url(fonts/book.ttf) }"
+        "body { font-family: Book }</style></head><body><img id='box' src='box.svg'><p>Text</p><script>"
+        "window.addEventListener('load', function() { document.fonts.ready.then(function() {"
+        "  var faces = []; document.fonts.forEach(function(f) { faces.push(f.status); });"
+        "  window.done = document.getElementById('box').naturalWidth + ' ' + faces.join(); }); });"
+        "</script></body></html>";
+    for (const std::string& root : {book, other}) {
+        write(root + "/index.html", page);
+        write(root + "/next.html", page);
+    }
+    write(book + "/box.svg", picture(37));
+    write(other + "/box.svg", picture(53));
+
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "37 loaded");
+    // The files change on disk: the view goes on with what it was served.
+    write(book + "/box.svg", picture(71));
+    std::filesystem::remove(book + "/fonts/book.ttf");
+    loadAndWait(fileUrl(book + "/next.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "37 loaded");
+    // Another view is served the files as they are now.
+    auto second = web::WebView::create({0, 0, 320, 240});
+    second->setDelegate(recorder);
+    std::swap(view, second);
+    loadAndWait(fileUrl(book + "/next.html"));
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "71 error");
+    std::swap(view, second);
+    // Another publication in the first view gets its own picture.
+    loadAndWait(fileUrl(other + "/index.html"));
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "53 error");
+}
+
 TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhile) {
     write(book + "/index.html", "<html><body style='background: blue'><p>One</p></body></html>");
     loadAndWait(fileUrl(book + "/index.html"));

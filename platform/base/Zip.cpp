@@ -65,6 +65,7 @@ bool Zip::readDirectory() {
         e.compressedSize = info.compressed_size;
         e.uncompressedSize = info.uncompressed_size;
         e.isDirectory = !e.name.empty() && e.name.back() == '/';
+        e.method = static_cast<unsigned>(info.compression_method);
         // Unix-made archives keep the file mode in the high half of the
         // external attributes.
         const unsigned madeBy = static_cast<unsigned>(info.version >> 8);
@@ -111,6 +112,9 @@ std::optional<std::vector<std::uint8_t>> Zip::read(std::string_view name, std::s
     if (unzGetCurrentFileInfo64(h, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
     if ((info.version >> 8) == 3 && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK) return std::nullopt;
     if (info.uncompressed_size > maxBytes) return std::nullopt;
+    // The zip library hands out an entry it cannot decompress as its raw
+    // bytes: such an entry is unreadable, not read.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return std::nullopt;
     if (unzOpenCurrentFile(h) != UNZ_OK) return std::nullopt;
     std::vector<std::uint8_t> out;
     char buf[kChunk];
@@ -141,6 +145,12 @@ bool Zip::extractAll(const std::string& dest, const ZipLimits& limits) {
         auto n = normalisedName(e.name);
         if (!n || e.isSymlink) {
             TRACE("zip: refused entry \"%s\"", e.name.c_str());
+            return false;
+        }
+        // Written as it is stored, it would be its compressed bytes
+        // called a success.
+        if (!e.isDirectory && !e.readable()) {
+            TRACE("zip: entry \"%s\" is compressed by method %u, which is not read", e.name.c_str(), e.method);
             return false;
         }
         names.push_back(*n);

@@ -4,8 +4,10 @@
 // extractAll writes every entry below one destination folder and nowhere
 // else: before anything is written, the whole list of entries is checked,
 // and an archive with an absolute name, a ".." component, a backslash, a
-// symbolic-link entry, more entries than allowed or entries that say they
-// hold more bytes than allowed is refused as a whole. While writing, the uncompressed bytes are counted against a cap, so an
+// symbolic-link entry, an entry in a compression method other than stored
+// or deflate (which could only be written still compressed), more entries
+// than allowed or entries that say they hold more bytes than allowed is
+// refused as a whole. While writing, the uncompressed bytes are counted against a cap, so an
 // archive whose headers understate its sizes stops at the cap too. Either
 // refusal is an extraction failure.
 #include <atomic>
@@ -33,6 +35,10 @@ struct ZipEntry {
     std::uint64_t uncompressedSize = 0;
     bool isDirectory = false;
     bool isSymlink = false;
+    // The compression method number: 0 stored and 8 deflate are read; any
+    // other (bzip2, LZMA, encryption, ...) is not.
+    unsigned method = 0;
+    bool readable() const { return method == 0 || method == 8; }
 };
 
 class Zip {
@@ -45,8 +51,8 @@ public:
 
     // The entries in archive order; empty when the directory cannot be read.
     const std::vector<ZipEntry>& entries() const { return entries_; }
-    // One entry's bytes; none when it is missing, unreadable, a link, or
-    // larger than maxBytes.
+    // One entry's bytes; none when it is missing, unreadable (also in a
+    // compression method that is not read), a link, or larger than maxBytes.
     std::optional<std::vector<std::uint8_t>> read(std::string_view name, std::size_t maxBytes);
     // Writes every entry below dest (created when missing), overwriting
     // files already there. False when the archive is refused (see above) or

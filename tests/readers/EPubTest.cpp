@@ -159,6 +159,25 @@ TEST_F(EPubTest, OpeningSweepsCopiesNoLiveProcessOwns) {
     live.reset();
 }
 
+// A book whose package document is in a compression method the reader does
+// not read fails to unpack with the unzip alert, instead of opening empty
+// with no word.
+TEST_F(EPubTest, AnEntryInAMethodNotReadFailsWithTheUnzipAlert) {
+    std::vector<ZipItem> items = sampleBook();
+    ASSERT_EQ(items[1].name, "OEBPS/content.opf");
+    items[1].bytes = std::string("BZh91AY&SY\x4e\x1c\x2f\x8a", 14) + std::string(200, '\x5a');   // as bzip2 bytes
+    items[1].labelledMethod = 12;
+    const std::size_t before = ui::Alert::visibleAlerts().size();
+    EPub book(write(items));
+    EXPECT_TRUE(book.spineArray().empty());
+    auto alerts = ui::Alert::visibleAlerts();
+    ASSERT_EQ(alerts.size(), before + 1);
+    EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+    alerts.back()->answer(0);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(Files::exists(book.unpackFolder() + "/OEBPS/content.opf"));
+}
+
 // The counter never runs past the largest number: it starts again at 0.
 TEST_F(EPubTest, TheBookCounterWrapsToAValidFolder) {
     const std::string path = write(sampleBook());

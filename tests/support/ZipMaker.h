@@ -11,6 +11,10 @@ struct ZipItem {
     std::string bytes;
     bool symlink = false;  // stored with a Unix link mode; bytes is the target
     bool stored = false;   // no compression (EPUB's "mimetype")
+    // When not 0: the bytes are stored as they are, and the entry's headers
+    // then name this compression method (12 bzip2, 14 LZMA, ...), as an
+    // archive in a method a reader may not support.
+    unsigned short labelledMethod = 0;
 };
 
 // Writes the archive at path; false when it cannot be written.

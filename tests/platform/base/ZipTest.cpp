@@ -101,6 +101,38 @@ TEST(ZipTest, HostileArchivesWriteNothing) {
     }
 }
 
+// An entry in a compression method that is not read (bzip2, LZMA, XZ,
+// encrypted) is never handed out as its compressed bytes: the archive is
+// refused whole before anything is written, and the entry cannot be read.
+TEST(ZipTest, EntriesInAMethodNotReadAreRefused) {
+    const unsigned short methods[] = {12, 14, 95, 99};
+    for (unsigned short method : methods) {
+        SCOPED_TRACE(method);
+        testsupport::TempDir dir;
+        const std::string archive = dir.sub("book.zip");
+        ZipItem odd{"OEBPS/content.opf", "BZh91AY&SY compressed-looking bytes"};
+        odd.labelledMethod = method;
+        ASSERT_TRUE(testsupport::writeZip(archive, {{"mimetype", "application/epub+zip", false, true},
+                                                    {"META-INF/container.xml", "<container/>"},
+                                                    odd}));
+        auto zip = Zip::open(archive);
+        ASSERT_TRUE(zip);
+        ASSERT_EQ(zip->entries().size(), 3u);
+        EXPECT_EQ(zip->entries()[0].method, 0u);
+        EXPECT_EQ(zip->entries()[1].method, 8u);
+        EXPECT_EQ(zip->entries()[2].method, method);
+        EXPECT_FALSE(zip->entries()[2].readable());
+        const std::string dest = dir.sub("out");
+        EXPECT_FALSE(zip->extractAll(dest));
+        EXPECT_FALSE(Files::exists(dest + "/OEBPS/content.opf"));
+        EXPECT_FALSE(Files::exists(dest + "/mimetype")) << "refused before anything is written";
+        EXPECT_FALSE(zip->read("OEBPS/content.opf", 1024).has_value());
+        auto good = zip->read("META-INF/container.xml", 1024);
+        ASSERT_TRUE(good);
+        EXPECT_EQ(std::string(good->begin(), good->end()), "<container/>");
+    }
+}
+
 TEST(ZipTest, CapsOnEntriesAndBytes) {
     testsupport::TempDir dir;
     const std::string archive = dir.sub("big.zip");

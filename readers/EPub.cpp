@@ -128,13 +128,12 @@ std::string collapseBlanks(const std::string& text) {
 // way) lets go, or earlier through remove().
 struct EPub::Copy {
     explicit Copy(std::string folderPath) : folder(std::move(folderPath)) {}
-    ~Copy() {
-        remove();
-        marker.reset();
-    }
+    ~Copy() { remove(); }
+    // The folder goes, then its marker: nothing of the opening stays.
     void remove() {
         std::lock_guard lock(mutex);
         removeEntry(folder);
+        marker.reset();
     }
     static void removeEntry(const std::string& path) {
         // A link is removed itself; a folder with everything in it, inside

@@ -1,5 +1,6 @@
 #include "page/KXBookControllerLink.h"
 #include "platform/base/Files.h"
+#include "platform/base/OwnerMarker.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -461,8 +462,10 @@ TEST_F(EPubScreenTest, TheBookUnpacksOffTheMainLoopAndItsCopyGoesAtTheEnd) {
     EXPECT_EQ(label(*screen), "1/5");
     const std::string quitting = screen->getLoadedEpub()->unpackFolder();
     ASSERT_TRUE(base::Files::isDirectory(quitting));
+    ASSERT_TRUE(base::OwnerMarker::isHeld(quitting + ".owner"));
     base::NotificationCenter::defaultCenter().post(base::AppWillTerminate);
     EXPECT_FALSE(base::Files::exists(quitting));
+    EXPECT_FALSE(base::Files::exists(quitting + ".owner")) << "the quit takes the copy's marker along";
     screen.reset();
 
     auto closing = open(path, {1, 1});

@@ -159,6 +159,20 @@ TEST_F(EPubTest, OpeningSweepsCopiesNoLiveProcessOwns) {
     live.reset();
 }
 
+// Removing the copy (the host quitting) takes its marker along: nothing of
+// the opening is left for the next one to sweep.
+TEST_F(EPubTest, RemovingTheCopyTakesItsMarkerAlong) {
+    EPub book(write(sampleBook()));
+    const std::string folder = book.unpackFolder();
+    ASSERT_TRUE(Files::isDirectory(folder));
+    ASSERT_TRUE(base::OwnerMarker::isHeld(folder + ".owner"));
+    book.removeCopy();
+    EXPECT_FALSE(Files::exists(folder));
+    EXPECT_FALSE(Files::exists(folder + ".owner"));
+    for (const std::string& name : Files::list(EPub::applicationDocumentsDirectory()))
+        EXPECT_NE(name.rfind("UnzippedEpub", 0), 0u) << name;
+}
+
 // A book whose package document is in a compression method the reader does
 // not read fails to unpack with the unzip alert, instead of opening empty
 // with no word.

@@ -54,18 +54,22 @@ void ContentViewController::teardown() {
 
 void ContentViewController::loadSpine() { loadSpine(0, 0, nullptr); }
 
+std::optional<std::pair<int, int>> ContentViewController::locate(int pageNumber) const {
+    if (pageNumber < 1) pageNumber = 1;
+    if (!loadedEpub_) return std::nullopt;
+    int sum = 0;
+    for (const auto& chapter : loadedEpub_->spineArray()) {
+        sum += chapter->pageCount();
+        if (sum >= pageNumber) return std::make_pair(chapter->chapterIndex(), chapter->pageCount() - 1 - sum + pageNumber);
+    }
+    return std::nullopt;
+}
+
 void ContentViewController::loadSpine(int pageNumber) {
     view();
-    if (pageNumber < 1) pageNumber = 1;
-    if (loadedEpub_) {
-        int sum = 0;
-        for (const auto& chapter : loadedEpub_->spineArray()) {
-            sum += chapter->pageCount();
-            if (sum >= pageNumber) {
-                loadSpine(chapter->chapterIndex(), chapter->pageCount() - 1 - sum + pageNumber, currentSearchResult_);
-                return;
-            }
-        }
+    if (auto place = locate(pageNumber)) {
+        loadSpine(place->first, place->second, currentSearchResult_);
+        return;
     }
     // A number past the pages counted so far lies in no chapter.
     ++generation_;
@@ -73,6 +77,41 @@ void ContentViewController::loadSpine(int pageNumber) {
     chapterIndex_ = -1;
     currentPageInSpineIndex_ = 0;
     showNothing();
+}
+
+bool ContentViewController::loadSpine(int pageNumber, ContentViewController& donor) {
+    const auto place = locate(pageNumber);
+    if (!place || &donor == this || !donor.showing_ || donor.chapterIndex_ != place->first ||
+        donor.loadedEpub_ != loadedEpub_ || donor.currentTextSize_ != currentTextSize_ ||
+        donor.currentSearchResult_ != currentSearchResult_ || !donor.curWebView_)
+        return false;
+    view();
+    // The two pages swap web views: the laid-out one comes here, in this
+    // page's place; the donor is left with an empty one.
+    auto laidOut = donor.curWebView_;
+    auto empty = curWebView_;
+    const gfx::Rect frame = empty->frame();
+    empty->removeFromSuperview();
+    laidOut->removeFromSuperview();
+    laidOut->setFrame(frame);
+    view()->addSubview(laidOut);
+    curWebView_ = laidOut;
+    curWebView_->setDelegate(weakSelf<ContentViewController>());
+    donor.curWebView_ = empty;
+    empty->setDelegate(donor.weakSelf<ContentViewController>());
+    if (donor.isViewLoaded()) donor.view()->addSubview(empty);
+    ++donor.generation_;
+    donor.showing_ = false;
+    donor.chapterIndex_ = -1;
+
+    ++generation_;
+    chapterIndex_ = place->first;
+    currentPageInSpineIndex_ = place->second;
+    rightToLeft_ = donor.rightToLeft_;
+    vertical_ = donor.vertical_;
+    showing_ = false;
+    gotoPageInCurrentSpine(currentPageInSpineIndex_);
+    return true;
 }
 
 void ContentViewController::showNothing() {

@@ -9,6 +9,8 @@
 #include "platform/web/WebView.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ public:
     // that lies in no chapter shows an empty page.
     void loadSpine(int pageNumber);
     void loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result);
+    // Page number n of the whole book shown in the layout `donor` has made
+    // of the same chapter: this page takes over the donor's web view (and
+    // the donor this page's empty one, showing nothing from then on), so
+    // that showing it costs one scroll instead of a load. False, and
+    // nothing changes, when the donor cannot serve: another chapter, book,
+    // text size or search result, or a layout not finished.
+    bool loadSpine(int pageNumber, ContentViewController& donor);
     void gotoPageInCurrentSpine(int pageIndex);
 
     void webViewDidFinishLoad(web::WebView& view) override;
@@ -56,6 +65,8 @@ protected:
 
 private:
     void showNothing();
+    // The chapter and the page within it of page number n, or none.
+    std::optional<std::pair<int, int>> locate(int pageNumber) const;
     void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
 
     base::Strong<web::WebView> curWebView_;

@@ -348,12 +348,23 @@ bool EPubViewController::fitsNow(const ContentViewController& page) const {
     return page.currentTextSize() == currentTextSize && page.currentSearchResult() == currentSearchResult;
 }
 
-base::Strong<ContentViewController> EPubViewController::makePage(int index) {
+base::Strong<ContentViewController> EPubViewController::makePage(int index,
+                                                                std::vector<base::Strong<ContentViewController>>* spare) {
     auto page = base::make<ContentViewController>();
     page->tag = index;
     page->setCurrentTextSize(currentTextSize);
     page->setLoadedEpub(loadedEpub);
     page->setCurrentSearchResult(currentSearchResult);
+    // A page no longer needed that has this page's chapter laid out gives
+    // it its layout: one scroll instead of a load.
+    if (spare) {
+        for (auto it = spare->begin(); it != spare->end(); ++it) {
+            if (page->loadSpine(index + 1, **it)) {
+                spare->erase(it);
+                return page;
+            }
+        }
+    }
     page->loadSpine(index + 1);
     return page;
 }
@@ -367,22 +378,42 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
 
 void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left) {
     if (!loadedEpub) return;
+    ContentViewController* shown = shownPage();
+    // Pages made before that serve no place any more; those with their
+    // chapter laid out give it to the new pages of the same chapter.
+    std::vector<base::Strong<ContentViewController>> spare;
+    auto setAside = [&](const base::Strong<ContentViewController>& page) {
+        if (page && page.get() != shown && page->tag != tag) spare.push_back(page);
+    };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter
     // was counted again).
     for (const auto& vc : paginating ? ui::ViewControllerList{} : left) {
         auto page = std::dynamic_pointer_cast<ContentViewController>(vc);
-        if (page && page->tag != tag && fitsNow(*page)) pagesAhead_[page->tag] = page;
+        if (!page || page->tag == tag || !fitsNow(*page)) continue;
+        if (auto there = pagesAhead_.find(page->tag); there != pagesAhead_.end() && there->second != page)
+            setAside(there->second);
+        pagesAhead_[page->tag] = page;
     }
+    // Two pages on either side, so that quick swipes, also after a change
+    // of direction, find their pages laid out.
     // Only pages among those counted so far: while the book is counted, a
     // page whose number the chapters counted already reach lies where it
     // will stay, since later chapters only add pages after it.
+    std::vector<int> wanted;
+    for (int index : {tag - 2, tag - 1, tag + 1, tag + 2})
+        if (index >= 0 && index < totalPagesCount) wanted.push_back(index);
     std::map<int, base::Strong<ContentViewController>> kept;
-    for (int index : {tag - 1, tag + 1}) {
-        if (index < 0 || index >= totalPagesCount) continue;
+    for (int index : wanted) {
         auto ahead = pagesAhead_.find(index);
-        kept[index] = ahead != pagesAhead_.end() && fitsNow(*ahead->second) ? ahead->second : makePage(index);
+        if (ahead != pagesAhead_.end() && fitsNow(*ahead->second)) {
+            kept[index] = ahead->second;
+            pagesAhead_.erase(ahead);
+        }
     }
+    for (const auto& [index, page] : pagesAhead_) setAside(page);
+    for (int index : wanted)
+        if (!kept.count(index)) kept[index] = makePage(index, &spare);
     pagesAhead_ = std::move(kept);
 }
 

@@ -3,8 +3,9 @@
 // oversized pictures, paginates every chapter one after another to number
 // the pages of the whole book from 1, and pages through it with a scrolling
 // paging view whose pages each show one column of one chapter. Chapters are
-// counted in one off-screen web view kept for the purpose, and the pages on
-// either side of the shown one are laid out ahead of a swipe. A label
+// counted in one off-screen web view kept for the purpose, and the two pages
+// on either side of the shown one are laid out ahead of a swipe, a page no
+// longer needed lending its layout to a new page of its chapter. A label
 // shows "page/total", a slider jumps by percent, two buttons change the
 // text size in steps of 25 between 50 and 200, popovers list the chapters
 // and the search results, and the done button closes the book.
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EPub;
 class SearchResult;
@@ -128,10 +130,14 @@ private:
     base::Strong<web::WebView> paginationViewFor(const gfx::Rect& window);
     void finishPagination();
     base::Strong<ContentViewController> getContentViewController(int index);
-    base::Strong<ContentViewController> makePage(int index);
-    // Makes the pages before and after the shown one ahead of a swipe (their
-    // chapters laid out and scrolled), and lets go of pages made for other
-    // places. A page just left serves as the neighbour on its side.
+    // A new page for the index; one of `spare` that has its chapter laid
+    // out gives it its layout (and is taken out of the list).
+    base::Strong<ContentViewController> makePage(int index,
+                                                 std::vector<base::Strong<ContentViewController>>* spare = nullptr);
+    // Makes the two pages before and the two after the shown one ahead of a
+    // swipe (their chapters laid out and scrolled), and lets go of pages made for other places,
+    // whose layouts serve new pages of the same chapter. A page just left
+    // serves as the neighbour on its side.
     void makePagesAround(int tag, const ui::ViewControllerList& left = {});
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;

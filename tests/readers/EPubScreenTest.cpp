@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 using epubtest::ScreenFixture;
 
@@ -240,6 +241,95 @@ TEST_F(EPubScreenTest, ASwipedPageComesLaidOutFromThePagesMadeAhead) {
     ASSERT_TRUE(marked);
     EXPECT_NE(marked, after);
     EXPECT_EQ(marked->currentSearchResult(), screen->getCurrentSearchResult());
+}
+
+// Quick swipes through a long chapter and into the next one, forwards and
+// back, a few turns of the loop apart (less than a page's load and layout
+// takes): every page a swipe gets is already laid out and scrolled to its
+// column, because a page no longer needed lends its layout to a new page of
+// its chapter and the pages are made two ahead on either side.
+TEST_F(EPubScreenTest, QuickSwipesAlwaysFindTheirPageLaidOut) {
+    auto screen = open(book(2), {12, 3});
+    auto* pvc = screen->getPageViewController().get();
+    // Every page view seen, kept to count its loads after its page has gone.
+    std::set<base::Strong<web::FakeWebView>> seen;
+    auto loads = [&] {
+        for (const auto& view : web::FakeWebView::views())
+            if (!view->isHidden()) seen.insert(view);
+        std::size_t count = 0;
+        for (const auto& view : seen) count += view->loads().size();
+        return count;
+    };
+    const std::size_t loadsBefore = loads();
+    struct Case { bool forwards; int swipes; };
+    const Case cases[] = {{true, 14}, {false, 14}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.swipes; ++i) {
+            ContentViewController& from = shown(*screen);
+            auto to = std::dynamic_pointer_cast<ContentViewController>(
+                c.forwards ? screen->viewControllerAfterViewController(pvc, &from)
+                           : screen->viewControllerBeforeViewController(pvc, &from));
+            ASSERT_TRUE(to) << "swipe " << i;
+            EXPECT_EQ(to->tag, from.tag + (c.forwards ? 1 : -1));
+            EXPECT_TRUE(to->isShowingItsPage()) << (c.forwards ? "forwards" : "back") << " to page " << to->tag + 1;
+            const auto left = pvc->viewControllers();
+            pvc->setViewControllers({to}, c.forwards ? ui::PageViewControllerNavigationDirection::Forward
+                                                     : ui::PageViewControllerNavigationDirection::Reverse,
+                                    false);
+            screen->didFinishAnimating(pvc, true, left, true);
+            EXPECT_EQ(screen->getCurPageIndex(), to->tag + 1);
+            for (int turn = 0; turn < 3; ++turn) {
+                base::RunLoop::main().runOneTurn();
+                loads();
+            }
+        }
+    }
+    EXPECT_EQ(label(*screen), "1/15");
+    // Most pages were scrolled into a layout made before, not loaded anew.
+    EXPECT_LT(loads() - loadsBefore, 14u) << "fewer than half of the 28 pages shown were loaded";
+}
+
+// A page lends its layout only to a page of the same chapter, book, text
+// size and search result, once it is laid out; the borrower then shows its
+// own column with one scroll, and the lender shows nothing.
+TEST_F(EPubScreenTest, APageLendsItsLayoutOnlyWhereItServes) {
+    auto screen = open(book(2), {3, 2});
+    auto hit = std::make_shared<SearchResult>(0, 0, 0, "a word", "word");
+    auto make = [&](int size, std::shared_ptr<SearchResult> result) {
+        auto page = base::make<ContentViewController>();
+        page->setLoadedEpub(screen->getLoadedEpub());
+        page->setCurrentTextSize(size);
+        page->setCurrentSearchResult(std::move(result));
+        return page;
+    };
+    struct Case { const char* what; int number; int size; bool marked; bool laidOut; bool serves; };
+    const Case cases[] = {{"same chapter", 3, 100, false, true, true},
+                          {"other chapter", 4, 100, false, true, false},
+                          {"other text size", 2, 125, false, true, false},
+                          {"other search result", 2, 100, true, true, false},
+                          {"not laid out yet", 2, 100, false, false, false}};
+    for (const Case& c : cases) {
+        auto lender = make(100, nullptr);
+        lender->loadSpine(1);
+        if (c.laidOut) base::RunLoop::main().runUntilIdle();
+        auto lent = lender->curWebView();
+        auto page = make(c.size, c.marked ? hit : nullptr);
+        EXPECT_EQ(page->loadSpine(c.number, *lender), c.serves) << c.what;
+        base::RunLoop::main().runUntilIdle();
+        if (!c.serves) {
+            EXPECT_EQ(lender->curWebView(), lent) << c.what;
+            continue;
+        }
+        EXPECT_EQ(page->curWebView(), lent);
+        EXPECT_EQ(lent->superview(), page->view().get());
+        EXPECT_TRUE(page->isShowingItsPage());
+        EXPECT_EQ(page->currentPageInSpineIndex(), 2);
+        EXPECT_EQ(webViewOf(*page)->loads().size(), 1u) << "no load of its own";
+        EXPECT_EQ(webViewOf(*page)->scripts().back(), "pageScroll(1456.000000)");
+        EXPECT_EQ(lender->chapterIndex(), -1);
+        EXPECT_FALSE(lender->isShowingItsPage());
+        EXPECT_NE(lender->curWebView(), lent);
+    }
 }
 
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {

@@ -56,8 +56,9 @@ std::vector<std::string> Chapter::styleScripts(double width, double height, int 
     char size[64];
     std::snprintf(size, sizeof size, "%d", fontPercentSize);
     return {
-        "if (document.styleSheets.length == 0) {(document.head || document.documentElement)"
-        ".appendChild(document.createElement('style'));}",
+        "if (document.styleSheets.length == 0 || (function () {try {return !document.styleSheets[0].cssRules;} "
+        "catch (e) {return true;}})()) {var holder = document.head || document.documentElement; "
+        "holder.insertBefore(document.createElement('style'), holder.firstChild);}",
         "var mySheet = document.styleSheets[0];",
         "function addCSSRule(selector, newRule) {if (mySheet.addRule) {mySheet.addRule(selector, newRule);} else "
         "{ruleIndex = mySheet.cssRules.length;mySheet.insertRule(selector + '{' + newRule + ';}', ruleIndex);}}",

@@ -72,7 +72,8 @@ public:
     // The style scripts a chapter, a page and the search run on a loaded
     // chapter document, in order, for a window and a text size: the first
     // gives a document without a style sheet an empty one, so that the
-    // rules apply to it too.
+    // rules apply to it too, and one whose first sheet cannot take rules
+    // (a link to a file that is not there) an empty one before it.
     static std::vector<std::string> styleScripts(double width, double height, int fontPercentSize);
     // The script run after the style scripts, once the rules apply: it lays
     // a document written vertically out in columns one window high that run

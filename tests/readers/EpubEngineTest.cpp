@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -574,4 +575,49 @@ TEST_F(EpubEngineScreenTest, AVerticalChapterPagesInItsBlockDirection) {
         EXPECT_EQ(results[0]->pageIndex(), 2);
         EXPECT_EQ(SearchResultsViewController::detailText(*results[0]), "Chapter 0 - page 3");
     }
+}
+
+// Swiping through a long chapter, the pages made from the layouts of pages
+// no longer needed show their own columns: each is scrolled to its page and
+// looks different from the page before it.
+TEST_F(EpubEngineScreenTest, SwipedPagesShowTheirOwnColumns) {
+    auto screen = openScreen({documentWith(paragraphs(150), false), documentWith(paragraphs(2), false)}, {}, "long.epub");
+    auto* pvc = screen->getPageViewController().get();
+    ASSERT_GT(screen->getLoadedEpub()->spineArray()[0]->pageCount(), 8);
+    auto from = screen->getCurContentViewController();
+    ASSERT_TRUE(spinUntil([&] { return from->isShowingItsPage(); }));
+    gfx::ImagePtr before = snapshot(*from->curWebView());
+    for (int swipe = 1; swipe <= 7; ++swipe) {
+        auto to = pageAfter(*screen, *from);
+        ASSERT_TRUE(to);
+        ASSERT_EQ(to->tag, swipe);
+        web::WebView& view = *to->curWebView();
+        EXPECT_EQ(evaluateInt(view, "Math.round(window.scrollX)"), swipe * static_cast<int>(view.bounds().size.width))
+            << "page " << swipe + 1;
+        auto picture = snapshot(view);
+        ASSERT_TRUE(picture && before);
+        EXPECT_GT(darkPixels(*picture), 20) << "page " << swipe + 1;
+        int differing = 0;
+        for (int py = 0; py < picture->size().height; py += 4)
+            for (int px = 0; px < picture->size().width; px += 4)
+                if (picture->pixelAt(px, py) != before->pixelAt(px, py)) ++differing;
+        EXPECT_GT(differing, 50) << "page " << swipe + 1;
+        const auto left = pvc->viewControllers();
+        pvc->setViewControllers({to}, ui::PageViewControllerNavigationDirection::Forward, false);
+        screen->didFinishAnimating(pvc, true, left, true);
+        from = to;
+        before = picture;
+    }
+}
+// A chapter whose first style sheet link names a file that is not there
+// still paginates into columns: the rules go into a sheet of their own.
+TEST_F(EpubEngineTest, AChapterWhoseStyleSheetIsMissingStillPaginates) {
+    auto book = openBook({withStyle(paragraphs(60))});
+    ASSERT_TRUE(std::filesystem::remove(book->unpackFolder() + "/OEBPS/Styles/book.css"));
+    auto content = showPage(book, 0, 0);
+    web::WebView& view = *content->curWebView();
+    const int width = view.bounds().size.width;
+    const int pages = paginate(*book, 0, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
+    EXPECT_GT(pages, 2);
+    EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width);
 }

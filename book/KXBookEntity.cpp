@@ -2,6 +2,36 @@
 
 #include "book/KXPageDecoder.h"
 
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// The first snapshot of each page id, for the queries that ask about every
+// page of a section: one pass over the snapshots instead of one per page.
+// Made at each such query, so changes to `snapshots` are always seen.
+class SnapshotIndex {
+public:
+    explicit SnapshotIndex(const std::vector<SnapshotEntity>& snapshots) {
+        byPage_.reserve(snapshots.size());
+        for (const auto& snap : snapshots)
+            if (!snap.pageid.empty()) byPage_.try_emplace(snap.pageid, &snap);
+    }
+    const SnapshotEntity* find(const std::string& pageId) const {
+        auto it = byPage_.find(pageId);
+        return it == byPage_.end() ? nullptr : it->second;
+    }
+    std::string fileOf(const std::string& pageId) const {
+        const SnapshotEntity* snap = find(pageId);
+        return snap ? snap->fileid : std::string();
+    }
+
+private:
+    std::unordered_map<std::string_view, const SnapshotEntity*> byPage_;
+};
+
+} // namespace
+
 KXBookEntity::KXBookEntity() = default;
 KXBookEntity::~KXBookEntity() = default;
 
@@ -50,26 +80,36 @@ const std::vector<std::string>& KXBookEntity::getSectionPages(int index) const {
 }
 
 std::vector<std::string> KXBookEntity::getSectionSnapshots(int index) const {
+    const auto& pageIds = getSectionPages(index);
     std::vector<std::string> result;
-    for (const auto& pageId : getSectionPages(index)) result.push_back(getSnapshot(pageId));
+    result.reserve(pageIds.size());
+    const SnapshotIndex snaps(snapshots);
+    for (const auto& pageId : pageIds) result.push_back(snaps.fileOf(pageId));
     return result;
 }
 
 std::vector<std::string> KXBookEntity::getSectionSnapTitles(int index) const {
+    const auto& pageIds = getSectionPages(index);
     std::vector<std::string> result;
-    for (const auto& pageId : getSectionPages(index)) result.push_back(getSnapshotTitle(pageId));
+    result.reserve(pageIds.size());
+    const SnapshotIndex snaps(snapshots);
+    for (const auto& pageId : pageIds) {
+        const SnapshotEntity* snap = snaps.find(pageId);
+        result.push_back(snap ? snap->pageTitle : std::string());
+    }
     return result;
 }
 
 std::vector<std::vector<std::string>> KXBookEntity::getIndesignSectionSnapshots(int index,
                                                                                 const std::string& folder) const {
     std::vector<std::vector<std::string>> result;
+    const SnapshotIndex snaps(snapshots);
     for (const auto& pageId : getSectionPages(index)) {
         std::vector<std::string> thumbs;
-        std::string own = getSnapshot(pageId);
+        std::string own = snaps.fileOf(pageId);
         if (!own.empty()) thumbs.push_back(own);
         for (const auto& sub : subPagesOf(pageId, folder)) {
-            std::string thumb = getSnapshot(sub);
+            std::string thumb = snaps.fileOf(sub);
             if (!thumb.empty()) thumbs.push_back(thumb);
         }
         result.push_back(std::move(thumbs));
@@ -92,8 +132,7 @@ const std::vector<std::string>& KXBookEntity::subPagesOf(const std::string& page
     auto key = std::make_pair(folder, pageId);
     auto it = subPages_.find(key);
     if (it == subPages_.end()) {
-        auto header = KXPageDecoder::decode(pageId, folder);
-        it = subPages_.emplace(std::move(key), header ? std::move(header->navPages) : std::vector<std::string>{}).first;
+        it = subPages_.emplace(std::move(key), KXPageDecoder::subPages(pageId, folder)).first;
     }
     return it->second;
 }

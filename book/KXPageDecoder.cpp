@@ -93,6 +93,18 @@ std::uint64_t headersRead = 0;
 
 std::uint64_t KXPageDecoder::headerReadCount() { return headersRead; }
 
+std::vector<std::string> KXPageDecoder::subPages(const std::string& pageId, const std::string& path) {
+    // A child element of the root named "NavePageIds" is written as that
+    // start tag in the text (names are never escaped, and entity references
+    // are not expanded into elements): a text without it has no sub-pages,
+    // and a book of thousands of pages opens without parsing each one.
+    if (ensureIndex(path).bytesByID(pageId).find("<NavePageIds") == std::string_view::npos) {
+        ++headersRead;
+        return {};
+    }
+    return std::move(decode(pageId, path)->navPages);
+}
+
 std::shared_ptr<KXPageEntity> KXPageDecoder::decode(const std::string& pageId, const std::string& path) {
     ++headersRead;
     auto page = std::make_shared<KXPageEntity>();

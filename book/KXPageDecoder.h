@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class KXPageDecoder {
 public:
@@ -46,7 +47,11 @@ public:
     // A new page record with its header read. A page the index lacks, or an
     // empty or broken page text, gives a record with only start values.
     static std::shared_ptr<KXPageEntity> decode(const std::string& pageId, const std::string& path);
-    // Page headers decode() has read in this process (it only grows).
+    // decode(pageId, path)->navPages, without parsing a page whose text
+    // names no "NavePageIds" element (most pages have no sub-pages).
+    static std::vector<std::string> subPages(const std::string& pageId, const std::string& path);
+    // Page headers decode() and subPages() have read in this process (it
+    // only grows).
     static std::uint64_t headerReadCount();
     // Reads the page body into the record (see above). Reading twice appends
     // everything twice; callers read a body once per record. A null record

@@ -1,11 +1,13 @@
-// Opens a page of 50 objects: reads its body out of the page pack (cutting
-// the text out of the pack, parsing it and decoding every object with its
-// behaviours and animation) and builds its containers on a page controller,
-// beside a bare libxml2 parse of the same page text. Prints the ratio of the
-// two times. Pictures are not loaded: the objects' components are made
+// Opens a page of 50, 1,000 and 10,000 objects: reads its body out of the
+// page pack (cutting the text out of the pack, parsing it and decoding every
+// object with its behaviours and animation) and builds its containers on a
+// page controller, beside a bare libxml2 parse of the same page text with the
+// options the page reader parses with. Prints the ratio of the two times for
+// each size: the open should cost a small multiple of the parse, the same at
+// every size. Pictures are not loaded: the objects' components are made
 // without them.
 //
-// BM_OpenLongBook opens a book of 3000 pages in one section (two objects a
+// BM_OpenLongBook opens a book of 10,000 pages in one section (two objects a
 // page, a thumbnail each) in the slider turner inside a window, as the book
 // screen does, up to its first page begun: the book description read, the
 // section's thumbnails and page ids gathered, the first pages loaded. The
@@ -22,6 +24,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/xml/XmlSetup.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -40,11 +43,11 @@
 
 namespace {
 
-constexpr int kObjects = 50;
+constexpr int kPageSizes[] = {50, 1000, 10000};
 
 // One object as the authoring tool writes it: geometry, start flags, a
 // behaviour, a fade-in and the component's data.
-std::string objectXml(int i) {
+std::string objectXml(int i, int count) {
     const std::string id = "obj" + std::to_string(i);
     const int x = 20 + (i % 10) * 100, y = 20 + (i / 10) * 140;
     return "    <Container>\n"
@@ -60,7 +63,7 @@ std::string objectXml(int i) {
            "      <Behaviors>\n"
            "        <Behavior>\n"
            "          <EventName>BEHAVIOR_ON_CLICK</EventName>\n"
-           "          <FunctionObjectID>obj" + std::to_string((i + 1) % kObjects) + "</FunctionObjectID>\n"
+           "          <FunctionObjectID>obj" + std::to_string((i + 1) % count) + "</FunctionObjectID>\n"
            "          <FunctionName>FUNCTION_SHOW</FunctionName>\n"
            "          <IsRepeat>false</IsRepeat>\n"
            "        </Behavior>\n"
@@ -81,12 +84,12 @@ std::string objectXml(int i) {
            "    </Container>\n";
 }
 
-std::string pageXml() {
+std::string pageXml(int count) {
     std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n  <ID>p</ID>\n  <Title>Fifty objects</Title>\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n  <ID>p</ID>\n  <Title>Many objects</Title>\n"
         "  <Type>PAGE_TYPE_HOR</Type>\n  <Width>1024</Width>\n  <Height>768</Height>\n"
         "  <State>PAGE_NORMAL_STATE</State>\n  <Containers>\n";
-    for (int i = 0; i < kObjects; ++i) text += objectXml(i);
+    for (int i = 0; i < count; ++i) text += objectXml(i, count);
     text += "  </Containers>\n</Page>\n";
     return text;
 }
@@ -96,11 +99,21 @@ struct Publication {
     std::string text;
 };
 
-Publication& publication() {
-    static Publication pub = [] {
+// The one-page book of `count` objects, packed on first use.
+std::map<int, Publication>& publications() {
+    static std::map<int, Publication> made;
+    return made;
+}
+
+Publication& publication(int count) {
+    auto found = publications().find(count);
+    if (found != publications().end()) return found->second;
+    Publication& pub = publications()[count];
+    pub = [count] {
         Publication p;
-        p.text = pageXml();
-        const auto base = std::filesystem::temp_directory_path() / ("bookloom-page-open-" + std::to_string(::getpid()));
+        p.text = pageXml(count);
+        const auto base = std::filesystem::temp_directory_path() /
+                          ("bookloom-page-open-" + std::to_string(::getpid()) + "-" + std::to_string(count));
         std::filesystem::remove_all(base);
         const std::string src = (base / "src").string();
         std::filesystem::create_directories(src + "/pages");
@@ -119,19 +132,19 @@ Publication& publication() {
 }
 
 void BM_BareLibxml2Parse(benchmark::State& state) {
-    const std::string& text = publication().text;
+    const std::string& text = publication(int(state.range(0))).text;
     for (auto _ : state) {
-        // A plain parse: no network, no messages, blanks kept (the page
-        // reader also keeps short texts inside their nodes).
+        // A plain parse with the page reader's own options (no network, no
+        // messages, blanks kept, short texts kept inside their nodes).
         xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                      xml::kParseOptions);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
 }
 
 void BM_OpenPage(benchmark::State& state) {
-    const Publication& pub = publication();
+    const Publication& pub = publication(int(state.range(0)));
     auto behavior = base::make<KXBehaviorController>();
     auto pc = base::make<KXPageController>();
     behavior->setPageController(pc);
@@ -157,7 +170,7 @@ void BM_OpenPage(benchmark::State& state) {
 // The two halves of opening, apart: reading the body, and building the
 // containers of a body read once.
 void BM_DecodeBody(benchmark::State& state) {
-    const Publication& pub = publication();
+    const Publication& pub = publication(int(state.range(0)));
     KXPageDecoder::initXmlManager(pub.root);
     for (auto _ : state) {
         KXPageEntity page;
@@ -169,7 +182,7 @@ void BM_DecodeBody(benchmark::State& state) {
 }
 
 void BM_BuildContainers(benchmark::State& state) {
-    const Publication& pub = publication();
+    const Publication& pub = publication(int(state.range(0)));
     auto behavior = base::make<KXBehaviorController>();
     auto pc = base::make<KXPageController>();
     behavior->setPageController(pc);
@@ -189,14 +202,14 @@ void BM_BuildContainers(benchmark::State& state) {
     }
 }
 
-constexpr int kLongBookPages = 3000;
+constexpr int kLongBookPages = 10000;
 
 std::string longBookPage(int i) {
     const std::string id = "page" + std::to_string(i);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n  <ID>" + id + "</ID>\n  <Title>Page " +
                        std::to_string(i) + "</Title>\n  <Type>PAGE_TYPE_HOR</Type>\n  <Width>1024</Width>\n"
                        "  <Height>768</Height>\n  <State>PAGE_NORMAL_STATE</State>\n  <Containers>\n";
-    for (int k = 0; k < 2; ++k) text += objectXml(k);
+    for (int k = 0; k < 2; ++k) text += objectXml(k, 2);
     return text + "  </Containers>\n</Page>\n";
 }
 
@@ -256,10 +269,14 @@ void BM_OpenLongBook(benchmark::State& state) {
     state.counters["pages"] = double(pages);
 }
 
-BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeBody)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildContainers)->Unit(benchmark::kMicrosecond);
+void pageSizes(benchmark::internal::Benchmark* b) {
+    for (int count : kPageSizes) b->Arg(count);
+}
+
+BENCHMARK(BM_BareLibxml2Parse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenPage)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeBody)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildContainers)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenLongBook)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
@@ -277,19 +294,24 @@ int main(int argc, char** argv) {
     KXStartUp::run();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    publication();   // the pack is written before any timing
+    for (int count : kPageSizes) publication(count);   // the packs are written before any timing
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto f = reporter.medians();
-    if (f.count("BM_OpenPage") && f.count("BM_BareLibxml2Parse") && f["BM_BareLibxml2Parse"] > 0)
-        std::printf("open page / bare parse = %.2fx  (%.1f us / %.1f us, %d objects; target <= 2x)\n",
-                    f["BM_OpenPage"] / f["BM_BareLibxml2Parse"], f["BM_OpenPage"] * 1e6,
-                    f["BM_BareLibxml2Parse"] * 1e6, kObjects);
+    for (int count : kPageSizes) {
+        const std::string open = "BM_OpenPage/" + std::to_string(count);
+        const std::string parse = "BM_BareLibxml2Parse/" + std::to_string(count);
+        if (f.count(open) && f.count(parse) && f[parse] > 0)
+            std::printf("open page / bare parse (%d objects, same parse options) = %.2fx  (%.1f us / %.1f us; "
+                        "target <= 1.5x)\n",
+                        count, f[open] / f[parse], f[open] * 1e6, f[parse] * 1e6);
+    }
     if (f.count("BM_OpenLongBook/manual_time"))
         std::printf("long book open = %.3f s  (%d pages; target <= 0.3 s)\n", f["BM_OpenLongBook/manual_time"],
                     kLongBookPages);
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(publication().root).parent_path(), ec);
+    for (const auto& [count, pub] : publications())
+        std::filesystem::remove_all(std::filesystem::path(pub.root).parent_path(), ec);
     // Only a run that opened the long book has one to remove.
     if (longBookMade) std::filesystem::remove_all(std::filesystem::path(longBook()).parent_path(), ec);
     benchmark::Shutdown();

@@ -144,6 +144,27 @@ TEST_F(BookQueries, ThumbnailsAndTitlesKeepOneEntryPerPage) {
     EXPECT_EQ(book->getSectionSnapTitles(1), (Ids{"", "Lost page"}));
 }
 
+TEST_F(BookQueries, SectionAnswersFollowChangedSnapshots) {
+    // The section queries look the pages up through an index of the
+    // snapshots: a snapshot added, changed or put first later is seen.
+    SnapshotEntity added;
+    added.pageid = "p2";
+    added.fileid = "p2.jpg";
+    added.pageTitle = "Second";
+    book->snapshots.push_back(added);
+    EXPECT_EQ(book->getSectionSnapshots(0), (Ids{"p1.jpg", "p2.jpg", "p3.jpg"}));
+    EXPECT_EQ(book->getSectionSnapTitles(0), (Ids{"Cover", "Second", ""}));
+    book->snapshots.back().fileid = "p2b.jpg";
+    SnapshotEntity first;
+    first.pageid = "p3";
+    first.fileid = "p3-first.jpg";
+    first.pageTitle = "Third";
+    book->snapshots.insert(book->snapshots.begin(), first);
+    EXPECT_EQ(book->getSectionSnapshots(0), (Ids{"p1.jpg", "p2b.jpg", "p3-first.jpg"}));
+    EXPECT_EQ(book->getSectionSnapTitles(0), (Ids{"Cover", "Second", "Third"}));
+    EXPECT_EQ(book->getIndesignSectionSnapshots(0, folder)[2], Ids{"p3-first.jpg"});
+}
+
 TEST_F(BookQueries, SubPagesReadFromThePack) {
     using Lists = std::vector<Ids>;
     const std::uint64_t readsBefore = KXPageDecoder::headerReadCount();

@@ -327,3 +327,41 @@ TEST_F(PageDecoderTest, LoadBuildsTheIndexFromItsPath) {
     ASSERT_NE(KXPageDecoder::xmlManager(), nullptr);
     EXPECT_NE(KXPageDecoder::xmlManager()->getXMLItem("p2"), nullptr);
 }
+
+TEST_F(PageDecoderTest, SubPagesAnswerAsTheHeaderDoes) {
+    // The quick answer for a page that names no sub-page list must be the
+    // header's, and a text that only mentions the list must still be read.
+    struct Case {
+        const char* id;
+        const char* body;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", "<Title>t</Title>", {}},
+        {"listed", "<Title>t</Title><NavePageIds><NavePageId>a</NavePageId><NavePageId>b</NavePageId></NavePageIds>",
+         {"a", "b"}},
+        {"listed-last", "<Containers><Container/></Containers><NavePageIds><NavePageId>c</NavePageId></NavePageIds>",
+         {"c"}},
+        {"empty-list", "<NavePageIds/>", {}},
+        {"in-comment", "<!-- <NavePageIds><NavePageId>x</NavePageId></NavePageIds> -->", {}},
+        {"in-cdata", "<Title><![CDATA[<NavePageIds><NavePageId>x</NavePageId></NavePageIds>]]></Title>", {}},
+        {"nested", "<Containers><NavePageIds><NavePageId>x</NavePageId></NavePageIds></Containers>", {}},
+        {"prefixed", "<p:NavePageIds xmlns:p=\"urn:p\"><NavePageId>x</NavePageId></p:NavePageIds>", {}},
+        {"longer-name", "<NavePageIdsOld><NavePageId>x</NavePageId></NavePageIdsOld>", {}},
+    };
+    std::vector<bookpack::PageSource> sources;
+    for (const Case& c : cases)
+        sources.push_back({c.id, std::string("<Page><ID>") + c.id + "</ID>" + c.body + "</Page>"});
+    auto pack = bookpack::PagePack::build(sources);
+    ASSERT_TRUE(pack);
+    booktest::writeFile(dir.sub("book.dat"), *pack);
+    for (const Case& c : cases) {
+        EXPECT_EQ(KXPageDecoder::subPages(c.id, dir.path()), c.expected) << c.id;
+        EXPECT_EQ(KXPageDecoder::decode(c.id, dir.path())->navPages, c.expected) << c.id;
+    }
+    // A page the pack lacks has none, and every answer counts as a header read.
+    const std::uint64_t before = KXPageDecoder::headerReadCount();
+    EXPECT_TRUE(KXPageDecoder::subPages("missing", dir.path()).empty());
+    EXPECT_TRUE(KXPageDecoder::subPages("listed", dir.path()).size() == 2);
+    EXPECT_EQ(KXPageDecoder::headerReadCount() - before, 2u);
+}

@@ -15,6 +15,7 @@
 // BM_ScreenFullFrame draws the whole screen every frame, BM_ScreenDamageFrame
 // asks the renderer what changed and draws only that over the last frame
 // (target: at most 0.5 times the whole frame).
+#include "bench/support/CoveredArea.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
@@ -308,7 +309,9 @@ void BM_ScreenDamageFrame(benchmark::State& state) {
         cairo_restore(target.cr);
         cairo_surface_flush(target.surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target.surface));
-        for (const auto& b : damage) changed += double(b.width) * b.height;
+        // The area drawn: boxes that overlap (the panel's old and new
+        // places) are drawn once.
+        changed += benchsupport::coveredArea(damage, kWidth, kHeight);
         ++frames;
     }
     state.counters["changed_pct"] = frames ? 100.0 * changed / frames / (kWidth * kHeight) : 0;

@@ -9,6 +9,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Context.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/render/Presenter.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -175,6 +176,10 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
 
     HostScreen::install();
     base::RunLoop& loop = base::RunLoop::main();
+    // A machine without sound plays on silently; said once, in a line.
+    media::AudioOutput::shared().setNoDeviceHandler([&err](const std::string& why) {
+        err << "bookloom-host: no sound device was found (" << why << "); sound is off\n";
+    });
 
     // A window when there is a display and no headless run was asked for.
     HostInput input;
@@ -227,5 +232,6 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (loop.usesVirtualClock()) loop.runUntilIdle();
     else loop.runOneTurn();
     if (logFile) base::setEventLogSink({});
+    media::AudioOutput::shared().setNoDeviceHandler({});
     return status;
 }

@@ -9,7 +9,9 @@
 // is shut down at exit while text layouts of the open pages still hold the
 // patterns fontconfig made for them; those become unreachable then, not
 // while the host runs.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Likewise the message bus library that the desktop's window system uses
+// keeps its connection buffers until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {

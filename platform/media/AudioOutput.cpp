@@ -4,6 +4,7 @@
 #include "platform/base/RunLoop.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,24 @@ std::uint64_t nextGeneration() {
 
 // Frames the feeder decodes at a time.
 constexpr std::size_t kFillChunk = 1024;
+
+// The ALSA library prints every failed step of opening a device straight to
+// standard error (a dozen lines when a machine has no sound card); SDL loads
+// it by its soname, so its error printer is replaced in the same instance.
+extern "C" void audioOutputQuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietSoundLibraries() {
+    static const bool quieted = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        // Kept open for the life of the process: the handler stays set.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set && set(&audioOutputQuietAlsaError) == 0;
+    }();
+    (void)quieted;
+}
 
 } // namespace
 
@@ -176,8 +195,22 @@ void AudioOutput::reset() {
     voices_.clear();
 }
 
+void AudioOutput::setNoDeviceHandler(NoDeviceHandler handler) {
+    std::lock_guard<std::mutex> l(stateLock_);
+    noDevice_ = std::move(handler);
+}
+
 bool AudioOutput::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    quietSoundLibraries();
+    const auto noDevice = [this](const std::string& why) {
+        if (noDeviceTold_ || !noDevice_) return;
+        noDeviceTold_ = true;
+        noDevice_(why);
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        noDevice(std::string("no sound driver: ") + SDL_GetError());
+        return false;
+    }
     // The dummy and disk drivers play nothing in real time that anyone
     // hears; the silent sink keeps exact time instead.
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -196,6 +229,7 @@ bool AudioOutput::openDevice() {
     // No allowed changes: SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
+        noDevice(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,13 @@ public:
     // use chooses the sink again.
     void reset();
 
+    // Called once per process, with the reason, the first time no sound
+    // device can be opened (a driver chosen to play nothing does not
+    // count); the program says so in its own words. The sound libraries'
+    // own complaints on the way are kept quiet.
+    using NoDeviceHandler = std::function<void(const std::string& why)>;
+    void setNoDeviceHandler(NoDeviceHandler handler);
+
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
@@ -116,6 +124,8 @@ private:
     bool chosen_ = false;
     Sink sink_ = Sink::Silent;
     std::uint32_t device_ = 0;
+    NoDeviceHandler noDevice_;
+    bool noDeviceTold_ = false;
 
     mutable std::mutex voicesLock_;
     std::vector<std::shared_ptr<Voice>> voices_;

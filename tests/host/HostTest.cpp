@@ -448,3 +448,23 @@ TEST_F(HostRun, ProgramWritesTheScreenshotsOfAScriptedRun) {
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("line 3: the shot name must be a plain file name"), std::string::npos) << text;
 }
+
+// On a machine without a sound card the host says once, in its own words,
+// that sound is off, and the sound library's own complaints stay quiet. The
+// library is given an empty configuration, so no machine's card is found.
+TEST_F(HostRun, ProgramWithoutASoundDeviceSaysSoOnceAndQuietly) {
+    const std::string config = dir + "/sound.conf";
+    std::ofstream(config) << "";
+    const std::string output = dir + "/out.txt";
+    // A window on the real clock (the virtual clock never opens a device);
+    // the sample's first page starts its music after three seconds.
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + config + "' '" +
+                      BOOKLOOM_HOST_EXE + "' --seconds 3.5 > '" + output + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("bookloom-host: no sound device was found (", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("); sound is off"), std::string::npos) << lines[0];
+}

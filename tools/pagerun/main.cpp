@@ -3,7 +3,9 @@
 // injection, and prints a timeline of what ran: behaviours (the runtime's
 // traces), play counts, group starts, page-turn requests (next, previous,
 // home, go-to and go-back) and notifications.
-// Optionally writes a PNG of the page at the end.
+// Optionally writes a PNG of the page at the end. Films are waited for:
+// the clock moves a frame at a time and does not pass a film that is being
+// opened or has yet to show its first picture.
 //
 //   pagerun DIR PAGEID [--for SECONDS] [--autoplay] [--at T] [--tap X Y ...]
 //           [--shot FILE]
@@ -16,6 +18,7 @@
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "book/KXStartUp.h"
+#include "components/media/VideoComponent.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
@@ -27,6 +30,7 @@
 #include "platform/base/Trace.h"
 #include "platform/gfx/Image.h"
 #include "platform/layer/Layer.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -34,6 +38,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +48,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -180,6 +187,49 @@ private:
     std::set<const KXContainer*> inGroup_;
 };
 
+// Films are decoded on threads of their own, in real time: the run waits
+// for them, so that a film opens, shows and ends at the same point of the
+// timeline in every run, as it would within a frame on the real clock.
+class FilmWait {
+public:
+    explicit FilmWait(base::Strong<KXPageController> pc) : pc_(std::move(pc)) {}
+
+    // Moves the virtual clock to t a frame at a time. After each frame,
+    // work handed to worker threads (a film being opened) is waited for,
+    // and so is the first picture of a film that has been opened, which is
+    // decoded ahead of its start (real time, a few seconds at most each). A jump straight to t would
+    // pass a film's whole run before the film was even open.
+    void runTo(double t) {
+        base::RunLoop& loop = base::RunLoop::main();
+        while (now() < t) {
+            const double frameEnd = (std::floor(now() * kFramesPerSecond + 1e-6) + 1) / kFramesPerSecond;
+            loop.runUntil(std::min(t, frameEnd));
+            if (loop.tasksInFlight() > 0) loop.runUntilIdle();
+            waitForFirstPictures();
+        }
+    }
+
+private:
+    static constexpr double kFramesPerSecond = 60;
+
+    void waitForFirstPictures() {
+        for (const auto& k : pc_->objects) {
+            auto video = k ? std::dynamic_pointer_cast<VideoComponent>(k->component) : nullptr;
+            if (!video || !video->player) continue;
+            const media::MoviePlayer& player = *video->player;
+            if (!player.isLoaded() || player.failedToOpen() || player.readyForDisplay() ||
+                !waited_.insert(&player).second)
+                continue;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (player.queuedFrames() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    base::Strong<KXPageController> pc_;
+    std::set<const media::MoviePlayer*> waited_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -253,6 +303,7 @@ int main(int argc, char** argv) {
     }
 
     Watcher watcher(pc);
+    FilmWait films(pc);
     auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Commit, [&watcher] { watcher.check(); });
     line("begin");
     pc->beginView();
@@ -260,13 +311,13 @@ int main(int argc, char** argv) {
 
     for (const auto& tap : o.taps) {
         if (tap.at > o.seconds) break;
-        base::RunLoop::main().runUntil(tap.at);
+        films.runTo(tap.at);
         char buf[64];
         std::snprintf(buf, sizeof buf, "tap (%g, %g)", tap.point.x, tap.point.y);
         line(buf);
         ui::Touches::tap(tap.point);
     }
-    base::RunLoop::main().runUntil(o.seconds);
+    films.runTo(o.seconds);
     line("end");
 
     int rc = 0;

@@ -107,11 +107,19 @@ bool hasForeignReleases() {
 
 void drainReleasePool() {
     processForeignReleases();
-    // Destructors may release more objects; keep draining until empty.
+    // Destructors may release more objects; keep draining until empty. The
+    // lists keep their room from one drain to the next: a page of thousands
+    // of objects would otherwise grow the pool again, a doubling at a time,
+    // every time it is freed (each large block asked of the allocator makes
+    // it sort all the small blocks just freed).
+    static auto* spare = new std::vector<Object*>;
     while (!pool().empty()) {
         std::vector<Object*> objects;
+        objects.swap(*spare);
         objects.swap(pool());
         for (Object* object : objects) delete object;
+        objects.clear();
+        if (objects.capacity() > spare->capacity()) spare->swap(objects);
     }
 }
 

@@ -339,6 +339,16 @@ void Layer::detachFromSuperlayer() {
     // consistent again.
 }
 
+namespace {
+// Position of `sibling` in the list, or the list's size when absent. Searched
+// from the back: a layer is most often put next to the last one added.
+std::size_t layerIndexIn(const std::vector<base::Strong<Layer>>& list, const Layer* sibling) {
+    for (std::size_t i = list.size(); i > 0; --i)
+        if (list[i - 1].get() == sibling) return i - 1;
+    return list.size();
+}
+} // namespace
+
 void Layer::insertAt(const base::Strong<Layer>& layer, std::size_t index) {
     if (!canAdopt(layer.get())) {
         TRACE("refused to add a layer into its own subtree");
@@ -369,17 +379,15 @@ void Layer::insertSublayer(const base::Strong<Layer>& layer, std::size_t index) 
 void Layer::insertSublayerBelow(const base::Strong<Layer>& layer, const Layer* sibling) {
     if (!layer || layer.get() == sibling) return;
     if (layer->superlayer_ == this) layer->detachFromSuperlayer();
-    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
-                           [sibling](const auto& s) { return s.get() == sibling; });
-    insertAt(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
+    const std::size_t at = layerIndexIn(sublayers_, sibling);
+    insertAt(layer, at == sublayers_.size() ? 0 : at);
 }
 
 void Layer::insertSublayerAbove(const base::Strong<Layer>& layer, const Layer* sibling) {
     if (!layer || layer.get() == sibling) return;
     if (layer->superlayer_ == this) layer->detachFromSuperlayer();
-    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
-                           [sibling](const auto& s) { return s.get() == sibling; });
-    insertAt(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
+    const std::size_t at = layerIndexIn(sublayers_, sibling);
+    insertAt(layer, at == sublayers_.size() ? at : at + 1);
 }
 
 void Layer::removeFromSuperlayer() { detachFromSuperlayer(); }

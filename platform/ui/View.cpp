@@ -385,7 +385,7 @@ void View::insertAt(const base::Strong<View>& view, std::size_t index) {
     }
     // Keep the layer order in step: just above the previous view's layer,
     // or below the next one's, or first.
-    std::size_t pos = std::size_t(std::find(subviews_.begin(), subviews_.end(), view) - subviews_.begin());
+    const std::size_t pos = index;   // where it was just put (no search: appends stay cheap)
     if (pos + 1 < subviews_.size()) {
         layer_->insertSublayerBelow(view->layer_, subviews_[pos + 1]->layer_.get());
     } else if (pos > 0) {

@@ -171,6 +171,16 @@ TEST(Geometry, TreeOrderAndCycles) {
     EXPECT_EQ(names(), "abc");
     root->insertSublayer(b, 0);
     EXPECT_EQ(names(), "bac");
+    // A sibling that is not a sublayer: above it is the top, below it the bottom.
+    auto stranger = Layer::create();
+    root->insertSublayerAbove(b, stranger.get());
+    EXPECT_EQ(names(), "acb");
+    root->insertSublayerBelow(b, stranger.get());
+    EXPECT_EQ(names(), "bac");
+    root->insertSublayerAbove(a, c.get());   // next to the last one: stays last
+    EXPECT_EQ(names(), "bca");
+    root->insertSublayerAbove(a, b.get());
+    EXPECT_EQ(names(), "bac");
     a->setZPosition(5);
     EXPECT_EQ(names(), "bca");
     root->addSublayer(b);   // to the top of its z group

@@ -104,6 +104,18 @@ TEST_F(Views, SubviewOrderOperationsAndTags) {
     EXPECT_EQ(order(), "2413");
     p->exchangeSubviews(0, 3);
     EXPECT_EQ(order(), "3412");
+    // Moves within the parent, forward and back, and an index past the end.
+    p->insertSubview(v[2], 3);
+    EXPECT_EQ(order(), "4132");
+    p->insertSubview(v[1], 1);
+    EXPECT_EQ(order(), "4213");
+    p->insertSubview(v[3], 99);
+    EXPECT_EQ(order(), "2134");
+    p->exchangeSubviews(0, 3);
+    p->exchangeSubviews(1, 2);
+    EXPECT_EQ(order(), "4312");
+    p->exchangeSubviews(0, 1);
+    EXPECT_EQ(order(), "3412");
     v[3]->addSubview(v[0]);   // moves it from its old parent
     EXPECT_EQ(order(), "342");
     EXPECT_EQ(v[0]->superview(), v[3].get());

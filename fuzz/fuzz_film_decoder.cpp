@@ -19,16 +19,30 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-// Pictures decoded per input, so that one input stays fast.
+// Work per input: at most this many pictures, and no further picture once
+// those decoded hold this many source pixels (one picture of the largest
+// size allowed), so that one input stays fast also in the unoptimised
+// sanitizer tree on a loaded machine.
 constexpr int kMaxPictures = 24;
+constexpr std::int64_t kMaxSourcePixels = gfx::Image::kMaxPixels;
 
-void drain(media::FilmDecoder& film, int limit) {
-    for (int i = 0; i < limit; ++i) {
+struct Work {
+    int pictures = 0;
+    std::int64_t sourcePixels = 0;
+    bool spent() const { return sourcePixels >= kMaxSourcePixels; }
+};
+
+void drain(media::FilmDecoder& film, int limit, Work& work) {
+    const gfx::PixelSize source = film.sourceSize();
+    const std::int64_t perPicture = std::int64_t(source.width) * source.height;
+    for (int i = 0; i < limit && !work.spent(); ++i) {
         auto frame = film.next();
         if (!frame) {
             check(film.atEnd(), "no picture only at the end");
             return;
         }
+        ++work.pictures;
+        work.sourcePixels += perPicture;
         check(frame->image != nullptr, "every picture has its pixels");
         check(frame->image->pixelSize() == film.outputSize(), "pictures have the output size");
         check(std::isfinite(frame->time) && frame->time >= 0 && frame->time <= media::kMaxFilmSeconds,
@@ -53,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the output size is bounded");
     check(std::isfinite(film->duration()) && film->duration() >= 0 && film->duration() <= media::kMaxFilmSeconds,
           "the duration is bounded");
-    drain(*film, kMaxPictures);
+    Work work;
+    drain(*film, kMaxPictures, work);
     // Back to the start, as a looping film does.
-    if (film->seek(0)) drain(*film, 4);
+    if (!work.spent() && film->seek(0)) drain(*film, 4, work);
+    // What one input cost, for the check that the bound holds.
+    if (std::getenv("BOOKLOOM_FUZZ_FILM_WORK"))
+        std::fprintf(stderr, "film input: %d pictures, %lld source pixels\n", work.pictures,
+                     static_cast<long long>(work.sourcePixels));
     return 0;
 }

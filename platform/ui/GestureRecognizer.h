@@ -28,6 +28,11 @@
 //     innermost views claim a touch first, and it gets what none of them
 //     took; a continuous one whose touches have all lifted meanwhile no
 //     longer begins;
+//   - a view that claims its touches (View::claimsTouches, a web page)
+//     keeps its taps: a tap yielding to inner views fails on it, and any
+//     other tap that recognises leaves it its touch (its ended phase comes
+//     after the action); a drag or a pinch that takes the touch cancels it
+//     there as anywhere;
 //   - the hit view gets began at once (unless a candidate delays it),
 //     touchesCancelled when a candidate with cancelsTouchesInView
 //     recognises, and an ended phase held while a candidate with

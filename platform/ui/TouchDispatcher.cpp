@@ -333,7 +333,7 @@ void TouchDispatcher::requestState(GestureRecognizer& r, GestureState to) {
                     return;
                 }
             bool waiting = false, lost = false;
-            awaited(r, waiting, lost);
+            awaited(r, to, waiting, lost);
             if (lost) fail(r);
             else if (waiting) {
                 r.pending_ = true;
@@ -382,15 +382,24 @@ void TouchDispatcher::recognize(GestureRecognizer& r, GestureState to) {
         c->pending_ = false;
     }
     if (r.cancelsTouchesInView) {
+        // A tap leaves a view that claims its touches its own: it gets its
+        // ended phase after the action. A drag or a pinch takes them.
+        const bool tap = to == GestureState::Ended;
         auto recs = records_;
         for (auto& rec : recs)
-            if (tracks(r, *rec->touch)) cancelForView(*rec);
+            if (tracks(r, *rec->touch) && !(tap && claimedBelow(*rec->touch, nullptr))) cancelForView(*rec);
     }
     r.sendActions();
     resolvePending();
 }
 
-void TouchDispatcher::awaited(const GestureRecognizer& r, bool& waiting, bool& lost) const {
+bool TouchDispatcher::claimedBelow(const Touch& touch, const View* outer) {
+    for (View* v = touch.view().get(); v && v != outer; v = v->superview())
+        if (v->claimsTouches()) return true;
+    return false;
+}
+
+void TouchDispatcher::awaited(const GestureRecognizer& r, GestureState to, bool& waiting, bool& lost) const {
     for (auto& w : r.requiredToFail_) {
         auto o = w.lock();
         if (!o || !o->inArena_) continue;
@@ -398,6 +407,13 @@ void TouchDispatcher::awaited(const GestureRecognizer& r, bool& waiting, bool& l
         else if (o->state_ != GestureState::Failed) lost = true;
     }
     if (!r.yieldsToInnerViews || !r.view_) return;
+    // A tap on a view inside this one that claims its touches is that
+    // view's own: it is lost as to an inner recogniser that took it.
+    if (to == GestureState::Ended &&
+        std::any_of(r.touches_.begin(), r.touches_.end(), [&](auto& t) { return claimedBelow(*t, r.view_); })) {
+        lost = true;
+        return;
+    }
     // Candidates of views inside this one that saw one of its touches and
     // could still take them keep it waiting. One that took them has failed
     // it already (exclusion), unless the two may recognise together.
@@ -424,7 +440,7 @@ void TouchDispatcher::resolvePending() {
         for (auto& p : order) {
             if (!p->pending_ || p->state_ != GestureState::Possible) continue;
             bool waiting = false, lost = false;
-            awaited(*p, waiting, lost);
+            awaited(*p, p->pendingState_, waiting, lost);
             // A drag held until every finger has lifted is over before it
             // could begin.
             if (!waiting && !lost && p->pendingState_ == GestureState::Began &&

@@ -200,6 +200,9 @@ public:
     void insertGestureRecognizer(const base::Strong<GestureRecognizer>& recognizer, std::size_t index);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<base::Strong<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // YES for a view that handles its own touches as a whole (a web page):
+    // the recognisers around it leave it its taps (see GestureRecognizer.h).
+    virtual bool claimsTouches() const { return false; }
     // Touch delivery calls this on every view whose recognisers it is about
     // to gather for a new touch, before reading them: a view that makes its
     // recognisers only once a touch can reach them makes them here.

@@ -108,7 +108,7 @@ private:
     void navigate(const std::string& address, unsigned generation);
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
-    void mouse(const char* type, const ui::TouchSet& touches);
+    void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
     Json metrics() const;
 
@@ -448,18 +448,24 @@ void EngineWebView::boundsSizeDidChange(gfx::Size oldSize) {
     if (!isHidden()) startScreencast();
 }
 
-void EngineWebView::mouse(const char* type, const ui::TouchSet& touches) {
+void EngineWebView::touch(const char* type, const ui::TouchSet& touches, bool down) {
     if (touches.empty() || sessionId_.empty()) return;
-    gfx::Point p = touches.front()->location(this);
-    command("Input.dispatchMouseEvent",
-            {{"type", type}, {"x", p.x}, {"y", p.y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}});
+    // The page gets the finger as a touch screen's: a press and a lift make
+    // a tap, and so a click; a cancel ends the sequence without one. An end
+    // or a cancel names no point (the finger is gone).
+    Json points = Json::array();
+    if (down) {
+        gfx::Point p = touches.front()->location(this);
+        points.push_back({{"x", p.x}, {"y", p.y}, {"id", 0}});
+    }
+    command("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}});
 }
 
-void EngineWebView::touchesBegan(const ui::TouchSet& touches, const ui::Event*) { mouse("mousePressed", touches); }
-void EngineWebView::touchesMoved(const ui::TouchSet& touches, const ui::Event*) { mouse("mouseMoved", touches); }
-void EngineWebView::touchesEnded(const ui::TouchSet& touches, const ui::Event*) { mouse("mouseReleased", touches); }
+void EngineWebView::touchesBegan(const ui::TouchSet& touches, const ui::Event*) { touch("touchStart", touches, true); }
+void EngineWebView::touchesMoved(const ui::TouchSet& touches, const ui::Event*) { touch("touchMove", touches, true); }
+void EngineWebView::touchesEnded(const ui::TouchSet& touches, const ui::Event*) { touch("touchEnd", touches, false); }
 void EngineWebView::touchesCancelled(const ui::TouchSet& touches, const ui::Event*) {
-    mouse("mouseReleased", touches);
+    touch("touchCancel", touches, false);
 }
 
 void EngineWebView::browserEvent(const std::string& method, const Json& params) {

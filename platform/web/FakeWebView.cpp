@@ -54,6 +54,11 @@ std::vector<base::Strong<FakeWebView>> FakeWebView::views() {
 
 FakeWebView::FakeWebView(const gfx::Rect& frame) : WebView(frame) {}
 
+void FakeWebView::touchesBegan(const ui::TouchSet&, const ui::Event*) { touchPhases_.push_back("began"); }
+void FakeWebView::touchesMoved(const ui::TouchSet&, const ui::Event*) { touchPhases_.push_back("moved"); }
+void FakeWebView::touchesEnded(const ui::TouchSet&, const ui::Event*) { touchPhases_.push_back("ended"); }
+void FakeWebView::touchesCancelled(const ui::TouchSet&, const ui::Event*) { touchPhases_.push_back("cancelled"); }
+
 bool FakeWebView::shouldFail(const std::string& url) const {
     for (const std::string& failing : state().failing)
         if (failing == url) return true;

@@ -12,7 +12,8 @@
 //   - evaluate answers on the next turn from the table of answers keyed by
 //     the script's exact text, else by the longest key the script begins
 //     with, else with none;
-//   - snapshot answers on the next turn with the picture set for snapshots.
+//   - snapshot answers on the next turn with the picture set for snapshots;
+//   - the touch phases it gets are recorded.
 // Main thread only; base::resetForTests uninstalls it.
 #include "platform/web/WebView.h"
 
@@ -54,6 +55,14 @@ public:
     const std::vector<std::string>& loads() const { return loads_; }
     const std::vector<std::string>& scripts() const { return scripts_; }
     int stopCount() const { return stops_; }
+    // The touch phases the view got, in order ("began", "moved", "ended",
+    // "cancelled").
+    const std::vector<std::string>& touchPhases() const { return touchPhases_; }
+
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;
+    void touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) override;
 
 private:
     enum class Pending { None, Queued, Started };
@@ -65,6 +74,7 @@ private:
     std::vector<std::string> loads_;
     std::vector<std::string> scripts_;
     int stops_ = 0;
+    std::vector<std::string> touchPhases_;
     Pending pending_ = Pending::None;
     unsigned generation_ = 0;
 };

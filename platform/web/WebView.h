@@ -89,6 +89,9 @@ public:
     double textZoom() const { return textZoom_; }
     virtual void setTextZoom(double zoom) { textZoom_ = zoom; }
 
+    // A web page takes its own taps: the page around it gets none of them.
+    bool claimsTouches() const override { return true; }
+
 protected:
     explicit WebView(const gfx::Rect& frame);
     void setUrl(std::string url) { url_ = std::move(url); }

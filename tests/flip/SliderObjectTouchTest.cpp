@@ -15,16 +15,20 @@
 #include "readers/ReaderDocument.h"
 #include "tests/support/PageObjectFixture.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/PdfWriter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touches.h"
+#include "platform/web/FakeWebView.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace slidertest;
@@ -303,4 +307,67 @@ TEST(SliderObjectTouch, ADragHeldByAPicturesSwipeUntilTheLiftNeverBegins) {
     // The next finger drags the column as usual.
     page.drag({260, 600}, {260, 200}, 12);
     EXPECT_EQ(page.h.shownId(), "p0-0");
+}
+
+TEST(SliderObjectTouch, AWebPageInThePageKeepsItsTapsAndADragTakenFromItGetsACancel) {
+    // The HTML5 object has a tap (its click behaviours) and a pan of its
+    // own around its web page; the web object has neither. In both, a tap
+    // on the web page is the page's own and reaches it whole, and the
+    // page's tap never sees it.
+    struct Case {
+        const char* name;
+        std::string component;   // the "Component" element, "@" for the folder
+        std::string afterDrag;   // the HTML5 object's pan keeps the drag
+    };
+    const std::vector<Case> cases = {
+        {"HTML5 object",
+         "<ClassName>com.kx.flex.components.objects.html::KXHtml5Component</ClassName>"
+         "<Data><IndexHtml>index.html</IndexHtml><HtmlFolder>card</HtmlFolder></Data>",
+         "p1"},
+        {"web object",
+         "<ClassName>com.kx.flex.components.objects.html::KXHtmlComponent</ClassName>"
+         "<Data><HtmlUrl>file://@/card/index.html</HtmlUrl></Data>",
+         "p2"},
+    };
+    const gfx::Rect card{100, 100, 400, 200};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web::FakeWebView::install();
+        testsupport::TempDir dir;
+        const std::string folder = dir.sub("book");
+        auto spec = objectBook();
+        std::string component = c.component;
+        if (auto at = component.find('@'); at != std::string::npos) component.replace(at, 1, folder);
+        spec.pages[1].objects = {container("card", card, component)};
+        writeBook(spec, folder);
+        ASSERT_TRUE(base::Files::createDirectories(folder + "/card"));
+        ASSERT_TRUE(base::Files::writeAtomic(folder + "/card/index.html", "<p>card</p>"));
+        SliderHarness h(folder);
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("p1", false));
+        h.run(0.5);
+        auto views = web::FakeWebView::views();
+        ASSERT_FALSE(views.empty());
+        auto view = views.back();
+        ASSERT_TRUE(view->window() && !view->isHidden() && !view->superview()->isHidden());
+        NotificationLog taps({"PageViewTap"});
+
+        ui::Touches::tap({300, 200});
+        h.run(0.5);
+        EXPECT_EQ(view->touchPhases(), (std::vector<std::string>{"began", "ended"}));
+        EXPECT_TRUE(taps.posts.empty());
+        // Beside it, the page's tap is there as before.
+        ui::Touches::tap({700, 200});
+        h.run(0.5);
+        EXPECT_EQ(taps.posts.size(), 1u);
+
+        ui::Touches::drag({450, 200}, {50, 200}, 0.2, 12);
+        h.run(1.0);
+        h.settle();
+        ASSERT_FALSE(view->touchPhases().empty());
+        EXPECT_EQ(view->touchPhases().back(), "cancelled");
+        EXPECT_EQ(std::count(view->touchPhases().begin(), view->touchPhases().end(), "ended"), 1);
+        EXPECT_EQ(h.currentMainId(), c.afterDrag);
+        EXPECT_EQ(taps.posts.size(), 1u);
+    }
 }

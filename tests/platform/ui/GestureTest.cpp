@@ -26,6 +26,8 @@ protected:
 public:
     Log* log;
     std::string name;
+    bool claims = false;   // handles its own touches, as a web page does
+    bool claimsTouches() const override { return claims; }
     void touchesBegan(const ui::TouchSet&, const ui::Event*) override { log->add(name + ".began"); }
     void touchesMoved(const ui::TouchSet&, const ui::Event*) override {}
     void touchesEnded(const ui::TouchSet&, const ui::Event*) override { log->add(name + ".ended"); }
@@ -180,6 +182,25 @@ TEST_F(Gesture, ArbitrationTable) {
          // Upward, but too short for the swipe: it stays possible until the
          // lift, well past the pan's start distance.
          [] { ui::Touches::drag({150, 250}, {150, 220}, 0.2, 10); }, "inner.began inner.ended"},
+        {"a view that claims its touches keeps its taps from a tap yielding to inner views",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             t.attach<ui::TapGestureRecognizer>(out, "pageTap")->yieldsToInnerViews = true;
+         },
+         tapAt, "inner.began inner.ended"},
+        {"a tap around a view that claims its touches leaves it its ended phase",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             t.attach<ui::TapGestureRecognizer>(out, "outerTap");
+         },
+         tapAt, "inner.began outerTap.ended inner.ended"},
+        {"a drag takes the touch of a view that claims its touches, which gets a cancel",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             t.attach<ui::TapGestureRecognizer>(out, "pageTap")->yieldsToInnerViews = true;
+             t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
+         },
+         dragRight, "inner.began inner.cancelled pan.began pan.changed pan.ended"},
         {"a two-finger tap needs two fingers",
          [](Gesture& t, ui::View&, ui::View& in) {
              auto a = t.attach<ui::TapGestureRecognizer>(in, "twoFingers");

@@ -167,6 +167,30 @@ TEST_F(EPubSearchTest, AChapterThatNeverLoadsIsPassedOver) {
     base::RunLoop::main().runUntilIdle();
 }
 
+// A chapter the layout script finds written vertically is paged down its
+// columns: a hit's position counts in window heights, and the page made for
+// the hit scrolls down to its column.
+TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
+    auto screen = openBook();
+    const gfx::Size window = ContentViewController::webViewFrame().size;
+    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height), Chapter::kVerticalAxis);
+    // 1500 is on the second page down (862 high), the third across (728 wide).
+    web::FakeWebView::setAnswer("results", "0,1500,lantern;");
+    web::FakeWebView::setAnswer("unescape('lantern')", "lantern");
+    search(*screen, "lantern");
+    base::RunLoop::main().runUntilIdle();
+    const auto& results = screen->getSearchResViewController()->getResults();
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto& result : results) EXPECT_EQ(result->pageIndex(), 1) << result->chapterIndex();
+    auto searcher = screen->getSearchResViewController();
+    searcher->didSelectRowAtIndexPath(searcher->getResultsTableView().get(), {0, 0});
+    base::RunLoop::main().runUntilIdle();
+    auto page = screen->shownPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isShowingItsPage());
+    EXPECT_EQ(webViewOf(*page)->scripts().back(), "window.scroll(0,862.000000)");
+}
+
 TEST_F(EPubSearchTest, SearchWaitsForPaginationAndASecondPressOnlyShows) {
     const std::string path = writeBook({"<p>lantern</p>"});
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());

@@ -8,6 +8,7 @@
 #include "platform/layer/Layer.h"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -376,6 +377,49 @@ TEST(Presenter, DrawsAndSendsOnlyWhatChanged) {
     ASSERT_TRUE(presenter->present());
     EXPECT_EQ(presenter->pixelsDrawn(), 2u * 100u * 80u + 20u * 5u + 20u * 5u - 15u * 3u);
     presenter->detach();
+}
+
+TEST(Presenter, AFailedFrameIsFollowedByAWholeOne) {
+    // A frame whose drawing fails (its picture finished under it, as when
+    // the window's memory goes) leaves the window's pixels unknown: the next
+    // frame draws all of them, whatever the damage says, and shows them.
+    Presenter::Options o;
+    o.uprightSize = {100, 80};
+    bool fail = false;
+    gfx::Color colour{1, 0, 0};
+    std::unique_ptr<Presenter> presenter = Presenter::open(
+        o,
+        [&](gfx::Context& context) {
+            context.setFillColor(colour);
+            context.fillRect({0, 0, 100, 80});
+            if (fail) {
+                cairo_surface_finish(cairo_get_target(context.cairo()));
+                context.fillRect({0, 0, 100, 80});
+            }
+        },
+        nullptr);
+    ASSERT_TRUE(presenter);
+    presenter->setDamageFunction([](float) { return std::vector<render::DeviceBox>{{10, 10, 20, 20}}; });
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 100u * 80u);
+    // A change within the damage alone, drawn over the last frame.
+    colour = {0, 0, 1};
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 100u * 80u + 20u * 20u);
+    EXPECT_EQ(windowPixel(presenter->window(), 20, 20), 0x0000ffu);
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0xff0000u);
+
+    fail = true;
+    colour = {0, 1, 0};
+    EXPECT_FALSE(presenter->present());
+    fail = false;
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 100u * 80u + 20u * 20u + 20u * 20u + 100u * 80u);
+    EXPECT_EQ(windowPixel(presenter->window(), 20, 20), 0x00ff00u);
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0x00ff00u);
+    // And then the damage alone again.
+    ASSERT_TRUE(presenter->present());
+    EXPECT_EQ(presenter->pixelsDrawn(), 2u * 100u * 80u + 3u * 20u * 20u);
 }
 
 TEST(Presenter, LeavesWhatTheDrawingCoversUncleared) {

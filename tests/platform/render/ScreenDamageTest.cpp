@@ -213,6 +213,83 @@ TEST(ScreenDamage, DrawingWithinTheDamageGivesTheWholeDrawing) {
     window->setWindowRoot(false);
 }
 
+TEST(ScreenDamage, ALayerMovedByAFractionOfAPixelLeavesNoTrail) {
+    // A layer standing between pixels, moved by less than a pixel: the
+    // pixels its antialiased edges touched at the old place and touch at the
+    // new are drawn again. Each layer is 30 x 20 points, centred at `from`
+    // (points) and moved by `by` (pixels, two to a point).
+    struct Kind {
+        const char* name;
+        std::function<Strong<Layer>()> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"an opaque box", [] { return box({0, 0, 30, 20}, gfx::Color(0.9f, 0.1f, 0.1f, 1)); }},
+        {"a picture",
+         [] {
+             auto l = box({0, 0, 30, 20});
+             l->setContents(stripes(45, 33, 0xff00ff00u, 0xff202020u));
+             return l;
+         }},
+        {"a translucent group",
+         [] {
+             auto l = box({0, 0, 30, 20}, gfx::Color(0.2f, 0.2f, 0.9f, 1));
+             l->setOpacity(0.6f);
+             l->addSublayer(box({3.3f, 2.2f, 10, 10}, gfx::Color::red()));
+             return l;
+         }},
+        {"a masked layer with a picture beyond its bounds",
+         [] {
+             auto l = box({0, 0, 30, 20}, gfx::Color(0.2f, 0.2f, 0.2f, 0.5f));
+             l->setMasksToBounds(true);
+             auto c = box({-5.3f, 3.7f, 30, 20});
+             c->setContents(stripes(45, 33, 0xff00ff00u, 0xff202020u));
+             l->addSublayer(c);
+             return l;
+         }},
+    };
+    struct Move {
+        gfx::Point from, by;
+    };
+    const std::vector<Move> moves = {
+        {{34.38500214f, 25.38199806f}, {0.318f, 0.345f}},
+        {{34.32600021f, 26.07150078f}, {0.393f, -0.234f}},
+        {{34.81149673f, 26.48450089f}, {0.423f, 0.246f}},
+        {{34.99049377f, 26.48050117f}, {0.235f, 0.27f}},
+        {{20.3f, 15.6f}, {-0.35f, 0.15f}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const Move& move : moves) {
+            render::Screen screen;
+            screen.size = {80, 60};
+            screen.scale = float(kScale);
+            auto window = box({0, 0, 80, 60}, gfx::Color::white());
+            auto moving = kind.make();
+            moving->setPosition(move.from);
+            window->addSublayer(moving);
+            window->setWindowRoot(true);
+            screen.windows = {window.get()};
+            layer::Compositor::shared().commit();
+            Renderer renderer;
+            Picture kept(Renderer::uprightSize(screen));
+            Picture whole(Renderer::uprightSize(screen));
+            kept.draw(renderer, screen, 0, nullptr);
+            renderer.screenDamage(screen, 0, kScale);
+
+            moving->setPosition({move.from.x + move.by.x / float(kScale), move.from.y + move.by.y / float(kScale)});
+            const std::vector<DeviceBox> damage = renderer.screenDamage(screen, 0, kScale);
+            // Only the pixels about the layer, not the whole screen.
+            EXPECT_LT(area(damage), long(kept.w) * kept.h / 2);
+            kept.draw(renderer, screen, 0, &damage);
+            Renderer fresh;
+            whole.draw(fresh, screen, 0, nullptr);
+            EXPECT_EQ(kept.differenceFrom(whole), "")
+                << "from " << move.from.x << "," << move.from.y << " by " << move.by.x << "," << move.by.y;
+            window->setWindowRoot(false);
+        }
+    }
+}
+
 TEST(ScreenCover, WhatItCoversIsPaintedOpaqueWhateverWasThere) {
     // A landscape screen at one pixel per point (a portrait device turned,
     // its page turned back): the cover is the whole pixels of the opaque
@@ -289,6 +366,75 @@ TEST(ScreenCover, WhatItCoversIsPaintedOpaqueWhateverWasThere) {
     };
     EXPECT_TRUE(drawn(true) == drawn(false));
     window->setWindowRoot(false);
+}
+
+TEST(ScreenCover, ALayerLessThanOpaqueCoversNothingBelowIt) {
+    // A landscape screen: a veil, a layer at each opacity below, over the
+    // window (which has no background, so nothing under the veil is painted
+    // opaque), holds a page turned back upright with an opaque box standing
+    // one point to one pixel. Only a layer and all above it at full
+    // opacity cover what was there: the veil lets what is under it through,
+    // so the box counts for nothing, and a frame drawn over the last
+    // picture, cleared outside the cover, is the frame drawn over black.
+    struct Case {
+        float opacity;
+        long cover;   // pixels
+    };
+    for (const Case& c : std::vector<Case>{{1, 40 * 30}, {0.99f, 0}, {0.7f, 0}, {0.3f, 0}}) {
+        const float opacity = c.opacity;
+        SCOPED_TRACE(opacity);
+        render::Screen screen;
+        screen.size = {60, 80};
+        screen.interfaceOrientation = 3;
+        auto window = box({0, 0, 60, 80});
+        auto veil = box({0, 0, 60, 80});
+        veil->setOpacity(opacity);
+        auto page = box({0, 0, 80, 60});
+        page->setPosition({30, 40});
+        page->setTransform(gfx::Transform3D::fromAffine({0, 1, -1, 0, 0, 0}));
+        page->addSublayer(box({10, 10, 40, 30}, gfx::Color(0.9f, 0.2f, 0.1f, 1)));
+        veil->addSublayer(page);
+        window->addSublayer(veil);
+        window->setWindowRoot(true);
+        screen.windows = {window.get()};
+        layer::Compositor::shared().commit();
+
+        Renderer renderer;
+        const std::vector<DeviceBox> cover = renderer.screenCover(screen, 0, 1);
+        EXPECT_EQ(area(cover), c.cover);
+
+        const gfx::Size upright = Renderer::uprightSize(screen);
+        const int w = int(upright.width), h = int(upright.height);
+        auto drawn = [&](bool overOld) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(surface);
+            // The last picture: something else entirely.
+            cairo_set_source_rgb(cr, 0.2, 0.9, 0.4);
+            cairo_paint(cr);
+            cairo_save(cr);
+            if (overOld) {
+                cairo_rectangle(cr, 0, 0, w, h);
+                for (const DeviceBox& b : cover) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_clip(cr);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            renderer.drawScreen(cr, screen, 0);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            std::vector<std::uint32_t> px(std::size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(px.data() + std::size_t(y) * w,
+                            data + std::size_t(y) * cairo_image_surface_get_stride(surface), std::size_t(w) * 4);
+            cairo_surface_destroy(surface);
+            return px;
+        };
+        EXPECT_TRUE(drawn(true) == drawn(false));
+        window->setWindowRoot(false);
+    }
 }
 
 } // namespace

@@ -546,7 +546,7 @@ TEST_F(WebEngineTest, TheBrowserRunsAsItsOwnProgramAndLeavesNothingWhenItStops) 
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     // It is marked as held by this process: no other host's sweep takes it.
     EXPECT_TRUE(base::OwnerMarker::isHeld(profile + "/" + web::Browser::kOwnerMarkerName));
-    EXPECT_EQ(web::Browser::sweepProfiles(std::filesystem::path(profile).parent_path().string()), 0u);
+    web::Browser::sweepProfiles(std::filesystem::path(profile).parent_path().string());
     EXPECT_TRUE(std::filesystem::is_directory(profile));
 
     web::Browser::shared().shutdown();

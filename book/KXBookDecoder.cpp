@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string textOf(const std::optional<xml::Node>& node) { return node ? node->text() : std::string(); }
+std::string bookTextOf(const std::optional<xml::Node>& node) { return node ? node->text() : std::string(); }
 
 // A "Source" that names no image of the author's: empty, or a full-width
 // hyphen-minus (U+FF0D) followed by "1".
@@ -18,13 +18,13 @@ bool isNoSource(const std::string& source) { return source.empty() || source == 
 
 std::shared_ptr<KXButtonEntity> readButton(const xml::Node& element) {
     auto button = std::make_shared<KXButtonEntity>();
-    button->x = base::readFloat(textOf(element.firstChild("X")));
-    button->y = base::readFloat(textOf(element.firstChild("Y")));
-    button->width = base::readFloat(textOf(element.firstChild("Width")));
-    button->height = base::readFloat(textOf(element.firstChild("Height")));
-    button->isVisible = textOf(element.firstChild("isVisible")) == "true";
-    button->btnImg = textOf(element.firstChild("Source"));
-    button->btnHighlightImg = textOf(element.firstChild("SelectedSource"));
+    button->x = base::readFloat(bookTextOf(element.firstChild("X")));
+    button->y = base::readFloat(bookTextOf(element.firstChild("Y")));
+    button->width = base::readFloat(bookTextOf(element.firstChild("Width")));
+    button->height = base::readFloat(bookTextOf(element.firstChild("Height")));
+    button->isVisible = bookTextOf(element.firstChild("isVisible")) == "true";
+    button->btnImg = bookTextOf(element.firstChild("Source"));
+    button->btnHighlightImg = bookTextOf(element.firstChild("SelectedSource"));
     if (auto userDef = element.firstChild("UserDefNav"))
         button->isUserDef = base::platformBool(userDef->text());
     else
@@ -63,7 +63,7 @@ bool readBookInfo(KXBookEntity& book, const xml::Node& info) {
     if (auto device = info.firstChild("DeviceType")) book.deviceType = device->text();
     if (auto name = info.firstChild("Name")) book.name = name->text();
 
-    book.bookType = textOf(info.firstChild("BookType"));
+    book.bookType = bookTextOf(info.firstChild("BookType"));
     book.isVerHorMode = book.bookType == "interact_book_hor_ver";
     book.isVerticalMode = book.bookType == "interact_book_ver";
     if (book.bookType == "PDF" || book.bookType == "EPUB") return false;
@@ -83,11 +83,11 @@ bool readBookInfo(KXBookEntity& book, const xml::Node& info) {
     if (auto buttons = info.firstChild("Buttons")) {
         for (auto element = buttons->firstChild("Button"); element; element = element->nextSibling("Button")) {
             auto button = readButton(*element);
-            if (auto* slot = buttonSlot(book, textOf(element->firstChild("Type")))) *slot = std::move(button);
+            if (auto* slot = buttonSlot(book, bookTextOf(element->firstChild("Type")))) *slot = std::move(button);
         }
     }
 
-    book.filpType = textOf(info.firstChild("BookFlipType"));
+    book.filpType = bookTextOf(info.firstChild("BookFlipType"));
     if (auto home = info.firstChild("HomePageID")) book.homepageid = home->text();
     if (auto music = info.firstChild("BackgroundMusicId")) book.backgroundMusic = music->text();
     if (auto start = info.firstChild("StartPageTime")) {
@@ -118,16 +118,16 @@ std::shared_ptr<KXBookEntity> KXBookDecoder::decode(const std::string& folder) {
     if (auto snapshots = root.firstChild("Snapshots")) {
         for (auto element = snapshots->firstChild("Snapshot"); element; element = element->nextSibling("Snapshot")) {
             SnapshotEntity snap;
-            snap.fileid = textOf(element->firstChild("SnapshotId"));
-            snap.pageid = textOf(element->firstChild("PageId"));
+            snap.fileid = bookTextOf(element->firstChild("SnapshotId"));
+            snap.pageid = bookTextOf(element->firstChild("PageId"));
             if (auto title = element->firstChild("PageTitle")) snap.pageTitle = title->text();
             book->snapshots.push_back(std::move(snap));
         }
     }
     if (auto pages = root.firstChild("Pages"))
         for (auto page = pages->firstChild("Page"); page; page = page->nextSibling("Page"))
-            book->pages.push_back(textOf(page->firstChild("ID")));
-    book->launchPage = textOf(root.firstChild("StartPageID"));
+            book->pages.push_back(bookTextOf(page->firstChild("ID")));
+    book->launchPage = bookTextOf(root.firstChild("StartPageID"));
     if (auto sections = root.firstChild("Sections")) {
         for (auto element = sections->firstChild("Section"); element; element = element->nextSibling("Section")) {
             KXSectionEntity section;

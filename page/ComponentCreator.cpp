@@ -56,19 +56,19 @@ struct Registered {
     ComponentCreator::Maker make;
 };
 // One entry per row of kRows, in the same order.
-struct Registry {
+struct ComponentRegistry {
     std::mutex lock;
     std::vector<Registered> rows = std::vector<Registered>(std::size(kRows));
 };
-Registry& registry() {
-    static Registry r;
+ComponentRegistry& componentRegistry() {
+    static ComponentRegistry r;
     return r;
 }
 
 } // namespace
 
 bool ComponentCreator::registerComponent(const std::string& recordClass, Matcher matches, Maker make) {
-    auto& r = registry();
+    auto& r = componentRegistry();
     std::lock_guard guard(r.lock);
     for (std::size_t i = 0; i < std::size(kRows); ++i) {
         if (recordClass != kRows[i].recordClass) continue;
@@ -79,7 +79,7 @@ bool ComponentCreator::registerComponent(const std::string& recordClass, Matcher
 }
 
 std::vector<ComponentCreator::Row> ComponentCreator::rows() {
-    auto& r = registry();
+    auto& r = componentRegistry();
     std::lock_guard guard(r.lock);
     std::vector<Row> out;
     for (std::size_t i = 0; i < std::size(kRows); ++i)
@@ -92,7 +92,7 @@ base::Strong<Component> ComponentCreator::createComponent(const std::shared_ptr<
     Maker maker;
     bool matched = false;
     {
-        auto& r = registry();
+        auto& r = componentRegistry();
         std::lock_guard guard(r.lock);
         for (const auto& row : r.rows) {
             if (!row.matches || !row.matches(*entity)) continue;

@@ -72,13 +72,13 @@ constexpr Key kModuleRows[] = {
 
 // Registered makers by table and key. Registration happens at start-up on
 // the main thread; the lock only keeps a stray late registration safe.
-struct Registry {
+struct RecordRegistry {
     std::mutex lock;
     std::map<std::string, KXContainerCreator::Maker, std::less<>> types;
     std::map<std::string, KXContainerCreator::Maker, std::less<>> modules;
 };
-Registry& registry() {
-    static Registry r;
+RecordRegistry& recordRegistry() {
+    static RecordRegistry r;
     return r;
 }
 
@@ -101,7 +101,7 @@ const Key* rowFor(std::string_view type, const std::optional<std::string>& modul
 // The maker registered for the row; none while its family is not registered.
 KXContainerCreator::Maker makerOf(const Key* row) {
     if (!row) return nullptr;
-    auto& r = registry();
+    auto& r = recordRegistry();
     std::lock_guard guard(r.lock);
     const auto& table = isModuleTable(row) ? r.modules : r.types;
     auto it = table.find(row->key);
@@ -148,7 +148,7 @@ std::string KXContainerCreator::entityClassName(std::string_view type,
 
 bool KXContainerCreator::registerType(const std::string& type, Maker make) {
     if (!hasRow(kTypeRows, type)) return false;
-    auto& r = registry();
+    auto& r = recordRegistry();
     std::lock_guard guard(r.lock);
     r.types[type] = std::move(make);
     return true;
@@ -156,7 +156,7 @@ bool KXContainerCreator::registerType(const std::string& type, Maker make) {
 
 bool KXContainerCreator::registerModule(const std::string& moduleid, Maker make) {
     if (!hasRow(kModuleRows, moduleid)) return false;
-    auto& r = registry();
+    auto& r = recordRegistry();
     std::lock_guard guard(r.lock);
     r.modules[moduleid] = std::move(make);
     return true;

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-using namespace pagetest;
+namespace animation_sequence_on_page_test {
 
-namespace {
+using namespace pagetest;
 
 constexpr const char* kPathClass = "com.tavro.flex.core.movement.model::CatmullRomMovePath";
 
@@ -218,8 +218,6 @@ const std::vector<TypeCase>& typeCases() {
 
 class AnimationSequenceOnPage : public ::testing::TestWithParam<TypeCase> {};
 
-} // namespace
-
 // The type's animation, then a half-second fade, two passes: every start
 // and end raises its events at its time, the next animation follows each
 // end, the page's count is held through the first pass only, and the page
@@ -382,3 +380,5 @@ TEST(AnimationSequenceOnPagePath, ASplinePathAloneRunsTwoPassesAndEndsEachOnce) 
     EXPECT_NEAR(centre.x, 600, 1e-3) << "the object stays at the last point";
     EXPECT_NEAR(centre.y, 200, 1e-3);
 }
+
+} // namespace animation_sequence_on_page_test

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-using namespace pagetest;
+namespace paused_sequence_test {
 
-namespace {
+using namespace pagetest;
 
 struct Case {
     const char* label;
@@ -28,8 +28,6 @@ const Case kCases[] = {
     {"alone, as a behaviour plays one animation", [](KXContainer& k) { k.playSingleAnimation(2); }},
     {"as the sequence's next step", [](KXContainer& k) { k.playAnimationAtIndex(2, true, false); }},
 };
-
-} // namespace
 
 // Three 1 s fades played with the page; paused at 1.5 s (in the second);
 // animation 2 started at once: it runs from 1.5 s to 2.5 s. Played again
@@ -88,3 +86,5 @@ TEST(PausedSequence, AnotherAnimationPlaysAndTheSequenceStillEnds) {
         EXPECT_FLOAT_EQ(layer.speed(), 1.0f);
     }
 }
+
+} // namespace paused_sequence_test

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-using namespace containertest;
+namespace play_cycle_test {
 
-namespace {
+using namespace containertest;
 
 // Each object plays a 1 s fade; at its start it logs its id (as a web
 // request the turner records) and plays the objects named in `plays`.
@@ -61,8 +61,6 @@ const std::vector<Case>& cases() {
     return list;
 }
 
-} // namespace
-
 TEST(PlayCycle, EveryObjectPlaysOnceAndTheLoopGoesIdle) {
     auto& loop = base::RunLoop::main();
     for (const Case& c : cases()) {
@@ -87,3 +85,5 @@ TEST(PlayCycle, EveryObjectPlaysOnceAndTheLoopGoesIdle) {
         EXPECT_FALSE(cycle.anyPlaying());
     }
 }
+
+} // namespace play_cycle_test

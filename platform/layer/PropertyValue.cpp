@@ -12,7 +12,7 @@ std::optional<T> valueAs(const V& v) {
     return std::nullopt;
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finiteValue(float v) { return std::isfinite(v); }
 
 } // namespace
 
@@ -29,7 +29,7 @@ bool PropertyValue::isFinite() const {
     if (auto t = std::get_if<gfx::Transform3D>(&v_)) {
         const float* m = &t->m11;
         for (int i = 0; i < 16; ++i)
-            if (!finite(m[i])) return false;
+            if (!finiteValue(m[i])) return false;
         return true;
     }
     for (double c : components())

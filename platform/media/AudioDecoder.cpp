@@ -31,8 +31,6 @@ using ffmpeg::realNow;
 constexpr char kAudioDemuxers[] =
     "aac,ac3,aiff,amr,ape,asf,au,caf,dts,eac3,flac,loas,matroska,mov,mp3,mpc,mpc8,"
     "ogg,oma,tta,voc,w64,wav,wv,xwma";
-constexpr char kLocalProtocols[] = "file";
-constexpr char kOnlineProtocols[] = "http,https,tcp,tls";
 constexpr int kMaxChannels = 64;
 // Output row per side, one input column.
 constexpr double kMonoToStereo[2] = {1.0, 1.0};
@@ -54,7 +52,7 @@ FormatPtr openFormat(const AudioDecoder::Location& where, Interrupt* interrupt, 
     raw->interrupt_callback.callback = &Interrupt::callback;
     raw->interrupt_callback.opaque = interrupt;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", where.online ? kOnlineProtocols : kLocalProtocols, 0);
+    av_dict_set(&options, "protocol_whitelist", where.online ? ffmpeg::kOnlineProtocols : ffmpeg::kLocalProtocols, 0);
     av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
     if (where.online) av_dict_set(&options, "rw_timeout", "15000000", 0);
     int rc = avformat_open_input(&raw, where.ffmpegUrl.c_str(), nullptr, &options);

@@ -7,6 +7,10 @@
 
 namespace media::ffmpeg {
 
+// The protocols a reader may open: local files, or a stream from an address.
+inline constexpr char kLocalProtocols[] = "file";
+inline constexpr char kOnlineProtocols[] = "http,https,tcp,tls";
+
 // Consecutive packets a decoder may refuse before its stream counts as ended.
 inline constexpr int kMaxBadPackets = 256;
 

@@ -31,8 +31,6 @@ using ffmpeg::realNow;
 // sequences (which open further files named inside the input) are not
 // among them.
 constexpr char kFilmDemuxers[] = "mov,matroska,avi,ogg,mpegts";
-constexpr char kLocalProtocols[] = "file";
-constexpr char kOnlineProtocols[] = "http,https,tcp,tls";
 constexpr int kIoBufferSize = 32 * 1024;
 
 
@@ -137,7 +135,7 @@ std::unique_ptr<FilmDecoder> FilmDecoder::open(const std::string& pathOrUrl, dou
     ff.fmt->interrupt_callback.callback = &Interrupt::callback;
     ff.fmt->interrupt_callback.opaque = &ff.interrupt;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", where->online ? kOnlineProtocols : kLocalProtocols, 0);
+    av_dict_set(&options, "protocol_whitelist", where->online ? ffmpeg::kOnlineProtocols : ffmpeg::kLocalProtocols, 0);
     av_dict_set(&options, "format_whitelist", kFilmDemuxers, 0);
     if (where->online) av_dict_set(&options, "rw_timeout", "15000000", 0);
     int rc = avformat_open_input(&ff.fmt, where->ffmpegUrl.c_str(), nullptr, &options);

@@ -10,7 +10,7 @@
 namespace media {
 
 namespace {
-constexpr char kEndTag[] = "media.playback.end";
+constexpr char kPlaybackEndTag[] = "media.playback.end";
 }
 
 Playback::Playback(const base::Weak<base::Object>& owner, Source source, std::function<void()> finished)
@@ -82,7 +82,7 @@ void Playback::halt() {
     position_ = currentTime();
     playing_ = false;
     if (silent_) {
-        if (ownerId_) base::RunLoop::main().cancel(ownerId_, kEndTag);
+        if (ownerId_) base::RunLoop::main().cancel(ownerId_, kPlaybackEndTag);
     } else if (voice_) {
         std::lock_guard<std::mutex> l(voice_->lock);
         voice_->playing = false;
@@ -118,7 +118,7 @@ void Playback::setCurrentTime(double seconds) {
     position_ = seconds;
     if (silent_) {
         if (!playing_) return;
-        if (ownerId_) base::RunLoop::main().cancel(ownerId_, kEndTag);
+        if (ownerId_) base::RunLoop::main().cancel(ownerId_, kPlaybackEndTag);
         passClock_ = base::RunLoop::main().now();
         scheduleEnd();
         return;
@@ -155,7 +155,7 @@ void Playback::scheduleEnd() {
     // (real time) makes the delay negative: the next turn then catches up
     // one pass at a time.
     base::RunLoop::main().performAfter(endAt - base::RunLoop::main().now(), owner_,
-                                       [self] { self->passEnded(); }, kEndTag);
+                                       [self] { self->passEnded(); }, kPlaybackEndTag);
 }
 
 void Playback::passEnded() {
@@ -181,7 +181,7 @@ void Playback::voiceDrained(std::uint64_t generation) {
 }
 
 void Playback::finish() {
-    if (ownerId_) base::RunLoop::main().cancel(ownerId_, kEndTag);
+    if (ownerId_) base::RunLoop::main().cancel(ownerId_, kPlaybackEndTag);
     playing_ = false;
     prepared_ = false;
     passesDone_ = 0;

@@ -8,7 +8,7 @@ namespace xml {
 
 namespace {
 
-void silentStructured(void*, xmlErrorPtr) {}
+void silentXPathErrors(void*, xmlErrorPtr) {}
 
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
@@ -17,7 +17,7 @@ const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>
 XPath::XPath(const Document& doc) : doc_(doc.doc_) {
     initialize();
     context_ = xmlXPathNewContext(doc_.get());
-    if (context_) context_->error = silentStructured;
+    if (context_) context_->error = silentXPathErrors;
 }
 
 XPath::~XPath() {

@@ -19,7 +19,7 @@
 #include <iterator>
 #include <vector>
 
-namespace {
+namespace audio_player_test {
 
 using media::AudioPlayer;
 using media::testing::writeSineWav;
@@ -343,4 +343,4 @@ TEST_F(AudioPlayerTest, DummyDriverUsesTheSilentSink) {
     EXPECT_EQ(media::AudioOutput::shared().sink(), media::AudioOutput::Sink::Silent);
 }
 
-} // namespace
+} // namespace audio_player_test

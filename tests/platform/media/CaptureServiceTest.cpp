@@ -17,7 +17,7 @@
 #include <set>
 #include <thread>
 
-namespace {
+namespace capture_service_test {
 
 using media::CameraPosition;
 using media::CaptureService;
@@ -177,4 +177,4 @@ TEST(DeviceCaptureServiceTest, SourceThatCannotBeOpenedGivesNothing) {
     loop().runUntilIdle();
 }
 
-} // namespace
+} // namespace capture_service_test

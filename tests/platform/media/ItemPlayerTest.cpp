@@ -14,7 +14,7 @@
 
 #include <fstream>
 
-namespace {
+namespace item_player_test {
 
 using media::ItemPlayer;
 using media::PlayerItem;
@@ -151,4 +151,4 @@ TEST(FakeAudioTest, ResetUninstallsIt) {
     EXPECT_TRUE(media::FakeAudio::calls().empty());
 }
 
-} // namespace
+} // namespace item_player_test

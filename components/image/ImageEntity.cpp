@@ -6,7 +6,7 @@
 
 namespace {
 
-std::optional<std::string> childText(const xml::Node& node, std::string_view name) {
+std::optional<std::string> imageChildText(const xml::Node& node, std::string_view name) {
     auto child = node.firstChild(name);
     if (!child) return std::nullopt;
     return child->text();
@@ -18,8 +18,8 @@ ImageEntity::ImageEntity() = default;
 ImageEntity::~ImageEntity() = default;
 
 void ImageEntity::decode(const xml::Node& container) {
-    isImageStroyTelling = KXUtility::stringToBoolean(childText(container, "IsStroyTelling"));
-    if (auto moveScale = childText(container, "IsMoveScale")) isMoveScale = KXUtility::stringToBoolean(moveScale);
+    isImageStroyTelling = KXUtility::stringToBoolean(imageChildText(container, "IsStroyTelling"));
+    if (auto moveScale = imageChildText(container, "IsMoveScale")) isMoveScale = KXUtility::stringToBoolean(moveScale);
 }
 
 void ImageEntity::decodeData(const std::optional<xml::Node>& data) {
@@ -27,8 +27,8 @@ void ImageEntity::decodeData(const std::optional<xml::Node>& data) {
         type.reset();
         return;
     }
-    if (auto zoom = childText(*data, "IsAllowUserZoom")) isZoomByUser = base::platformBool(*zoom);
-    if (auto zoomType = childText(*data, "ZoomType")) isZoomInner = *zoomType == "zoom_inner";
-    type = childText(*data, "ImageType");
-    if (auto s = childText(*data, "ImageScale")) scale = base::readFloat(*s);
+    if (auto zoom = imageChildText(*data, "IsAllowUserZoom")) isZoomByUser = base::platformBool(*zoom);
+    if (auto zoomType = imageChildText(*data, "ZoomType")) isZoomInner = *zoomType == "zoom_inner";
+    type = imageChildText(*data, "ImageType");
+    if (auto s = imageChildText(*data, "ImageScale")) scale = base::readFloat(*s);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string childText(const xml::Node& node, std::string_view name) {
+std::string sliderChildText(const xml::Node& node, std::string_view name) {
     auto child = node.firstChild(name);
     return child ? child->text() : std::string();
 }
@@ -29,6 +29,6 @@ void ImageSliderEntity::decodeData(const std::optional<xml::Node>& data) {
     if (auto navi = module->firstChild("IsShowNavi")) isShowPageControl = base::platformBool(navi->text());
     if (auto descriptions = module->firstChild("SourceDes")) {
         for (auto render = descriptions->firstChild("Render"); render; render = render->nextSibling("Render"))
-            imageDesDic[childText(*render, "RenderID")] = childText(*render, "RenderDes");
+            imageDesDic[sliderChildText(*render, "RenderID")] = sliderChildText(*render, "RenderDes");
     }
 }

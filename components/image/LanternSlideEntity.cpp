@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string childText(const xml::Node& node, std::string_view name) {
+std::string lanternChildText(const xml::Node& node, std::string_view name) {
     auto child = node.firstChild(name);
     return child ? child->text() : std::string();
 }
@@ -44,11 +44,11 @@ void LanternSlideEntity::decodeData(const std::optional<xml::Node>& data) {
     const auto images = data->firstChild("Images");
     if (!images) return;
     for (auto image = images->firstChild("Image"); image; image = image->nextSibling("Image")) {
-        animationTypeArr.push_back(typeCode(childText(*image, "AniType")));
-        animationDirArr.push_back(directionCode(childText(*image, "AniProperty")));
-        animationDelayArr.push_back(childText(*image, "Delay"));
-        animationDurationArr.push_back(childText(*image, "Duration"));
-        showImgArr.push_back(childText(*image, "SourceID"));
+        animationTypeArr.push_back(typeCode(lanternChildText(*image, "AniType")));
+        animationDirArr.push_back(directionCode(lanternChildText(*image, "AniProperty")));
+        animationDelayArr.push_back(lanternChildText(*image, "Delay"));
+        animationDurationArr.push_back(lanternChildText(*image, "Duration"));
+        showImgArr.push_back(lanternChildText(*image, "SourceID"));
     }
     isAutoPlay = isPlayAtBegining;
     isLoopPlay = isLoop;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::optional<std::string> childText(const xml::Node& node, std::string_view name) {
+std::optional<std::string> rollingChildText(const xml::Node& node, std::string_view name) {
     auto child = node.firstChild(name);
     if (!child) return std::nullopt;
     return child->text();
@@ -81,10 +81,10 @@ void RollingTextEntity::decodeData(const std::optional<xml::Node>& data) {
         if (auto note = fields.text("ViewTextCommentIsShow"); note && !note->empty())
             enableNote = base::platformBool(*note);
         if (auto format = fields.first("defaultTextLayoutFormat")) {
-            if (auto family = childText(*format, "fontFamily")) fontFamily = std::move(family);
-            if (auto size = childText(*format, "fontSize")) fontSize = base::readFloat(*size);
-            if (auto color = childText(*format, "color")) textColor = std::move(color);
-            if (auto align = childText(*format, "textAlign")) textAlign = std::move(*align);
+            if (auto family = rollingChildText(*format, "fontFamily")) fontFamily = std::move(family);
+            if (auto size = rollingChildText(*format, "fontSize")) fontSize = base::readFloat(*size);
+            if (auto color = rollingChildText(*format, "color")) textColor = std::move(color);
+            if (auto align = rollingChildText(*format, "textAlign")) textAlign = std::move(*align);
         }
         if (auto color = fields.text("bgcolor")) backColor = std::move(color);
         if (auto opacity = fields.text("bgalhpa")) backAlpha = base::readFloat(*opacity);

@@ -31,7 +31,7 @@ bool& existFlag() {
     return flag;
 }
 
-bool isOnlineAddress(const std::string& text) {
+bool isOnlineVideoAddress(const std::string& text) {
     auto url = base::Url::parse(text);
     return url && (url->scheme() == "http" || url->scheme() == "https") && !url->host().empty();
 }
@@ -89,7 +89,7 @@ void VideoComponent::initWithEntity(const std::shared_ptr<KXContainerEntity>& re
 
 std::string VideoComponent::address() const {
     if (!entity) return {};
-    if (isOnlineVideo) return isOnlineAddress(entity->dataid) ? entity->dataid : std::string();
+    if (isOnlineVideo) return isOnlineVideoAddress(entity->dataid) ? entity->dataid : std::string();
     return filepath;
 }
 

@@ -4,9 +4,9 @@
 #include "animation/CustomScaleAnimation.h"
 #include "animation/FadeInAnimation.h"
 
-using namespace animtest;
+namespace fade_zoom_scale_test {
 
-namespace {
+using namespace animtest;
 
 class FadeZoomScale : public AnimationFixture {};
 
@@ -19,8 +19,6 @@ std::string custom(const std::string& type, const std::string& properties) {
 }
 
 const gfx::Rect kWide{0, 0, 300, 120};
-
-} // namespace
 
 TEST_F(FadeZoomScale, Table) {
     const RunCase cases[] = {
@@ -195,3 +193,5 @@ TEST_F(FadeZoomScale, EasingShapesTheRun) {
     runTo(0.5);
     EXPECT_NEAR(shown().opacity, 0.25, 1e-3);
 }
+
+} // namespace fade_zoom_scale_test

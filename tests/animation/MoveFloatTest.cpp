@@ -6,9 +6,9 @@
 #include "animation/MoveFromRightFadeInAnimation.h"
 #include "animation/MoveFromUp.h"
 
-using namespace animtest;
+namespace move_float_test {
 
-namespace {
+using namespace animtest;
 
 class MoveFloat : public AnimationFixture {};
 
@@ -19,8 +19,6 @@ std::string data(const std::string& type, const std::string& distance, const std
 
 // Centre at (100, 100).
 const gfx::Rect kAtHundred{0, 50, 200, 100};
-
-} // namespace
 
 TEST_F(MoveFloat, Table) {
     const RunCase cases[] = {
@@ -185,3 +183,5 @@ TEST_F(MoveFloat, StoppedMovePutsTheTurnBack) {
     EXPECT_NEAR(modelRotation(), 0.5, 1e-5);
     EXPECT_NEAR(objectLayer().bounds().size.width, 200, 1e-3);
 }
+
+} // namespace move_float_test

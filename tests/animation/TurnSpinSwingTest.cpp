@@ -7,9 +7,9 @@
 #include <cmath>
 #include <numbers>
 
-using namespace animtest;
+namespace turn_spin_swing_test {
 
-namespace {
+using namespace animtest;
 
 class TurnSpinSwing : public AnimationFixture {};
 
@@ -19,8 +19,6 @@ constexpr double kFive = 5 * kPi / 180;
 std::string data(const std::string& type, const std::string& extra = "") {
     return "<AnimationType>" + type + "</AnimationType><Duration>1000</Duration>" + extra;
 }
-
-} // namespace
 
 TEST_F(TurnSpinSwing, Table) {
     const RunCase cases[] = {
@@ -192,3 +190,5 @@ TEST_F(TurnSpinSwing, SwingStoppedPutsTheRotationBack) {
     EXPECT_FALSE(objectLayer().hasAnimations());
     EXPECT_EQ(container->count("end"), 0);
 }
+
+} // namespace turn_spin_swing_test

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-using namespace animtest;
+namespace turned_object_reset_test {
 
-namespace {
+using namespace animtest;
 
 constexpr double kTurn = std::numbers::pi / 6;   // 30 degrees
 const gfx::Rect kUpright{100, 50, 200, 100};    // centre (200, 100)
@@ -70,8 +70,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(TurnedObjectReset, CompletedRunNotKeptStoppedOrPlayedAgain) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.label);
@@ -106,3 +104,5 @@ TEST_F(TurnedObjectReset, CompletedRunNotKeptStoppedOrPlayedAgain) {
         container->calls.clear();
     }
 }
+
+} // namespace turned_object_reset_test

@@ -11,9 +11,9 @@
 #include <numbers>
 #include <stdexcept>
 
-using namespace animtest;
+namespace unrecorded_start_test {
 
-namespace {
+using namespace animtest;
 
 constexpr double kTurn = std::numbers::pi / 6;   // 30 degrees
 const gfx::Rect kUpright{100, 50, 200, 100};
@@ -99,8 +99,6 @@ protected:
         EXPECT_FLOAT_EQ(g.opacity, before.opacity) << label;
     }
 };
-
-} // namespace
 
 // Bound to a view but never run: a reset (as a stop or a kept-state
 // take-back would call it) leaves the object exactly as it is.
@@ -190,3 +188,5 @@ TEST_F(UnrecordedStart, ARunReplayedFromItsOwnEndCallKeepsTheSamplingTimer) {
     runTo(3);
     EXPECT_EQ(objectLayer().position(), gfx::Point(10, 10)) << "the timer stopped with the last run";
 }
+
+} // namespace unrecorded_start_test

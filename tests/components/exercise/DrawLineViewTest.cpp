@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace {
+namespace draw_line_view_test {
 
 struct Argb {
     int a, r, g, b;
@@ -26,8 +26,6 @@ void expectNear(const Argb& got, const Argb& want, int tolerance = 2) {
     EXPECT_NEAR(got.g, want.g, tolerance);
     EXPECT_NEAR(got.b, want.b, tolerance);
 }
-
-} // namespace
 
 TEST(DrawLineView, ColourTextReadsThreeHexPairsAfterTwoCharacters) {
     struct Case {
@@ -102,3 +100,5 @@ TEST(DrawLineView, NewViewShowsNothingAndDefaultColourIsBlack) {
     view->draw(drawn, view->bounds());
     expectNear(pixel(*drawn.image(), 10, 10), {255, 0, 0, 0});
 }
+
+} // namespace draw_line_view_test

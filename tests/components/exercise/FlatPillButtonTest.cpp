@@ -6,9 +6,9 @@
 
 #include "platform/gfx/BitmapContext.h"
 
-using namespace quizkit;
+namespace flat_pill_button_test {
 
-namespace {
+using namespace quizkit;
 
 constexpr gfx::Color kOrange{1, 0.5f, 0, 1};
 constexpr gfx::Color kGrey{0.5f, 0.5f, 0.5f, 1};
@@ -18,8 +18,6 @@ gfx::ImagePtr render(FlatPillButton& button) {
     button.draw(context, button.bounds());
     return context.image();
 }
-
-} // namespace
 
 using FlatPillButtonTest = QuizkitTest;
 
@@ -126,3 +124,5 @@ TEST_F(FlatPillButtonTest, ABoldOutlineIsThreePointsWide) {
     EXPECT_EQ(pixel(*pressed, 50, 6).a, 0);
     EXPECT_EQ(pixel(*pressed, 50, 8).a, 255);
 }
+
+} // namespace flat_pill_button_test

@@ -24,9 +24,9 @@
 #include <cmath>
 #include <cstdint>
 
-using namespace linetest;
+namespace line_match_component_test {
 
-namespace {
+using namespace linetest;
 
 const gfx::Rect kFrame{100, 100, 400, 300};
 const Cell kA{"a.png", "B", "A"}, kB{"b.png", "A", "B"}, kC{"c.png", "D", "C"}, kD{"d.png", "C", "D"};
@@ -80,8 +80,6 @@ int greenAt(const gfx::Image& image, gfx::Point p) {
     const float s = image.scale();
     return int((image.pixelAt(int(p.x * s), int(p.y * s)) >> 8) & 0xff);
 }
-
-} // namespace
 
 TEST(LineMatchComponent, ColumnsLayOutCellsDotsAndTheirBand) {
     Page page;
@@ -511,3 +509,5 @@ TEST(LineMatchComponent, GapsPastAnyScreenGiveNoFrameThatIsNotFinite) {
         EXPECT_EQ(lm.rightCount, 0);
     }
 }
+
+} // namespace line_match_component_test

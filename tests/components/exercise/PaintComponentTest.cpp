@@ -19,6 +19,8 @@
 
 #include <typeinfo>
 
+namespace paint_component_test {
+
 using namespace painttest;
 
 TEST(PaintEntity, ReadsThePictureAndTheThicknessOnlyWhenTheirElementsAreThere) {
@@ -95,7 +97,7 @@ TEST(PaintComponent, ThePictureIsLookedForOnlyInsideThePublicationFolder) {
 TEST(PaintComponent, ADragOnTheShownPagePaintsAStrokeAndATapRunsTheClickBehaviours) {
     PaintPage page;
     page.load({paintObject("o", gfx::Rect{0, 0, 512, 384}, std::nullopt, std::nullopt,
-                           "<Behaviors>" + behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "p2") + "</Behaviors>")});
+                           "<Behaviors>" + painttest::behavior("BEHAVIOR_ON_CLICK", "FUNCTION_GOTO_PAGE", "", "p2") + "</Behaviors>")});
     auto* paint = page.paint("o");
     ASSERT_TRUE(paint);
     page.run(0.1);   // black is chosen
@@ -119,3 +121,5 @@ TEST(PaintComponent, ADragOnTheShownPagePaintsAStrokeAndATapRunsTheClickBehaviou
     page.run(0.1);
     EXPECT_EQ(page.turner->calls, (std::vector<std::string>{"goto p2"}));
 }
+
+} // namespace paint_component_test

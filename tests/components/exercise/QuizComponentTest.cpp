@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace quiztest;
+namespace quiz_component_test {
 
-namespace {
+using namespace quiztest;
 
 const gfx::Rect kFrame{0, 0, 700, 500};
 
@@ -52,8 +52,6 @@ protected:
 
     QuizPage page;
 };
-
-} // namespace
 
 TEST_F(Quiz, ButtonsStandWhereTheLayoutPutsThemOverThePager) {
     QuizComponent& quiz = load(3);
@@ -313,3 +311,5 @@ TEST_F(Quiz, AQuizCleanedAwayWhileItsZoomDecodesAndItsPageBusyRunsNothingAfter) 
     auto shown = overlay.lock();
     EXPECT_TRUE(!shown || !shown->superview()) << "the zoom went with its quiz";
 }
+
+} // namespace quiz_component_test

@@ -23,9 +23,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace auto_scrollable_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kHorizontal = "moduleuicomponent.module.magazine::KXHorSlideshowImageUIComponent";
 const char* const kVertical = "moduleuicomponent.module.magazine::KXVerSlideshowImageUIComponent";
@@ -73,8 +73,6 @@ struct StripPage : ImagePage {
         return out;
     }
 };
-
-} // namespace
 
 TEST(AutoScrollableEntity, ReadsItsPicturesAndDelayAndIsMadeByTheFactories) {
     struct Case {
@@ -306,3 +304,5 @@ TEST(AutoScrollableComponent, StopEndsTheMovementForGood) {
     page.run(1);
     EXPECT_EQ(page.offset(), at) << "play does not restart the movement";
 }
+
+} // namespace auto_scrollable_component_test

@@ -18,9 +18,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace button_componet_test {
 
-namespace {
+using namespace imagetest;
 
 constexpr const char* kButtonClass = "com.kx.flex.components.objects.kxButton::KXLocalButtonComponent";
 
@@ -50,8 +50,6 @@ ButtonComponet& button(const ImagePage& page, const std::string& id) {
     EXPECT_TRUE(b) << id;
     return *b;
 }
-
-} // namespace
 
 TEST(ButtonContainerEntity, ReadsEachPictureNameOnlyWhenItsElementIsThere) {
     struct Row {
@@ -210,3 +208,5 @@ TEST(ADButtonView, APictureSetWhileShowingALookAppearsAtTheNextSwitch) {
     v->touchesEnded({}, nullptr);
     EXPECT_EQ(v->image(), c);
 }
+
+} // namespace button_componet_test

@@ -24,9 +24,9 @@
 #include <fstream>
 #include <sstream>
 
-using namespace imagetest;
+namespace carousel_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kModule = "moduleuicomponent.module.magazine::KXCarouselImageUIComponent";
 
@@ -92,8 +92,6 @@ void writeColour(const std::string& path, int side, std::uint32_t argb) {
 
 bool reddish(std::uint32_t argb) { return ((argb >> 16) & 0xff) > 200 && (argb & 0xff) < 60; }
 bool bluish(std::uint32_t argb) { return (argb & 0xff) > 200 && ((argb >> 16) & 0xff) < 60; }
-
-} // namespace
 
 TEST(CarouselEntity, ReadsPicturesItemSizesWithThePageFactorsAndTheTimerDelay) {
     using V = std::vector<std::string>;
@@ -419,3 +417,5 @@ TEST(CarouselComponent, AFirstPictureTooLargeToDecodeGivesAnEmptyItemAsWideAsThe
     EXPECT_FLOAT_EQ(c.carouselItemWidth(c.carousel.get()), 300);
     EXPECT_EQ(c.carousel->itemViewAtIndex(1)->frame(), (gfx::Rect{0, 0, 50, 40}));
 }
+
+} // namespace carousel_component_test

@@ -23,9 +23,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace drawer_component_test {
 
-namespace {
+using namespace imagetest;
 
 constexpr const char* kBottom = "moduleuicomponent.drawer::KXVerBottomUIComponent";
 constexpr const char* kRight = "moduleuicomponent.drawer::KXHorRightUIComponent";
@@ -101,8 +101,6 @@ gfx::Point centreOnScreen(const ui::View& view) {
     }
     return p;
 }
-
-} // namespace
 
 TEST(DrawerEntity, TheFirstRendererIsTheHandleAndEachFurtherOneAButton) {
     struct Row {
@@ -358,3 +356,5 @@ TEST(DrawerComponent, WithoutAPageOrBookItPlaysAtTheRightEdge) {
     d->segAction(*d->menuView);   // no container: nothing runs
     EXPECT_TRUE(d->menuShowed);
 }
+
+} // namespace drawer_component_test

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <typeinfo>
 
+namespace font_size_slider_component_test {
+
 using namespace texttest;
 using imagetest::ImagePage;
-
-namespace {
 
 std::shared_ptr<FontSizeSliderEntity> record(const std::string& data) {
     auto r = std::dynamic_pointer_cast<FontSizeSliderEntity>(
@@ -29,8 +29,6 @@ std::shared_ptr<FontSizeSliderEntity> record(const std::string& data) {
     EXPECT_TRUE(r) << data;
     return r;
 }
-
-} // namespace
 
 TEST(FontSizeSliderEntity, ReadsItsSizesAsIntegers) {
     struct Case {
@@ -201,3 +199,5 @@ TEST(FontSizeSliderComponent, TheClassPathMakesTheRecordAndTheComponent) {
     EXPECT_FALSE(other->slider);
     other->sliderChanged();
 }
+
+} // namespace font_size_slider_component_test

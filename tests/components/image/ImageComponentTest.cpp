@@ -23,6 +23,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace image_component_test {
+
 #if defined(__SANITIZE_ADDRESS__)
 #define IMAGETEST_ASAN 1
 #elif defined(__has_feature)
@@ -37,8 +39,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace imagetest;
-
-namespace {
 
 // Bytes the process holds now (AddressSanitizer builds only).
 std::optional<std::size_t> liveBytes() {
@@ -84,8 +84,6 @@ void expectRect(const gfx::Rect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.size.width, w);
     EXPECT_FLOAT_EQ(r.size.height, h);
 }
-
-} // namespace
 
 TEST(ImageComponent, PlainPictureIsItsOwnRootView) {
     ImagePage page;
@@ -529,3 +527,5 @@ TEST(ImageComponent, APageOfLargePicturesHoldsWhatItShows) {
             EXPECT_LE(channelGap(picture->pixelAt(xs[q % 2], ys[q / 2]), kQuadrants[q]), 8) << "quadrant " << q;
     }
 }
+
+} // namespace image_component_test

@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <sstream>
 
-using namespace imagetest;
+namespace image_slider_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kHorizontal = "moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent";
 const char* const kVertical = "moduleuicomponent.photo.multipleleaf::KXVerSliderImageUIComponent";
@@ -106,8 +106,6 @@ void expectRect(const gfx::Rect& r, float x, float y, float w, float h) {
 }
 
 using Calls = std::vector<std::string>;
-
-} // namespace
 
 TEST(ImageSliderComponent, SidewaysWithPageDotsLeavesSixtyPointsUnderTheStripForTheLabelAndDots) {
     SliderPage page;
@@ -638,3 +636,5 @@ TEST(ImageSliderComponent, ManyItemsHoldViewsOnlyNearTheShownOne) {
     shows(1499);
     EXPECT_EQ(made(), (std::vector<int>{2, 3, 4, 1497, 1498, 1499, 1500, 1501}));
 }
+
+} // namespace image_slider_component_test

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace image_slider_entity_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kHorizontal = "moduleuicomponent.photo.multipleleaf::KXHorSliderImageUIComponent";
 const char* const kVertical = "moduleuicomponent.photo.multipleleaf::KXVerSliderImageUIComponent";
@@ -39,8 +39,6 @@ std::shared_ptr<ImageSliderEntity> read(const std::string& moduleId, const std::
 
 using Strings = std::vector<std::string>;
 using Descriptions = std::map<std::string, std::string>;
-
-} // namespace
 
 TEST(ImageSliderEntity, ReadsItsModuleDataByVariant) {
     struct Row {
@@ -112,3 +110,5 @@ TEST(ImageSliderEntity, TheFactoriesMakeTheRecordWithEachVariantsFlagsAndItsComp
         EXPECT_EQ(static_cast<ImageSliderComponent&>(*component).sliderEntity, record);
     }
 }
+
+} // namespace image_slider_entity_test

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace kxcore_text_node_test {
 
 std::optional<xml::Node> span(const std::string& xmlText) {
     auto doc = xml::Document::parse(xmlText);
@@ -27,8 +27,6 @@ void expectColor(gfx::Color actual, gfx::Color expected, const std::string& what
 }
 
 const gfx::Color kOrange{1.0f, 128.0f / 255.0f, 0.0f, 1.0f};
-
-} // namespace
 
 TEST(KXCoreTextNode, StartsWhiteLeftAtTheDefaultSystemFont) {
     KXCoreTextNode node;
@@ -138,3 +136,5 @@ TEST(KXCoreTextNode, ColourTexts) {
         expectColor(KXCoreTextNode::hexStringToColor(c.text), c.color, what);
     }
 }
+
+} // namespace kxcore_text_node_test

@@ -18,15 +18,13 @@
 
 #include <gtest/gtest.h>
 
-using namespace imagetest;
+namespace kximage_test {
 
-namespace {
+using namespace imagetest;
 
 void step(ImagePage& page) { page.run(0.05); }
 
 std::string behaviors(const std::string& list) { return "<Behaviors>" + list + "</Behaviors>"; }
-
-} // namespace
 
 TEST(KXImage, TapOnAPictureWithoutBehavioursPostsPageViewTapAndReachesThePage) {
     ImagePage page;
@@ -308,7 +306,6 @@ TEST(KXImage, ScaledImageRedrawsOnlyPicturesAtLeastOneAndAHalfTimesTooWide) {
     EXPECT_FLOAT_EQ(view->frame().size.width, 600);
 }
 
-namespace {
 struct Cleaner : Turner {
     BOOKLOOM_MADE_BY_MAKE;
 
@@ -322,7 +319,6 @@ public:
         return Turner::gotoPageWithPageID(id, animate);
     }
 };
-} // namespace
 
 TEST(KXImage, ATapWhoseBehaviourCleansThePageRunsClean) {
     // The page is cleaned, and the tapped object released, while its own
@@ -405,3 +401,5 @@ TEST(KXImage, ATapThatAnsweredAPageChangeDoesNotSpoilLaterDrags) {
     EXPECT_EQ(page.turner->count("goto won"), 1);
     EXPECT_EQ(page.turner->count("goto p"), 1) << "drags are no taps";
 }
+
+} // namespace kximage_test

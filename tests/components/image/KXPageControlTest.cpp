@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace kxpage_control_test {
 
 struct Recorder : KXPageControlDelegate {
     std::vector<int> told;
@@ -62,8 +62,6 @@ void expectRect(const gfx::Rect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.size.width, w);
     EXPECT_FLOAT_EQ(r.size.height, h);
 }
-
-} // namespace
 
 TEST(KXPageControl, DotsAreCentredAlongARowSixPointsFromTheTop) {
     auto control = KXPageControl::create(gfx::Rect{0, 0, 200, 24}, 5, true);
@@ -211,3 +209,5 @@ TEST(KXPageControl, InAColumnTheTopHalfStepsBackAndTheBottomHalfForward) {
     EXPECT_EQ(shown.control->curIndex, 0);
     EXPECT_EQ(told, (std::vector<int>{1, 2, 2, 1, 0, 0}));
 }
+
+} // namespace kxpage_control_test

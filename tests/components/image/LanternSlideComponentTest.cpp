@@ -23,9 +23,9 @@
 #include <fstream>
 #include <sstream>
 
-using namespace imagetest;
+namespace lantern_slide_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kClassName = "com.kx.flex.components.objects.effect::KXSliderEffectComponent";
 const char* const kAutoStart = "<IsPlayAnimationAtBegining>true</IsPlayAnimationAtBegining>";
@@ -140,8 +140,6 @@ Show threeTimed(bool loop) {
     if (loop) s.data = "<IsLoop>true</IsLoop>";
     return s;
 }
-
-} // namespace
 
 TEST(LanternSlideComponent, PlaysEachPictureForItsDelayWithItsTransitionAndEndsOnce) {
     SlidePage page;
@@ -447,8 +445,6 @@ TEST(LanternSlideComponent, PicturesNamedOutsideThePublicationFolderShowNothing)
     EXPECT_EQ(page.shown(), 2) << "the sub-folder picture (12 wide) shows";
 }
 
-namespace {
-
 void writeColour(const std::string& path, std::uint32_t argb) {
     auto image = gfx::Image::fromPixels(gfx::PixelSize{8, 8}, std::vector<std::uint32_t>(64, argb));
     ASSERT_TRUE(image);
@@ -460,8 +456,6 @@ void writeColour(const std::string& path, std::uint32_t argb) {
 
 int red(std::uint32_t argb) { return int((argb >> 16) & 0xff); }
 int blue(std::uint32_t argb) { return int(argb & 0xff); }
-
-} // namespace
 
 TEST(LanternSlideComponent, TheCompositorDrawsTheChangeBetweenTheTwoPictures) {
     struct Case { const char* type; const char* dir; };
@@ -507,3 +501,5 @@ TEST(LanternSlideComponent, TheCompositorDrawsTheChangeBetweenTheTwoPictures) {
         EXPECT_GT(blue(settled->pixelAt(100, 150)), 200) << "the new picture alone";
     }
 }
+
+} // namespace lantern_slide_component_test

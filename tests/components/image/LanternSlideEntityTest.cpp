@@ -13,9 +13,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace lantern_slide_entity_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kClassName = "com.kx.flex.components.objects.effect::KXSliderEffectComponent";
 
@@ -34,8 +34,6 @@ std::string image(const std::string& type, const std::string& dir, const std::st
 }
 
 const char* const kAutoStart = "<IsPlayAnimationAtBegining>true</IsPlayAnimationAtBegining>";
-
-} // namespace
 
 TEST(LanternSlideEntity, ReadsEveryKeyOfItsDataElement) {
     const std::string twoImages = "<Images>" + image("transitionPush", "left", "1000", "500", "a.png") +
@@ -138,3 +136,5 @@ TEST(LanternSlideEntity, IsMadeByTheFactoriesFromItsClassName) {
     ASSERT_TRUE(component->uicomponent);
     EXPECT_EQ(component->uicomponent->frame(), (gfx::Rect{10, 20, 300, 200}));
 }
+
+} // namespace lantern_slide_entity_test

@@ -20,9 +20,9 @@
 #include <numbers>
 #include <sstream>
 
-using namespace imagetest;
+namespace panorama_component_test {
 
-namespace {
+using namespace imagetest;
 
 std::string panoramaObject(const std::string& moduleData, const std::string& media = "media",
                            const std::string& behaviors = "", gfx::Rect frame = {100, 100, 400, 300}) {
@@ -49,8 +49,6 @@ struct PanoramaPage : ImagePage {
     }
     base::Strong<ui::PanoramaView> viewer() { return panorama().viewer(); }
 };
-
-} // namespace
 
 TEST(PanoramaComponent, TheRecordKeepsTheFirstSourceIdAndTheFactoriesMakeBothFromTheModuleId) {
     struct Row {
@@ -297,3 +295,5 @@ TEST(PanoramaProjection, TheFastArcTangentIsWithinAHundredThousandthOfARadian) {
     EXPECT_LT(worst, 2e-5);
     EXPECT_EQ(ui::PanoramaProjection::fastAtan2(0, 0), 0);
 }
+
+} // namespace panorama_component_test

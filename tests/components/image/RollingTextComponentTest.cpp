@@ -23,10 +23,10 @@
 #include <cmath>
 #include <typeinfo>
 
+namespace rolling_text_component_test {
+
 using namespace texttest;
 using imagetest::ImagePage;
-
-namespace {
 
 const std::string kWords = "The quick brown fox jumps over the lazy dog and keeps on running";
 
@@ -49,8 +49,6 @@ ui::ScrollView& scrollOf(RollingTextComponent& c) {
     EXPECT_TRUE(scroll);
     return *scroll;
 }
-
-} // namespace
 
 TEST(RollingTextComponent, ColourTextsWithTheirAlpha) {
     struct Case {
@@ -368,3 +366,5 @@ TEST(RollingTextComponent, SizesThatAreNoNumberOrPastAnyScreenStayDrawable) {
     EXPECT_EQ(rolling(page, "huge").label()->font().pointSize(), KXCoreTextNode::kMaxFontSize);
     EXPECT_TRUE(std::isfinite(rolling(page, "huge").label()->frame().size.height));
 }
+
+} // namespace rolling_text_component_test

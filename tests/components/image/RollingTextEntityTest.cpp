@@ -10,9 +10,9 @@
 
 #include <functional>
 
-using namespace texttest;
+namespace rolling_text_entity_test {
 
-namespace {
+using namespace texttest;
 
 std::shared_ptr<RollingTextEntity> record(const std::string& data) {
     auto r = std::dynamic_pointer_cast<RollingTextEntity>(
@@ -39,8 +39,6 @@ struct Fields {
     std::optional<std::string> borderColor;
     std::size_t runs = 0;
 };
-
-} // namespace
 
 TEST(RollingTextEntity, StartsWithItsCreationValues) {
     RollingTextEntity e;
@@ -241,3 +239,5 @@ TEST(RollingTextEntity, ReadsOneRunPerSpanAndABreakAfterEachParagraph) {
     ASSERT_EQ(guarded.size(), 2u);
     EXPECT_EQ(*guarded[0]->text, "[]");
 }
+
+} // namespace rolling_text_entity_test

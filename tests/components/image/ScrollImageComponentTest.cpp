@@ -22,9 +22,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace scroll_image_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kModule = "moduleuicomponent.mousescroll::KXMouseVerScrollNoSelectedComponent";
 
@@ -69,8 +69,6 @@ void expectRect(const gfx::Rect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.size.width, w);
     EXPECT_FLOAT_EQ(r.size.height, h);
 }
-
-} // namespace
 
 TEST(ScrollImageEntity, ReadsItsPicturesAndItemSizeAsTheyStand) {
     struct Row {
@@ -229,3 +227,5 @@ TEST(ScrollImageComponent, ACleanedPageTakesTheColumnOut) {
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(scroll.expired());
 }
+
+} // namespace scroll_image_component_test

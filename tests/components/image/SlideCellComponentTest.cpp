@@ -19,9 +19,9 @@
 
 #include <sstream>
 
-using namespace imagetest;
+namespace slide_cell_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kRow = "moduleuicomponent.mousescroll::KXMouseHorScrollUIComponent";
 const char* const kColumn = "moduleuicomponent.mousescroll::KXMouseVerScrollUIComponent";
@@ -81,8 +81,6 @@ std::string cells(int n, int pressed) {
         out += renderer("u" + std::to_string(i) + ".png", i < pressed ? "d" + std::to_string(i) + ".png" : "");
     return out;
 }
-
-} // namespace
 
 TEST(SlideCellEntity, ReadsTheItemSizeWithThePageFactorsAndBothPictureListsIndependently) {
     using V = std::vector<std::string>;
@@ -301,3 +299,5 @@ TEST(SlideCellComponent, PicturesComeFromTheObjectsFolderOnlyAndMissingSizesGive
     ASSERT_TRUE(cell1);
     EXPECT_EQ(cell1->imageNormal, page.folder() + "/cells/sub/u1.png");
 }
+
+} // namespace slide_cell_component_test

@@ -21,9 +21,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace slider_slice_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kModule = "moduleuicomponent.sliderhand::KXSliderSliceComponent";
 
@@ -86,8 +86,6 @@ struct SlicePage : ImagePage {
     gfx::Point leftCentre() const { return {kFrame.origin.x + 100, kFrame.origin.y + 150}; }
     gfx::Point rightCentre() const { return {kFrame.origin.x + 300, kFrame.origin.y + 150}; }
 };
-
-} // namespace
 
 TEST(SliceEntity, ReadsItsPicturesAndIsMadeByTheFactories) {
     struct Case { const char* name; std::string xml; std::vector<std::string> images; };
@@ -299,3 +297,5 @@ TEST(SliderSliceComponent, OneNoneMissingAndFlatSeries) {
         for (const auto& v : s.leftArray) EXPECT_FLOAT_EQ(v->frame().size.height, 0);
     }
 }
+
+} // namespace slider_slice_component_test

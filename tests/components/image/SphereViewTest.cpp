@@ -21,9 +21,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace sphere_view_test {
 
-namespace {
+using namespace imagetest;
 
 constexpr const char* kRotating = "moduleuicomponent.module.taobao::KX360RotatingImageUIComponent";
 constexpr const char* kHorSequence = "moduleuicomponent.module.realEstate::KXHorImageSequenceFrameUIComponent";
@@ -104,8 +104,6 @@ struct Loose {
     float offset() const { return view->scrview->contentOffset().x; }
     void scrollTo(float x) { view->scrview->setContentOffset(gfx::Point{x, 0}); }
 };
-
-} // namespace
 
 TEST(SphereViewEntity, ReadsItsKeysAfterTheModuleFlags) {
     struct Row {
@@ -490,3 +488,5 @@ TEST(SphereViewComponent, TheAutoRotationEndsWithThePage) {
     EXPECT_EQ(page.turner->count("goto two"), 1);
     EXPECT_TRUE(view.expired());
 }
+
+} // namespace sphere_view_test

@@ -19,9 +19,9 @@
 #include <sstream>
 #include <typeinfo>
 
-using namespace imagetest;
+namespace ver_slider_interactive_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kModule = "moduleuicomponent.mousescroll::KXMouseVerInteractScrollUIComponent";
 const char* const kIn = "BEHAVIOR_ON_TEMPLATE_SLIDER_IN";
@@ -74,8 +74,6 @@ struct ColumnPage : ImagePage {
 };
 
 using Calls = std::vector<std::string>;
-
-} // namespace
 
 TEST(VerSliderInteractiveEntity, ReadsItsPicturesAndIsMadeByTheFactories) {
     struct Case {
@@ -243,3 +241,5 @@ TEST(VerSliderInteractiveComponent, AColumnWithoutPicturesHasNoViewAndThePageLoa
     page.run(0.5);
     EXPECT_EQ(page.ran(), Calls{});
 }
+
+} // namespace ver_slider_interactive_component_test

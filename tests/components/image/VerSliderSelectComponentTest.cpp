@@ -20,9 +20,9 @@
 
 #include <sstream>
 
-using namespace imagetest;
+namespace ver_slider_select_component_test {
 
-namespace {
+using namespace imagetest;
 
 const char* const kModule = "moduleuicomponent.photo.multipleleaf::KXVerSlideImageSelectUIComponent";
 
@@ -95,8 +95,6 @@ struct ListPage : ImagePage {
     }
     float offset() { return list().scrollView->contentOffset().y; }
 };
-
-} // namespace
 
 TEST(VerSliderSelectEntity, ReadsOneItemPerImagesElementWithItsTextsAsWritten) {
     using Item = VerSliderSelectEntity::Item;
@@ -283,3 +281,5 @@ TEST(VerSliderSelectComponent, PicturesComeFromTheObjectsFolderOnlyAndBadSizesTa
     EXPECT_EQ(b2->frame(), (gfx::Rect{0, 30, 0, 20}));
     EXPECT_TRUE(std::isfinite(page.list().scrollView->contentSize().height));
 }
+
+} // namespace ver_slider_select_component_test

@@ -21,7 +21,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace camera_component_test {
 
 using media::CameraPosition;
 using media::FakeCaptureService;
@@ -312,4 +312,4 @@ TEST(CameraComponentTest, StoredOrientationIsReadOnlyWhenItIsACodeAndFrameworkKe
     EXPECT_EQ(base::UserDefaults::standard().get("SStaticFontSize").asInt(), 18);
 }
 
-} // namespace
+} // namespace camera_component_test

@@ -28,7 +28,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace video_component_test {
 
 base::RunLoop& loop() { return base::RunLoop::main(); }
 
@@ -401,4 +401,4 @@ TEST(VideoRealFilm, ATwoSecondFilmPlaysToItsEnd) {
     EXPECT_NEAR(log[2].time - 5.0, v->playerDuration(), 1e-6);
 }
 
-} // namespace
+} // namespace video_component_test

@@ -20,7 +20,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace web_component_test {
 
 const char* const kWebClass = "com.kx.flex.components.objects.html::KXHtmlComponent";
 const char* const kHtml5Class = "com.kx.flex.components.objects.html::KXHtml5Component";
@@ -358,4 +358,4 @@ TEST(Html5Objects, ThePanIsCaughtAloneAndDoesNothing) {
     EXPECT_EQ(h.uicomponent->gestureRecognizers().size(), 2u);
 }
 
-} // namespace
+} // namespace web_component_test

@@ -7,7 +7,9 @@
 
 namespace artmaker {
 
-namespace {
+// The pictures' own names, apart from the other sets' (their sources are
+// compiled together).
+namespace exerciseart {
 
 // The board is 1024 × 768 design units; the painting surface lies on it at
 // (195, 151), 648 × 488, and the pictures are drawn to that layout.
@@ -258,7 +260,7 @@ bool isExercisePicture(std::string_view name) {
     return std::any_of(buttons.begin(), buttons.end(), [&](const PaletteButton& b) { return name == b.name; });
 }
 
-} // namespace
+} // namespace exerciseart
 
 const std::vector<PaletteButton>& paletteButtons() {
     static const std::vector<PaletteButton> buttons = {
@@ -288,34 +290,34 @@ void addExercisePictures(std::vector<Picture>& out) {
     };
     // Line matching: the dot beside each cell, lit while its cell is chosen
     // or matched.
-    add("ConnectLinePointUp.png", kDot);
-    add("ConnectLinePointDown.png", kDot, true, "ConnectLinePointUp.png");
+    add("ConnectLinePointUp.png", exerciseart::kDot);
+    add("ConnectLinePointDown.png", exerciseart::kDot, true, "ConnectLinePointUp.png");
     // The colouring screen: the background and the edit panel are stretched
     // over the whole board.
-    add("paintBackground.png", kBoard);
-    add("editPanel.png", kBoard);
-    for (const auto& button : paletteButtons()) add(button.name, kCrayon);
-    add("eraser.png", kEraser);
-    add("paintClean.png", kClean);
-    add("paintSave.png", kSave);
+    add("paintBackground.png", exerciseart::kBoard);
+    add("editPanel.png", exerciseart::kBoard);
+    for (const auto& button : paletteButtons()) add(button.name, exerciseart::kCrayon);
+    add("eraser.png", exerciseart::kEraser);
+    add("paintClean.png", exerciseart::kClean);
+    add("paintSave.png", exerciseart::kSave);
 }
 
 gfx::ImagePtr drawExercisePicture(const Picture& picture, int scale) {
-    if (!isExercisePicture(picture.name)) return nullptr;
+    if (!exerciseart::isExercisePicture(picture.name)) return nullptr;
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     const std::string_view name = picture.name;
     if (name == "ConnectLinePointUp.png" || name == "ConnectLinePointDown.png") {
-        drawDot(ctx, picture.highlighted);
+        exerciseart::drawDot(ctx, picture.highlighted);
     } else if (name == "paintBackground.png") {
-        drawBackground(ctx);
+        exerciseart::drawBackground(ctx);
     } else if (name == "editPanel.png") {
-        drawEditPanel(ctx);
+        exerciseart::drawEditPanel(ctx);
     } else if (name == "eraser.png") {
-        drawEraser(ctx);
+        exerciseart::drawEraser(ctx);
     } else if (name == "paintClean.png") {
-        drawClean(ctx);
+        exerciseart::drawClean(ctx);
     } else if (name == "paintSave.png") {
-        drawSave(ctx);
+        exerciseart::drawSave(ctx);
     } else {
         for (const auto& button : paletteButtons()) {
             if (name != button.name) continue;
@@ -324,7 +326,7 @@ gfx::ImagePtr drawExercisePicture(const Picture& picture, int scale) {
                 ctx.translate(picture.size.width, 0);
                 ctx.scale(-1, 1);
             }
-            drawCrayon(ctx, button.colour);
+            exerciseart::drawCrayon(ctx, button.colour);
         }
     }
     return ctx.image();

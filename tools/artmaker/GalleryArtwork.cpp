@@ -9,7 +9,9 @@
 
 namespace artmaker {
 
-namespace {
+// The pictures' own names, apart from the other sets' (their sources are
+// compiled together).
+namespace galleryart {
 
 // The sizes the gallery's full-screen layout gives its pictures.
 constexpr gfx::Size kClose{32, 32};
@@ -104,21 +106,21 @@ void drawMark(gfx::Context& ctx, Mark mark) {
     }
 }
 
-} // namespace
+} // namespace galleryart
 
 void addGalleryPictures(std::vector<Picture>& out) {
-    for (const auto& p : kPictures)
+    for (const auto& p : galleryart::kPictures)
         out.push_back({p.name, p.size, Glyph::Gallery, p.pressed, p.normal, Shape::Backdrop});
 }
 
 gfx::ImagePtr drawGalleryPicture(const Picture& picture, int scale) {
-    const GalleryPicture* p = galleryPicture(picture.name);
+    const galleryart::GalleryPicture* p = galleryart::galleryPicture(picture.name);
     if (!p) return nullptr;
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     const float side = std::min(picture.size.width, picture.size.height);
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);
     ctx.scale(side / kGlyphBox, side / kGlyphBox);
-    drawPlate(ctx, p->pressed);
+    galleryart::drawPlate(ctx, p->pressed);
     setInk(ctx, p->pressed);
     drawMark(ctx, p->mark);
     return ctx.image();

@@ -11,7 +11,9 @@
 
 namespace artmaker {
 
-namespace {
+// The pictures' own names, apart from the other sets' (their sources are
+// compiled together).
+namespace mediaart {
 
 constexpr gfx::Size kSymbol{44, 44};
 constexpr gfx::Size kBarButton{30, 30};
@@ -201,31 +203,31 @@ void drawSwitch(gfx::Context& ctx) {
     ctx.fillPath();
 }
 
-} // namespace
+} // namespace mediaart
 
 std::string soundFrameName(int i) { return base::formatC("jz_  (%d).png", i); }
 
 void addMediaPictures(std::vector<Picture>& out) {
-    for (const auto& e : entries()) {
+    for (const auto& e : mediaart::entries()) {
         Picture picture{e.name, e.size, Glyph::Media, e.pressed, e.normal, Shape::Backdrop};
-        if (e.kind == Kind::ReaderTrackRead || e.kind == Kind::ReaderTrackLeft)
-            picture.stretch = {true, false, {0, kReaderTrackCap, 0, kReaderTrackCap}};
+        if (e.kind == mediaart::Kind::ReaderTrackRead || e.kind == mediaart::Kind::ReaderTrackLeft)
+            picture.stretch = {true, false, {0, mediaart::kReaderTrackCap, 0, mediaart::kReaderTrackCap}};
         out.push_back(std::move(picture));
     }
 }
 
 gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
-    const Entry* e = entry(picture.name);
+    const mediaart::Entry* e = mediaart::entry(picture.name);
     if (!e) return nullptr;
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
-    if (e->kind == Kind::Cover) {
-        drawCover(ctx, picture.size);
+    if (e->kind == mediaart::Kind::Cover) {
+        mediaart::drawCover(ctx, picture.size);
         return ctx.image();
     }
-    if (e->kind == Kind::ReaderTrackRead || e->kind == Kind::ReaderTrackLeft) {
+    if (e->kind == mediaart::Kind::ReaderTrackRead || e->kind == mediaart::Kind::ReaderTrackLeft) {
         // A rail with round ends inside the caps: orange where the reader
         // has been, pale yellow ahead.
-        const gfx::Color fill = e->kind == Kind::ReaderTrackRead ? gfx::Color{0.95f, 0.55f, 0.12f, 1}
+        const gfx::Color fill = e->kind == mediaart::Kind::ReaderTrackRead ? gfx::Color{0.95f, 0.55f, 0.12f, 1}
                                                                  : gfx::Color{0.98f, 0.88f, 0.45f, 1};
         const float h = picture.size.height;
         ctx.setFillColor(fill);
@@ -234,7 +236,7 @@ gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
         ctx.fillPath();
         return ctx.image();
     }
-    if (e->kind == Kind::ReaderBall) {
+    if (e->kind == mediaart::Kind::ReaderBall) {
         ctx.save();
         ctx.setShadow({0, 1}, 2, {0, 0, 0, 0.45f});
         ctx.setFillColor({0.99f, 0.97f, 0.92f, 1});
@@ -244,9 +246,9 @@ gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
         ctx.fillEllipse({8, 8, picture.size.width - 16, picture.size.height - 16});
         return ctx.image();
     }
-    if (e->kind == Kind::Thumb) {
+    if (e->kind == mediaart::Kind::Thumb) {
         ctx.setShadow({0, 1}, 2, {0, 0, 0, 0.5f});
-        ctx.setFillColor(kWhite);
+        ctx.setFillColor(mediaart::kWhite);
         ctx.fillEllipse({2, 2, picture.size.width - 4, picture.size.height - 4});
         return ctx.image();
     }
@@ -254,41 +256,41 @@ gfx::ImagePtr drawMediaPicture(const Picture& picture, int scale) {
     const float side = std::min(picture.size.width, picture.size.height);
     ctx.translate((picture.size.width - side) / 2, (picture.size.height - side) / 2);
     ctx.scale(side / kGlyphBox, side / kGlyphBox);
-    drawPlate(ctx, e->pressed && e->kind != Kind::ShutterStop);
+    mediaart::drawPlate(ctx, e->pressed && e->kind != mediaart::Kind::ShutterStop);
     setInk(ctx, e->pressed);
     switch (e->kind) {
-    case Kind::SymbolStopped:
-        drawSpeakerBody(ctx);
-        drawPlayTriangle(ctx, 70, 50, 26);
+    case mediaart::Kind::SymbolStopped:
+        mediaart::drawSpeakerBody(ctx);
+        mediaart::drawPlayTriangle(ctx, 70, 50, 26);
         break;
-    case Kind::SymbolFrame:
-        drawSpeakerBody(ctx);
-        drawWaves(ctx, e->frame);
+    case mediaart::Kind::SymbolFrame:
+        mediaart::drawSpeakerBody(ctx);
+        mediaart::drawWaves(ctx, e->frame);
         break;
-    case Kind::BarPlay:
-    case Kind::FilmPlay:
-        drawPlayTriangle(ctx, 52, 50, 44);
+    case mediaart::Kind::BarPlay:
+    case mediaart::Kind::FilmPlay:
+        mediaart::drawPlayTriangle(ctx, 52, 50, 44);
         break;
-    case Kind::BarPause:
-        drawPauseBars(ctx);
+    case mediaart::Kind::BarPause:
+        mediaart::drawPauseBars(ctx);
         break;
-    case Kind::Shutter:
-        drawCamera(ctx);
+    case mediaart::Kind::Shutter:
+        mediaart::drawCamera(ctx);
         break;
-    case Kind::ShutterStop:
-        ctx.setFillColor(kRed);
+    case mediaart::Kind::ShutterStop:
+        ctx.setFillColor(mediaart::kRed);
         ctx.beginPath();
         ctx.addRoundedRect({32, 32, 36, 36}, 6);
         ctx.fillPath();
         break;
-    case Kind::Switch:
-        drawSwitch(ctx);
+    case mediaart::Kind::Switch:
+        mediaart::drawSwitch(ctx);
         break;
-    case Kind::Cover:
-    case Kind::Thumb:
-    case Kind::ReaderBall:
-    case Kind::ReaderTrackRead:
-    case Kind::ReaderTrackLeft:
+    case mediaart::Kind::Cover:
+    case mediaart::Kind::Thumb:
+    case mediaart::Kind::ReaderBall:
+    case mediaart::Kind::ReaderTrackRead:
+    case mediaart::Kind::ReaderTrackLeft:
         break;
     }
     return ctx.image();

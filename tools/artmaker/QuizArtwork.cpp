@@ -10,7 +10,9 @@
 
 namespace artmaker {
 
-namespace {
+// The pictures' own names, apart from the other sets' (their sources are
+// compiled together).
+namespace quizart {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -453,19 +455,19 @@ void drawKind(gfx::Context& ctx, const QuizPicture& p) {
     }
 }
 
-} // namespace
+} // namespace quizart
 
 void addQuizPictures(std::vector<Picture>& out) {
-    for (const auto& p : kPictures) {
+    for (const auto& p : quizart::kPictures) {
         Picture picture{p.name, p.size, Glyph::Quiz, p.pressed, p.normal, Shape::Backdrop};
         // The break line is stretched across the quiz and is flat along x.
-        if (p.kind == Kind::BreakLine) picture.stretch.horizontal = true;
+        if (p.kind == quizart::Kind::BreakLine) picture.stretch.horizontal = true;
         out.push_back(picture);
     }
 }
 
 gfx::ImagePtr drawQuizPicture(const Picture& picture, int scale) {
-    const QuizPicture* p = quizPicture(picture.name);
+    const quizart::QuizPicture* p = quizart::quizPicture(picture.name);
     if (!p) return nullptr;
     gfx::BitmapContext ctx(picture.size, false, scale == 2 ? 2.0f : 1.0f);
     drawKind(ctx, *p);

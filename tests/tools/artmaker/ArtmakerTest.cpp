@@ -25,13 +25,13 @@
 #include <utility>
 #include <vector>
 
+namespace artmaker_test {
+
 using artmaker::Artwork;
 using artmaker::Maker;
 using artmaker::PageTurnSound;
 using artmaker::Picture;
 using base::Files;
-
-namespace {
 
 // The pictures the basic control panel loads by name: normal form, pressed
 // (or selected) form.
@@ -182,8 +182,6 @@ private:
     static inline bool made_ = false;
     static inline std::string error_;
 };
-
-} // namespace
 
 TEST_F(ArtmakerOutput, WritesEveryFileTheBuildListsAndNoOther) {
     const auto listed = readLines(FRAMEWORK_FILES_LIST);
@@ -726,3 +724,5 @@ TEST(ArtmakerTool, ListsItsFilesAndFailsTheBuildOnAMismatch) {
     EXPECT_EQ(runArtmaker("").status, 2);
     EXPECT_EQ(runArtmaker("--bogus").status, 2);
 }
+
+} // namespace artmaker_test

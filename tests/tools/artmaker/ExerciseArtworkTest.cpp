@@ -16,10 +16,10 @@
 #include <string>
 #include <utility>
 
+namespace exercise_artwork_test {
+
 using artmaker::Artwork;
 using artmaker::Picture;
-
-namespace {
 
 int alphaOf(std::uint32_t argb) { return int(argb >> 24); }
 int channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xff); }
@@ -69,8 +69,6 @@ const Crayon kCrayons[] = {
     {"bule.png", 0, 0, 1, false},                  {"red.png", 1, 0, 0, false},
     {"sky.png", 0, 0.727f, 1, false},              {"purple.png", 0.261f, 0.203f, 0.605f, false},
 };
-
-} // namespace
 
 TEST(ExerciseArtwork, EveryPictureComesAtItsLayoutSizeAtBothScalesInTheResourcesFolder) {
     for (const auto& [name, size] : kSizes) {
@@ -214,3 +212,5 @@ TEST(ExerciseArtwork, BoardBackgroundIsSolidAndTheEditPanelFramesWhitePaperUnder
         EXPECT_EQ(alphaOf(at(140, 400)), 0);
     }
 }
+
+} // namespace exercise_artwork_test

@@ -15,10 +15,10 @@
 #include <string>
 #include <utility>
 
+namespace gallery_artwork_test {
+
 using artmaker::Artwork;
 using artmaker::Picture;
-
-namespace {
 
 int alphaOf(std::uint32_t argb) { return int(argb >> 24); }
 int channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xff); }
@@ -49,8 +49,6 @@ bool differs(std::uint32_t a, std::uint32_t b) {
     for (int shift : {0, 8, 16, 24}) most = std::max(most, std::abs(channel(a, shift) - channel(b, shift)));
     return most > 48;
 }
-
-} // namespace
 
 TEST(GalleryArtwork, EveryPictureComesAtItsLayoutSizeAtBothScalesAsARoundPlateWithAWhiteMark) {
     for (const auto& [name, size, normal] : kSizes) {
@@ -129,3 +127,5 @@ TEST(GalleryArtwork, PressedFormsAreLitBlueAndDifferFromTheirNormalForms) {
         }
     }
 }
+
+} // namespace gallery_artwork_test

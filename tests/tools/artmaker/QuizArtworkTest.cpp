@@ -17,10 +17,10 @@
 #include <iterator>
 #include <string>
 
+namespace quiz_artwork_test {
+
 using artmaker::Artwork;
 using artmaker::Picture;
-
-namespace {
 
 int alphaOf(std::uint32_t argb) { return int(argb >> 24); }
 int red(std::uint32_t argb) { return int((argb >> 16) & 0xff); }
@@ -83,8 +83,6 @@ double coverage(const gfx::Image& image) {
         for (int x = 0; x < px.width; ++x) covered += alphaOf(image.pixelAt(x, y)) > 0;
     return covered / double(px.width * px.height);
 }
-
-} // namespace
 
 TEST(QuizArtwork, EveryNameTheQuizAndThePuzzleLoadIsDrawnAtItsLayoutSizeAtBothScales) {
     for (const auto& [name, size, normal] : kSizes) {
@@ -232,3 +230,5 @@ TEST(QuizArtwork, StretchedAndTiledPicturesHoldTheirShape) {
     const auto table = background->pixelAt(840, 40);
     EXPECT_GT(std::abs(red(table) - red(board)) + std::abs(green(table) - green(board)), 60);
 }
+
+} // namespace quiz_artwork_test

@@ -86,7 +86,7 @@ void KXSliderFlipController::teardown() {
         scrollView.reset();
     }
     subpageid.clear();
-    _goBackArray.clear();
+    clearHistory();
     KXFlipBaseController::teardown();
 }
 
@@ -197,6 +197,9 @@ void KXSliderFlipController::logShownPage() {
     // column shown.
     auto column = currentPageController.lock();
     if (column && column->currentPageEntity) currentPageid = column->currentPageEntity->entityid;
+    // The history's change is taken at every page shown, logged or not, so
+    // that what it keeps stays that of one page change.
+    const std::string change = takeHistoryChange();
     if (!base::eventLogEnabled()) return;
     std::string id;
     int sub = -1;
@@ -206,14 +209,52 @@ void KXSliderFlipController::logShownPage() {
         if (shown && shown->currentPageEntity) id = shown->currentPageEntity->entityid;
         else if (column->currentPageEntity) id = column->currentPageEntity->entityid;
     }
-    std::string history;
-    for (const auto& entry : _goBackArray) {
-        if (!history.empty()) history += ',';
-        history += entry;
-    }
+    // The history's length and what changed in it since the last page line
+    // (the whole history at every line grew with the square of the turns).
     base::logEvent("page", id + " section=" + std::to_string(currentSectionIndex) +
                                " index=" + std::to_string(currentPageIndex) + " sub=" + std::to_string(sub) +
-                               " history=" + history);
+                               " depth=" + std::to_string(_goBackArray.size()) + " history=" + change);
+}
+
+void KXSliderFlipController::historyChangesFrom(std::size_t from) {
+    while (historyLogged_ > from) {
+        --historyLogged_;
+        historyDropped_.push_back(_goBackArray[historyLogged_]);
+    }
+}
+
+void KXSliderFlipController::pushHistory(const std::string& id) { _goBackArray.push_back(id); }
+
+void KXSliderFlipController::popHistory() {
+    if (_goBackArray.empty()) return;
+    historyChangesFrom(_goBackArray.size() - 1);
+    _goBackArray.pop_back();
+}
+
+void KXSliderFlipController::eraseHistoryAt(std::size_t index) {
+    if (index >= _goBackArray.size()) return;
+    historyChangesFrom(index);
+    _goBackArray.erase(_goBackArray.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void KXSliderFlipController::clearHistory() {
+    _goBackArray.clear();
+    historyLogged_ = 0;
+    historyDropped_.clear();
+}
+
+std::string KXSliderFlipController::takeHistoryChange() {
+    std::string change;
+    auto add = [&](char sign, const std::string& entry) {
+        if (!change.empty()) change += ',';
+        change += sign;
+        change += entry;
+    };
+    for (const auto& entry : historyDropped_) add('-', entry);
+    for (std::size_t i = historyLogged_; i < _goBackArray.size(); ++i) add('+', _goBackArray[i]);
+    historyDropped_.clear();
+    historyLogged_ = _goBackArray.size();
+    return change;
 }
 
 // ---- opening and start ----
@@ -413,7 +454,7 @@ void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* view) 
         refreshPanelForPage(found->currentPageEntity);
         const std::string id = found->currentPageEntity ? found->currentPageEntity->entityid : std::string();
         postPageChange(id);
-        if (_goBackArray.empty() || _goBackArray.back() != id) _goBackArray.push_back(id);
+        if (_goBackArray.empty() || _goBackArray.back() != id) pushHistory(id);
         found->beginView();
         logShownPage();
     }
@@ -446,7 +487,7 @@ bool KXSliderFlipController::returnToLastPage(bool animate) {
         shownPage && shownPage->currentPageEntity ? shownPage->currentPageEntity->entityid : mainId;
     const std::string& last = _goBackArray.back();
     if (!mainId.empty() && (last == mainId || last == shownId || (!twinId.empty() && last == twinId)))
-        _goBackArray.pop_back();
+        popHistory();
     std::string target = _goBackArray.back();
     // A page of the other orientation than the one shown (the device has
     // turned since) is shown as its twin in this orientation.
@@ -507,10 +548,10 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
     // the move itself runs come after it; a request that ends without
     // moving anything takes its entry back.
     const std::size_t entry = _goBackArray.size();
-    if (record) _goBackArray.push_back(pageId);
+    if (record) pushHistory(pageId);
     const bool started = runGoto(pageId, animate);
     if (record && !started && entry < _goBackArray.size() && _goBackArray[entry] == pageId)
-        _goBackArray.erase(_goBackArray.begin() + static_cast<std::ptrdiff_t>(entry));
+        eraseHistoryAt(entry);
     return started;
 }
 
@@ -832,7 +873,7 @@ void KXSliderFlipController::loadPages() {
     currentPageController = page1Controller;
     const std::string id = page1Controller->currentPageEntity ? page1Controller->currentPageEntity->entityid
                                                               : std::string();
-    _goBackArray.push_back(id);
+    pushHistory(id);
     postPageChange(id);
 }
 

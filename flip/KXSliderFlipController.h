@@ -230,7 +230,24 @@ private:
     // go-to: target in the section, in another section, a sub-page).
     bool gotoInSection(const std::string& pageId, int target, bool animate);
     void commonGotoEnding(const std::string& pageId, bool animate, bool runLanding);
+    // Every change of the go-back history goes through these, so that the
+    // event log can write what changed since its last page line instead of
+    // the whole history.
+    void pushHistory(const std::string& id);
+    void popHistory();
+    void eraseHistoryAt(std::size_t index);
+    void clearHistory();
+    // The entries from `from` on are about to change: those the log has
+    // written go to the dropped list, the last first.
+    void historyChangesFrom(std::size_t from);
+    // The change since the last page line ("-id" for each entry dropped,
+    // then "+id" for each added, comma-separated); starts the next one.
+    std::string takeHistoryChange();
 
     base::ObserverToken scrollEnabledObserver_;
     bool linked_ = false;
+    // The first historyLogged_ entries are as the last page line left them;
+    // historyDropped_ holds the entries written then and removed since.
+    std::size_t historyLogged_ = 0;
+    std::vector<std::string> historyDropped_;
 };

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace slidertest;
 
 namespace {
@@ -482,12 +484,13 @@ TEST(SliderLog, PageChangesAndCommandsAreLogged) {
             if (line.find(text) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(has(" page a0 section=0 index=0 sub=-1 history=a0"));
-    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 history=a0,a1"));
+    // Each page line gives the history's length and what changed in it.
+    EXPECT_TRUE(has(" page a0 section=0 index=0 sub=-1 depth=1 history=+a0"));
+    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 depth=2 history=+a1"));
     EXPECT_TRUE(has(" turner next"));
-    EXPECT_TRUE(has(" page a2 section=0 index=2 sub=-1 history=a0,a1,a2"));
+    EXPECT_TRUE(has(" page a2 section=0 index=2 sub=-1 depth=3 history=+a2"));
     EXPECT_TRUE(has(" turner back animate=1"));
-    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 history=a0,a1"));
+    EXPECT_TRUE(has(" page a1 section=0 index=1 sub=-1 depth=2 history=-a2"));
     EXPECT_TRUE(has(" turner home"));
 }
 
@@ -611,11 +614,81 @@ TEST(SliderLog, SubPageShownIsLoggedWithItsPosition) {
         h.run(1.0);
     }
     base::setEventLogSink({});
-    // The go-to to the sub-page is one entry of the history.
-    const std::string expected = " page a3-1 section=0 index=3 sub=1 history=a0,a3-1";
-    bool found = false;
+    // The go-to to the sub-page is one entry of the history, and one page
+    // line: the page above it, passed on the way, writes none.
+    const std::vector<std::string> expected = {" page a3-1 section=0 index=3 sub=1 depth=2 history=+a3-1"};
+    std::vector<std::string> pageLines;
     for (const auto& line : lines)
-        found = found || (line.size() >= expected.size() &&
-                          line.compare(line.size() - expected.size(), expected.size(), expected) == 0);
-    EXPECT_TRUE(found);
+        if (auto at = line.find(" page "); at != std::string::npos && line.find(" page a0 ") == std::string::npos)
+            pageLines.push_back(line.substr(at));
+    EXPECT_EQ(pageLines, expected);
+}
+
+TEST(SliderLog, ThePageLinesChangesReplayTheHistory) {
+    // The page lines write only what changed in the history; replayed from
+    // the first, they give the history as it stands at every line.
+    std::vector<std::string> model;
+    std::size_t longest = 0;
+    int pageLines = 0;
+    SliderHarness* shown = nullptr;
+    base::setEventLogSink([&](const std::string& line) {
+        const auto at = line.find(" page ");
+        if (at == std::string::npos) return;
+        ++pageLines;
+        longest = std::max(longest, line.size() - at);
+        const auto depthAt = line.find(" depth=");
+        const auto historyAt = line.find(" history=");
+        ASSERT_NE(depthAt, std::string::npos);
+        ASSERT_NE(historyAt, std::string::npos);
+        std::string change = line.substr(historyAt + 9);
+        for (std::size_t from = 0; from < change.size();) {
+            std::size_t end = change.find(',', from);
+            if (end == std::string::npos) end = change.size();
+            const std::string item = change.substr(from, end - from);
+            ASSERT_GE(item.size(), 2u) << line;
+            if (item[0] == '+') {
+                model.push_back(item.substr(1));
+            } else {
+                ASSERT_EQ(item[0], '-') << line;
+                ASSERT_FALSE(model.empty()) << line;
+                EXPECT_EQ(model.back(), item.substr(1)) << line;
+                model.pop_back();
+            }
+            from = end + 1;
+        }
+        EXPECT_EQ(std::to_string(model.size()), line.substr(depthAt + 7, historyAt - depthAt - 7)) << line;
+        if (shown) EXPECT_EQ(model, shown->turner->goBackArray()) << line;
+    });
+    {
+        SliderHarness h;
+        shown = &h;
+        h.open();
+        for (int round = 0; round < 20; ++round) {
+            h.swipe(-kW * 0.6f);
+            h.swipe(-kW * 0.6f);
+            h.swipe(kW * 0.6f);
+            h.swipe(kW * 0.6f);
+        }
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("b1", true));   // another section
+        h.run(1.0);
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        h.run(1.0);
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        h.run(1.0);
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("a3-1", true));   // a sub-page
+        h.run(1.0);
+        EXPECT_TRUE(h.turner->gotoPageWithPageID("a3-1", true));   // the page shown
+        h.run(1.0);
+        h.turner->homePage();
+        h.run(1.0);
+        EXPECT_TRUE(h.turner->returnToLastPage(true));
+        h.run(1.0);
+        h.swipe(-kW * 0.6f);
+        EXPECT_EQ(model, h.turner->goBackArray());
+        shown = nullptr;
+    }
+    base::setEventLogSink({});
+    EXPECT_GT(pageLines, 80);
+    // A line stays as long as one change, however long the history grows.
+    EXPECT_LT(longest, 80u);
 }

@@ -53,6 +53,19 @@ protected:
         EXPECT_TRUE(epubtest::writeEpub(path, items));
         return path;
     }
+    // Opens a book that must fail to unpack: its spine stays empty, the
+    // unzip alert shows (and is answered), and `entry` is not left unpacked.
+    void expectUnzipAlert(const std::vector<ZipItem>& items, const std::string& entry) {
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        EPub book(write(items));
+        EXPECT_TRUE(book.spineArray().empty());
+        auto alerts = ui::Alert::visibleAlerts();
+        ASSERT_EQ(alerts.size(), before + 1);
+        EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+        alerts.back()->answer(0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(Files::exists(book.unpackFolder() + "/" + entry));
+    }
     testsupport::TempDir dir;
 };
 
@@ -181,15 +194,7 @@ TEST_F(EPubTest, AnEntryInAMethodNotReadFailsWithTheUnzipAlert) {
     ASSERT_EQ(items[1].name, "OEBPS/content.opf");
     items[1].bytes = std::string("BZh91AY&SY\x4e\x1c\x2f\x8a", 14) + std::string(200, '\x5a');   // as bzip2 bytes
     items[1].labelledMethod = 12;
-    const std::size_t before = ui::Alert::visibleAlerts().size();
-    EPub book(write(items));
-    EXPECT_TRUE(book.spineArray().empty());
-    auto alerts = ui::Alert::visibleAlerts();
-    ASSERT_EQ(alerts.size(), before + 1);
-    EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
-    alerts.back()->answer(0);
-    base::RunLoop::main().runUntilIdle();
-    EXPECT_FALSE(Files::exists(book.unpackFolder() + "/OEBPS/content.opf"));
+    expectUnzipAlert(items, "OEBPS/content.opf");
 }
 
 // The counter never runs past the largest number: it starts again at 0.
@@ -220,15 +225,7 @@ TEST_F(EPubTest, AnArchiveUnpackingToMoreThanABookNeedsIsRefused) {
     // 40 MB of zeros pack into a few kilobytes.
     std::vector<ZipItem> bomb = sampleBook();
     bomb.push_back({"OEBPS/Images/zeros.png", std::string(40u << 20, '\0')});
-    const std::size_t before = ui::Alert::visibleAlerts().size();
-    EPub book(write(bomb));
-    EXPECT_TRUE(book.spineArray().empty());
-    auto alerts = ui::Alert::visibleAlerts();
-    ASSERT_EQ(alerts.size(), before + 1);
-    EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
-    alerts.back()->answer(0);
-    base::RunLoop::main().runUntilIdle();
-    EXPECT_FALSE(Files::exists(book.unpackFolder() + "/OEBPS/Images/zeros.png"));
+    expectUnzipAlert(bomb, "OEBPS/Images/zeros.png");
 }
 
 // Titles come from the navigation entries that name each chapter's file,

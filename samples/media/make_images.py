@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 """Draws every picture of the sample publication into ../book and then its
-page thumbnails from the page files themselves.
+page thumbnails: each page as the framework shows it, drawn by the project's
+own page runner (tools/pagerun) from the packed book, scaled down.
 
 Run it after changing a drawing or a page layout; the PNGs are committed.
-Nothing beyond Python is needed: the drawing goes through the system's Cairo
-library (the one the project links) by ctypes, and text uses the DejaVu fonts.
+The pictures need nothing beyond Python: the drawing goes through the
+system's Cairo library (the one the project links) by ctypes, and text uses
+the DejaVu fonts. The thumbnails need a build of the project's tools.
 Pictures are drawn at the size the pages show them on the 1024 x 768 tablet
 screen, so nothing is scaled up on the screen.
 
   make_images.py            draw the pictures, then the thumbnails
-  make_images.py --snaps    only the thumbnails (after moving objects)
+  make_images.py --snaps    only the thumbnails (after changing a page)
+  --build DIR               the build whose pagerun and bookpack draw the
+                            thumbnails (default: build/default, else
+                            build/asan; build those two targets first)
 """
 import ctypes
 import ctypes.util
 import math
 import os
+import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 
 BOOK = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "book"))
@@ -1016,7 +1023,7 @@ def draw_pictures():
     planet("planet_blue.png", 120, "#4a8be0", False)
     planet("planet_red.png", 90, "#d0553a", False)
     text_picture("title_planets.png", 520, 70, ["Planets"], 46, rgb("#fff3c0"))
-    text_picture("hint_planets.png", 700, 36, ["Turn the tablet upright for the tall version of this page"], 20,
+    text_picture("hint_planets.png", 700, 36, ["The small planets drift in from the sides; the ringed one rocks"], 20,
                  rgb("#dfe6ff"), family=SANS, bold=False)
     text_picture("title_planets_port.png", 600, 70, ["Planets, upright"], 44, rgb("#fff3c0"))
     text_picture("title_end.png", 520, 80, ["The end"], 56, rgb("#fff3c0"))
@@ -1036,66 +1043,69 @@ def draw_pictures():
 SNAP_W, SNAP_H = 192, 144
 
 
-def number(el, tag, default=0.0):
-    child = el.find(tag)
-    try:
-        return float(child.text) if child is not None and child.text else default
-    except ValueError:
-        return default
+# How long each page runs before its picture is taken: its opening moves
+# have settled by then.
+SNAP_SECONDS = 4.0
+ROOT = os.path.normpath(os.path.join(BOOK, "..", ".."))
 
 
-def draw_object(cv, container):
-    """Paints one object's picture where the page starts it: at its frame,
-    turned about its centre, with its opacity; hidden objects are left out."""
-    hidden = container.find("IsHideAtBegining")
-    if hidden is not None and (hidden.text or "") != "false":
-        return
-    source = container.find("Component/Data/LocalSourceID")
-    if source is None or not source.text:
-        # Objects of other kinds: their first picture (a button's, a
-        # slider's or column's first, a sequence's first frame).
-        source = next((p for p in (container.find("Component/Data/SourceID"),
-                                    container.find("Component/Data/ModuleData/sourceID"),
-                                    container.find("Component/Data/ModuleData/SourceID")) if p is not None), None)
-    if source is None or not source.text or not source.text.endswith(".png"):
-        return
-    img = C.cairo_image_surface_create_from_png(os.path.join(BOOK, source.text).encode())
-    if C.cairo_surface_status(img) != 0:
-        sys.exit("make_images.py: cannot read " + source.text)
-    x, y = number(container, "X"), number(container, "Y")
-    w, h = number(container, "Width"), number(container, "Height")
-    iw, ih = C.cairo_image_surface_get_width(img), C.cairo_image_surface_get_height(img)
-    C.cairo_save(cv.c)
-    C.cairo_translate(cv.c, x + w / 2, y + h / 2)
-    C.cairo_rotate(cv.c, math.radians(number(container, "Rotation")))
-    C.cairo_translate(cv.c, -w / 2, -h / 2)
-    C.cairo_scale(cv.c, w / iw, h / ih)
-    C.cairo_set_source_surface(cv.c, img, 0, 0)
-    C.cairo_paint_with_alpha(cv.c, number(container, "Alpha", 1.0))
-    C.cairo_restore(cv.c)
-    C.cairo_surface_destroy(img)
+def find_build():
+    """The build folder whose page runner and packer draw the thumbnails:
+    --build DIR, else the default preset's build, else the sanitizer one."""
+    args = sys.argv[1:]
+    if "--build" in args:
+        i = args.index("--build")
+        if i + 1 >= len(args):
+            sys.exit("make_images.py: --build needs a folder")
+        candidates = [os.path.abspath(args[i + 1])]
+    else:
+        candidates = [os.path.join(ROOT, "build", name) for name in ("default", "asan")]
+    for build in candidates:
+        tools = [os.path.join(build, "tools", t, t) for t in ("pagerun", "bookpack")]
+        if all(os.access(t, os.X_OK) for t in tools):
+            return build, tools[0], tools[1]
+    sys.exit("make_images.py: no build with tools/pagerun and tools/bookpack in " + ", ".join(candidates) +
+             " (build the targets pagerun and bookpack first)")
 
 
 def draw_snapshots():
-    """Each page that names a SnapID gets a thumbnail of how it opens."""
-    for file in sorted(os.listdir(PAGES)):
-        page = ET.parse(os.path.join(PAGES, file)).getroot()
-        snap = page.find("SnapID")
-        if snap is None or not snap.text:
-            continue
-        width, height = number(page, "Width", 1024), number(page, "Height", 768)
-        sw, sh = (SNAP_W, SNAP_H) if width >= height else (SNAP_H, SNAP_W)
-        cv = Canvas(sw, sh)
-        cv.rect(0, 0, sw, sh)
-        cv.fill(rgb("#ffffff"))
-        C.cairo_save(cv.c)
-        C.cairo_scale(cv.c, sw / width, sh / height)
-        for container in page.findall("Background/Container") + page.findall("Containers/Container"):
-            draw_object(cv, container)
-        C.cairo_restore(cv.c)
-        cv.rect(0.5, 0.5, sw - 1, sh - 1)
-        cv.stroke(rgb("#000000", 0.35), 1)
-        cv.save(snap.text)
+    """Each page that names a SnapID gets a thumbnail of how it shows: the
+    framework's own page runner opens the page headless on the virtual clock,
+    lets it run, and its picture is scaled down to the thumbnail."""
+    build, pagerun, bookpack = find_build()
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="offscreen",
+               BOOKLOOM_RESOURCES=os.path.join(build, "resources"))
+    with tempfile.TemporaryDirectory(prefix="bookloom-snaps-") as work:
+        packed = os.path.join(work, "book")
+        subprocess.run([bookpack, "pack", BOOK, packed], check=True, stdout=subprocess.DEVNULL, env=env)
+        for file in sorted(os.listdir(PAGES)):
+            page = ET.parse(os.path.join(PAGES, file)).getroot()
+            snap = page.find("SnapID")
+            if snap is None or not snap.text:
+                continue
+            page_id = os.path.splitext(file)[0]
+            shot = os.path.join(work, page_id + ".png")
+            run = subprocess.run([pagerun, packed, page_id, "--for", str(SNAP_SECONDS), "--shot", shot],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+            if run.returncode != 0 or not os.path.exists(shot):
+                sys.exit("make_images.py: the page runner drew no picture of " + page_id + ": " + run.stderr)
+            img = C.cairo_image_surface_create_from_png(shot.encode())
+            if C.cairo_surface_status(img) != 0:
+                sys.exit("make_images.py: cannot read the picture of " + page_id)
+            width, height = C.cairo_image_surface_get_width(img), C.cairo_image_surface_get_height(img)
+            sw, sh = (SNAP_W, SNAP_H) if width >= height else (SNAP_H, SNAP_W)
+            cv = Canvas(sw, sh)
+            cv.rect(0, 0, sw, sh)
+            cv.fill(rgb("#ffffff"))
+            C.cairo_save(cv.c)
+            C.cairo_scale(cv.c, sw / width, sh / height)
+            C.cairo_set_source_surface(cv.c, img, 0, 0)
+            C.cairo_paint(cv.c)
+            C.cairo_restore(cv.c)
+            C.cairo_surface_destroy(img)
+            cv.rect(0.5, 0.5, sw - 1, sh - 1)
+            cv.stroke(rgb("#000000", 0.35), 1)
+            cv.save(snap.text)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "book/bookLoom.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
+#include "page/KXPageTurner.h"
 #include "panel/KXSearchViewController.h"
 #include "tests/support/TempDir.h"
 
@@ -36,6 +37,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -539,4 +541,90 @@ TEST_F(HostWithBook, KeysGoToAnOpenPopupWithATextFieldAndTurnNoPage) {
     EXPECT_TRUE(window->terminated());
     base::setEventLogSink({});
     detach();
+}
+
+namespace {
+
+// The share of a thumbnail's pixels (inside its one-pixel frame) that differ
+// by more than `tolerance` in a channel from the average of the screen
+// pixels they stand for; those standing for screen pixels in `skip` are left
+// out.
+double thumbnailDifference(const gfx::Image& thumbnail, const gfx::Image& screen, int tolerance,
+                           const std::vector<gfx::Rect>& skip = {}) {
+    const int tw = int(thumbnail.pixelSize().width), th = int(thumbnail.pixelSize().height);
+    const int sw = int(screen.pixelSize().width), sh = int(screen.pixelSize().height);
+    const double fx = double(sw) / tw, fy = double(sh) / th;
+    long long differ = 0, all = 0;
+    for (int y = 1; y + 1 < th; ++y) {
+        for (int x = 1; x + 1 < tw; ++x) {
+            const gfx::Rect block{float(x * fx), float(y * fy), float(fx), float(fy)};
+            if (std::any_of(skip.begin(), skip.end(), [&](const gfx::Rect& r) { return block.intersects(r); }))
+                continue;
+            double sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int sy = int(y * fy); sy < int((y + 1) * fy); ++sy)
+                for (int sx = int(x * fx); sx < int((x + 1) * fx); ++sx, ++n) {
+                    const std::uint32_t p = screen.pixelAt(sx, sy);
+                    for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xff;
+                }
+            const std::uint32_t q = thumbnail.pixelAt(x, y);
+            bool off = false;
+            for (int c = 0; c < 3 && n > 0; ++c)
+                off = off || std::abs(sum[c] / n - double((q >> (16 - 8 * c)) & 0xff)) > tolerance;
+            differ += off;
+            ++all;
+        }
+    }
+    return all ? double(differ) / double(all) : 1.0;
+}
+
+} // namespace
+
+// Each page's thumbnail (the cover flow's and the page search's pictures)
+// shows the page as the reader sees it once it has opened: every object,
+// not only those with a picture file of their own. Compared with the
+// screen four seconds after the page opened, scaled down.
+TEST_F(HostWithBook, EveryThumbnailShowsItsPageAsItOpens) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(sampleBook(), false);
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.advance(4);
+    auto controller = bookLoom::openedBook()->bookController;
+    auto turner = controller->getFlipController();
+    ASSERT_TRUE(turner);
+    // The panel's buttons are not part of the page.
+    controller->controlPanelViewController->view()->setHidden(true);
+    struct Case {
+        const char* page;
+        double most;        // the share of the thumbnail's pixels that may differ
+        // Parts of the screen left out: a turning picture sequence or a film
+        // plays there, or the browser draws a web object in its own time.
+        std::vector<gfx::Rect> moving{};
+    };
+    // The garden and night pages lie under their cover page's ribbon, which
+    // no thumbnail shows; page4's key-frame card is still on its way.
+    constexpr double kCovered = 0.03, kPlain = 0.01;
+    const Case cases[] = {
+        {"page1", kCovered},  {"page2", kCovered},  {"page3", kCovered},    {"page4", 0.08},
+        {"page5", kCovered},  {"page6", kCovered},  {"page7", kCovered},    {"page8", kCovered},
+        {"night1", kCovered}, {"night2", kCovered}, {"night3", kCovered},   {"gallery1", kPlain},
+        {"gallery2", kPlain}, {"gallery3", kPlain}, {"gallery4", kPlain},   {"media", kPlain, {{40, 200, 240, 240}, {540, 110, 440, 330}, {40, 480, 940, 240}}},
+        {"quiz", kPlain},     {"puzzle", kPlain},
+    };
+    for (const Case& c : cases) {
+        const std::string id = c.page;
+        turner->gotoPageWithPageID(id, false);
+        loop.advance(4);
+        ASSERT_TRUE(hasLine(log, "page " + id + " section")) << id;
+        gfx::ImagePtr screen = render::Renderer::shared().renderScreen(HostScreen::current(), loop.now());
+        ASSERT_TRUE(screen);
+        gfx::ImagePtr thumbnail = gfx::Image::fromFile(sampleBook() + "/snap_" + id + ".png");
+        ASSERT_TRUE(thumbnail) << id;
+        EXPECT_EQ(thumbnail->pixelSize().width, 192) << id;
+        EXPECT_EQ(thumbnail->pixelSize().height, 144) << id;
+        EXPECT_LE(thumbnailDifference(*thumbnail, *screen, 24, c.moving), c.most) << id;
+    }
+    base::setEventLogSink({});
 }

@@ -3,7 +3,8 @@
 // injection, and prints a timeline of what ran: behaviours (the runtime's
 // traces), play counts, group starts, page-turn requests (next, previous,
 // home, go-to and go-back) and notifications.
-// Optionally writes a PNG of the page at the end. Films are waited for:
+// Optionally writes a PNG of the page at the end (web objects are waited
+// for until the browser has drawn them). Films are waited for:
 // the clock moves a frame at a time and does not pass a film that is being
 // opened or has yet to show its first picture.
 //
@@ -37,6 +38,8 @@
 #include "platform/ui/Touches.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/Browser.h"
+#include "platform/web/WebView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -230,6 +233,39 @@ private:
     std::set<const media::MoviePlayer*> waited_;
 };
 
+// Web objects load and draw in the browser, in real time: before the shot
+// the run waits, the page's clock standing still, until each web view of
+// the page shows a picture (at most kWebWaitSeconds of real time in all).
+// Without a browser nothing is waited for.
+constexpr int kWebWaitSeconds = 20;
+
+void collectWebViews(const base::Strong<ui::View>& view, std::vector<base::Strong<web::WebView>>& out) {
+    if (!view) return;
+    if (auto web = std::dynamic_pointer_cast<web::WebView>(view)) out.push_back(web);
+    for (const auto& sub : view->subviews()) collectWebViews(sub, out);
+}
+
+bool showsPicture(const web::WebView& view, const ui::View* root) {
+    if (view.isLoading() || !view.layer()->contents()) return false;
+    for (const ui::View* v = &view; v && v != root; v = v->superview())
+        if (v->isHidden()) return false;
+    return true;
+}
+
+void waitForWebPictures(const base::Strong<ui::View>& root) {
+    if (web::Browser::program().empty()) return;
+    std::vector<base::Strong<web::WebView>> views;
+    collectWebViews(root, views);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kWebWaitSeconds);
+    for (const auto& view : views) {
+        while (!showsPicture(*view, root.get()) && std::chrono::steady_clock::now() < until) {
+            base::RunLoop::main().runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!showsPicture(*view, root.get())) line("web: a web object showed no picture in time");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +358,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (!o.shot.empty()) {
+        waitForWebPictures(pc->pageViewController->view());
         const layer::Layer& pageLayer = *pc->pageViewController->view()->layer();
         auto image = render::Renderer::shared().renderAt(pageLayer, now());
         if (!image) {

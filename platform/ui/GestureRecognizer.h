@@ -31,8 +31,8 @@
 //   - a view that claims its touches (View::claimsTouches, a web page)
 //     keeps its taps: a tap yielding to inner views fails on it, and any
 //     other tap that recognises leaves it its touch (its ended phase comes
-//     after the action); a drag or a pinch that takes the touch cancels it
-//     there as anywhere;
+//     after the action); a drag, a swipe or a pinch that takes the touch
+//     cancels it there as anywhere;
 //   - the hit view gets began at once (unless a candidate delays it),
 //     touchesCancelled when a candidate with cancelsTouchesInView
 //     recognises, and an ended phase held while a candidate with
@@ -126,6 +126,9 @@ public:
     virtual bool waitsForMoreTouches() const { return false; }
     // Whether this recogniser is a one-finger one-tap kind (the button rule).
     virtual bool isSingleTap() const { return false; }
+    // Whether it is a tap of any count (the rule of views that claim their
+    // touches).
+    virtual bool isTap() const { return false; }
     // YES while it cannot recognise with the touches it has (a two-finger
     // kind with one finger down): it keeps no yielding recogniser waiting.
     virtual bool needsMoreTouches() const { return false; }

@@ -30,6 +30,7 @@ public:
     void reset() override;
     bool waitsForMoreTouches() const override { return taps_ > 0 && taps_ < numberOfTapsRequired; }
     bool isSingleTap() const override { return numberOfTapsRequired == 1 && numberOfTouchesRequired == 1; }
+    bool isTap() const override { return true; }
 
 private:
     void cancelTimers();

@@ -333,7 +333,7 @@ void TouchDispatcher::requestState(GestureRecognizer& r, GestureState to) {
                     return;
                 }
             bool waiting = false, lost = false;
-            awaited(r, to, waiting, lost);
+            awaited(r, waiting, lost);
             if (lost) fail(r);
             else if (waiting) {
                 r.pending_ = true;
@@ -383,11 +383,11 @@ void TouchDispatcher::recognize(GestureRecognizer& r, GestureState to) {
     }
     if (r.cancelsTouchesInView) {
         // A tap leaves a view that claims its touches its own: it gets its
-        // ended phase after the action. A drag or a pinch takes them.
-        const bool tap = to == GestureState::Ended;
+        // ended phase after the action. A drag, a swipe or a pinch takes
+        // them.
         auto recs = records_;
         for (auto& rec : recs)
-            if (tracks(r, *rec->touch) && !(tap && claimedBelow(*rec->touch, nullptr))) cancelForView(*rec);
+            if (tracks(r, *rec->touch) && !(r.isTap() && claimedBelow(*rec->touch, nullptr))) cancelForView(*rec);
     }
     r.sendActions();
     resolvePending();
@@ -399,7 +399,7 @@ bool TouchDispatcher::claimedBelow(const Touch& touch, const View* outer) {
     return false;
 }
 
-void TouchDispatcher::awaited(const GestureRecognizer& r, GestureState to, bool& waiting, bool& lost) const {
+void TouchDispatcher::awaited(const GestureRecognizer& r, bool& waiting, bool& lost) const {
     for (auto& w : r.requiredToFail_) {
         auto o = w.lock();
         if (!o || !o->inArena_) continue;
@@ -409,7 +409,7 @@ void TouchDispatcher::awaited(const GestureRecognizer& r, GestureState to, bool&
     if (!r.yieldsToInnerViews || !r.view_) return;
     // A tap on a view inside this one that claims its touches is that
     // view's own: it is lost as to an inner recogniser that took it.
-    if (to == GestureState::Ended &&
+    if (r.isTap() &&
         std::any_of(r.touches_.begin(), r.touches_.end(), [&](auto& t) { return claimedBelow(*t, r.view_); })) {
         lost = true;
         return;
@@ -440,7 +440,7 @@ void TouchDispatcher::resolvePending() {
         for (auto& p : order) {
             if (!p->pending_ || p->state_ != GestureState::Possible) continue;
             bool waiting = false, lost = false;
-            awaited(*p, p->pendingState_, waiting, lost);
+            awaited(*p, waiting, lost);
             // A drag held until every finger has lifted is over before it
             // could begin.
             if (!waiting && !lost && p->pendingState_ == GestureState::Began &&

@@ -76,9 +76,9 @@ private:
     // The require-to-fail state of a recogniser's recognition: waiting for
     // a recogniser it must see fail (or, yielding to inner views, for a
     // candidate inside its view), or lost to one that recognised.
-    // A tap of a recogniser that yields to inner views is also lost when it
-    // began on a view inside its own that claims its touches.
-    void awaited(const GestureRecognizer& r, GestureState to, bool& waiting, bool& lost) const;
+    // A tap that yields to inner views is also lost when it began on a view
+    // inside its own that claims its touches.
+    void awaited(const GestureRecognizer& r, bool& waiting, bool& lost) const;
     // Whether the touch's view, or a view between it and `outer` (outer
     // itself excluded; null: the window), claims its touches.
     static bool claimedBelow(const Touch& touch, const View* outer);

@@ -201,6 +201,12 @@ TEST_F(Gesture, ArbitrationTable) {
              t.attach<ui::PanGestureRecognizer>(out, "pan")->yieldsToInnerViews = true;
          },
          dragRight, "inner.began inner.cancelled pan.began pan.changed pan.ended"},
+        {"a swipe takes the touch of a view that claims its touches, which gets a cancel",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             t.attach<ui::SwipeGestureRecognizer>(out, "swipe")->direction = ui::SwipeUp;
+         },
+         [] { ui::Touches::drag({150, 250}, {155, 150}, 0.2, 10); }, "inner.began inner.cancelled swipe.ended"},
         {"a two-finger tap needs two fingers",
          [](Gesture& t, ui::View&, ui::View& in) {
              auto a = t.attach<ui::TapGestureRecognizer>(in, "twoFingers");

@@ -15,9 +15,13 @@
 //                   time per chapter (mean, median and slowest)
 //   swipe           pages reached by swipes, from the turn to the page shown
 //                   (laid out, scrolled and with a picture from the browser),
-//                   at reading pace (a swipe every 1.5 s) and at two swipes a
-//                   second: median and slowest, and how many pages were not
-//                   laid out yet when the swipe showed them (blank)
+//                   at reading pace (a swipe every 1.5 s), at two swipes a
+//                   second and at four: median and slowest, and how many
+//                   pages were not laid out yet when the swipe showed them
+//                   (blank)
+//   jump            a page reached by a jump (as the slider or the chapter
+//                   list give), which no page was made ahead for: from the
+//                   jump to the page shown
 //
 // Times are real (wall) time; the main loop is turned until the answer is
 // there. Run it from the build folder of the default preset. With
@@ -275,7 +279,7 @@ std::string novel() {
          head + "<div><img src=\"../Images/cover.png\" alt=\"Cover\"/></div></body></html>"}};
     for (int i = 0; i < 25; ++i) {
         std::string body = "<h1>Chapter " + std::to_string(i + 1) + "</h1>";
-        for (int p = 0; p < 185; ++p) body += paragraph(i + 1000, p);
+        for (int p = 0; p < 212; ++p) body += paragraph(i + 1000, p);
         files.push_back({"Text/n" + std::to_string(i) + ".xhtml", "application/xhtml+xml", head + body + "</body></html>"});
     }
     return writeBook("novel", files);
@@ -462,6 +466,24 @@ void bookFigures(const char* name, const std::string& path) {
     // second through the pages after those.
     printSwipes("at reading pace", swipe(*screen, kSwipes, 1500ms));
     printSwipes("at two a second", swipe(*screen, kSwipes * 2, 500ms));
+    printSwipes("at four a second", swipe(*screen, kSwipes * 2, 250ms));
+
+    // Jumps to pages not laid out before (the second page of chapters spread
+    // over the book): what a page costs that was not made ahead.
+    std::vector<double> jumps;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = Clock::now();
+        screen->loadSpine((i * 7 + 3) % chapters, 1, nullptr);
+        auto page = screen->getCurContentViewController();
+        if (!spinUntil([&] { return page->isShowingItsPage() && page->curWebView()->layer()->contents(); }, 30s))
+            break;
+        jumps.push_back(msSince(start));
+        const auto following = start + 500ms;
+        spinUntil([&] { return Clock::now() >= following; });
+    }
+    if (!jumps.empty())
+        std::printf("jump to a page not made ahead: shown after %.0f ms (median of %zu), slowest %.0f ms\n",
+                    median(jumps), jumps.size(), *std::max_element(jumps.begin(), jumps.end()));
     screen.reset();
     base::RunLoop::main().runUntilIdle();
 }

@@ -74,6 +74,7 @@ void ContentViewController::loadSpine(int pageNumber) {
     // A number past the pages counted so far lies in no chapter.
     ++generation_;
     showing_ = false;
+    settling_ = false;
     chapterIndex_ = -1;
     currentPageInSpineIndex_ = 0;
     showNothing();
@@ -102,6 +103,7 @@ bool ContentViewController::loadSpine(int pageNumber, ContentViewController& don
     if (donor.isViewLoaded()) donor.view()->addSubview(empty);
     ++donor.generation_;
     donor.showing_ = false;
+    donor.settling_ = false;
     donor.chapterIndex_ = -1;
 
     ++generation_;
@@ -110,6 +112,7 @@ bool ContentViewController::loadSpine(int pageNumber, ContentViewController& don
     rightToLeft_ = donor.rightToLeft_;
     vertical_ = donor.vertical_;
     showing_ = false;
+    settling_ = true;
     gotoPageInCurrentSpine(currentPageInSpineIndex_);
     return true;
 }
@@ -125,6 +128,7 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     currentPageInSpineIndex_ = pageIndex;
     ++generation_;
     showing_ = false;
+    settling_ = false;
     const auto* spine = loadedEpub_ ? &loadedEpub_->spineArray() : nullptr;
     if (!spine || chapterIndex < 0 || chapterIndex >= static_cast<int>(spine->size())) {
         chapterIndex_ = -1;
@@ -141,6 +145,21 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
         return;
     }
     curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
+    settling_ = true;
+}
+
+void ContentViewController::whenSettled(std::function<void()> fn) { onSettled_ = std::move(fn); }
+
+void ContentViewController::settle(bool shown) {
+    showing_ = shown;
+    settling_ = false;
+    if (auto fn = std::exchange(onSettled_, nullptr)) fn();
+}
+
+void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
+    // A load given up for a newer one is not this page's end.
+    if (&view != curWebView_.get() || error.code == web::WebView::kErrorCancelled || !settling_) return;
+    settle(false);
 }
 
 void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
@@ -199,6 +218,6 @@ void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
     curWebView_->evaluate(
         call, [weak = weakSelf<ContentViewController>(), generation = generation_](std::optional<std::string>) {
             auto self = weak.lock();
-            if (self && generation == self->generation_) self->showing_ = true;
+            if (self && generation == self->generation_) self->settle(true);
         });
 }

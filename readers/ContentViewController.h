@@ -8,6 +8,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,6 +44,7 @@ public:
     void gotoPageInCurrentSpine(int pageIndex);
 
     void webViewDidFinishLoad(web::WebView& view) override;
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 
     base::Strong<web::WebView> curWebView() const { return curWebView_; }
     std::shared_ptr<EPub> loadedEpub() const { return loadedEpub_; }
@@ -54,6 +56,12 @@ public:
     int currentPageInSpineIndex() const { return currentPageInSpineIndex_; }
     // The page's chapter is laid out and scrolled to the page's column.
     bool isShowingItsPage() const { return showing_; }
+    // The page's chapter is being loaded and laid out (or the layout lent to
+    // it scrolled): neither shown nor given up yet.
+    bool isSettling() const { return settling_; }
+    // Runs fn once, when the page settles: it shows its page, or its load
+    // failed. Replaces an earlier one.
+    void whenSettled(std::function<void()> fn);
     // The chapter shown, or -1 for an empty page.
     int chapterIndex() const { return chapterIndex_; }
     int tag = 0;
@@ -65,6 +73,7 @@ protected:
 
 private:
     void showNothing();
+    void settle(bool shown);
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
     void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
@@ -81,4 +90,6 @@ private:
     // The document is written vertically: its columns run downwards.
     bool vertical_ = false;
     bool showing_ = false;
+    bool settling_ = false;
+    std::function<void()> onSettled_;
 };

@@ -395,6 +395,16 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
             setAside(there->second);
         pagesAhead_[page->tag] = page;
     }
+    // The shown page first: while it is being laid out, the pages around it
+    // wait for it, so that their loads do not hold up the one looked at.
+    if (shown && shown->tag == tag && shown->isSettling()) {
+        shown->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (ContentViewController* now = self->shownPage(); now && now->tag == tag) self->makePagesAround(tag);
+        });
+        return;
+    }
     // Two pages on either side, so that quick swipes, also after a change
     // of direction, find their pages laid out.
     // Only pages among those counted so far: while the book is counted, a

@@ -332,6 +332,37 @@ TEST_F(EPubScreenTest, APageLendsItsLayoutOnlyWhereItServes) {
     }
 }
 
+// A jump loads the page jumped to alone: the pages around it are made once
+// it is laid out, so that their loads do not hold it up; then a swipe
+// either way finds its page laid out.
+TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
+    auto screen = open(book(2), {6, 4});
+    auto* pvc = screen->getPageViewController().get();
+    auto loading = [] {
+        int count = 0;
+        for (const auto& view : web::FakeWebView::views())
+            if (!view->isHidden() && view->isLoading()) ++count;
+        return count;
+    };
+    screen->getPageSlider()->setValue(50);
+    screen->slidingEnded();
+    ContentViewController& jumped = shown(*screen);
+    ASSERT_EQ(jumped.tag, 4);
+    EXPECT_FALSE(jumped.isShowingItsPage());
+    for (int turn = 0; turn < 50 && !jumped.isShowingItsPage(); ++turn) {
+        EXPECT_LE(loading(), 1) << "turn " << turn;
+        base::RunLoop::main().runOneTurn();
+    }
+    ASSERT_TRUE(jumped.isShowingItsPage());
+    base::RunLoop::main().runUntilIdle();
+    for (auto* made : {screen->viewControllerBeforeViewController(pvc, &jumped).get(),
+                       screen->viewControllerAfterViewController(pvc, &jumped).get()}) {
+        auto* page = dynamic_cast<ContentViewController*>(made);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isShowingItsPage()) << page->tag;
+    }
+}
+
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     auto screen = open(book(2), {5, 5});
     auto slider = screen->getPageSlider();

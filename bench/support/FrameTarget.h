@@ -15,14 +15,20 @@ inline std::string sampleBookDir(const char* built) {
     return built;
 }
 
-// A 1024x768 ARGB32 picture and its Cairo context, cleared between frames.
+// A 1024x768-point ARGB32 picture and its Cairo context, cleared between
+// frames; at `scale` pixels a point (a screen of two pixels a point is
+// 2048x1536 pixels), the context's user space being the points.
 struct FrameTarget {
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 768;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    FrameTarget() = default;
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    explicit FrameTarget(int scale = 1)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * scale, kHeight * scale)),
+          cr(cairo_create(surface)) {
+        cairo_scale(cr, scale, scale);
+    }
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;
     ~FrameTarget() {

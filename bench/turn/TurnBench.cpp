@@ -13,6 +13,11 @@
 //                         rectangle).
 //   BM_Soak1000Turns      1000 turns, one drawn frame per turn; resident
 //                         memory after turn 100 and after turn 1000.
+//   BM_TurnFrameRender2x  the renderer's drawing of a turn frame on a screen
+//                         of two pixels a point (2048x1536 pixels, the device
+//                         profile "tablet-2x"), the book opened anew on it;
+//   BM_BareCairoFrame2x   the bare Cairo frames at that scale. Printed as
+//                         `2x slider: N.NN ms/frame` (target <= 8 ms).
 //
 // Prints the renderer/bare ratio (target <= 1.3x) and the soak's memory
 // growth (target <= 5 %). The sample book is the one the build packs
@@ -31,6 +36,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -42,9 +48,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -135,9 +143,20 @@ private:
     int direction_ = 1;
 };
 
-Session& session() {
-    static Session* s = new Session();
-    return *s;
+// One session at a time (they share the run loop's clock), on a screen of
+// `scale` pixels a point; the first stays open until one at another scale
+// is asked for.
+std::unique_ptr<Session> currentSession;
+int currentScale = 0;
+
+Session& session(int scale = 1) {
+    if (currentScale != scale) {
+        currentSession.reset();
+        ui::Device::current().useProfile(scale == 2 ? "tablet-2x" : "tablet");
+        currentSession = std::make_unique<Session>();
+        currentScale = scale;
+    }
+    return *currentSession;
 }
 
 // One picture of the two pages of a turn, in the scroll view's content
@@ -236,9 +255,46 @@ void BM_TurnFrameRender(benchmark::State& state) {
     }
 }
 
-void BM_BareCairoFrame(benchmark::State& state) {
+// The drawing thread's own processor time, which other programs on a
+// shared machine do not inflate.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// Each run's processor time per 2x frame.
+std::vector<double> cpuFrames2x;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void BM_TurnFrameRender2x(benchmark::State& state) {
+    Session& s = session(2);
+    render::Renderer renderer;
+    Target target(2);
+    double cpu = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        s.step();
+        base::drainReleasePool();
+        auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
+        s.draw(renderer, target);
+        cpu += threadSeconds() - cpuStart;
+        ++frames;
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (frames) cpuFrames2x.push_back(cpu / double(frames));
+    state.counters["cpu_ms"] = frames ? cpu / double(frames) * 1e3 : 0;
+}
+
+void bareFrames(benchmark::State& state, int scale) {
     const BareScript& script = bareScript();
-    Target target;
+    Target target(scale);
     std::size_t i = 0;
     for (auto _ : state) {
         drawBare(target.cr, script, script.offsets[i]);
@@ -247,6 +303,9 @@ void BM_BareCairoFrame(benchmark::State& state) {
     state.counters["pictures"] = double(script.pictures.size());
     state.counters["frames"] = double(script.offsets.size());
 }
+
+void BM_BareCairoFrame(benchmark::State& state) { bareFrames(state, 1); }
+void BM_BareCairoFrame2x(benchmark::State& state) { bareFrames(state, 2); }
 
 double soakAt100 = 0, soakAt1000 = 0;
 
@@ -275,6 +334,9 @@ BENCHMARK(BM_BareCairoFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TurnFrameRender)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TurnFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Soak1000Turns)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The book is opened anew at two pixels a point once the frames above ran.
+BENCHMARK(BM_BareCairoFrame2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnFrameRender2x)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -291,12 +353,18 @@ int main(int argc, char** argv) {
     bareScript();   // the book is open and the first turn recorded before any timing
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    currentSession.reset();
     auto f = reporter.medians();
     if (f.count("BM_TurnFrameRender/manual_time") && f.count("BM_BareCairoFrame") && f["BM_BareCairoFrame"] > 0)
         std::printf("turn frame render / bare cairo = %.2fx  (%.1f us / %.1f us, %zu pictures; target <= 1.3x)\n",
                     f["BM_TurnFrameRender/manual_time"] / f["BM_BareCairoFrame"],
                     f["BM_TurnFrameRender/manual_time"] * 1e6, f["BM_BareCairoFrame"] * 1e6,
                     bareScript().pictures.size());
+    if (f.count("BM_TurnFrameRender2x/manual_time") && f.count("BM_BareCairoFrame2x") && f["BM_BareCairoFrame2x"] > 0)
+        std::printf("2x slider: %.2f ms/frame  (2048x1536 pixels, processor time; wall %.2f ms, bare cairo %.2f ms "
+                    "wall: %.2fx; target <= 8 ms)\n",
+                    medianOf(cpuFrames2x) * 1e3, f["BM_TurnFrameRender2x/manual_time"] * 1e3,
+                    f["BM_BareCairoFrame2x"] * 1e3, f["BM_TurnFrameRender2x/manual_time"] / f["BM_BareCairoFrame2x"]);
     if (soakAt100 > 0)
         std::printf("soak: resident %.1f MB after turn 100, %.1f MB after turn 1000: %+.1f %% (target <= 5 %%)\n",
                     soakAt100, soakAt1000, (soakAt1000 / soakAt100 - 1) * 100);

@@ -37,6 +37,11 @@
 // their ratio; printed as `first frame STYLE: N.NN ms = R.RRx steady`
 // (targets <= 2x and <= 16 ms).
 //
+// BM_EffectFrame2x/<effect> draws the same frames on a screen of two pixels
+// a point (2048x1536 pixels, the device profile "tablet-2x", so that the
+// pages' pictures are made at that scale too); printed as
+// `2x STYLE: N.NN ms/frame` (target <= 16 ms).
+//
 // BOOKLOOM_EFFECT_FRAMES=<folder> writes each effect's frame there as a PNG.
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
 // <= 16 ms). The sample book is the one the build packs (target
@@ -57,6 +62,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/View.h"
@@ -71,6 +77,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,7 +154,9 @@ void drawBare(cairo_t* cr, const std::vector<Picture>& pictures) {
 // through a forward turn from the first page to the second.
 class Session : public benchsupport::SampleBookScreen {
 public:
-    explicit Session(const Effect& effect) {
+    // `scale`: pixels a point of the screen the session runs on.
+    Session(const Effect& effect, int scale) {
+        ui::Device::current().useProfile(scale == 2 ? "tablet-2x" : "tablet");
         turner = open(sampleBook(), effect.strategy, gfx::Rect{0, 0, kW, kH});
         advance(book->startDelay + 0.1 + kSettle);
 
@@ -170,6 +179,7 @@ public:
         base::RunLoop::main().runUntilIdle();
         base::drainReleasePool();
         KXPageDecoder::close();
+        ui::Device::current().useProfile("tablet");
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -282,13 +292,14 @@ double medianOf(std::vector<double> v) {
 // One session at a time: they share the run loop's clock, and a turn
 // stopped half-way must not move while another session turns.
 std::unique_ptr<Session> current;
-int currentEffect = -1;
+int currentEffect = -1, currentScale = 0;
 
-Session& session(int effect) {
-    if (currentEffect != effect) {
+Session& session(int effect, int scale = 1) {
+    if (currentEffect != effect || currentScale != scale) {
         current.reset();
-        current = std::make_unique<Session>(kEffects[static_cast<std::size_t>(effect)]);
+        current = std::make_unique<Session>(kEffects[static_cast<std::size_t>(effect)], scale);
         currentEffect = effect;
+        currentScale = scale;
     }
     return *current;
 }
@@ -344,6 +355,44 @@ void BM_EffectFrame(benchmark::State& state) {
     state.counters["pictures"] = double(s.pictures.size());
 }
 
+// The drawing thread's own processor time, which other programs on a
+// shared machine do not inflate.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// Each run's processor time per 2x frame, by effect.
+std::array<std::vector<double>, kEffects.size()> cpuFrames2x;
+
+void BM_EffectFrame2x(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    Session& s = session(effect, 2);
+    if (!s.turnsAsExpected) {
+        state.SkipWithError("the turner did not turn forward and back");
+        return;
+    }
+    render::Renderer renderer;
+    Target target(2);
+    double cpu = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        s.draw(renderer, target);
+        cairo_surface_flush(target.surface);
+        cpu += threadSeconds() - start;
+        ++frames;
+    }
+    if (frames) cpuFrames2x[static_cast<std::size_t>(effect)].push_back(cpu / double(frames));
+    state.counters["cpu_ms"] = frames ? cpu / double(frames) * 1e3 : 0;
+    if (const char* folder = std::getenv("BOOKLOOM_EFFECT_FRAMES")) {
+        const std::string path =
+            std::string(folder) + "/2x_" + kEffects[static_cast<std::size_t>(effect)].name + ".png";
+        cairo_surface_write_to_png(target.surface, path.c_str());
+    }
+    state.SetLabel(kEffects[static_cast<std::size_t>(effect)].name);
+}
+
 void BM_BareFrame(benchmark::State& state) {
     const auto effect = static_cast<std::size_t>(state.range(0));
     const std::vector<Picture>& pictures = barePictures[effect];
@@ -384,6 +433,7 @@ void BM_TurnStart(benchmark::State& state) {
 // Every effect frame first, so each session is opened once.
 BENCHMARK(BM_EffectFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectFrame2x)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 // Eight turns a run: four forward, four back.
 BENCHMARK(BM_TurnStart)
     ->DenseRange(0, static_cast<int>(kTurnStyles.size()) - 1)
@@ -418,6 +468,12 @@ int main(int argc, char** argv) {
         std::printf("%-18s effect %.2f ms/frame, bare %.2f ms/frame: %.2fx  (targets <= 2x, <= 16 ms)\n",
                     kEffects[i].name, effectTime->second * 1e3, bareTime->second * 1e3,
                     effectTime->second / bareTime->second);
+    }
+    for (std::size_t i = 0; i < kEffects.size(); ++i) {
+        const auto frame = f.find("BM_EffectFrame2x/" + std::to_string(i));
+        if (frame == f.end() || cpuFrames2x[i].empty()) continue;
+        std::printf("2x %s: %.2f ms/frame  (2048x1536 pixels, processor time; wall %.2f ms; target <= 16 ms)\n",
+                    kEffects[i].name, medianOf(cpuFrames2x[i]) * 1e3, frame->second * 1e3);
     }
     for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
         const double first = medianOf(firstFrames[i]), steady = medianOf(steadyFrames[i]);

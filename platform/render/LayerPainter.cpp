@@ -441,38 +441,25 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
     for (; i < count; ++i) blendOne(i);
 }
 
-// Draws the source of `cr`, a picture standing upright at its own size and
-// moved right by a fraction of a pixel (whole pixels down), within `shown`:
-// Cairo samples each pixel bilinearly from four neighbours, though two
-// carry no weight. An opaque picture standing on whole pixels is copied as
-// it is (going over anything, it replaces it). The columns the picture covers whole are blended here a
-// row at a time, within the clip; the partly covered columns at its sides
-// are left to Cairo. A picture that is not opaque goes over what is
-// there, except across the opaque run of each row (`opacity`). NO when it
-// does not apply and nothing was drawn.
-bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
-                         const gfx::Rect& shown, const PictureOpacity& opacity) {
+// Writes the pixels of `shown` (user space, standing on whole device rows
+// under the current matrix `m`, which only scales and moves) that lie in
+// device columns it covers whole and within the clip: `rows(x, y, count,
+// to)` writes `count` pixels of device row y from device column x on into
+// `to`. The rest of `shown` (the partly covered columns at its sides, the
+// pixels a clip between pixels covers in part) is left to Cairo, with the
+// source of `cr`. NO when it does not apply and nothing was drawn.
+template <class Rows>
+bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& shown, Rows&& rows) {
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
     // On a window's surface (RGB24) the byte above the colours is unused; the
     // colours come out of the blend as on an ARGB32 target.
     if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
-    cairo_format_t format = cairo_image_surface_get_format(picture);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
-    if (toPattern.xx != 1 || toPattern.yy != 1 || toPattern.xy != 0 || toPattern.yx != 0) return false;
-    // Where the picture's origin lands in device space.
-    double tx = m.x0 - toPattern.x0, ty = m.y0 - toPattern.y0;
-    // On whole pixels an opaque picture is copied; a translucent one is left
-    // to Cairo.
-    if (!std::isfinite(tx) || !std::isfinite(ty) || ty != std::floor(ty)) return false;
-    if (tx == std::floor(tx) && !opacity.opaque) return false;
-    if (std::fabs(tx) > 1 << 20 || std::fabs(ty) > 1 << 20) return false;
-    double sx0 = shown.minX() + m.x0, sx1 = shown.maxX() + m.x0;
-    double sy0 = shown.minY() + m.y0, sy1 = shown.maxY() + m.y0;
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+    double sx0 = shown.minX() * m.xx + m.x0, sx1 = shown.maxX() * m.xx + m.x0;
+    double sy0 = shown.minY() * m.yy + m.y0, sy1 = shown.maxY() * m.yy + m.y0;
+    if (!std::isfinite(sx0) || !std::isfinite(sx1) || !std::isfinite(sy0) || !std::isfinite(sy1)) return false;
     if (sy0 != std::floor(sy0) || sy1 != std::floor(sy1)) return false;
     // The columns covered whole.
     double cx0 = std::ceil(sx0), cx1 = std::floor(sx1);
@@ -486,7 +473,7 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
         wholePixels = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
                       r.height == std::floor(r.height);
     }
-    // The pixels blended here: the columns covered whole, within the whole
+    // The pixels written here: the columns covered whole, within the whole
     // pixels of the clip. A clip between pixels (a page masked to its bounds
     // where the scroll offset left it) keeps its edge pixels for Cairo. The
     // renderer clips only to convex shapes (bounds, square or rounded,
@@ -516,55 +503,22 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
     int pieces = wholePixels ? clip->num_rectangles : 1;
     const cairo_rectangle_t* rectangles = wholePixels ? clip->rectangles : &inside;
 
-    // pixman's sample point for column x lies at x - tx, in 16.16.
-    std::int64_t v = std::llround(-tx * 65536.0);
-    int u0 = int(v >> 16), weight = int((v >> 9) & 0x7f);
     double dox = 0, doy = 0;
     cairo_surface_get_device_offset(target, &dox, &doy);
     cairo_surface_flush(target);
-    cairo_surface_flush(picture);
     unsigned char* dstData = cairo_image_surface_get_data(target);
-    const unsigned char* srcData = cairo_image_surface_get_data(picture);
     int dstW = cairo_image_surface_get_width(target), dstH = cairo_image_surface_get_height(target);
-    int srcW = cairo_image_surface_get_width(picture), srcH = cairo_image_surface_get_height(picture);
     std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
-    std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(picture));
-    if (dstData && srcData && srcW > 0 && srcH > 0) {
+    if (dstData) {
         for (int i = 0; i < pieces; ++i) {
             const cairo_rectangle_t& r = rectangles[i];
             // Device space → the target's pixels.
             int x0 = int(std::max({rx0, r.x, -dox}) + dox), x1 = int(std::min({rx1, r.x + r.width, dstW - dox}) + dox);
             int y0 = int(std::max({ry0, r.y, -doy}) + doy), y1 = int(std::min({ry1, r.y + r.height, dstH - doy}) + doy);
             if (x1 <= x0 || y1 <= y0) continue;
-            int u = int(x0 - dox) + u0;
-            for (int y = y0; y < y1; ++y) {
-                int row = std::clamp(int(y - doy - ty), 0, srcH - 1);
-                const auto* from = reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride);
-                auto* to = reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0;
-                const int count = x1 - x0;
-                if (opacity.opaque) {
-                    if (weight == 0 && u >= 0 && u + count <= srcW) std::copy_n(from + u, count, to);
-                    else blendShiftedRow<false>(from, srcW, to, count, u, weight);
-                    continue;
-                }
-                // Pixels blended from two opaque neighbours are opaque: going
-                // over the row leaves them as they are, so they are copied.
-                int in0 = 0, in1 = 0;
-                if (std::size_t(row) < opacity.rows.size()) {
-                    const auto [first, end] = opacity.rows[std::size_t(row)];
-                    if (end > first) {
-                        in0 = first == 0 ? 0 : std::clamp(first - u, 0, count);
-                        in1 = end == srcW ? count : std::clamp(end - 1 - u, 0, count);
-                    }
-                }
-                if (in1 <= in0) {
-                    blendShiftedRow<true>(from, srcW, to, count, u, weight);
-                    continue;
-                }
-                blendShiftedRow<true>(from, srcW, to, in0, u, weight);
-                blendShiftedRow<false>(from, srcW, to + in0, in1 - in0, u + in0, weight);
-                blendShiftedRow<true>(from, srcW, to + in1, count - in1, u + in1, weight);
-            }
+            for (int y = y0; y < y1; ++y)
+                rows(int(x0 - dox), int(y - doy), x1 - x0,
+                     reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0);
             cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
         }
     }
@@ -593,6 +547,268 @@ bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
         cairo_paint(cr);
     }
     return true;
+}
+
+// Draws the source of `cr`, a picture standing upright at its own size and
+// moved right by a fraction of a pixel (whole pixels down), within `shown`:
+// Cairo samples each pixel bilinearly from four neighbours, though two
+// carry no weight. An opaque picture standing on whole pixels is copied as
+// it is (going over anything, it replaces it). The columns the picture
+// covers whole are blended here a row at a time, within the clip; the
+// partly covered columns at its sides are left to Cairo. A picture that is
+// not opaque goes over what is there, except across the opaque run of each
+// row (`opacity`). NO when it does not apply and nothing was drawn.
+bool paintShiftedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
+                         const gfx::Rect& shown, const PictureOpacity& opacity) {
+    cairo_format_t format = cairo_image_surface_get_format(picture);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    if (toPattern.xx != 1 || toPattern.yy != 1 || toPattern.xy != 0 || toPattern.yx != 0) return false;
+    // Where the picture's origin lands in device space.
+    double tx = m.x0 - toPattern.x0, ty = m.y0 - toPattern.y0;
+    // On whole pixels an opaque picture is copied; a translucent one is left
+    // to Cairo.
+    if (!std::isfinite(tx) || !std::isfinite(ty) || ty != std::floor(ty)) return false;
+    if (tx == std::floor(tx) && !opacity.opaque) return false;
+    if (std::fabs(tx) > 1 << 20 || std::fabs(ty) > 1 << 20) return false;
+
+    // pixman's sample point for column x lies at x - tx, in 16.16.
+    std::int64_t v = std::llround(-tx * 65536.0);
+    int u0 = int(v >> 16), weight = int((v >> 9) & 0x7f);
+    cairo_surface_flush(picture);
+    const unsigned char* srcData = cairo_image_surface_get_data(picture);
+    int srcW = cairo_image_surface_get_width(picture), srcH = cairo_image_surface_get_height(picture);
+    std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(picture));
+    if (!srcData || srcW <= 0 || srcH <= 0) return false;
+    return paintWholeColumns(cr, m, shown, [&](int x, int y, int count, std::uint32_t* to) {
+        const int u = x + u0;
+        const int row = std::clamp(int(y - ty), 0, srcH - 1);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(row) * srcStride);
+        if (opacity.opaque) {
+            if (weight == 0 && u >= 0 && u + count <= srcW) std::copy_n(from + u, count, to);
+            else blendShiftedRow<false>(from, srcW, to, count, u, weight);
+            return;
+        }
+        // Pixels blended from two opaque neighbours are opaque: going
+        // over the row leaves them as they are, so they are copied.
+        int in0 = 0, in1 = 0;
+        if (std::size_t(row) < opacity.rows.size()) {
+            const auto [first, end] = opacity.rows[std::size_t(row)];
+            if (end > first) {
+                in0 = first == 0 ? 0 : std::clamp(first - u, 0, count);
+                in1 = end == srcW ? count : std::clamp(end - 1 - u, 0, count);
+            }
+        }
+        if (in1 <= in0) {
+            blendShiftedRow<true>(from, srcW, to, count, u, weight);
+            return;
+        }
+        blendShiftedRow<true>(from, srcW, to, in0, u, weight);
+        blendShiftedRow<false>(from, srcW, to + in0, in1 - in0, u + in0, weight);
+        blendShiftedRow<true>(from, srcW, to + in1, count - in1, u + in1, weight);
+    });
+}
+
+#if SHIFTED_ROWS_WIDE
+// Each 128-bit half: a column and the next blended down (16-bit channels);
+// the two device pixels between them, weighted across by `even` and `odd`.
+__attribute__((target("avx2"))) inline __m256i doubledPairs(__m256i columns, __m256i even, __m256i odd) {
+    const __m256i pairs = _mm256_unpacklo_epi16(columns, _mm256_unpackhi_epi64(columns, columns));
+    const __m256i a = _mm256_srli_epi32(_mm256_madd_epi16(pairs, even), 14);
+    const __m256i b = _mm256_srli_epi32(_mm256_madd_epi16(pairs, odd), 14);
+    return _mm256_packs_epi32(a, b);
+}
+
+// Two rows' pixels blended down in 128ths, 16-bit channels.
+__attribute__((target("avx2"))) inline __m256i doubledDown(__m256i t, __m256i b, __m256i upper, __m256i lower) {
+    return _mm256_add_epi16(_mm256_mullo_epi16(t, upper), _mm256_mullo_epi16(b, lower));
+}
+
+// As the four-columns-at-a-time loop of doubledRow below, eight source
+// columns (sixteen device pixels) at a time from pixel i and column c on
+// (the same sums in each 128-bit half); answers the pixel where it stopped.
+__attribute__((target("avx2"))) int doubledSixteen(const std::uint32_t* top, const std::uint32_t* bottom,
+                                                   int srcWidth, int c, int dy, int dxEven, int count,
+                                                   std::uint32_t* to, int i) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i upper = _mm256_set1_epi16(short(128 - dy)), lower = _mm256_set1_epi16(short(dy));
+    const int dxOdd = dxEven + 64;
+    const __m256i even = _mm256_set1_epi32(int((std::uint32_t(dxEven) << 16) | std::uint32_t(128 - dxEven)));
+    const __m256i odd = _mm256_set1_epi32(int((std::uint32_t(dxOdd) << 16) | std::uint32_t(128 - dxOdd)));
+    for (; i + 16 <= count && c >= 0 && c + 8 < srcWidth; i += 16, c += 8) {
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c + 1));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c + 1));
+        // Halves: columns c, c+1 | c+4, c+5 (pixels i..i+3 | i+8..i+11),
+        // then c+2, c+3 | c+6, c+7 (pixels i+4..i+7 | i+12..i+15).
+        const __m256i first = _mm256_packus_epi16(
+            doubledPairs(doubledDown(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(b0, zero), upper, lower),
+                         even, odd),
+            doubledPairs(doubledDown(_mm256_unpacklo_epi8(t1, zero), _mm256_unpacklo_epi8(b1, zero), upper, lower),
+                         even, odd));
+        const __m256i second = _mm256_packus_epi16(
+            doubledPairs(doubledDown(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(b0, zero), upper, lower),
+                         even, odd),
+            doubledPairs(doubledDown(_mm256_unpackhi_epi8(t1, zero), _mm256_unpackhi_epi8(b1, zero), upper, lower),
+                         even, odd));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 8), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    return i;
+}
+#endif
+
+// One row of an opaque picture shown at twice its size: `count` pixels
+// sampled bilinearly as pixman samples them, the first at `x` and each next
+// half a source pixel on (16.16, the half-pixel already taken off), between
+// source rows `top` and `bottom` weighted by `dy` in 128ths, the source
+// padded at its sides: each channel's column blend of the two rows, in
+// 128ths, then the blend of two columns, in 128ths of those, cut down once.
+void doubledRow(const std::uint32_t* top, const std::uint32_t* bottom, int srcWidth, std::int64_t x, int dy,
+                int count, std::uint32_t* to) {
+    auto one = [&](std::int64_t at) {
+        const int c = int(at >> 16), dx = int((at >> 9) & 0x7f);
+        const int l = std::clamp(c, 0, srcWidth - 1), r = std::clamp(c + 1, 0, srcWidth - 1);
+        std::uint32_t out = 0;
+        for (int k = 0; k < 32; k += 8) {
+            const std::uint32_t left = ((top[l] >> k) & 0xff) * std::uint32_t(128 - dy) +
+                                       ((bottom[l] >> k) & 0xff) * std::uint32_t(dy);
+            const std::uint32_t right = ((top[r] >> k) & 0xff) * std::uint32_t(128 - dy) +
+                                        ((bottom[r] >> k) & 0xff) * std::uint32_t(dy);
+            out |= ((left * std::uint32_t(128 - dx) + right * std::uint32_t(dx)) >> 14) << k;
+        }
+        return out;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // From a point in the first half of a source pixel on, two device
+    // pixels fall between the same two source columns, weighted by dx and
+    // dx + 64: four columns at a time give eight pixels.
+    if (i < count && (x & 0x8000)) {
+        to[i++] = one(x);
+        x += 0x8000;
+    }
+    const int dxEven = int((x >> 9) & 0x7f), dxOdd = dxEven + 64;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_set1_epi16(short(128 - dy)), lower = _mm_set1_epi16(short(dy));
+    const __m128i even = _mm_set1_epi32(int((std::uint32_t(dxEven) << 16) | std::uint32_t(128 - dxEven)));
+    const __m128i odd = _mm_set1_epi32(int((std::uint32_t(dxOdd) << 16) | std::uint32_t(128 - dxOdd)));
+    auto twoPixels = [&](__m128i columns) {
+        // Left and right of each channel side by side, then across.
+        const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_unpackhi_epi64(columns, columns));
+        const __m128i a = _mm_srli_epi32(_mm_madd_epi16(pairs, even), 14);
+        const __m128i b = _mm_srli_epi32(_mm_madd_epi16(pairs, odd), 14);
+        return _mm_packs_epi32(a, b);
+    };
+#if SHIFTED_ROWS_WIDE
+    if (count - i >= 16 && wideShiftedRows()) {
+        const int from = i;
+        i = doubledSixteen(top, bottom, srcWidth, int(x >> 16), dy, dxEven, count, to, i);
+        x += std::int64_t(i - from) * 0x8000;
+    }
+#endif
+    for (int c = int(x >> 16); i + 8 <= count && c >= 0 && c + 4 < srcWidth; i += 8, c += 4, x += 0x40000) {
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c + 1));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c + 1));
+        auto down = [&](__m128i t, __m128i b, bool high) {
+            const __m128i tt = high ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+            const __m128i bb = high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+            return _mm_add_epi16(_mm_mullo_epi16(tt, upper), _mm_mullo_epi16(bb, lower));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packus_epi16(twoPixels(down(t0, b0, false)), twoPixels(down(t1, b1, false))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4),
+                         _mm_packus_epi16(twoPixels(down(t0, b0, true)), twoPixels(down(t1, b1, true))));
+    }
+#endif
+    for (; i < count; ++i, x += 0x8000) to[i] = one(x);
+}
+
+// Pixels of a picture (premultiplied) over a row: each channel of what is
+// under times what the pixel leaves clear, divided by 255 rounded, added
+// with saturation, as Cairo's blend does it.
+void overRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(0xff), half = _mm_set1_epi16(0x80), by257 = _mm_set1_epi16(0x101);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = _mm_unpacklo_epi8(over, zero), hi = _mm_unpackhi_epi8(over, zero);
+        const __m128i clearLo = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xff), 0xff), ones);
+        const __m128i clearHi = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xff), 0xff), ones);
+        const __m128i uLo =
+            _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(under, zero), clearLo), half), by257);
+        const __m128i uHi =
+            _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(under, zero), clearHi), half), by257);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(over, _mm_packus_epi16(uLo, uHi)));
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t p = src[i], under = dst[i], clear = 255 - (p >> 24);
+        std::uint32_t mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t t = ((under >> shift) & 0xff) * clear + 0x80;
+            mixed |= std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + ((t * 257) >> 16)) << shift;
+        }
+        dst[i] = mixed;
+    }
+}
+
+// Draws the source of `cr`, a picture standing upright at half the device's
+// pixels (a picture of one pixel a point on a screen of two), within
+// `shown`: the columns the picture covers whole, on whole device rows,
+// sampled here as pixman samples them (each device pixel's centre taken to
+// the picture in 16.16, bilinear in 128ths, the picture padded), copied
+// when the picture is opaque, else gone over what is there; the rest left
+// to Cairo. NO when it does not apply and nothing was drawn.
+bool paintDoubledPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matrix_t& toPattern,
+                         const gfx::Rect& shown, const PictureOpacity& opacity) {
+    cairo_format_t format = cairo_image_surface_get_format(picture);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // Device → picture: half a pixel a device pixel, no turn.
+    cairo_matrix_t toDevicePattern = m;
+    if (cairo_matrix_invert(&toDevicePattern) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_multiply(&toDevicePattern, &toDevicePattern, &toPattern);
+    if (toDevicePattern.xx != 0.5 || toDevicePattern.yy != 0.5 || toDevicePattern.xy != 0 ||
+        toDevicePattern.yx != 0)
+        return false;
+    const double ox = toDevicePattern.x0, oy = toDevicePattern.y0;
+    if (!std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > 1 << 20 || std::fabs(oy) > 1 << 20)
+        return false;
+    cairo_surface_flush(picture);
+    const unsigned char* srcData = cairo_image_surface_get_data(picture);
+    int srcW = cairo_image_surface_get_width(picture), srcH = cairo_image_surface_get_height(picture);
+    std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(picture));
+    if (!srcData || srcW <= 0 || srcH <= 0) return false;
+    // pixman's sample point of device pixel x: (x + ½)·½ + ox, less half a
+    // source pixel for the bilinear filter, in 16.16.
+    const std::int64_t startX = std::llround(ox * 65536.0) + 0x4000 - 0x8000;
+    const std::int64_t startY = std::llround(oy * 65536.0) + 0x4000 - 0x8000;
+    return paintWholeColumns(cr, m, shown, [&](int x, int y, int count, std::uint32_t* to) {
+        const std::int64_t vy = startY + std::int64_t(y) * 0x8000;
+        const int row = int(vy >> 16), dy = int((vy >> 9) & 0x7f);
+        const auto rowAt = [&](int r) {
+            return reinterpret_cast<const std::uint32_t*>(srcData + std::size_t(std::clamp(r, 0, srcH - 1)) * srcStride);
+        };
+        const std::int64_t at = startX + std::int64_t(x) * 0x8000;
+        if (opacity.opaque) {
+            doubledRow(rowAt(row), rowAt(row + 1), srcW, at, dy, count, to);
+            return;
+        }
+        thread_local std::vector<std::uint32_t> sampled;
+        if (sampled.size() < std::size_t(count)) sampled.resize(std::size_t(count));
+        doubledRow(rowAt(row), rowAt(row + 1), srcW, at, dy, count, sampled.data());
+        overRow(sampled.data(), to, count);
+    });
 }
 
 } // namespace
@@ -758,7 +974,8 @@ void LayerPainter::paintPicture(cairo_t* cr, cairo_surface_t* surface, gfx::Pixe
     bool turned = LayerPainter::turnedAgainstPixels(ctm);
     bool drawn = turned && unchanging && paintKeptTurnedPicture(cr, surface, toPattern, shown, opacity);
     if (!turned && unchanging && opacity >= 1)
-        drawn = paintShiftedPicture(cr, surface, toPattern, shown, pictureOpacity(surface));
+        drawn = paintShiftedPicture(cr, surface, toPattern, shown, pictureOpacity(surface)) ||
+                paintDoubledPicture(cr, surface, toPattern, shown, pictureOpacity(surface));
     if (!drawn && (!turned || !paintThroughCoverageMask(cr, shown, opacity))) {
         cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
         cairo_clip(cr);

@@ -268,6 +268,42 @@ TEST(LayerPainter, UprightPicturesMovedWithinAPixelMatchCairo) {
     cairo_surface_destroy(rounded);
 }
 
+TEST(LayerPainter, UprightPicturesShownAtTwiceTheirSizeMatchCairoToTheBit) {
+    // Pictures of one pixel a point on a screen of two pixels a point: at
+    // twice their size, on whole and half device pixels and between them,
+    // partly off the target, within clips and groups. Opaque pictures are
+    // sampled by the painter itself and must match Cairo exactly; the
+    // others are Cairo's own.
+    cairo_surface_t* opaque = makePicture(true);
+    cairo_surface_t* translucent = makePicture(false);
+    const Scene scenes[] = {
+        {"on whole pixels", 20, 10, 0, 2, 1, Scene::None, false},
+        {"on an odd pixel", 21, 11, 0, 2, 1, Scene::None, false},
+        {"right by a third of a pixel", 20.333, 10, 0, 2, 1, Scene::None, false},
+        {"right by a fraction, sliding", 13.71, 24, 0, 2, 1, Scene::None, false},
+        {"partly off the left", -30.25, 20, 0, 2, 1, Scene::None, false},
+        {"partly off the right and bottom", 101.5, 71, 0, 2, 1, Scene::None, false},
+        {"partly off the top", 30, -25, 0, 2, 1, Scene::None, false},
+        {"within a clip on whole pixels", 8.7, 6, 0, 2, 1, Scene::WholePixels, false},
+        {"across a clip between pixels", 8.7, 6, 0, 2, 1, Scene::BetweenPixels, false},
+        {"within a round clip", 25.5, 15, 0, 2, 1, Scene::Round, false},
+        {"clipped to its own edges", 30.333, 20, 0, 2, 1, Scene::OwnEdges, false},
+        {"in a group within a clip", 12.9, 8, 0, 2, 1, Scene::WholePixels, true},
+        {"faded", 20.5, 10, 0, 2, 0.5, Scene::None, false},
+        {"down by a fraction", 20, 10.5, 0, 2, 1, Scene::None, false},
+    };
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+        for (cairo_surface_t* picture : {opaque, translucent})
+            for (const Scene& s : scenes) {
+                Comparison c = paintedAgainstCairo(picture, s, true, format);
+                const char* kind = picture == opaque ? " (opaque)" : " (translucent)";
+                EXPECT_EQ(c.worst, 0) << s.name << kind << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : "");
+                EXPECT_GT(c.changed, 100) << s.name;
+            }
+    cairo_surface_destroy(opaque);
+    cairo_surface_destroy(translucent);
+}
+
 TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {
     // A picture stretched far beyond the canvas: only what the canvas shows
     // is drawn, with the same pixels as Cairo's clipped paint, whether or not

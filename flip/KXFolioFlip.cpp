@@ -192,6 +192,7 @@ void KXFolioFlip::onLaunched() {
     loadCoverByPageID(currentPageid);
     _pageController->beginView();
     logShownPage();
+    schedulePagePictures();
 }
 
 // ---- turning ---------------------------------------------------------------
@@ -286,6 +287,7 @@ void KXFolioFlip::animationEnd() {
     if (coverController) coverController->beginView();
     isBusy = false;
     logShownPage();
+    schedulePagePictures();
 }
 
 void KXFolioFlip::delayShow() {
@@ -294,6 +296,7 @@ void KXFolioFlip::delayShow() {
     _pageController->beginView();
     displayCover();
     logShownPage();
+    schedulePagePictures();
 }
 
 void KXFolioFlip::displayPage() { loadPage(currentPageIndex); }
@@ -396,6 +399,10 @@ void KXFolioFlip::close() {
 base::Strong<ui::View> KXFolioFlip::viewForPage(int page, FolioPageFlipper* flipper) {
     (void)page;
     (void)flipper;
+    return pictureViewOfPage();
+}
+
+base::Strong<ui::View> KXFolioFlip::pictureViewOfPage() const {
     auto imageView = ui::ImageView::create();
     auto shownView = pageView();
     auto shown = _pageController ? _pageController->currentPageEntity : nullptr;
@@ -404,6 +411,15 @@ base::Strong<ui::View> KXFolioFlip::viewForPage(int page, FolioPageFlipper* flip
     imageView->setImage(KXViewCrop::crop(*shownView, rect));
     imageView->setFrame(rect);
     return imageView;
+}
+
+void KXFolioFlip::schedulePagePictures() {
+    base::Weak<KXFolioFlip> weak = weakSelf<KXFolioFlip>();
+    base::RunLoop::main().performAfter(kPagePictureDelay, weak, [weak] {
+        auto me = weak.lock();
+        if (!me || me->closed_ || me->isBusy || !me->pageView()) return;
+        if (auto view = me->pictureViewOfPage()) imageByRenderingView(*view);
+    });
 }
 
 int KXFolioFlip::numberOfPagesForPageFlipper(FolioPageFlipper* flipper) {

@@ -87,6 +87,9 @@ public:
     void loadPage(int index);
     void loadCoverWithPage(int index);
     void loadCoverByPageID(const std::string& pageId);
+    // Seconds a page is shown, no turn under way, before the pictures the
+    // next flip starts with are taken.
+    static constexpr double kPagePictureDelay = 1.0;
     void delayShow() override;
     void displayPage();
     void displayCover();
@@ -123,6 +126,15 @@ private:
     void animationFlip(int target);
     // The view of the page controller's page, or none.
     base::Strong<ui::View> pageView() const;
+    // Takes, once the page has been shown kPagePictureDelay with no turn
+    // under way, the pictures the next flip starts with: the page's, and
+    // the flipper's page view holding it. The renderer keeps them, and a
+    // flip that starts while the page still shows the same takes them
+    // instead of drawing them in its first frame.
+    void schedulePagePictures();
+    // The flipper's view of the page shown: its picture, as large as the
+    // page.
+    base::Strong<ui::View> pictureViewOfPage() const;
     // The flip view controller's view, or none.
     base::Strong<ui::View> turnerView() const;
     // The page a go-back reaches from the page shown.

@@ -183,7 +183,45 @@ gfx::ImagePtr Renderer::renderAt(const Layer& root, double t, float scale) {
 
 gfx::ImagePtr Renderer::renderLayer(const Layer& layer, float scale, RenderMode mode) {
     double t = base::RunLoop::main().now();
-    return impl_->renderBounds(layer, t, scale, mode);
+    return impl_->renderLayerKept(layer, t, scale, mode);
+}
+
+gfx::ImagePtr Renderer::Impl::renderLayerKept(const Layer& layer, double t, float scale, RenderMode mode) {
+    Pass p;
+    p.t = t;
+    p.mode = mode;
+    const Node n{&layer, nullptr};
+    const LayerState s = stateOf(n, p);
+    std::vector<Piece> pieces;
+    collectPieces(n, s, std::min(1.0f, s.opacity), 0, 0, p, pieces);
+    // A subtree too large or deep to compare, or with a transition running
+    // within it, is drawn again each time.
+    bool keep = !pieces.empty() && pieces.size() < 4096;
+    for (std::size_t i = 0; keep && i < pieces.size(); ++i) keep = pieces[i].rank >= 0 && pieces[i].depth < 64;
+    if (keep) {
+        // The layer's own place does not show in its picture, nor which
+        // layers show what.
+        pieces.front().local = gfx::Transform3D();
+        for (Piece& piece : pieces) piece.look.layer.reset();
+        for (auto it = layerPictures.begin(); it != layerPictures.end(); ++it) {
+            if (it->layer.lock().get() != &layer || it->scale != scale || it->mode != mode || it->pieces != pieces)
+                continue;
+            // The latest last.
+            std::rotate(it, it + 1, layerPictures.end());
+            return layerPictures.back().image;
+        }
+    }
+    gfx::ImagePtr image = renderBounds(layer, t, scale, mode);
+    ++layerPicturesDrawn;
+    std::erase_if(layerPictures, [&](const LayerPicture& kept) {
+        const auto held = kept.layer.lock();
+        return !held || held.get() == &layer;
+    });
+    if (keep && image) {
+        layerPictures.push_back(LayerPicture{layer.weak_from_this(), scale, mode, std::move(pieces), image});
+        if (layerPictures.size() > kMaxLayerPictures) layerPictures.erase(layerPictures.begin());
+    }
+    return image;
 }
 
 gfx::ImagePtr Renderer::renderScreen(const Screen& screen, double t) {
@@ -234,6 +272,7 @@ bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
 std::size_t Renderer::livePicturesDrawn() const { return impl_->livePicturesDrawn; }
 std::size_t Renderer::transitionPicturesMade() const { return impl_->transitionPicturesMade; }
+std::size_t Renderer::layerPicturesDrawn() const { return impl_->layerPicturesDrawn; }
 
 DeviceBox DeviceBox::around(double x0, double y0, double x1, double y1) {
     // Beyond this many pixels every screen is covered; NaN covers it too.
@@ -285,6 +324,7 @@ void Renderer::clearCaches() {
     impl_->livePictures.clear();
     impl_->rippleScratch.surface = Impl::Surface();
     impl_->spares.clear();
+    impl_->layerPictures.clear();
     impl_->shadows.clear();
     impl_->bitmaps.clear();
 }

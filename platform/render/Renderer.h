@@ -123,7 +123,10 @@ public:
     // evaluation, for golden images. None for empty bounds.
     gfx::ImagePtr renderAt(const layer::Layer& root, double t, float scale = 1);
     // "Render a view into an image": model values, the layer's own transform
-    // left out, its sublayers' kept. None for empty bounds.
+    // left out, its sublayers' kept. None for empty bounds. The last few
+    // pictures are kept: a layer whose subtree shows nothing new since
+    // (the looks and places of its layers) gives the same picture again,
+    // so that a picture taken ahead costs nothing when it is asked for.
     gfx::ImagePtr renderLayer(const layer::Layer& layer, float scale, RenderMode mode = RenderMode::Model);
     // The whole screen, upright, at the screen's scale.
     gfx::ImagePtr renderScreen(const Screen& screen, double t);
@@ -156,6 +159,8 @@ public:
     // tests): the pictures of an ended transition are kept for the next
     // one of the same size, until clearCaches.
     std::size_t transitionPicturesMade() const;
+    // Pictures renderLayer drew rather than gave again (for tests).
+    std::size_t layerPicturesDrawn() const;
     // Off-screen pictures of perspective layers that the last drawing made
     // (for tests): a layer that shows nothing within the clip makes none.
     std::size_t perspectivePictureCount() const;

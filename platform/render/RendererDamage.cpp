@@ -35,6 +35,7 @@ Renderer::Impl::Look Renderer::Impl::lookOf(const Layer& l, const LayerState& s,
     k.shadowOffset = s.shadowOffset;
     k.masksToBounds = s.masksToBounds;
     k.doubleSided = s.doubleSided;
+    k.kind = s.kind;
     return k;
 }
 

@@ -293,6 +293,7 @@ struct Renderer::Impl {
         float borderWidth = 0, cornerRadius = 0, shadowOpacity = 0, shadowRadius = 0;
         gfx::Size shadowOffset;
         bool masksToBounds = false, doubleSided = true;
+        layer::LayerKind kind = layer::LayerKind::Plain;
 
         template <class T>
         static bool same(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
@@ -305,7 +306,8 @@ struct Renderer::Impl {
                    background == o.background && borderColor == o.borderColor && shadowColor == o.shadowColor &&
                    borderWidth == o.borderWidth && cornerRadius == o.cornerRadius &&
                    shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
-                   shadowOffset == o.shadowOffset && masksToBounds == o.masksToBounds && doubleSided == o.doubleSided;
+                   shadowOffset == o.shadowOffset && masksToBounds == o.masksToBounds && doubleSided == o.doubleSided &&
+                   kind == o.kind;
         }
     };
 
@@ -383,6 +385,28 @@ struct Renderer::Impl {
     static Pass screenPass(double t, double pixelScale);
 
     std::vector<DeviceBox> screenDamage(const Screen& screen, double t, double pixelScale);
+
+    // ---- pictures of layers, kept while they show the same ----
+
+    // The last pictures renderLayer made, the latest last: a layer drawn
+    // again while nothing its subtree shows changed (the looks and places
+    // of its layers, as the damage of a screen compares them, whichever
+    // layers they are: a page that made its layers anew with the same looks
+    // draws the same) gives the picture it gave. A page's picture taken
+    // ahead of a turn is then the one the turn takes, unless the page
+    // changed meanwhile.
+    struct LayerPicture {
+        std::weak_ptr<const base::Object> layer;
+        float scale = 0;
+        RenderMode mode = RenderMode::Model;
+        std::vector<Piece> pieces;
+        gfx::ImagePtr image;
+    };
+    std::vector<LayerPicture> layerPictures;
+    static constexpr std::size_t kMaxLayerPictures = 4;
+    // Pictures renderLayer drew, not kept ones (for tests).
+    std::size_t layerPicturesDrawn = 0;
+    gfx::ImagePtr renderLayerKept(const Layer& layer, double t, float scale, RenderMode mode);
 
     // ---- transition pictures ----
 

@@ -24,6 +24,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
 #include "platform/media/FakeAudio.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -238,6 +239,53 @@ TEST(HardFlipTurner, ATurnFlipsOverTheNewPageLoadedUnderneathAndBeginsItAtTheEnd
     EXPECT_TRUE(h.turner->gotoPage(2, true));
     h.settle();
     EXPECT_EQ(h.shownId(), "a2");
+}
+
+TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
+    // With the renderer behind the views: a page shown a while, no turn
+    // under way, is pictured ahead (its picture, and the flipper's view of
+    // it); a flip then takes those for the page it leaves and draws only
+    // the page it comes to. A page changed since is drawn again, and the
+    // flap shows it as it is.
+    auto renderer = std::make_shared<render::Renderer>();
+    auto asked = std::make_shared<int>(0);
+    ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
+        ++*asked;
+        return renderer->renderLayer(layer, scale);
+    });
+    struct Case {
+        const char* name;
+        bool changed;
+        std::size_t drawnByTheFlip;
+    };
+    for (const Case& c : {Case{"unchanged", false, 2}, Case{"changed meanwhile", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        HardHarness h;
+        h.open();
+        const int askedBefore = *asked;
+        const std::size_t drawnBefore = renderer->layerPicturesDrawn();
+        h.run(KXFolioFlip::kPagePictureDelay + 0.1);
+        EXPECT_EQ(*asked - askedBefore, 2);
+        EXPECT_EQ(renderer->layerPicturesDrawn() - drawnBefore, 2u);
+
+        auto page = h.turner->pageController()->pageViewController->view();
+        ASSERT_TRUE(page);
+        if (c.changed) page->setBackgroundColor(gfx::Color::blue());
+        const std::size_t drawn = renderer->layerPicturesDrawn();
+        h.turner->nextPage();
+        EXPECT_EQ(renderer->layerPicturesDrawn() - drawn, c.drawnByTheFlip);
+        // The flap's front, going forward, is the page left.
+        auto flap = h.turner->pageFlipper->flipAnimationLayer;
+        ASSERT_TRUE(flap);
+        ASSERT_EQ(flap->sublayers().size(), 2u);
+        const gfx::ImagePtr left = flap->sublayers()[1]->contents();
+        ASSERT_TRUE(left);
+        const gfx::ImagePtr expected = render::Renderer().renderLayer(*page->layer(), 1);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(left->pixelAt(kW * 3 / 4, kH / 2), expected->pixelAt(kW * 3 / 4, kH / 2));
+        h.settle();
+    }
+    ui::View::setRenderHook({});
 }
 
 TEST(HardFlipTurner, DuringAFlipAGoToByIdOrBackAnswersNoAndChangesNothing) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -381,6 +382,82 @@ TEST(Renderer, PresentationAtATimeAgainstModelRendering) {
     EXPECT_EQ(px(model, 10, 10), kRed);
     EXPECT_EQ(px(model, 50, 10), 0u);
     EXPECT_EQ(px(model, 1, 19), kRed);
+}
+
+TEST(Renderer, ALayerDrawnAgainUnchangedGivesItsPictureAgain) {
+    // A page taken into a picture ahead of a turn: asked again while it
+    // shows the same, it gives the same picture without drawing; any change
+    // its picture would show (a colour, a place, new contents, a layer
+    // added, another scale) draws it again, and the new picture is the one a
+    // fresh renderer draws.
+    auto page = layerWith({0, 0, 60, 40}, gfx::Color::white());
+    auto box = layerWith({5, 5, 20, 10}, gfx::Color::red());
+    auto picture = layerWith({30, 10, 20, 20});
+    picture->setContents(split(8, 8));
+    page->addSublayer(box);
+    page->addSublayer(picture);
+    Renderer r;
+    const gfx::ImagePtr first = r.renderLayer(*page, 1);
+    ASSERT_TRUE(first);
+    const std::size_t drawn = r.layerPicturesDrawn();
+    // Where the page itself stands does not show in its picture, nor a
+    // layer made anew just as it was.
+    page->setPosition({200, 300});
+    box->removeFromSuperlayer();
+    box = layerWith({5, 5, 20, 10}, gfx::Color::red());
+    page->insertSublayer(box, 0);
+    EXPECT_EQ(r.renderLayer(*page, 1), first);
+    EXPECT_EQ(r.layerPicturesDrawn(), drawn);
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        float scale;
+    };
+    Strong<Layer> extra;
+    const std::vector<Change> changes = {
+        {"a colour", [&] { box->setBackgroundColor(gfx::Color::blue()); }, 1},
+        {"a place", [&] { box->setPosition({30, 25}); }, 1},
+        {"new contents", [&] { picture->setContents(solid(8, 8, kRed)); }, 1},
+        {"a layer added",
+         [&] {
+             extra = layerWith({40, 30, 10, 5}, gfx::Color::black());
+             page->addSublayer(extra);
+         },
+         1},
+        {"a layer hidden", [&] { extra->setHidden(true); }, 1},
+        {"a layer made anew as a layer of another kind",
+         [&] {
+             box->removeFromSuperlayer();
+             box = Layer::create(layer::LayerKind::Transform);
+             box->setFrame({30, 25, 20, 10});
+             box->setBackgroundColor(gfx::Color::blue());
+             page->insertSublayer(box, 0);
+         },
+         1},
+        {"another scale", [] {}, 2},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        r.renderLayer(*page, 1);
+        change.apply();
+        const std::size_t drawnBefore = r.layerPicturesDrawn();
+        const gfx::ImagePtr after = r.renderLayer(*page, change.scale);
+        EXPECT_EQ(r.layerPicturesDrawn(), drawnBefore + 1);
+        const gfx::ImagePtr expected = Renderer().renderLayer(*page, change.scale);
+        ASSERT_TRUE(after && expected);
+        ASSERT_EQ(after->pixelSize(), expected->pixelSize());
+        for (int y = 0; y < expected->pixelSize().height; ++y)
+            for (int x = 0; x < expected->pixelSize().width; ++x)
+                ASSERT_EQ(after->pixelAt(x, y), expected->pixelAt(x, y)) << x << "," << y;
+        // And unchanged once more, the same picture.
+        EXPECT_EQ(r.renderLayer(*page, change.scale), after);
+    }
+
+    // Cleared caches draw it anew.
+    const gfx::ImagePtr kept = r.renderLayer(*page, 1);
+    r.clearCaches();
+    EXPECT_NE(r.renderLayer(*page, 1), kept);
 }
 
 TEST(Renderer, TransitionBlendsTheCommittedPictureIntoTheLiveOne) {

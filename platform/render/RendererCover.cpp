@@ -25,13 +25,13 @@ bool Renderer::Impl::pictureIsOpaque(const gfx::ImagePtr& image) {
             const int stride = cairo_image_surface_get_stride(surface);
             const unsigned char* data = cairo_image_surface_get_data(surface);
             opaque = data && w > 0 && h > 0;
+            // A row at a time, without a branch per pixel: the pixels' bits
+            // taken together keep a full alpha only when every one has it.
             for (int y = 0; opaque && y < h; ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
-                for (int x = 0; x < w; ++x)
-                    if ((row[x] >> 24) != 0xff) {
-                        opaque = false;
-                        break;
-                    }
+                std::uint32_t all = 0xffffffffu;
+                for (int x = 0; x < w; ++x) all &= row[x];
+                opaque = (all >> 24) == 0xff;
             }
         }
     }

@@ -17,6 +17,21 @@ bool bounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
 float roundUp(double v) { return float(std::ceil(v - 1e-3)); }
 guint16 channel(float v) { return guint16(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
 
+// The first character of s[start, end) that is not white space, or start
+// when there is none. A paragraph takes its alignment from there: the blanks
+// it opens with may be the tail of a run begun in the paragraph before (a
+// paragraph break followed by an indent), whose alignment is that
+// paragraph's.
+std::size_t firstInk(const std::string& s, std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end;) {
+        const gunichar c = g_utf8_get_char_validated(s.data() + at, gssize(end - at));
+        if (c == gunichar(-1) || c == gunichar(-2)) return at;
+        if (!g_unichar_isspace(c)) return at;
+        at = std::size_t(g_utf8_next_char(s.data() + at) - s.data());
+    }
+    return start;
+}
+
 } // namespace
 
 struct LineInfo {
@@ -77,7 +92,8 @@ TextFrame::Layout& TextFrame::layoutFor(float width) {
             pango_layout_set_width(p, int(std::lround(double(width) * PANGO_SCALE)));
             pango_layout_set_wrap(p, PANGO_WRAP_WORD_CHAR);
         }
-        switch (base.alignment) {
+        const TextAttributes* aligning = text_.attributesAt(index.utf16Offset(firstInk(s, start, end)));
+        switch (aligning ? aligning->alignment : base.alignment) {
         case RunAlignment::Right: pango_layout_set_alignment(p, PANGO_ALIGN_RIGHT); break;
         case RunAlignment::Center: pango_layout_set_alignment(p, PANGO_ALIGN_CENTER); break;
         case RunAlignment::Justified: pango_layout_set_justify(p, TRUE); break;

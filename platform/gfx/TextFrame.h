@@ -1,7 +1,9 @@
 #pragma once
 // Laid-out attributed text: one Pango layout per paragraph, stacked, so
 // that each paragraph keeps its own alignment (taken from the run at its
-// first character). Only whole lines that fit the frame's height are shown.
+// first character that is not white space, so that blanks carried over from
+// the run before do not count). Only whole lines that fit the frame's height
+// are shown.
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Geometry.h"
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -340,15 +341,85 @@ TEST(LumoCoreTextView, ParagraphsTakeTheAlignmentOfTheirFirstRun) {
     EXPECT_GT(rightmostInk(justifiedPicture, 0, lineBottom), 290);
     EXPECT_LT(rightmostInk(leftPicture, 0, lineBottom), rightmostInk(justifiedPicture, 0, lineBottom));
 
-    // The break run starts the next paragraph, so the paragraph after a
-    // right-aligned one takes the break's left alignment.
+    // The blanks of the break run open the next paragraph, which still
+    // keeps the alignment of its own run.
     auto two = viewOf({run("Right", 20, gfx::Color::black(), KXCoreTextNode::kAlignRight), paragraphBreak(),
                        run("Next", 20, gfx::Color::black(), KXCoreTextNode::kAlignRight)},
                       width);
     auto tl = two->framesetter->lines(two->bounds());
     ASSERT_EQ(tl.size(), 2u);
     EXPECT_GT(tl[0].origin.x, width / 2);
-    EXPECT_NEAR(tl[1].origin.x, 0, 1.0f);
+    EXPECT_NEAR(tl[1].origin.x + tl[1].width, width, 1.0f);
+}
+
+// Paragraphs as the rolling text builds them: each paragraph's spans, then
+// a left-aligned break run of a newline and blanks. Every paragraph after
+// the first is drawn in its own alignment, not in the break's.
+TEST(LumoCoreTextView, AParagraphAfterABreakIsDrawnInItsOwnAlignment) {
+    const float width = 400;
+    const std::string words = "Words enough to wrap: a paragraph that runs over two lines of the box at this size";
+    struct Case {
+        const char* name;
+        std::uint8_t alignment;
+    } const cases[] = {
+        {"right", KXCoreTextNode::kAlignRight},
+        {"centre", KXCoreTextNode::kAlignCenter},
+        {"justified", KXCoreTextNode::kAlignJustified},
+    };
+    // The leftmost and rightmost ink in rows [y0, y1).
+    auto inkSpan = [](const gfx::Image& image, int y0, int y1) {
+        int left = image.pixelSize().width, right = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < image.pixelSize().width; ++x)
+                if (alphaOf(image.pixelAt(x, y)) > 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = viewOf({run("Left first", 20), paragraphBreak(),
+                            run(words, 20, gfx::Color::black(), c.alignment), paragraphBreak()},
+                           width);
+        // The first paragraph's line, the second's (two or more), and the
+        // blanks after the last break.
+        const auto lines = view->framesetter->lines(view->bounds());
+        ASSERT_GE(lines.size(), 4u);
+        const auto picture = drawn(*view);
+        ASSERT_TRUE(picture);
+        // Rows of a line, from its baseline measured up from the bottom.
+        auto rows = [&](const gfx::TextLine& line) {
+            const float baseline = view->bounds().size.height - line.origin.y;
+            return std::make_pair(int(std::ceil(baseline - line.ascent)), int(baseline + line.descent));
+        };
+        const auto [top0, bottom0] = rows(lines[0]);
+        EXPECT_LT(inkSpan(*picture, top0, bottom0).first, 5);
+        // The first line of the second paragraph, and its last.
+        const auto [top1, bottom1] = rows(lines[1]);
+        const auto [top2, bottom2] = rows(lines[lines.size() - 2]);
+        const auto first = inkSpan(*picture, top1, bottom1);
+        const auto last = inkSpan(*picture, top2, bottom2);
+        ASSERT_GE(first.second, 0);
+        ASSERT_GE(last.second, 0);
+        const int freeRight = int(width) - 1 - last.second;
+        switch (c.alignment) {
+        case KXCoreTextNode::kAlignRight:
+            EXPECT_GT(first.second, width - 4);
+            EXPECT_GT(last.second, width - 4);
+            break;
+        case KXCoreTextNode::kAlignCenter:
+            EXPECT_GT(freeRight, 20);
+            // The blanks that open the paragraph count in its first line,
+            // not in its last: the last is centred on its ink.
+            EXPECT_NEAR(last.first, freeRight, 3);
+            break;
+        default:  // justified: the first line meets both edges, the last does not
+            EXPECT_GT(first.second, width - 4);
+            EXPECT_GT(freeRight, 20);
+            break;
+        }
+    }
 }
 
 TEST(LumoCoreTextView, DrawsRunsInTheirColourWithTheirUnderline) {

@@ -253,6 +253,41 @@ TEST(TextFrame, ParagraphsKeepTheirAlignmentAndLinesReportGeometry) {
     EXPECT_LE(suggested.width, 200);
 }
 
+// A paragraph is aligned as its first character that is not blank: blanks
+// carried over from the run before (a paragraph break and its indent) do
+// not count, while words carried over do.
+TEST(TextFrame, AParagraphIsAlignedAsItsFirstCharacterThatIsNotBlank) {
+    TextAttributes left, right, centre;
+    right.alignment = RunAlignment::Right;
+    centre.alignment = RunAlignment::Center;
+    struct Case {
+        const char* name;
+        std::string first;
+        TextAttributes firstAttributes;
+        std::string second;
+        TextAttributes secondAttributes;
+        RunAlignment expected;  // of the second paragraph
+    } const cases[] = {
+        {"blanks carried over", "First\n            ", left, "Second", right, RunAlignment::Right},
+        {"a tab and a no-break space carried over", "First\n\t\xC2\xA0", left, "Second", centre, RunAlignment::Center},
+        {"words carried over", "First\nSecond", centre, " goes on", left, RunAlignment::Center},
+        {"nothing carried over", "First\n", centre, "Second", right, RunAlignment::Right},
+    };
+    const float width = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributedString text(c.first, c.firstAttributes);
+        text.append(c.second, c.secondAttributes);
+        TextFrame frame(text);
+        const auto lines = frame.lines(Rect(0, 0, width, 100));
+        ASSERT_EQ(lines.size(), 2u);
+        const float free = width - lines[1].width;
+        const float expected = c.expected == RunAlignment::Right ? free : c.expected == RunAlignment::Center ? free / 2 : 0;
+        EXPECT_NEAR(lines[1].origin.x, expected, 0.5f);
+        EXPECT_GT(free, 100);
+    }
+}
+
 TEST(TextFrame, Utf16RangesAndDrawing) {
     TextAttributes a;
     a.color = Color::blue();

@@ -151,17 +151,66 @@ Laid layOutWhole(const std::string& text, const Font& font, Size constraint, Lin
 // A text of at most this many bytes is always laid out whole.
 constexpr std::size_t kWholeText = 4096;
 
-// The end of the first `bytes` bytes of text, moved forward to a character
-// boundary and past the marks that belong to the character before it.
-std::size_t cutAfter(const std::string& text, std::size_t bytes) {
-    std::size_t at = std::min(bytes, text.size());
+// The most code points in a row that join the character before them. A
+// longer run is cut there and the rest of it is not laid out: shaping one
+// cluster costs time that grows with the square of its length (a letter
+// under a hundred thousand accents would never finish), and a few tens of
+// accents already stack far above any line.
+constexpr std::size_t kMostJoining = 32;
+
+// Marks, joiners and variation selectors.
+bool joinsPrevious(gunichar c) {
+    return g_unichar_ismark(c) || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The byte length of the code point at `at` and whether it joins the one
+// before it; a byte that starts no valid sequence counts alone, joining
+// nothing.
+std::size_t codePointAt(const std::string& text, std::size_t at, bool& joins) {
+    const char* p = text.data() + at;
+    const gunichar c = g_utf8_get_char_validated(p, gssize(text.size() - at));
+    if (c == gunichar(-1) || c == gunichar(-2)) {
+        joins = false;
+        return 1;
+    }
+    joins = joinsPrevious(c);
+    return std::size_t(g_utf8_next_char(p) - p);
+}
+
+// The text as it is laid out: each run of joining code points cut after
+// kMostJoining. The text itself when nothing is cut; else `cut`, filled.
+const std::string& withShortClusters(const std::string& text, std::string& cut) {
+    bool copying = false;
+    std::size_t run = 0, keptFrom = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        bool joins = false;
+        const std::size_t length = codePointAt(text, at, joins);
+        run = joins ? run + 1 : 0;
+        if (run > kMostJoining) {
+            if (!copying) cut.assign(text, 0, at);
+            else cut.append(text, keptFrom, at - keptFrom);
+            copying = true;
+            keptFrom = at + length;
+        }
+        at += length;
+    }
+    if (!copying) return text;
+    cut.append(text, keptFrom, std::string::npos);
+    return cut;
+}
+
+// The first character boundary at or after `at`, moved past the code
+// points that join the character before it (at most kMostJoining of them):
+// where a text can be cut without splitting a cluster.
+std::size_t clusterStart(const std::string& text, std::size_t at) {
+    at = std::min(at, text.size());
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    while (at < text.size()) {
-        const gunichar c = g_utf8_get_char_validated(text.data() + at, gssize(text.size() - at));
-        if (c == gunichar(-1) || c == gunichar(-2)) break;
-        const bool joins = g_unichar_ismark(c) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    for (std::size_t stepped = 0; at < text.size() && stepped < kMostJoining; ++stepped) {
+        bool joins = false;
+        const std::size_t length = codePointAt(text, at, joins);
         if (!joins) break;
-        at = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+        at += length;
     }
     return at;
 }
@@ -180,7 +229,7 @@ Laid layOut(const std::string& text, const Font& font, Size constraint, LineBrea
                                 mode == LineBreakMode::Clip || mode == LineBreakMode::TruncateTail;
     if (keepsBeginning && bounded(constraint.width) && bounded(constraint.height) && text.size() > kWholeText) {
         for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
-            const std::size_t cut = cutAfter(text, budget);
+            const std::size_t cut = clusterStart(text, budget);
             if (cut >= text.size()) break;
             Laid laid = layOutWhole(text.substr(0, cut), font, constraint, mode, alignment);
             if (laid.wrapped >= laid.fitting + 2) return laid;
@@ -192,8 +241,10 @@ Laid layOut(const std::string& text, const Font& font, Size constraint, LineBrea
 
 } // namespace
 
-Size TextLayout::measureLine(const std::string& text, const Font& font, float maxWidth) {
-    if (text.empty()) return {};
+Size TextLayout::measureLine(const std::string& whole, const Font& font, float maxWidth) {
+    if (whole.empty()) return {};
+    std::string shortened;
+    const std::string& text = withShortClusters(whole, shortened);
     if (!bounded(maxWidth) || text.size() <= kWholeText) {
         Size one = measure(text, font);
         if (bounded(maxWidth)) one.width = std::min(one.width, maxWidth);
@@ -206,7 +257,7 @@ Size TextLayout::measureLine(const std::string& text, const Font& font, float ma
                               text.find("\xE2\x80\xA9") == std::string::npos;
     if (oneParagraph) {
         for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
-            const std::size_t cut = cutAfter(text, budget);
+            const std::size_t cut = clusterStart(text, budget);
             if (cut >= text.size()) break;
             Size part = measure(text.substr(0, cut), font);
             if (part.width > maxWidth) return {maxWidth, part.height};
@@ -219,7 +270,8 @@ Size TextLayout::measureLine(const std::string& text, const Font& font, float ma
 
 Size TextLayout::measure(const std::string& text, const Font& font, Size constraint, LineBreakMode mode) {
     if (text.empty()) return {};
-    Laid laid = layOut(text, font, constraint, mode, TextAlignment::Left);
+    std::string shortened;
+    Laid laid = layOut(withShortClusters(text, shortened), font, constraint, mode, TextAlignment::Left);
     g_object_unref(laid.layout);
     if (laid.lines == 0) return {};
     return {roundUp(laid.width), roundUp(laid.height)};
@@ -234,7 +286,8 @@ void TextLayout::draw(Context& ctx, const std::string& text, const Font& font, c
     if (text.empty()) return;
     Rect rect = rect0.standardized();
     if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y)) return;
-    Laid laid = layOut(text, font, rect.size, mode, alignment);
+    std::string shortened;
+    Laid laid = layOut(withShortClusters(text, shortened), font, rect.size, mode, alignment);
     cairo_t* cr = ctx.cairo();
     const Color color = ctx.fillColor().clamped();
     const float alpha = ctx.alpha();

@@ -24,6 +24,9 @@ public:
     // - The height covers only the whole lines that fit the constraint
     //   (none fitting gives 0 × 0); the width is the widest of those lines.
     // - An empty text measures 0 × 0.
+    // - A run of more than 32 code points that join the character before
+    //   them (marks, joiners, variation selectors) is cut there: the rest of
+    //   the run is neither measured nor drawn.
     static Size measure(const std::string& text, const Font& font, Size constraint,
                         LineBreakMode mode = LineBreakMode::WordWrap);
     // One line, no wrapping.

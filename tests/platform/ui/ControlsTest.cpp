@@ -24,6 +24,74 @@ gfx::ImagePtr solid(float w, float h, gfx::Color c) {
     ctx.fillRect({0, 0, w, h});
     return ctx.image();
 }
+
+// A label 300 × 80 drawn at twice the scale: its picture, its text
+// rectangle, and the longest text handed to one layout meanwhile.
+struct LabelShown {
+    gfx::ImagePtr picture;
+    gfx::Rect rect;
+    std::size_t handed = 0;
+};
+
+LabelShown shownLabel(const std::string& text, int lines, gfx::LineBreakMode mode, gfx::TextAlignment alignment) {
+    auto l = ui::Label::create({0, 0, 300, 80});
+    l->setNumberOfLines(lines);
+    l->setLineBreakMode(mode);
+    l->setTextAlignment(alignment);
+    l->setText(text);
+    gfx::FontSystem::resetLongestLayoutText();
+    gfx::BitmapContext ctx({300, 80}, false, 2);
+    l->draw(ctx, l->bounds());
+    LabelShown shown;
+    shown.rect = l->textRect();
+    shown.handed = gfx::FontSystem::longestLayoutText();
+    shown.picture = ctx.image();
+    return shown;
+}
+
+// Pixels that differ between two pictures of one size.
+int differingPixels(const gfx::Image& a, const gfx::Image& b) {
+    int differing = 0;
+    for (int y = 0; y < a.pixelSize().height; ++y)
+        for (int x = 0; x < a.pixelSize().width; ++x) differing += a.pixelAt(x, y) != b.pixelAt(x, y);
+    return differing;
+}
+
+int inkedPixels(const gfx::Image& image) {
+    int inked = 0;
+    for (int y = 0; y < image.pixelSize().height; ++y)
+        for (int x = 0; x < image.pixelSize().width; ++x) inked += image.pixelAt(x, y) != 0;
+    return inked;
+}
+
+struct LabelCase {
+    const char* name;
+    int lines;
+    gfx::LineBreakMode mode;
+    gfx::TextAlignment alignment;
+};
+
+// Expects a label to show `text` exactly as it shows `alike` (the same
+// text rectangle and pixels, more than `ink` of them inked), while no
+// layout is handed more than `most` bytes of `text`.
+void expectShownAlike(const std::string& text, const std::string& alike, const LabelCase& c, std::size_t most,
+                      int ink) {
+    const LabelShown shown = shownLabel(text, c.lines, c.mode, c.alignment);
+    const LabelShown shownAlike = shownLabel(alike, c.lines, c.mode, c.alignment);
+    EXPECT_EQ(shown.rect, shownAlike.rect);
+    ASSERT_EQ(shown.picture->pixelSize(), shownAlike.picture->pixelSize());
+    EXPECT_EQ(differingPixels(*shown.picture, *shownAlike.picture), 0);
+    EXPECT_GT(inkedPixels(*shownAlike.picture), ink);
+    EXPECT_LE(shown.handed, most) << "of " << text.size() << " bytes";
+}
+
+// A text of at least `units` UTF-16 units made of `piece` again and again.
+std::string repeated(const std::string& piece, std::size_t units) {
+    const std::size_t each = gfx::TextIndex(piece).utf16Length();
+    std::string out;
+    for (std::size_t n = 0; n < units; n += each) out += piece;
+    return out;
+}
 } // namespace
 
 class Controls : public UiTest {
@@ -267,46 +335,44 @@ TEST_F(Controls, ALongTextIsLaidOutOnlyAsFarAsItShows) {
     const gfx::TextIndex units(text);
     const std::string huge = text.substr(0, units.utf8Offset(100000));
     const std::string beginning = text.substr(0, units.utf8Offset(2000));
-    struct Case {
-        const char* name;
-        int lines;
-        gfx::LineBreakMode mode;
-        gfx::TextAlignment alignment;
-    } const cases[] = {
+    const LabelCase cases[] = {
         {"one line, tail cut", 1, gfx::LineBreakMode::TruncateTail, gfx::TextAlignment::Left},
         {"one line, clipped", 1, gfx::LineBreakMode::WordWrap, gfx::TextAlignment::Center},
         {"three lines, tail cut", 3, gfx::LineBreakMode::TruncateTail, gfx::TextAlignment::Justified},
         {"any lines in the height, by characters", 0, gfx::LineBreakMode::CharWrap, gfx::TextAlignment::Right},
     };
-    for (const Case& c : cases) {
+    for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto drawn = [&](const std::string& t, std::size_t& longest) {
-            auto l = ui::Label::create({0, 0, 300, 80});
-            l->setNumberOfLines(c.lines);
-            l->setLineBreakMode(c.mode);
-            l->setTextAlignment(c.alignment);
-            l->setText(t);
-            gfx::FontSystem::resetLongestLayoutText();
-            gfx::BitmapContext ctx({300, 80}, false, 2);
-            l->draw(ctx, l->bounds());
-            const gfx::Rect rect = l->textRect();
-            longest = gfx::FontSystem::longestLayoutText();
-            return std::make_pair(ctx.image(), rect);
-        };
-        std::size_t longHanded = 0, shortHanded = 0;
-        const auto [longPicture, longRect] = drawn(huge, longHanded);
-        const auto [shortPicture, shortRect] = drawn(beginning, shortHanded);
-        EXPECT_EQ(longRect, shortRect);
-        ASSERT_EQ(longPicture->pixelSize(), shortPicture->pixelSize());
-        const gfx::PixelSize size = longPicture->pixelSize();
-        int differing = 0, inked = 0;
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) {
-                differing += longPicture->pixelAt(x, y) != shortPicture->pixelAt(x, y);
-                inked += shortPicture->pixelAt(x, y) != 0;
-            }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(inked, 500);
-        EXPECT_LE(longHanded, 16u * 1024u) << "of " << huge.size() << " bytes";
+        expectShownAlike(huge, beginning, c, 16u * 1024u, 500);
+    }
+}
+
+// A letter under a hundred thousand marks, joiners or variation selectors
+// is laid out with only the first few tens of them: the label draws and
+// measures as with a thousand, and no layout is handed more than a few
+// kilobytes.
+TEST_F(Controls, ALetterUnderCountlessMarksIsLaidOutWithAFewOfThem) {
+    struct Joining {
+        const char* name;
+        std::string piece;
+    } const joinings[] = {
+        {"accents", "\xCC\x81"},                                        // U+0301
+        {"joiners and selectors", "\xE2\x80\x8D\xEF\xB8\x8F"},     // U+200D U+FE0F
+        {"marks of three kinds", "\xCC\x81\xCC\xA7\xE2\x83\x9D"},  // U+0301 U+0327 U+20DD
+    };
+    const LabelCase cases[] = {
+        {"one line, tail cut", 1, gfx::LineBreakMode::TruncateTail, gfx::TextAlignment::Left},
+        {"two lines, middle cut", 2, gfx::LineBreakMode::TruncateMiddle, gfx::TextAlignment::Center},
+        {"any lines in the height, wrapped", 0, gfx::LineBreakMode::WordWrap, gfx::TextAlignment::Left},
+    };
+    for (const Joining& j : joinings) {
+        SCOPED_TRACE(j.name);
+        const std::string many = repeated(j.piece, 100000);
+        const std::string some = repeated(j.piece, 1000);
+        for (const LabelCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectShownAlike("Title e" + many + " after the marks", "Title e" + some + " after the marks", c,
+                             4u * 1024u, 300);
+        }
     }
 }

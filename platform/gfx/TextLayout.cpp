@@ -215,25 +215,58 @@ std::size_t clusterStart(const std::string& text, std::size_t at) {
     return at;
 }
 
-// Lays out only what can show. With a bounded width and height and a mode
-// that keeps the beginning of the text (wrapping, clipping or cutting the
-// tail), the lines that show depend only on the text up to a little past
-// them. Growing beginnings of the text are tried, each four times the one
-// before, until one wraps to at least two lines more than fit: its lines
-// that fit, and a cut tail of the last of them, are the whole text's. A
-// text that never gets there is laid out whole. So a title of a hundred
-// thousand characters in a one-line label costs a few lines' worth.
+// The end of the paragraph that goes on at byte `at`: the next "\n", "\r"
+// or U+2029 (where Pango ends its paragraphs), or the end of the text.
+std::size_t paragraphEnd(const std::string& text, std::size_t at) {
+    return std::min(text.find_first_of("\r\n", at), std::min(text.find("\xE2\x80\xA9", at), text.size()));
+}
+
+// For a cut at the head or in the middle, once text[0, cut) wraps to two
+// lines more than fit: that beginning followed by the end of the paragraph
+// that goes on at `cut`, only as much of that end as is wider than a line.
+// Laid out, it shows what the whole text shows: the lines before the last
+// that fits are the beginning's, and the last one shows the start of what
+// is left of its paragraph and the paragraph's end, each narrower than the
+// line.
+std::string headAndEnd(const std::string& text, std::size_t cut, const Font& font, float width) {
+    const std::size_t end = paragraphEnd(text, cut);
+    if (end == cut) return text.substr(0, cut);
+    for (std::size_t budget = kWholeText; budget < end - cut; budget *= 4) {
+        const std::size_t from = clusterStart(text, end - budget);
+        if (from >= end) break;
+        const std::string tail = text.substr(from, end - from);
+        if (TextLayout::measure(tail, font).width > width) return text.substr(0, cut) + tail;
+    }
+    return text.substr(0, end);
+}
+
+// Lays out only what can show. With a bounded width and height, the lines
+// that show depend only on the text up to a little past them. Growing
+// beginnings of the text are tried, each four times the one before, until
+// one wraps to at least two lines more than fit: its lines that fit are the
+// whole text's, and so is a cut tail of the last of them. A cut head or
+// middle of that last line needs the end of its paragraph as well, which
+// is added to the beginning. A text that never gets there is laid out
+// whole. So a title of a hundred thousand characters in a one-line label
+// costs a few lines' worth.
 Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
             TextAlignment alignment) {
-    const bool keepsBeginning = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap ||
-                                mode == LineBreakMode::Clip || mode == LineBreakMode::TruncateTail;
-    if (keepsBeginning && bounded(constraint.width) && bounded(constraint.height) && text.size() > kWholeText) {
+    const bool needsEnd = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle;
+    if (bounded(constraint.width) && bounded(constraint.height) && text.size() > kWholeText) {
         for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
             const std::size_t cut = clusterStart(text, budget);
             if (cut >= text.size()) break;
-            Laid laid = layOutWhole(text.substr(0, cut), font, constraint, mode, alignment);
-            if (laid.wrapped >= laid.fitting + 2) return laid;
+            // A head or middle cut wraps its lines as word wrap does: the
+            // beginning is only wrapped, to count its lines.
+            const LineBreakMode wrapping = needsEnd ? LineBreakMode::WordWrap : mode;
+            Laid laid = layOutWhole(text.substr(0, cut), font, constraint, wrapping, alignment);
+            const bool enough = laid.wrapped >= laid.fitting + 2;
+            if (enough && !needsEnd) return laid;
             g_object_unref(laid.layout);
+            if (enough) {
+                const std::string shown = headAndEnd(text, cut, font, constraint.width);
+                return layOutWhole(shown, font, constraint, mode, alignment);
+            }
         }
     }
     return layOutWhole(text, font, constraint, mode, alignment);

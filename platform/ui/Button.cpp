@@ -4,6 +4,7 @@
 #include "platform/gfx/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -85,7 +86,13 @@ void Button::draw(gfx::Context& ctx, const gfx::Rect& rect) {
     std::string title = currentTitle();
     if (!title.empty()) {
         gfx::Rect area = rect.inset(titleEdgeInsets);
-        gfx::Size need = gfx::TextLayout::measure(title, font_, {area.size.width, 0}, gfx::LineBreakMode::TruncateMiddle);
+        // The title wraps to as many lines as the area shows, rounded up to
+        // a whole line (at least one), the last of them cut in the middle
+        // when text is left over.
+        const float line = font_.lineHeight();
+        const float rows = std::max(1.0f, std::ceil(area.size.height / line - 1e-3f));
+        const gfx::Size most{area.size.width, (rows + 0.5f) * line};
+        gfx::Size need = gfx::TextLayout::measure(title, font_, most, gfx::LineBreakMode::TruncateMiddle);
         gfx::Rect r{area.midX() - need.width / 2, area.midY() - need.height / 2, need.width, need.height};
         ctx.setFillColor(currentTitleColor());
         gfx::TextLayout::draw(ctx, title, font_, r, gfx::LineBreakMode::TruncateMiddle, gfx::TextAlignment::Center);

@@ -347,6 +347,52 @@ TEST_F(Controls, ALongTextIsLaidOutOnlyAsFarAsItShows) {
     }
 }
 
+// A cut at the head or in the middle shows the end of the text as well as
+// its beginning: a label or button title of 100,000 characters draws and
+// measures exactly as a text of 3,000 with the same beginning and the same
+// end, and no layout is handed more than a few lines' worth of it.
+TEST_F(Controls, ATextCutAtItsHeadOrMiddleShowsItsEndsAndIsLaidOutOnlyAsFarAsTheyShow) {
+    const std::string piece = "A long chapter title, mêlée 中文 and more words that wrap ";
+    const std::string ending = "and here, at last, is the very end of it";
+    const std::string huge = repeated(piece, 100000) + ending;
+    // Short enough to be laid out whole.
+    const std::string same = repeated(piece, 3000) + ending;
+    ASSERT_LT(same.size(), 4096u);
+    const LabelCase cases[] = {
+        {"one line, middle cut", 1, gfx::LineBreakMode::TruncateMiddle, gfx::TextAlignment::Center},
+        {"one line, head cut", 1, gfx::LineBreakMode::TruncateHead, gfx::TextAlignment::Left},
+        {"two lines, middle cut", 2, gfx::LineBreakMode::TruncateMiddle, gfx::TextAlignment::Left},
+        {"three lines, head cut", 3, gfx::LineBreakMode::TruncateHead, gfx::TextAlignment::Right},
+        {"any lines in the height, middle cut", 0, gfx::LineBreakMode::TruncateMiddle, gfx::TextAlignment::Justified},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectShownAlike(huge, same, c, 16u * 1024u, 500);
+        // The end shows: with another ending the label looks otherwise.
+        const LabelShown sameShown = shownLabel(same, c.lines, c.mode, c.alignment);
+        const LabelShown otherEnd = shownLabel(same + " (not)", c.lines, c.mode, c.alignment);
+        EXPECT_GT(differingPixels(*otherEnd.picture, *sameShown.picture), 0);
+    }
+
+    // A button's title is cut in the middle the same way.
+    auto titled = [](const std::string& title, std::size_t& handed) {
+        auto b = ui::Button::create({0, 0, 240, 44});
+        b->setTitle(title, ui::ControlStateNormal);
+        b->setTitleColor(gfx::Color::black(), ui::ControlStateNormal);
+        gfx::FontSystem::resetLongestLayoutText();
+        gfx::BitmapContext ctx({240, 44}, false, 2);
+        b->draw(ctx, b->bounds());
+        handed = gfx::FontSystem::longestLayoutText();
+        return ctx.image();
+    };
+    std::size_t longHanded = 0, sameHanded = 0;
+    const gfx::ImagePtr longTitle = titled(huge, longHanded);
+    const gfx::ImagePtr sameTitle = titled(same, sameHanded);
+    EXPECT_EQ(differingPixels(*longTitle, *sameTitle), 0);
+    EXPECT_GT(inkedPixels(*sameTitle), 500);
+    EXPECT_LE(longHanded, 16u * 1024u);
+}
+
 // A letter under a hundred thousand marks, joiners or variation selectors
 // is laid out with only the first few tens of them: the label draws and
 // measures as with a thousand, and no layout is handed more than a few

@@ -135,6 +135,51 @@ TEST(TextLayout, BreakModesAndTruncation) {
         for (int x = 121; x < 200; ++x) ASSERT_EQ(out->pixelAt(x, y), 0u) << x << "," << y;
 }
 
+// A long text is laid out only as far as it shows, from a beginning of it
+// that wraps to two lines more than fit. A beginning cut inside a word puts
+// that word's first piece on its last line, where the whole word would not
+// go: here the piece, in the taller fallback font, makes its line too tall
+// to fit, while the whole text's line is all plain and fits. What shows is
+// still the whole text's lines.
+TEST(TextLayout, ABeginningCutInsideAWordShowsTheWholeTextsLines) {
+    const Font f = Font::system(12);
+    const float width = 400;
+    // Plain paragraphs up to byte 4092, the last a short line with room to
+    // spare; then a word of sixty CJK characters held together by word
+    // joiners, too wide for a line; then 100 KB more of plain words.
+    const std::string paragraph = "A plain line of the text, in a few words.\n";
+    std::string plain;
+    while (plain.size() + paragraph.size() + 2 <= 4092) plain += paragraph;
+    plain += std::string(4092 - plain.size() - 1, 'x') + " ";
+    std::string word;
+    for (int i = 0; i < 60; ++i) word += "\xE4\xB8\xAD\xE2\x81\xA0";  // U+4E2D U+2060
+    std::string text = plain + word;
+    while (text.size() < 100000) text += " and the text goes on";
+    ASSERT_EQ(text.find("\xE4\xB8\xAD"), 4092u);
+
+    // The height of the plain lines: the whole text's lines that fit it.
+    const Size shown = TextLayout::measure(plain, f, {width, 0});
+    ASSERT_GT(TextLayout::measure(word, f).width, width);
+    ASSERT_GT(TextLayout::measure(plain + "\xE4\xB8\xAD", f, {width, 0}).height, shown.height);
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::Clip}) {
+        SCOPED_TRACE(int(mode));
+        EXPECT_EQ(TextLayout::measure(text, f, {width, shown.height}, mode), shown);
+        auto picture = [&](const std::string& t) {
+            BitmapContext ctx({width, shown.height}, false, 1);
+            ctx.setFillColor(Color::black());
+            ctx.drawText(t, f, Rect(0, 0, width, shown.height), mode, TextAlignment::Left);
+            return ctx.image();
+        };
+        const ImagePtr whole = picture(text), plainOnly = picture(plain);
+        int differing = 0;
+        for (int y = 0; y < whole->pixelSize().height; ++y)
+            for (int x = 0; x < whole->pixelSize().width; ++x)
+                differing += whole->pixelAt(x, y) != plainOnly->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inkPixels(plainOnly), 5000);
+    }
+}
+
 TEST(TextLayout, ChineseUsesTheFallbackFont) {
     Font f = Font::system(12);
     for (const char* text : {"分享到新浪微博", "   暂无搜寻结果", "確定"}) {

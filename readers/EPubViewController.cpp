@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using base::Files;
 
@@ -398,6 +399,11 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // The shown page first: while it is being laid out, the pages around it
     // wait for it, so that their loads do not hold up the one looked at.
     if (shown && shown->tag == tag && shown->isSettling()) {
+        // Pages still loading for another place are let go (their loads
+        // stop); those laid out stay, to lend their layouts.
+        std::erase_if(pagesAhead_, [tag](const auto& entry) {
+            return entry.second->isSettling() && std::abs(entry.first - tag) > 2;
+        });
         shown->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
             auto self = weak.lock();
             if (!self) return;

@@ -361,6 +361,19 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
         ASSERT_TRUE(page);
         EXPECT_TRUE(page->isShowingItsPage()) << page->tag;
     }
+
+    // A jump at once after that: the pages still loading around the page
+    // left are let go, so the page jumped to loads alone again.
+    screen->getPageSlider()->setValue(30);
+    screen->slidingEnded();
+    ContentViewController& near = shown(*screen);
+    ASSERT_EQ(near.tag, 2);
+    ASSERT_TRUE(near.isShowingItsPage()) << "the page made ahead for it";
+    ASSERT_GT(loading(), 0) << "the pages around it are loading";
+    screen->getPageSlider()->setValue(100);
+    screen->slidingEnded();
+    ASSERT_EQ(shown(*screen).tag, 9);
+    EXPECT_EQ(loading(), 1);
 }
 
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {

@@ -336,7 +336,9 @@ BENCHMARK(BM_TurnFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Soak1000Turns)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The book is opened anew at two pixels a point once the frames above ran.
 BENCHMARK(BM_BareCairoFrame2x)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TurnFrameRender2x)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed number of frames a run (several whole turns), so that every run
+// (each repetition) is one measured run whose processor time is kept.
+BENCHMARK(BM_TurnFrameRender2x)->UseManualTime()->Iterations(240)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -360,11 +362,12 @@ int main(int argc, char** argv) {
                     f["BM_TurnFrameRender/manual_time"] / f["BM_BareCairoFrame"],
                     f["BM_TurnFrameRender/manual_time"] * 1e6, f["BM_BareCairoFrame"] * 1e6,
                     bareScript().pictures.size());
-    if (f.count("BM_TurnFrameRender2x/manual_time") && f.count("BM_BareCairoFrame2x") && f["BM_BareCairoFrame2x"] > 0)
+    const std::string render2x = "BM_TurnFrameRender2x/iterations:240/manual_time";
+    if (f.count(render2x) && f.count("BM_BareCairoFrame2x") && f["BM_BareCairoFrame2x"] > 0)
         std::printf("2x slider: %.2f ms/frame  (2048x1536 pixels, processor time; wall %.2f ms, bare cairo %.2f ms "
                     "wall: %.2fx; target <= 8 ms)\n",
-                    medianOf(cpuFrames2x) * 1e3, f["BM_TurnFrameRender2x/manual_time"] * 1e3,
-                    f["BM_BareCairoFrame2x"] * 1e3, f["BM_TurnFrameRender2x/manual_time"] / f["BM_BareCairoFrame2x"]);
+                    medianOf(cpuFrames2x) * 1e3, f[render2x] * 1e3, f["BM_BareCairoFrame2x"] * 1e3,
+                    f[render2x] / f["BM_BareCairoFrame2x"]);
     if (soakAt100 > 0)
         std::printf("soak: resident %.1f MB after turn 100, %.1f MB after turn 1000: %+.1f %% (target <= 5 %%)\n",
                     soakAt100, soakAt1000, (soakAt1000 / soakAt100 - 1) * 100);

@@ -433,7 +433,12 @@ void BM_TurnStart(benchmark::State& state) {
 // Every effect frame first, so each session is opened once.
 BENCHMARK(BM_EffectFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EffectFrame2x)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
+// A fixed number of frames a run, so that every run (each repetition) is
+// one measured run whose processor time is kept.
+BENCHMARK(BM_EffectFrame2x)
+    ->DenseRange(0, static_cast<int>(kEffects.size()) - 1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 // Eight turns a run: four forward, four back.
 BENCHMARK(BM_TurnStart)
     ->DenseRange(0, static_cast<int>(kTurnStyles.size()) - 1)
@@ -470,8 +475,11 @@ int main(int argc, char** argv) {
                     effectTime->second / bareTime->second);
     }
     for (std::size_t i = 0; i < kEffects.size(); ++i) {
-        const auto frame = f.find("BM_EffectFrame2x/" + std::to_string(i));
-        if (frame == f.end() || cpuFrames2x[i].empty()) continue;
+        // Named with the run's fixed frame count after the effect.
+        const auto frame = f.lower_bound("BM_EffectFrame2x/" + std::to_string(i) + "/");
+        if (frame == f.end() || frame->first.rfind("BM_EffectFrame2x/" + std::to_string(i) + "/", 0) != 0 ||
+            cpuFrames2x[i].empty())
+            continue;
         std::printf("2x %s: %.2f ms/frame  (2048x1536 pixels, processor time; wall %.2f ms; target <= 16 ms)\n",
                     kEffects[i].name, medianOf(cpuFrames2x[i]) * 1e3, frame->second * 1e3);
     }

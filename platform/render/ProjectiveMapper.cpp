@@ -279,6 +279,88 @@ std::vector<PolygonPoint> clipToRect(const std::vector<PolygonPoint>& polygon, d
     return in;
 }
 
+// A picture's point in 16.16 as Cairo puts it (rounded to nearest).
+inline pixman_fixed_t cutFixed(double d) { return pixman_fixed_t(std::llround(d * 65536.0)); }
+
+// The device → picture map in 16.16 as Cairo gives it to pixman for a
+// composite whose extents centre on (xc, yc): whole pixels of the
+// translation taken out as an offset where that keeps the values small,
+// the rest rounded, then the translation set so that pixman and the exact
+// map agree at the centre.
+void cutTransform(const cairo_matrix_t& matrix, double xc, double yc, pixman_transform_t* t, int* xOffset,
+                  int* yOffset) {
+    cairo_matrix_t m = matrix;
+    *xOffset = 0;
+    *yOffset = 0;
+    if (m.x0 != 0.0 || m.y0 != 0.0) {
+        double tx = m.x0, ty = m.y0, norm = std::max(std::fabs(tx), std::fabs(ty));
+        for (int i = -1; i < 2; i += 2)
+            for (int j = -1; j < 2; j += 2) {
+                double den = (m.xx + i) * (m.yy + j) - m.xy * m.yx;
+                if (std::fabs(den) < 2.220446049250313e-16) continue;
+                double x = m.y0 * m.xy - m.x0 * (m.yy + j);
+                double y = m.x0 * m.yx - m.y0 * (m.xx + i);
+                den = 1 / den;
+                x *= den;
+                y *= den;
+                const double n = std::max(std::fabs(x), std::fabs(y));
+                if (norm > n) {
+                    norm = n;
+                    tx = x;
+                    ty = y;
+                }
+            }
+        tx = std::floor(tx);
+        ty = std::floor(ty);
+        *xOffset = int(-tx);
+        *yOffset = int(-ty);
+        cairo_matrix_translate(&m, tx, ty);
+    }
+    t->matrix[0][0] = cutFixed(m.xx);
+    t->matrix[0][1] = cutFixed(m.xy);
+    t->matrix[0][2] = cutFixed(m.x0);
+    t->matrix[1][0] = cutFixed(m.yx);
+    t->matrix[1][1] = cutFixed(m.yy);
+    t->matrix[1][2] = cutFixed(m.y0);
+    t->matrix[2][0] = 0;
+    t->matrix[2][1] = 0;
+    t->matrix[2][2] = pixman_fixed_1;
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+    for (int step = 0; step < 5; ++step) {
+        pixman_vector_t v;
+        v.vector[0] = cutFixed(xc);
+        v.vector[1] = cutFixed(yc);
+        v.vector[2] = pixman_fixed_1;
+        if (!pixman_transform_point_3d(t, &v)) return;
+        double x = pixman_fixed_to_double(v.vector[0]), y = pixman_fixed_to_double(v.vector[1]);
+        cairo_matrix_transform_point(&inverse, &x, &y);
+        x -= xc;
+        y -= yc;
+        cairo_matrix_transform_distance(&m, &x, &y);
+        const pixman_fixed_t dx = cutFixed(x), dy = cutFixed(y);
+        t->matrix[0][2] -= dx;
+        t->matrix[1][2] -= dy;
+        if (dx == 0 && dy == 0) return;
+    }
+}
+
+// A premultiplied pixel over another, as pixman rounds it.
+inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t clear = 255 - (s >> 24);
+    if (clear == 0) return s;
+    std::uint32_t rb = (d & 0x00ff00ffu) * clear + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * clear + 0x00800080u;
+    ag = ((ag + ((ag >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    // Each channel added with saturation.
+    rb += s & 0x00ff00ffu;
+    ag += (s >> 8) & 0x00ff00ffu;
+    rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
+    ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
+    return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+}
+
 } // namespace
 
 bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
@@ -435,6 +517,146 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     cairo_surface_destroy(coverage);
     cairo_surface_destroy(warped);
     return ok;
+}
+
+bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
+                               const std::vector<PolygonPoint>& cut) {
+    if (!cr || !source || cut.size() < 3 || !toUser.isAffine(0)) return false;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t targetFormat = cairo_image_surface_get_format(target);
+    if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
+    double dsx = 0, dsy = 0, dox = 0, doy = 0;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    if (dsx != 1 || dsy != 1 || dox != 0 || doy != 0) return false;
+    const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return false;
+
+    // One clip rectangle on whole pixels, or none.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+    bool plain = rectangles->status == CAIRO_STATUS_SUCCESS && rectangles->num_rectangles <= 1;
+    double kx0 = 0, ky0 = 0, kx1 = tw, ky1 = th;
+    if (plain && rectangles->num_rectangles == 1) {
+        const cairo_rectangle_t& r = rectangles->rectangles[0];
+        plain = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                r.height == std::floor(r.height);
+        kx0 = std::max(0.0, r.x);
+        ky0 = std::max(0.0, r.y);
+        kx1 = std::min(double(tw), r.x + r.width);
+        ky1 = std::min(double(th), r.y + r.height);
+    }
+    cairo_rectangle_list_destroy(rectangles);
+    cairo_restore(cr);
+    if (!plain) return false;
+
+    const cairo_matrix_t m{toUser.m[0][0], toUser.m[0][1], toUser.m[1][0], toUser.m[1][1], toUser.m[2][0],
+                           toUser.m[2][1]};
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_t device;
+    cairo_matrix_multiply(&device, &m, &ctm);
+    cairo_matrix_t back = device;
+    if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return false;
+
+    // What Cairo composites: the cut's pixels within the clip.
+    double px0 = 1e300, py0 = 1e300, px1 = -1e300, py1 = -1e300;
+    for (const PolygonPoint& q : cut) {
+        double x = q.x, y = q.y;
+        cairo_matrix_transform_point(&device, &x, &y);
+        px0 = std::min(px0, x);
+        py0 = std::min(py0, y);
+        px1 = std::max(px1, x);
+        py1 = std::max(py1, y);
+    }
+    const double ex0 = std::max(kx0, std::floor(px0)), ey0 = std::max(ky0, std::floor(py0));
+    const double ex1 = std::min(kx1, std::ceil(px1)), ey1 = std::min(ky1, std::ceil(py1));
+    if (!(ex1 > ex0) || !(ey1 > ey0) || ex1 - ex0 > kMaxSide || ey1 - ey0 > kMaxSide) return false;
+    const int x0 = int(ex0), y0 = int(ey0), rw = int(ex1 - ex0), rh = int(ey1 - ey0);
+
+    // The cut's coverage, filled as Cairo fills the clip.
+    thread_local std::vector<std::uint32_t> maskPixels;
+    const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, rw);
+    const std::size_t maskWords = std::size_t(maskStride) / 4 * std::size_t(rh);
+    if (maskPixels.size() < maskWords) maskPixels.resize(maskWords);
+    std::fill_n(maskPixels.begin(), maskWords, 0u);
+    cairo_surface_t* coverage = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(maskPixels.data()), CAIRO_FORMAT_A8, rw, rh, maskStride);
+    if (cairo_surface_status(coverage) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(coverage);
+        return false;
+    }
+    cairo_t* c = cairo_create(coverage);
+    cairo_translate(c, -ex0, -ey0);
+    cairo_transform(c, &device);
+    for (std::size_t i = 0; i < cut.size(); ++i) cairo_line_to(c, cut[i].x, cut[i].y);
+    cairo_close_path(c);
+    cairo_fill(c);
+    cairo_destroy(c);
+    cairo_surface_flush(coverage);
+
+    pixman_transform_t transform;
+    int xOffset = 0, yOffset = 0;
+    cutTransform(back, ex0 + rw / 2.0, ey0 + rh / 2.0, &transform, &xOffset, &yOffset);
+    cairo_surface_flush(source);
+    cairo_surface_flush(target);
+    const unsigned char* src = cairo_image_surface_get_data(source);
+    const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(source));
+    unsigned char* dst = cairo_image_surface_get_data(target);
+    const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
+    const unsigned char* mask = cairo_image_surface_get_data(coverage);
+    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]);
+    // Where pixman starts each row (a point further along a row is its
+    // start stepped on, to the bit).
+    thread_local std::vector<std::uint32_t> starts;
+    starts.resize(std::size_t(rh) * 2);
+    bool ok = src && dst && mask;
+    for (int j = 0; ok && j < rh; ++j) {
+        pixman_vector_t v;
+        v.vector[0] = pixman_int_to_fixed(x0 + xOffset) + pixman_fixed_1 / 2;
+        v.vector[1] = pixman_int_to_fixed(y0 + j + yOffset) + pixman_fixed_1 / 2;
+        v.vector[2] = pixman_fixed_1;
+        ok = pixman_transform_point_3d(&transform, &v);
+        starts[std::size_t(j) * 2] = std::uint32_t(v.vector[0]);
+        starts[std::size_t(j) * 2 + 1] = std::uint32_t(v.vector[1]);
+    }
+    // Rows in bands of a few columns: a turned picture's row crosses the
+    // source's rows, and a band's rows read again what the rows above read.
+    constexpr int kBand = 16;
+    for (int band = 0; ok && band < rw; band += kBand) {
+        const int bandEnd = std::min(rw, band + kBand);
+        for (int j = 0; j < rh; ++j) {
+            std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
+            std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
+            const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
+            auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
+            for (int i = band; i < bandEnd; ++i, x += ux, y += uy) {
+                const std::uint32_t k = covered[i];
+                if (!k) continue;
+                std::uint32_t sample;
+#if defined(__SSE2__)
+                const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
+                if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                    sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                            int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
+                else
+#endif
+                    sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y));
+                row[i] = cutOver(timesCoverage(sample, k), row[i]);
+            }
+        }
+    }
+    cairo_surface_destroy(coverage);
+    if (!ok) return false;
+    cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
+    return true;
 }
 
 } // namespace render

@@ -61,6 +61,18 @@ public:
     // anything was drawn.
     static bool draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
                      bool cullBackFacing = false);
+
+    // Draws `source` (ARGB32) through the affine map `toUser` into the user
+    // space of `cr`, cut to the convex polygon `cut` (source pixels), over
+    // what is there: the pixels Cairo gives a bilinear picture painted
+    // within that cut, to the bit (the map taken to 16.16 as Cairo takes it,
+    // true at the middle of what is drawn, and sampled as pixman samples),
+    // for a picture turned against the pixels, which pixman samples on its
+    // slow general path. Applies on an image target drawn over at full
+    // opacity, within one clip rectangle of whole pixels or none; NO, with
+    // nothing drawn, elsewhere.
+    static bool drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
+                        const std::vector<PolygonPoint>& cut);
 };
 
 } // namespace render

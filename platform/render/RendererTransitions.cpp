@@ -1,6 +1,7 @@
 // The pictures of running transitions: the from-picture of the committed
 // subtree, the live picture kept while its subtree shows nothing new, the
 // tinted back of a folded page and a ripple's moved pixels.
+#include "platform/render/LayerPainter.h"
 #include "platform/render/ProjectiveMapper.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/RippleWarp.h"
@@ -236,6 +237,21 @@ void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer
             veiled = tintedCopy(picture);
             if (!veiled) return;
             picture = veiled.surface;
+        }
+        // A cut part turned against the pixels (a flap folded over along a
+        // slanted line) is sampled by the mapper, to the bit as Cairo draws
+        // it below, rather than on pixman's slow general path.
+        cairo_matrix_t onDevice;
+        cairo_get_matrix(cr, &onDevice);
+        cairo_matrix_multiply(&onDevice, &m, &onDevice);
+        if (!part.clip.empty() && opacity >= 1 && LayerPainter::turnedAgainstPixels(onDevice)) {
+            std::vector<PolygonPoint> cut;
+            cut.reserve(part.clip.size());
+            for (const gfx::Point& q : part.clip) cut.push_back({q.x * k, q.y * k});
+            if (ProjectiveMapper::drawCut(cr, picture, Homography::affine(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0), cut)) {
+                giveBack(std::move(veiled));
+                return;
+            }
         }
         cairo_save(cr);
         cairo_transform(cr, &m);

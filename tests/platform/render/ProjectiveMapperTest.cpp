@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <cstdint>
 
 namespace {
@@ -123,6 +124,132 @@ TEST(ProjectiveMapper, PartBehindTheEyeIsCutAway) {
     behind.m[2][2] = -1;
     EXPECT_TRUE(ProjectiveMapper::visiblePolygon(256, 256, behind).empty());
     EXPECT_FALSE(ProjectiveMapper::draw(canvas.cr, picture, behind, 1.0));
+    cairo_surface_destroy(picture);
+}
+
+// A picture with hard steps of colour and of opacity (premultiplied), so
+// that a sample taken a 128th of a pixel off shows.
+cairo_surface_t* steppedPicture(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* c = cairo_create(s);
+    for (int y = 0; y < h; y += 5)
+        for (int x = 0; x < w; x += 7) {
+            cairo_set_source_rgba(c, (x * 3 % 256) / 255.0, (y * 5 % 256) / 255.0, ((x + y) % 256) / 255.0,
+                                  (x / 7 + y / 5) % 4 ? 1.0 : 0.55);
+            cairo_rectangle(c, x, y, 7, 5);
+            cairo_fill(c);
+        }
+    cairo_destroy(c);
+    return s;
+}
+
+TEST(ProjectiveMapper, CutPicturesTurnedAgainstThePixelsMatchCairoToTheBit) {
+    // A page's flap: its picture mirrored across a slanted fold (or turned),
+    // cut by a polygon in its own pixels, over a background, on screens of
+    // one and two pixels a point, within a clip rectangle or none, on an
+    // image and on a window's surface. The mapper samples it itself and
+    // must give Cairo's pixels, antialiased cut included.
+    struct Case {
+        const char* name;
+        double angle;     // of the fold's normal; NAN for a turn instead
+        double offset;    // the fold's distance from the origin
+        double scale;     // device pixels a point
+        bool clipped;     // within a clip rectangle on whole pixels
+        cairo_format_t format;
+    };
+    const Case cases[] = {
+        {"mirrored across a steep fold", 1.2, 180, 1, false, CAIRO_FORMAT_ARGB32},
+        {"mirrored across a diagonal fold", M_PI / 4, 200, 1, false, CAIRO_FORMAT_ARGB32},
+        {"mirrored across a shallow fold", 0.3, 170, 1, false, CAIRO_FORMAT_ARGB32},
+        {"mirrored across a fold the other way", 2.0, 60, 1, false, CAIRO_FORMAT_ARGB32},
+        {"mirrored, within a clip", 0.9, 190, 1, true, CAIRO_FORMAT_ARGB32},
+        {"mirrored, two pixels a point", 1.1, 150, 2, false, CAIRO_FORMAT_ARGB32},
+        {"mirrored, two pixels a point, within a clip", 0.7, 150, 2, true, CAIRO_FORMAT_ARGB32},
+        {"mirrored, on a window's surface", 1.2, 180, 1, false, CAIRO_FORMAT_RGB24},
+        {"turned", NAN, 0, 1, false, CAIRO_FORMAT_ARGB32},
+    };
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    // The part of the picture beyond a slanted line, in its own pixels.
+    const std::vector<render::PolygonPoint> cut = {{60, 0}, {240, 0}, {240, 180}, {150, 180}};
+    for (const Case& c : cases) {
+        Homography map;
+        if (std::isnan(c.angle)) {
+            map = Homography::affine(std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 150, 20);
+        } else {
+            const double nx = std::cos(c.angle), ny = std::sin(c.angle);
+            map = Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny,
+                                     2 * c.offset * nx + 60, 2 * c.offset * ny + 40);
+        }
+        auto begin = [&](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
+            cairo_paint(cr);
+            cairo_scale(cr, c.scale, c.scale);
+            if (c.clipped) {
+                cairo_rectangle(cr, 100, 60, 200, 150);
+                cairo_clip(cr);
+            }
+        };
+        cairo_surface_t* mappedSurface = cairo_image_surface_create(c.format, 800, 600);
+        cairo_surface_t* expectedSurface = cairo_image_surface_create(c.format, 800, 600);
+        cairo_t* mapped = cairo_create(mappedSurface);
+        cairo_t* expected = cairo_create(expectedSurface);
+        begin(mapped);
+        begin(expected);
+        ASSERT_TRUE(ProjectiveMapper::drawCut(mapped, picture, map, cut)) << c.name;
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, map.m[0][0], map.m[0][1], map.m[1][0], map.m[1][1], map.m[2][0], map.m[2][1]);
+        cairo_transform(expected, &m);
+        for (const auto& q : cut) cairo_line_to(expected, q.x, q.y);
+        cairo_close_path(expected);
+        cairo_clip(expected);
+        cairo_set_source_surface(expected, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(expected), CAIRO_FILTER_BILINEAR);
+        cairo_paint(expected);
+        int differing = 0, drawn = 0;
+        const uint32_t colours = c.format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint32_t e = pixelAt(expectedSurface, x, y) & colours;
+                differing += (pixelAt(mappedSurface, x, y) & colours) != e;
+                drawn += e != (0xff3399e6u & colours);
+            }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(drawn, 5000) << c.name;
+        cairo_destroy(mapped);
+        cairo_destroy(expected);
+        cairo_surface_destroy(mappedSurface);
+        cairo_surface_destroy(expectedSurface);
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(ProjectiveMapper, CutPicturesLeaveToCairoWhatTheyCannotMatch) {
+    // A round clip, a group with its own origin, a picture of another
+    // format: nothing is drawn and NO is answered, for Cairo to draw.
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    const std::vector<render::PolygonPoint> cut = {{60, 0}, {240, 0}, {240, 180}, {150, 180}};
+    const Homography map = Homography::affine(0, 1, 1, 0, 50, 30);
+    {
+        Canvas canvas;
+        cairo_arc(canvas.cr, 200, 150, 100, 0, 2 * M_PI);
+        cairo_clip(canvas.cr);
+        EXPECT_FALSE(ProjectiveMapper::drawCut(canvas.cr, picture, map, cut));
+        EXPECT_EQ(pixelAt(canvas.surface, 200, 150), 0u);
+    }
+    {
+        Canvas canvas;
+        cairo_rectangle(canvas.cr, 13, 17, 300, 300);
+        cairo_clip(canvas.cr);
+        cairo_push_group(canvas.cr);
+        EXPECT_FALSE(ProjectiveMapper::drawCut(canvas.cr, picture, map, cut));
+        cairo_pattern_destroy(cairo_pop_group(canvas.cr));
+    }
+    {
+        Canvas canvas;
+        cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 240, 180);
+        EXPECT_FALSE(ProjectiveMapper::drawCut(canvas.cr, rgb, map, cut));
+        cairo_surface_destroy(rgb);
+    }
     cairo_surface_destroy(picture);
 }
 

@@ -272,6 +272,7 @@ bool KXCurverFlipController::confireGotoPageAnimate(int index, bool animate) {
     currentPageid = targetId;
 
     if (animate) {
+        schedulePagePicture();
         scheduleTurnStep(forward ? &KXCurverFlipController::delayNext : &KXCurverFlipController::delayPre);
     } else {
         scheduleTurnStep(&KXCurverFlipController::changePage);
@@ -284,6 +285,17 @@ void KXCurverFlipController::scheduleTurnStep(void (KXCurverFlipController::*ste
     base::Weak<KXCurverFlipController> weak = weakSelf<KXCurverFlipController>();
     base::RunLoop::main().performAfter(kTurnDelay, weak, [weak, step] {
         if (auto me = weak.lock()) ((*me).*step)();
+    });
+}
+
+void KXCurverFlipController::schedulePagePicture() {
+    base::Weak<KXCurverFlipController> weak = weakSelf<KXCurverFlipController>();
+    base::RunLoop::main().performAfter(kPagePictureLead, weak, [weak] {
+        auto me = weak.lock();
+        if (!me || me->closed_ || !me->pageController || !me->pageController->pageViewController) return;
+        // The screen's renderer keeps the picture; the curl takes it as
+        // the picture of the page it lifts.
+        if (auto pageView = me->pageController->pageViewController->view()) pageView->renderImage();
     });
 }
 

@@ -54,6 +54,10 @@ public:
     static constexpr double kTurnDelay = 0.1;
     // Seconds of one curl.
     static constexpr double kTurnDuration = 1.0;
+    // Seconds after a go-to at which the page still shown is pictured, in
+    // the wait before its curl: the curl's first frame then finds the
+    // picture of the page it lifts, unless the page changed meanwhile.
+    static constexpr double kPagePictureLead = kTurnDelay / 2;
 
     // ---- fields ----
     // The page-turn sound (owned); none when the sound file is missing.
@@ -126,6 +130,8 @@ private:
     // Runs one of the turn steps on this turner after the turn delay; the
     // turner's release or close drops it.
     void scheduleTurnStep(void (KXCurverFlipController::*step)());
+    // Pictures the page shown kPagePictureLead after a go-to that curls.
+    void schedulePagePicture();
     void runCurl(const char* animationID, int transition);
 
     // linkSelf has run.

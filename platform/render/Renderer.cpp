@@ -213,12 +213,13 @@ gfx::ImagePtr Renderer::Impl::renderLayerKept(const Layer& layer, double t, floa
     }
     gfx::ImagePtr image = renderBounds(layer, t, scale, mode);
     ++layerPicturesDrawn;
+    const bool shown = !s.hidden && s.opacity > 0;
     std::erase_if(layerPictures, [&](const LayerPicture& kept) {
         const auto held = kept.layer.lock();
         return !held || held.get() == &layer;
     });
     if (keep && image) {
-        layerPictures.push_back(LayerPicture{layer.weak_from_this(), scale, mode, std::move(pieces), image});
+        layerPictures.push_back(LayerPicture{layer.weak_from_this(), scale, mode, std::move(pieces), image, shown});
         if (layerPictures.size() > kMaxLayerPictures) layerPictures.erase(layerPictures.begin());
     }
     return image;
@@ -273,6 +274,10 @@ std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size()
 std::size_t Renderer::livePicturesDrawn() const { return impl_->livePicturesDrawn; }
 std::size_t Renderer::transitionPicturesMade() const { return impl_->transitionPicturesMade; }
 std::size_t Renderer::layerPicturesDrawn() const { return impl_->layerPicturesDrawn; }
+
+std::size_t Renderer::fromPicturesDrawn() const { return impl_->fromPicturesDrawn; }
+
+std::size_t Renderer::backPixelsTinted() const { return impl_->backPixelsTinted; }
 
 DeviceBox DeviceBox::around(double x0, double y0, double x1, double y1) {
     // Beyond this many pixels every screen is covered; NaN covers it too.

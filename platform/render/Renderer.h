@@ -161,6 +161,14 @@ public:
     std::size_t transitionPicturesMade() const;
     // Pictures renderLayer drew rather than gave again (for tests).
     std::size_t layerPicturesDrawn() const;
+    // Transition from-pictures drawn since the renderer was made (for
+    // tests): a layer pictured by renderLayer ahead of its transition,
+    // showing then what the transition starts from, is not drawn again.
+    std::size_t fromPicturesDrawn() const;
+    // Pixels of transition pictures tinted as the back of a folded page
+    // since the renderer was made (for tests): a fold tints only what it
+    // shows, and each pixel of a picture once.
+    std::size_t backPixelsTinted() const;
     // Off-screen pictures of perspective layers that the last drawing made
     // (for tests): a layer that shows nothing within the clip makes none.
     std::size_t perspectivePictureCount() const;

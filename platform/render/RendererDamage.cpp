@@ -11,9 +11,9 @@
 
 namespace render {
 
-Renderer::Impl::Look Renderer::Impl::lookOf(const Layer& l, const LayerState& s, double opacity) {
+Renderer::Impl::Look Renderer::Impl::lookOf(const Layer* l, const LayerState& s, double opacity) {
     Look k;
-    k.layer = l.weak_from_this();
+    if (l) k.layer = l->weak_from_this();
     k.bounds = s.bounds;
     k.opacity = opacity;
     k.contents = s.contents;
@@ -74,8 +74,9 @@ DeviceBox Renderer::Impl::boxThrough(const cairo_matrix_t& m, const gfx::Rect& r
 void Renderer::Impl::collectPieces(const Node& n, const LayerState& s, double opacity, int depth, int rank, Pass& p,
                                    std::vector<Piece>& out) {
     if (depth > 64 || out.size() > 4096) return;
-    out.push_back(Piece{lookOf(*n.live, s, opacity), localToParent(s), depth, rank});
-    if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) out.back().rank = -1 - int(out.size());
+    out.push_back(Piece{lookOf(n.live, s, opacity), localToParent(s), depth, rank});
+    if (n.live && p.mode == RenderMode::Presentation && n.live->transitionAt(p.t))
+        out.back().rank = -1 - int(out.size());
     int i = 0;
     for (const Node& child : childrenOf(n)) {
         LayerState cs = stateOf(child, p);
@@ -122,7 +123,7 @@ void Renderer::Impl::markNode(const Node& n, const Layer* parent, int rank, cons
         cairo_matrix_multiply(&placed, &m, &ctm);
         mark.matrix = {placed.xx, placed.yx, placed.xy, placed.yy, placed.x0, placed.y0};
         mark.running = running;
-        mark.look = lookOf(*n.live, s, opacity);
+        mark.look = lookOf(n.live, s, opacity);
         mark.box = boxThrough(placed, running ? s.bounds.standardized() : ownReach(s), clip);
         out.push_back(std::move(mark));
         if (!running) {

@@ -355,7 +355,8 @@ struct Renderer::Impl {
     };
     SeenScreen seen;
 
-    Look lookOf(const Layer& l, const LayerState& s, double opacity);
+    // `l` null: a layer of a snapshot, whose look names no layer.
+    Look lookOf(const Layer* l, const LayerState& s, double opacity);
 
     // Where a layer's own drawing may reach in its bounds space: its
     // bounds, its contents placed by their gravity (unless it masks to its
@@ -367,7 +368,8 @@ struct Renderer::Impl {
     // of bilinear filtering), within the clip.
     static DeviceBox boxThrough(const cairo_matrix_t& m, const gfx::Rect& r, const DeviceBox& clip);
 
-    // Gathers the looks of a flattened subtree (below a perspective layer).
+    // Gathers the looks of a flattened subtree (below a perspective layer,
+    // or a snapshot's, whose looks name no layer).
     void collectPieces(const Node& n, const LayerState& s, double opacity, int depth, int rank, Pass& p,
                        std::vector<Piece>& out);
 
@@ -401,8 +403,14 @@ struct Renderer::Impl {
         RenderMode mode = RenderMode::Model;
         std::vector<Piece> pieces;
         gfx::ImagePtr image;
+        // The layer showed (not hidden): its picture is its subtree drawn.
+        bool shown = true;
     };
     std::vector<LayerPicture> layerPictures;
+    // A kept picture of a layer that showed what `snapshot` shows, drawn at
+    // `k` pixels a point into w × h pixels: a transition's from-picture
+    // when the layer was pictured ahead of its turn. Null when none.
+    gfx::ImagePtr layerPictureShowing(const LayerSnapshot& snapshot, double k, int w, int h, Pass& p);
     static constexpr std::size_t kMaxLayerPictures = 4;
     // Pictures renderLayer drew, not kept ones (for tests).
     std::size_t layerPicturesDrawn = 0;
@@ -420,6 +428,9 @@ struct Renderer::Impl {
     static constexpr std::size_t kMaxSpareBytes = std::size_t(64) << 20;
     // Transition pictures made new, not taken from the spares (for tests).
     std::size_t transitionPicturesMade = 0;
+    // From-pictures drawn, and pixels tinted as a folded page's back (for
+    // tests).
+    std::size_t fromPicturesDrawn = 0, backPixelsTinted = 0;
     // A picture for a transition, w × h pixels: a spare of that size when
     // there is one, else a new one. All transparent when `clear` (a caller
     // that writes every pixel asks for none).
@@ -427,6 +438,9 @@ struct Renderer::Impl {
     // Keeps a transition picture no longer needed as a spare (not one that
     // anything else still holds).
     void giveBack(Surface&& picture);
+    // Marks a surface over the pixels of a kept image (a from-picture
+    // pictured ahead): read only, never given back as a spare.
+    static cairo_user_data_key_t kBorrowedPixels;
 
     // From-pictures of running transitions, by snapshot.
     struct CachedPicture {
@@ -435,9 +449,10 @@ struct Renderer::Impl {
         double scale = 0;
         int width = 0, height = 0;
         Surface surface;
-        // The picture as the back of a folded page shows it, made when a
-        // fold first needs it.
+        // The picture as the back of a folded page shows it, made where a
+        // fold first needs it: `tintedBox` holds the pixels made so far.
         Surface tinted;
+        DeviceBox tintedBox;
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
 
@@ -450,6 +465,7 @@ struct Renderer::Impl {
         int width = 0, height = 0;
         Surface surface;
         Surface tinted;
+        DeviceBox tintedBox;
         std::uint64_t lastPass = 0;
     };
     std::map<const Layer*, LivePicture> livePictures;
@@ -480,6 +496,18 @@ struct Renderer::Impl {
     // A picture as the back of a folded page shows it: lightened by a
     // white veil where the picture is.
     Surface tintedCopy(cairo_surface_t* picture);
+    // Paints `picture` as a page's back shows it (veiled in white) over
+    // what `c` lets through.
+    static void paintTinted(cairo_t* c, cairo_surface_t* picture);
+    // Makes the tinted back of `picture` in `tinted` over the pixels of
+    // `need` not yet in `made` (a fold grows frame by frame: each frame
+    // tints only what it uncovers), and widens `made` to hold them.
+    void tintWithin(cairo_surface_t* picture, Surface& tinted, DeviceBox& made, const DeviceBox& need);
+    // The pixels of a w × h transition picture drawn at `k` pixels a point
+    // that the back faces of `which` read: the boxes of their cuts, with
+    // `spread` pixels for filtering; the whole picture for an uncut part.
+    static DeviceBox backFaceReach(const std::vector<layer::TransitionPart>& parts,
+                                   layer::TransitionPart::Picture which, double k, double spread, int w, int h);
 
     // The two pictures of a ripple transition (from, then to, flat and
     // whole), moved and blended into one (the scratch picture, valid until

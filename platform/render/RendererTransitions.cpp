@@ -15,6 +15,8 @@
 
 namespace render {
 
+cairo_user_data_key_t Renderer::Impl::kBorrowedPixels;
+
 Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot,
                                                            double k, int w, int h, Pass& p) {
     if (!snapshot) return nullptr;
@@ -24,15 +26,28 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
         it->second.lastPass = p.serial;
         return &it->second;
     }
-    Surface picture = takePicture(w, h, true);
-    if (!picture) return nullptr;
-    cairo_t* off = cairo_create(picture.surface);
-    cairo_scale(off, k, k);
-    gfx::Rect b = snapshot->state.bounds.standardized();
-    cairo_translate(off, -b.origin.x, -b.origin.y);
-    Node node{nullptr, snapshot.get()};
-    drawSubtree(off, node, snapshot->state, 1.0, p);
-    cairo_destroy(off);
+    // The layer pictured ahead of its turn, while it showed what the
+    // snapshot shows, is not drawn again.
+    gfx::ImagePtr ahead = layerPictureShowing(*snapshot, k, w, h, p);
+    Surface picture;
+    if (ahead) {
+        picture = Surface(ahead->newCairoSurface());
+        if (!picture || cairo_surface_set_user_data(picture.surface, &kBorrowedPixels, &kBorrowedPixels, nullptr) !=
+                            CAIRO_STATUS_SUCCESS)
+            ahead.reset();
+    }
+    if (!ahead) {
+        picture = takePicture(w, h, true);
+        if (!picture) return nullptr;
+        cairo_t* off = cairo_create(picture.surface);
+        cairo_scale(off, k, k);
+        gfx::Rect b = snapshot->state.bounds.standardized();
+        cairo_translate(off, -b.origin.x, -b.origin.y);
+        Node node{nullptr, snapshot.get()};
+        drawSubtree(off, node, snapshot->state, 1.0, p);
+        cairo_destroy(off);
+        ++fromPicturesDrawn;
+    }
     CachedPicture& entry = pictures[snapshot.get()];
     entry.snapshot = snapshot;
     entry.lastPass = p.serial;
@@ -41,8 +56,31 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
     entry.height = h;
     giveBack(std::move(entry.surface));
     giveBack(std::move(entry.tinted));
+    entry.tintedBox = {};
     entry.surface = std::move(picture);
     return &entry;
+}
+
+gfx::ImagePtr Renderer::Impl::layerPictureShowing(const LayerSnapshot& snapshot, double k, int w, int h, Pass& p) {
+    if (layerPictures.empty() || snapshot.state.hidden) return nullptr;
+    // The pieces as renderLayer compares them: the layer's own place and
+    // which layers show what left out. A transition's from-picture is the
+    // subtree at full opacity, and so must the kept picture have been.
+    std::vector<Piece> pieces;
+    collectPieces(Node{nullptr, &snapshot}, snapshot.state, 1.0, 0, 0, p, pieces);
+    if (pieces.empty() || pieces.size() >= 4096) return nullptr;
+    for (const Piece& piece : pieces)
+        if (piece.depth >= 64) return nullptr;
+    pieces.front().local = gfx::Transform3D();
+    for (Piece& piece : pieces) piece.look.layer.reset();
+    for (auto it = layerPictures.rbegin(); it != layerPictures.rend(); ++it) {
+        const gfx::ImagePtr& image = it->image;
+        if (!it->shown || double(it->scale) != k || !image || image->pixelSize() != gfx::PixelSize{w, h} ||
+            it->pieces != pieces)
+            continue;
+        return image;
+    }
+    return nullptr;
 }
 
 void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState& s,
@@ -57,17 +95,22 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
     for (const auto& part : parts) (part.picture == layer::TransitionPart::Picture::To ? needTo : needFrom) = true;
     // Pictures this frame owns when they could not be kept.
     Surface ownTo, ownToTinted, ownFromTinted;
+    DeviceBox ownToTintedBox, ownFromTintedBox;
     LivePicture* live = needTo ? livePicture(n, s, k, w, h, p, ownTo) : nullptr;
     cairo_surface_t* to = live ? live->surface.surface : ownTo.surface;
     CachedPicture* kept = needFrom ? fromPicture(frame.from, k, w, h, p) : nullptr;
     cairo_surface_t* from = kept ? kept->surface.surface : nullptr;
-    // The back of a folded page, tinted once per picture.
+    // The back of a folded page, tinted where the folds read it, once per
+    // pixel of a picture.
+    const double spread = 2 + std::ceil(k / std::max(ctmScale(cr), 1e-6));
     auto tintedOf = [&](layer::TransitionPart::Picture which) -> cairo_surface_t* {
         const bool isTo = which == layer::TransitionPart::Picture::To;
         cairo_surface_t* picture = isTo ? to : from;
         if (!picture) return nullptr;
         Surface& slot = isTo ? (live ? live->tinted : ownToTinted) : (kept ? kept->tinted : ownFromTinted);
-        if (!slot) slot = tintedCopy(picture);
+        DeviceBox& made =
+            isTo ? (live ? live->tintedBox : ownToTintedBox) : (kept ? kept->tintedBox : ownFromTintedBox);
+        tintWithin(picture, slot, made, backFaceReach(parts, which, k, spread, w, h));
         return slot.surface;
     };
 
@@ -152,9 +195,19 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
     entry.height = h;
     giveBack(std::move(entry.surface));
     giveBack(std::move(entry.tinted));
+    entry.tintedBox = {};
     entry.surface = std::move(picture);
     entry.lastPass = p.serial;
     return &entry;
+}
+
+void Renderer::Impl::paintTinted(cairo_t* c, cairo_surface_t* picture) {
+    cairo_set_source_surface(c, picture, 0, 0);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(c, 1, 1, 1, 0.45);
+    cairo_paint(c);
 }
 
 Renderer::Impl::Surface Renderer::Impl::tintedCopy(cairo_surface_t* picture) {
@@ -162,14 +215,70 @@ Renderer::Impl::Surface Renderer::Impl::tintedCopy(cairo_surface_t* picture) {
     Surface out = takePicture(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture), false);
     if (!out) return {};
     cairo_t* c = cairo_create(out.surface);
-    cairo_set_source_surface(c, picture, 0, 0);
-    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(c);
-    cairo_set_operator(c, CAIRO_OPERATOR_ATOP);
-    cairo_set_source_rgba(c, 1, 1, 1, 0.45);
-    cairo_paint(c);
+    paintTinted(c, picture);
     cairo_destroy(c);
     return out;
+}
+
+void Renderer::Impl::tintWithin(cairo_surface_t* picture, Surface& tinted, DeviceBox& made, const DeviceBox& need) {
+    if (need.empty()) return;
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    if (!tinted) {
+        // Pixels outside `made` are never read: no clearing.
+        tinted = takePicture(w, h, false);
+        made = {};
+        if (!tinted) return;
+    }
+    const DeviceBox grown =
+        made.empty() ? need
+                     : DeviceBox::around(std::min(made.x, need.x), std::min(made.y, need.y),
+                                         std::max(double(made.x) + made.width, double(need.x) + need.width),
+                                         std::max(double(made.y) + made.height, double(need.y) + need.height));
+    if (grown == made) return;
+    cairo_t* c = cairo_create(tinted.surface);
+    cairo_new_path(c);
+    if (made.empty()) {
+        cairo_rectangle(c, grown.x, grown.y, grown.width, grown.height);
+        backPixelsTinted += std::size_t(grown.width) * std::size_t(grown.height);
+    } else {
+        // The grown box less the box made: the strips above and below it,
+        // and those beside it.
+        const int gx1 = grown.x + grown.width, gy1 = grown.y + grown.height;
+        const int mx1 = made.x + made.width, my1 = made.y + made.height;
+        for (const DeviceBox& strip : {DeviceBox{grown.x, grown.y, grown.width, made.y - grown.y},
+                                       DeviceBox{grown.x, my1, grown.width, gy1 - my1},
+                                       DeviceBox{grown.x, made.y, made.x - grown.x, made.height},
+                                       DeviceBox{mx1, made.y, gx1 - mx1, made.height}})
+            if (!strip.empty()) {
+                cairo_rectangle(c, strip.x, strip.y, strip.width, strip.height);
+                backPixelsTinted += std::size_t(strip.width) * std::size_t(strip.height);
+            }
+    }
+    // Whole pixels: the pixels within are those a whole copy makes.
+    cairo_clip(c);
+    paintTinted(c, picture);
+    cairo_destroy(c);
+    made = grown;
+}
+
+DeviceBox Renderer::Impl::backFaceReach(const std::vector<layer::TransitionPart>& parts,
+                                        layer::TransitionPart::Picture which, double k, double spread, int w,
+                                        int h) {
+    const DeviceBox whole{0, 0, w, h};
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const auto& part : parts) {
+        if (!part.backFace || part.ripple || part.picture != which || !(part.opacity > 0)) continue;
+        if (part.clip.empty()) return whole;
+        for (const auto& q : part.clip) {
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return whole;
+            x0 = std::min(x0, q.x * k);
+            y0 = std::min(y0, q.y * k);
+            x1 = std::max(x1, q.x * k);
+            y1 = std::max(y1, q.y * k);
+        }
+    }
+    if (!(x1 >= x0) || !(y1 >= y0)) return {};
+    return DeviceBox::around(x0 - spread, y0 - spread, x1 + spread, y1 + spread).intersect(whole);
 }
 
 cairo_surface_t* Renderer::Impl::rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,
@@ -328,6 +437,7 @@ Renderer::Impl::Surface Renderer::Impl::takePicture(int w, int h, bool clear) {
 void Renderer::Impl::giveBack(Surface&& picture) {
     Surface kept = std::move(picture);
     if (!kept || cairo_surface_get_reference_count(kept.surface) != 1 ||
+        cairo_surface_get_user_data(kept.surface, &kBorrowedPixels) != nullptr ||
         cairo_surface_get_type(kept.surface) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(kept.surface) != CAIRO_FORMAT_ARGB32)
         return;

@@ -25,9 +25,11 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/layer/Compositor.h"
 #include "platform/layer/Layer.h"
 #include "platform/layer/Transition.h"
 #include "platform/media/FakeAudio.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -273,6 +275,55 @@ TEST_F(CornerCurl, AGoToMovesThePositionAtOnceAndCurlsAfterTheDelay) {
     EXPECT_EQ(panel->enables, 1);
     EXPECT_TRUE(turner->pageController->isBeginView);
     EXPECT_EQ(runningCurl(), std::nullopt);
+}
+
+TEST_F(CornerCurl, ThePageShownIsPicturedInTheWaitAndTheCurlLiftsThatPicture) {
+    // With the renderer behind the views: in the wait before the curl the
+    // page shown is pictured, and the curl's first frame takes that picture
+    // for the page it lifts, forward and back. A page changed after its
+    // picture is drawn again.
+    auto renderer = std::make_shared<render::Renderer>();
+    auto asked = std::make_shared<std::vector<const layer::Layer*>>();
+    ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
+        asked->push_back(&layer);
+        return renderer->renderLayer(layer, scale);
+    });
+    struct Case {
+        const char* name;
+        int to;
+        bool changed;
+        std::size_t fromDrawn;
+    };
+    open();
+    for (const Case& c : {Case{"forward", 1, false, 0}, Case{"back", 0, false, 0},
+                          Case{"forward, page changed in the wait", 1, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        asked->clear();
+        ASSERT_TRUE(turner->gotoPage(c.to, true));
+        run(KXCurverFlipController::kPagePictureLead - 0.01);
+        EXPECT_TRUE(asked->empty()) << "not before the lead";
+        run(0.02);
+        auto pageView = turner->pageController->pageViewController->view();
+        EXPECT_EQ(*asked, (std::vector<const layer::Layer*>{pageView->layer().get()}));
+        if (c.changed) pageView->setBackgroundColor(gfx::Color::blue());
+        // The screen's next frame.
+        layer::Compositor::shared().commit();
+        run(KXCurverFlipController::kTurnDelay - KXCurverFlipController::kPagePictureLead);
+        ASSERT_TRUE(runningCurl().has_value());
+        const std::size_t fromBefore = renderer->fromPicturesDrawn();
+        renderer->renderAt(*shown.window->layer(), base::RunLoop::main().now());
+        EXPECT_EQ(renderer->fromPicturesDrawn() - fromBefore, c.fromDrawn);
+        finishTurn();
+        if (c.changed) turner->pageController->pageViewController->view()->setBackgroundColor(gfx::Color{});
+        layer::Compositor::shared().commit();
+    }
+    // A go-to closed within the wait pictures nothing.
+    asked->clear();
+    ASSERT_TRUE(turner->gotoPage(2, true));
+    turner->close();
+    run(KXCurverFlipController::kTurnDelay);
+    EXPECT_TRUE(asked->empty());
+    ui::View::setRenderHook({});
 }
 
 TEST_F(CornerCurl, TheDirectionFollowsTheIndexOrTheSectionsOfAGoToById) {

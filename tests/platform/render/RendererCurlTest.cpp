@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,17 @@ struct CurlScene {
 
 // A page showing one picture and a small square, curled over to a page
 // showing another picture: the transition is added after a commit, and the
-// page then changes to the new picture (the live one).
-CurlScene curlScene(layer::TransitionType type, bool withMark = true) {
+// page then changes to the new picture (the live one). `beforeCommit` runs
+// on the scene before the commit that the transition starts from.
+CurlScene curlScene(layer::TransitionType type, bool withMark = true,
+                    const std::function<void(CurlScene&)>& beforeCommit = {}) {
     CurlScene s{layerWith({0, 0, W, H}), layerWith({0, 0, W, H}), layerWith({100, 70, 20, 20})};
     s.page->setContents(bands(0xff2040c0u, 0xfff0e0a0u));
     s.mark->setBackgroundColor(gfx::Color::red());
     if (withMark) s.page->addSublayer(s.mark);
     s.root->addSublayer(s.page);
     s.root->setWindowRoot(true);
+    if (beforeCommit) beforeCommit(s);
     layer::Compositor::shared().commit();
     auto t = layer::Transition::make(type, layer::TransitionSubtype::FromRight);
     t->duration = 1;
@@ -164,6 +168,89 @@ TEST(RendererCurl, ATurnReusesThePicturesOfTheTurnBeforeAndDrawsWhatAFreshRender
         CurlScene third = curlScene(type);
         kept.renderAt(*third.root, third.t0 + 0.5);
         EXPECT_GT(kept.transitionPicturesMade(), madeBefore);
+    }
+}
+
+TEST(RendererCurl, APagePicturedAheadIsTheCurlsFromPictureUnlessItShowedOtherwise) {
+    // The page is pictured (renderLayer, as a turner does in the wait
+    // before its curl), then perhaps changed, then committed and curled.
+    struct Case {
+        const char* name;
+        bool pictured;
+        float scale;
+        std::function<void(CurlScene&)> before, after;
+        std::size_t fromDrawn;
+    };
+    const auto nothing = [](CurlScene&) {};
+    const Case cases[] = {
+        {"not pictured", false, 1, nothing, nothing, 1},
+        {"pictured, unchanged", true, 1, nothing, nothing, 0},
+        {"changed after", true, 1, nothing, [](CurlScene& s) { s.mark->setBackgroundColor(gfx::Color::blue()); },
+         1},
+        {"moved after", true, 1, nothing, [](CurlScene& s) { s.mark->setFrame({90, 70, 20, 20}); }, 1},
+        {"hidden when pictured", true, 1, [](CurlScene& s) { s.page->setHidden(true); },
+         [](CurlScene& s) { s.page->setHidden(false); }, 1},
+        {"see-through when pictured", true, 1, [](CurlScene& s) { s.page->setOpacity(0.5f); },
+         [](CurlScene& s) { s.page->setOpacity(1); }, 1},
+        {"pictured at two pixels a point", true, 2, nothing, nothing, 1},
+    };
+    for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layer::Transition::nameOf(type)) + ", " + c.name);
+            Renderer kept;
+            gfx::ImagePtr ahead;
+            std::vector<std::uint32_t> aheadPixels;
+            CurlScene s = curlScene(type, true, [&](CurlScene& scene) {
+                c.before(scene);
+                if (c.pictured) ahead = kept.renderLayer(*scene.page, c.scale);
+                if (ahead) aheadPixels.assign(ahead->pixels(), ahead->pixels() + std::size_t(W) * H);
+                c.after(scene);
+            });
+            const std::size_t drawnBefore = kept.fromPicturesDrawn();
+            for (double at : {0.02, 0.5, 0.9}) {
+                auto frame = kept.renderAt(*s.root, s.t0 + at);
+                EXPECT_EQ(differing(frame, Renderer().renderAt(*s.root, s.t0 + at)), 0) << "at " << at;
+            }
+            EXPECT_EQ(kept.fromPicturesDrawn() - drawnBefore, c.fromDrawn);
+
+            // The curl ends, and the next one takes its pictures from the
+            // spares: the picture taken ahead is never one of them.
+            kept.renderAt(*s.root, s.t0 + 1.2);
+            CurlScene next = curlScene(type);
+            for (double at : {0.3, 0.6}) kept.renderAt(*next.root, next.t0 + at);
+            if (ahead && c.scale == 1) {
+                ASSERT_EQ(ahead->pixelSize(), (gfx::PixelSize{W, H}));
+                EXPECT_TRUE(std::equal(aheadPixels.begin(), aheadPixels.end(), ahead->pixels()));
+            }
+            kept.renderAt(*next.root, next.t0 + 1.2);
+        }
+    }
+}
+
+TEST(RendererCurl, AFoldTintsOnlyWhatItShowsAndEachPixelOnce) {
+    // Only the folded page's back is tinted, where the fold shows it: a curl
+    // starts with a corner and grows, an uncurl starts with most of the
+    // page; over the whole turn no pixel is tinted twice.
+    struct Case {
+        layer::TransitionType type;
+        std::size_t firstAtMost, firstAtLeast;
+    };
+    const std::size_t all = std::size_t(W) * H;
+    for (const Case& c : {Case{layer::TransitionType::PageCurl, all / 8, 1},
+                          Case{layer::TransitionType::PageUnCurl, all, all / 2}}) {
+        SCOPED_TRACE(std::string(layer::Transition::nameOf(c.type)));
+        CurlScene s = curlScene(c.type);
+        Renderer kept;
+        kept.renderAt(*s.root, s.t0 + 0.05);
+        const std::size_t first = kept.backPixelsTinted();
+        EXPECT_GE(first, c.firstAtLeast);
+        EXPECT_LE(first, c.firstAtMost);
+        for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            auto frame = kept.renderAt(*s.root, s.t0 + at);
+            EXPECT_EQ(differing(frame, Renderer().renderAt(*s.root, s.t0 + at)), 0) << "at " << at;
+        }
+        EXPECT_LE(kept.backPixelsTinted(), all);
+        if (c.type == layer::TransitionType::PageCurl) EXPECT_GT(kept.backPixelsTinted(), first);
     }
 }
 

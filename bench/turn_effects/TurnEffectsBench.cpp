@@ -33,8 +33,10 @@
 // turn's first frame is the one that first shows its effect (the flap's
 // travel or a running transition), the turn's command included when the
 // effect starts with it; its steady frames are the rest of the effect's
-// frames. Counters: first_ms and steady_ms (medians over the turns), and
-// their ratio; printed as `first frame STYLE: N.NN ms = R.RRx steady`
+// frames. The turns are drawn by the screen's renderer, which also keeps
+// the pictures turners take ahead. Counters: first_ms, steady_ms and
+// wait_ms (the costliest frame from the command to the effect's start;
+// medians over the turns), and the ratio of the first two; printed as `first frame STYLE: N.NN ms = R.RRx steady`
 // (targets <= 2x and <= 16 ms).
 //
 // BM_EffectFrame2x/<effect> draws the same frames on a screen of two pixels
@@ -222,6 +224,9 @@ public:
     // showed.
     struct Turn {
         double first = 0;
+        // The costliest frame from the command to the effect's start (the
+        // work a turner does ahead of its effect lands there).
+        double wait = 0;
         std::vector<double> steady;
         bool turned = false;
     };
@@ -242,7 +247,10 @@ public:
             renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
             cairo_surface_flush(target.surface);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!shows) return started;
+            if (!shows) {
+                if (!started) out.wait = std::max(out.wait, seconds);
+                return started;
+            }
             if (!started) out.first = seconds;
             else out.steady.push_back(seconds);
             started = true;
@@ -281,7 +289,7 @@ const std::array<TurnStyle, 3> kTurnStyles{{
     {"page_curl", KXFlipBaseViewController::kStrategyCurl, false},
 }};
 // Every turn's first and steady frame times, over all repetitions.
-std::array<std::vector<double>, kTurnStyles.size()> firstFrames, steadyFrames;
+std::array<std::vector<double>, kTurnStyles.size()> firstFrames, steadyFrames, waitFrames;
 
 double medianOf(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -410,9 +418,12 @@ void BM_TurnStart(benchmark::State& state) {
     current.reset();
     currentEffect = -1;
     TurnSession s(kTurnStyles[style].strategy, kTurnStyles[style].flap);
-    render::Renderer renderer;
+    // The screen's renderer, as in the host: it also keeps the pictures
+    // views take of their layers (a turner's pictures taken ahead).
+    render::Renderer& renderer = render::Renderer::shared();
+    renderer.clearCaches();
     Target target;
-    std::vector<double> first, steady;
+    std::vector<double> first, steady, wait;
     for (auto _ : state) {
         TurnSession::Turn turn = s.turn(renderer, target);
         if (!turn.turned || turn.steady.empty()) {
@@ -420,13 +431,16 @@ void BM_TurnStart(benchmark::State& state) {
             return;
         }
         first.push_back(turn.first);
+        wait.push_back(turn.wait);
         steady.push_back(medianOf(turn.steady));
     }
     firstFrames[style].insert(firstFrames[style].end(), first.begin(), first.end());
+    waitFrames[style].insert(waitFrames[style].end(), wait.begin(), wait.end());
     steadyFrames[style].insert(steadyFrames[style].end(), steady.begin(), steady.end());
     state.SetLabel(kTurnStyles[style].name);
     state.counters["first_ms"] = medianOf(first) * 1e3;
     state.counters["steady_ms"] = medianOf(steady) * 1e3;
+    state.counters["wait_ms"] = medianOf(wait) * 1e3;
     state.counters["ratio"] = medianOf(steady) > 0 ? medianOf(first) / medianOf(steady) : 0;
 }
 
@@ -486,8 +500,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
         const double first = medianOf(firstFrames[i]), steady = medianOf(steadyFrames[i]);
         if (firstFrames[i].empty() || !(steady > 0)) continue;
-        std::printf("first frame %s: %.2f ms = %.2fx steady (steady %.2f ms; targets <= 2x, <= 16 ms)\n",
-                    kTurnStyles[i].name, first * 1e3, first / steady, steady * 1e3);
+        std::printf("first frame %s: %.2f ms = %.2fx steady (steady %.2f ms, costliest frame before the effect "
+                    "%.2f ms; targets <= 2x, <= 16 ms)\n",
+                    kTurnStyles[i].name, first * 1e3, first / steady, steady * 1e3, medianOf(waitFrames[i]) * 1e3);
     }
     benchmark::Shutdown();
     return 0;

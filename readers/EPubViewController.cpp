@@ -374,10 +374,10 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
     ui::ViewControllerList left = curPageViewController->viewControllers();
     curContentViewController = page;
     curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
-    makePagesAround(page->tag, left);
+    makePagesAround(page->tag, left, true);
 }
 
-void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left) {
+void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool jumped) {
     if (!loadedEpub) return;
     ContentViewController* shown = shownPage();
     // Pages made before that serve no place any more; those with their
@@ -396,9 +396,11 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
             setAside(there->second);
         pagesAhead_[page->tag] = page;
     }
-    // The shown page first: while it is being laid out, the pages around it
-    // wait for it, so that their loads do not hold up the one looked at.
-    if (shown && shown->tag == tag && shown->isSettling()) {
+    // After a jump, the shown page first: while it is being laid out, the
+    // pages around it wait for it, so that their loads do not hold up the
+    // one looked at. (A page reached by a swipe that is not laid out yet
+    // does not hold up the pages after it: the swipes go on.)
+    if (jumped && shown && shown->tag == tag && shown->isSettling()) {
         // Pages still loading for another place are let go (their loads
         // stop); those laid out stay, to lend their layouts.
         std::erase_if(pagesAhead_, [tag](const auto& entry) {

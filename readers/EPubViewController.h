@@ -138,7 +138,8 @@ private:
     // swipe (their chapters laid out and scrolled), and lets go of pages made for other places,
     // whose layouts serve new pages of the same chapter. A page just left
     // serves as the neighbour on its side.
-    void makePagesAround(int tag, const ui::ViewControllerList& left = {});
+    // After a jump (`jumped`), they wait until the shown page is laid out.
+    void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool jumped = false);
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
     void showOnly(const base::Strong<ContentViewController>& page);

@@ -376,6 +376,42 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     EXPECT_EQ(loading(), 1);
 }
 
+// A swipe onto a page still being laid out does not hold up the pages after
+// it: they are made at once, so that the swipes that follow find them.
+TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
+    auto screen = open(book(1), {12});
+    auto* pvc = screen->getPageViewController().get();
+    auto loading = [] {
+        int count = 0;
+        for (const auto& view : web::FakeWebView::views())
+            if (!view->isHidden() && view->isLoading()) ++count;
+        return count;
+    };
+    // Three swipes with no turn of the loop between them: the third page
+    // on was made by the first swipe and is still loading.
+    for (int i = 0; i < 3; ++i) {
+        ContentViewController& from = shown(*screen);
+        auto to = screen->viewControllerAfterViewController(pvc, &from);
+        ASSERT_TRUE(to);
+        const auto left = pvc->viewControllers();
+        pvc->setViewControllers({to}, ui::PageViewControllerNavigationDirection::Forward, false);
+        screen->didFinishAnimating(pvc, true, left, true);
+    }
+    ASSERT_EQ(shown(*screen).tag, 3);
+    ASSERT_FALSE(shown(*screen).isShowingItsPage());
+    // The page two on is made already: asked twice, the same page comes
+    // (a page not made ahead would be made anew at each asking).
+    auto next = screen->viewControllerAfterViewController(pvc, &shown(*screen));
+    ASSERT_TRUE(next);
+    auto twoOn = screen->viewControllerAfterViewController(pvc, next.get());
+    ASSERT_TRUE(twoOn);
+    EXPECT_EQ(std::dynamic_pointer_cast<ContentViewController>(twoOn)->tag, 5);
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), twoOn);
+    EXPECT_GE(loading(), 2) << "the pages after it load with it";
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<ContentViewController>(twoOn)->isShowingItsPage());
+}
+
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     auto screen = open(book(2), {5, 5});
     auto slider = screen->getPageSlider();

@@ -6,11 +6,20 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can build functions for AVX2 beside the rest, a cut
+// picture is sampled eight pixels at a time on processors that have it.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define CUT_SAMPLES_WIDE 1
+#include <immintrin.h>
+#else
+#define CUT_SAMPLES_WIDE 0
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace render {
@@ -345,6 +354,66 @@ void cutTransform(const cairo_matrix_t& matrix, double xc, double yc, pixman_tra
     }
 }
 
+#if CUT_SAMPLES_WIDE
+bool wideCutSamples() {
+    static const bool can = __builtin_cpu_supports("avx2");
+    return can;
+}
+
+// One channel of eight pixels: `a` and `b` (its byte at `shift` of each
+// 32-bit lane) side by side in 16 bits, for a weighted sum of the two.
+__attribute__((target("avx2"))) inline __m256i cutPairs(__m256i a, __m256i b, int shift) {
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    return _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(a, _mm_cvtsi32_si128(shift)), byte),
+                           _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(b, _mm_cvtsi32_si128(shift)), byte), 16));
+}
+
+// bilinearInside for eight points stepped from (x, y) by (ux, uy), all of
+// whose four pixels lie within the picture: the same sums (each column's
+// pair in 128ths, then across in 128ths of those, cut down once), a
+// channel at a time in 32-bit lanes. NO, with nothing written, when a
+// point's pixels are not all within the picture.
+__attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, int sw, int sh, std::size_t srcStride,
+                                                    std::uint32_t x, std::uint32_t y, std::uint32_t ux,
+                                                    std::uint32_t uy, std::uint32_t* out) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    const __m256i px = _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(int(x)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux)))), half);
+    const __m256i py = _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(int(y)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy)))), half);
+    const __m256i sx = _mm256_srai_epi32(px, 16), sy = _mm256_srai_epi32(py, 16);
+    // 0 <= sx < sw - 1 and 0 <= sy < sh - 1 in every lane.
+    const __m256i minus = _mm256_set1_epi32(-1);
+    const __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus), _mm256_cmpgt_epi32(_mm256_set1_epi32(sw - 1), sx)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus), _mm256_cmpgt_epi32(_mm256_set1_epi32(sh - 1), sy)));
+    if (_mm256_movemask_epi8(inside) != -1) return false;
+    const int rowPixels = int(srcStride / 4);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(rowPixels)), sx);
+    const int* base = reinterpret_cast<const int*>(src);
+    const __m256i tl = _mm256_i32gather_epi32(base, at, 4);
+    const __m256i tr = _mm256_i32gather_epi32(base + 1, at, 4);
+    const __m256i bl = _mm256_i32gather_epi32(base + rowPixels, at, 4);
+    const __m256i br = _mm256_i32gather_epi32(base + rowPixels + 1, at, 4);
+    const __m256i seven = _mm256_set1_epi32(0x7f), full = _mm256_set1_epi32(128);
+    const __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), seven);
+    const __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), seven);
+    const __m256i down = _mm256_or_si256(_mm256_sub_epi32(full, dy), _mm256_slli_epi32(dy, 16));
+    const __m256i across = _mm256_or_si256(_mm256_sub_epi32(full, dx), _mm256_slli_epi32(dx, 16));
+    __m256i result = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m256i left = _mm256_madd_epi16(cutPairs(tl, bl, shift), down);
+        const __m256i right = _mm256_madd_epi16(cutPairs(tr, br, shift), down);
+        const __m256i channel =
+            _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), across), 14);
+        result = _mm256_or_si256(result, _mm256_sll_epi32(channel, _mm_cvtsi32_si128(shift)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+    return true;
+}
+#endif
+
 // A premultiplied pixel over another, as pixman rounds it.
 inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t clear = 255 - (s >> 24);
@@ -630,6 +699,10 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     // Rows in bands of a few columns: a turned picture's row crosses the
     // source's rows, and a band's rows read again what the rows above read.
     constexpr int kBand = 16;
+#if CUT_SAMPLES_WIDE
+    // (The gathers index the picture's pixels in 32 bits.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+#endif
     for (int band = 0; ok && band < rw; band += kBand) {
         const int bandEnd = std::min(rw, band + kBand);
         for (int j = 0; j < rh; ++j) {
@@ -637,7 +710,20 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
             std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
             const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
             auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
-            for (int i = band; i < bandEnd; ++i, x += ux, y += uy) {
+            int i = band;
+#if CUT_SAMPLES_WIDE
+            // Eight covered pixels at a time where all eight are.
+            if (wide)
+                for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
+                    std::uint64_t k8 = 0;
+                    std::memcpy(&k8, covered + i, 8);
+                    if (!k8) continue;
+                    if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
+                    for (int n = 0; n < 8; ++n)
+                        if (const std::uint32_t k = covered[i + n]) row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
+                }
+#endif
+            for (; i < bandEnd; ++i, x += ux, y += uy) {
                 const std::uint32_t k = covered[i];
                 if (!k) continue;
                 std::uint32_t sample;

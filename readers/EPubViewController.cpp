@@ -374,10 +374,10 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
     ui::ViewControllerList left = curPageViewController->viewControllers();
     curContentViewController = page;
     curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
-    makePagesAround(page->tag, left, true);
+    makePagesAround(page->tag, left);
 }
 
-void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool jumped) {
+void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool swiped) {
     if (!loadedEpub) return;
     ContentViewController* shown = shownPage();
     // Pages made before that serve no place any more; those with their
@@ -396,11 +396,12 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
             setAside(there->second);
         pagesAhead_[page->tag] = page;
     }
-    // After a jump, the shown page first: while it is being laid out, the
-    // pages around it wait for it, so that their loads do not hold up the
-    // one looked at. (A page reached by a swipe that is not laid out yet
-    // does not hold up the pages after it: the swipes go on.)
-    if (jumped && shown && shown->tag == tag && shown->isSettling()) {
+    // The shown page first: while it is being laid out (the first page, a
+    // page jumped to), the pages around it wait for it, so that their loads
+    // do not hold up the one looked at. (A page reached by a swipe that is
+    // not laid out yet does not hold up the pages after it: the swipes go
+    // on.)
+    if (!swiped && shown && shown->tag == tag && shown->isSettling()) {
         // Pages still loading for another place are let go (their loads
         // stop); those laid out stay, to lend their layouts.
         std::erase_if(pagesAhead_, [tag](const auto& entry) {
@@ -414,13 +415,15 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
         return;
     }
     // Two pages on either side, so that quick swipes, also after a change
-    // of direction, find their pages laid out.
+    // of direction, find their pages laid out; one while the book is being
+    // counted, so that the count shares the browser with fewer loads.
     // Only pages among those counted so far: while the book is counted, a
     // page whose number the chapters counted already reach lies where it
     // will stay, since later chapters only add pages after it.
     std::vector<int> wanted;
-    for (int index : {tag - 2, tag - 1, tag + 1, tag + 2})
-        if (index >= 0 && index < totalPagesCount) wanted.push_back(index);
+    const int reach = paginating ? 1 : 2;
+    for (int index = tag - reach; index <= tag + reach; ++index)
+        if (index != tag && index >= 0 && index < totalPagesCount) wanted.push_back(index);
     std::map<int, base::Strong<ContentViewController>> kept;
     for (int index : wanted) {
         auto ahead = pagesAhead_.find(index);
@@ -454,7 +457,7 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
     if (ContentViewController* shown = shownPage()) curPageIndex = shown->tag + 1;
     if (completed) showPosition(curPageIndex);
     if (ContentViewController* shown = shownPage())
-        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{});
+        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
 
 void EPubViewController::showPosition(int pageNumber) {

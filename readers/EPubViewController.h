@@ -138,8 +138,9 @@ private:
     // swipe (their chapters laid out and scrolled), and lets go of pages made for other places,
     // whose layouts serve new pages of the same chapter. A page just left
     // serves as the neighbour on its side.
-    // After a jump (`jumped`), they wait until the shown page is laid out.
-    void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool jumped = false);
+    // Unless the shown page was reached by a swipe, they wait until it is
+    // laid out. While the book is counted, one page on either side.
+    void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool swiped = false);
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
     void showOnly(const base::Strong<ContentViewController>& page);

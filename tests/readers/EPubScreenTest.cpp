@@ -412,6 +412,47 @@ TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
     EXPECT_TRUE(std::dynamic_pointer_cast<ContentViewController>(twoOn)->isShowingItsPage());
 }
 
+// While the book is counted, only the pages next to the shown one are made
+// ahead, and not before the first page is laid out: the count and the first
+// page share the browser with as few loads as may be.
+TEST_F(EPubScreenTest, WhileCountingTheFirstPageLoadsFirstAndOnlyItsNeighboursAreMade) {
+    const std::string path = book(3);
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    auto* pvc = screen->getPageViewController().get();
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    waitForOpening(*screen);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    // The first chapter never loads: in the page, and in the count until its
+    // time limit; the last one stalls the count after the second is counted.
+    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[0]->spinePath()).toString());
+    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[2]->spinePath()).toString());
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "3640");  // 5 pages
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    for (int turn = 0; turn < 20 && spine[1]->pageCount() == 0; ++turn) base::RunLoop::main().runOneTurn();
+    ASSERT_TRUE(screen->isPaginating());
+    ASSERT_EQ(screen->getTotalPagesCount(), 6);
+    ContentViewController& first = shown(*screen);
+    ASSERT_TRUE(first.isSettling());
+    // Not made ahead: each asking makes a page anew.
+    EXPECT_NE(screen->viewControllerAfterViewController(pvc, &first),
+              screen->viewControllerAfterViewController(pvc, &first));
+
+    // The first page shows (here: its load fails); then its neighbour is
+    // made ahead, and the page two on is not while the count goes on.
+    web::FakeWebView::failUrl(base::Url::fileUrl(spine[0]->spinePath()).toString());
+    auto firstView = webViewOf(first);
+    first.webViewDidFailLoad(*firstView, web::WebError{web::WebView::kErrorNotFound, "gone"});
+    auto next = screen->viewControllerAfterViewController(pvc, &first);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, &first), next);
+    EXPECT_NE(screen->viewControllerAfterViewController(pvc, next.get()),
+              screen->viewControllerAfterViewController(pvc, next.get()));
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    paginate(*screen);
+    auto twoOn = screen->viewControllerAfterViewController(pvc, next.get());
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), twoOn) << "made ahead once counted";
+}
+
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     auto screen = open(book(2), {5, 5});
     auto slider = screen->getPageSlider();

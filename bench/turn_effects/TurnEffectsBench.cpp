@@ -29,7 +29,9 @@
 // whole turns from their start instead: each iteration is a fresh turn
 // (forward and back in turn), run frame by frame (1/60 s on the virtual
 // clock; a frame is the run loop's work for it and the renderer's drawing),
-// with one renderer kept from turn to turn as the screen keeps it. The
+// with one renderer kept from turn to turn as the screen keeps it; a
+// frame's cost is the processor time the program spends on it (which other
+// programs on a shared machine do not inflate). The
 // turn's first frame is the one that first shows its effect (the flap's
 // travel or a running transition), the turn's command included when the
 // effect starts with it; its steady frames are the rest of the effect's
@@ -197,6 +199,21 @@ public:
     bool turnsAsExpected = false;
 };
 
+// The drawing thread's own processor time, which other programs on a
+// shared machine do not inflate.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// The processor time of all the program's threads (a frame's work on
+// another thread counts too).
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The sample book open in one turner inside a window, settled on its first
 // page; turns are run from their start, one frame at a time.
 class TurnSession : public benchsupport::SampleBookScreen {
@@ -236,7 +253,7 @@ public:
         const bool forward = from == 0;
         bool started = false;
         auto frame = [&](bool command) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = processSeconds();
             if (command) {
                 if (forward) turner->nextPage();
                 else turner->prePage();
@@ -246,7 +263,7 @@ public:
             target.clear();
             renderer.drawLayer(target.cr, *flipView->view()->layer(), base::RunLoop::main().now());
             cairo_surface_flush(target.surface);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = processSeconds() - start;
             if (!shows) {
                 if (!started) out.wait = std::max(out.wait, seconds);
                 return started;
@@ -363,13 +380,6 @@ void BM_EffectFrame(benchmark::State& state) {
     state.counters["pictures"] = double(s.pictures.size());
 }
 
-// The drawing thread's own processor time, which other programs on a
-// shared machine do not inflate.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 // Each run's processor time per 2x frame, by effect.
 std::array<std::vector<double>, kEffects.size()> cpuFrames2x;
 

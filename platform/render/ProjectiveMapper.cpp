@@ -200,59 +200,6 @@ inline std::uint32_t bilinearInside(const unsigned char* at, std::size_t stride,
 }
 #endif
 
-// The picture `source` mapped through `transform` (device pixel centre →
-// source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
-// at pixel (ox, oy) of the transform's space), through the coverage mask:
-// pixman's SRC composite of a projectively transformed, bilinear,
-// non-repeating picture through an A8 mask, to the bit: each row starts
-// where pixman's transform puts the row's first pixel centre and steps by
-// the transform's first column, and each point is divided out as pixman
-// divides it (unsigned 64-bit). Only pixels the mask covers are sampled.
-// NO (and `warped` in any state) where pixman would not map a row's start.
-[[gnu::noinline]] bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw,
-                                       int sh, std::size_t srcStride, const unsigned char* mask,
-                                       std::size_t maskStride, unsigned char* out, std::size_t outStride, int rw,
-                                       int rh, int ox, int oy) {
-    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
-                        uw = std::uint32_t(transform.matrix[2][0]);
-    for (int j = 0; j < rh; ++j) {
-        pixman_vector_t v;
-        v.vector[0] = pixman_int_to_fixed(ox) + pixman_fixed_1 / 2;
-        v.vector[1] = pixman_int_to_fixed(oy + j) + pixman_fixed_1 / 2;
-        v.vector[2] = pixman_fixed_1;
-        if (!pixman_transform_point_3d(&transform, &v)) return false;
-        std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
-        const unsigned char* coverage = mask + std::size_t(j) * maskStride;
-        auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
-        for (int i = 0; i < rw; ++i, x += ux, y += uy, w += uw) {
-            const std::uint32_t m = coverage[i];
-            if (!m) {
-                row[i] = 0;
-                continue;
-            }
-            std::int32_t x0 = 0, y0 = 0;
-            if (w != 0) {
-                const double reciprocal = 1.0 / double(std::int32_t(w));
-                x0 = dividedOut(std::int32_t(x), std::int32_t(w), reciprocal);
-                y0 = dividedOut(std::int32_t(y), std::int32_t(w), reciprocal);
-            }
-            std::uint32_t sample;
-#if defined(__SSE2__)
-            const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
-            const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
-            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                        int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
-                                        int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
-            else
-#endif
-                sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
-            row[i] = timesCoverage(sample, m);
-        }
-    }
-    return true;
-}
-
 // The part of a convex polygon inside a rectangle (Sutherland-Hodgman), so
 // that points far out towards the horizon stay within what Cairo's fixed
 // point can hold.
@@ -368,20 +315,17 @@ __attribute__((target("avx2"))) inline __m256i cutPairs(__m256i a, __m256i b, in
                            _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(b, _mm_cvtsi32_si128(shift)), byte), 16));
 }
 
-// bilinearInside for eight points stepped from (x, y) by (ux, uy), all of
-// whose four pixels lie within the picture: the same sums (each column's
-// pair in 128ths, then across in 128ths of those, cut down once), a
-// channel at a time in 32-bit lanes. NO, with nothing written, when a
-// point's pixels are not all within the picture.
-__attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, int sw, int sh, std::size_t srcStride,
-                                                    std::uint32_t x, std::uint32_t y, std::uint32_t ux,
-                                                    std::uint32_t uy, std::uint32_t* out) {
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+// bilinearInside for the eight points (px, py) (16.16), all of whose four
+// pixels lie within the picture: the same sums (each column's pair in
+// 128ths, then across in 128ths of those, cut down once), a channel at a
+// time in 32-bit lanes. NO, with nothing written, when a point's pixels are
+// not all within the picture.
+__attribute__((target("avx2"))) inline bool sampleEightAt(const unsigned char* src, int sw, int sh,
+                                                          std::size_t srcStride, __m256i px, __m256i py,
+                                                          std::uint32_t* out) {
     const __m256i half = _mm256_set1_epi32(0x8000);
-    const __m256i px = _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(int(x)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux)))), half);
-    const __m256i py = _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(int(y)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy)))), half);
+    px = _mm256_sub_epi32(px, half);
+    py = _mm256_sub_epi32(py, half);
     const __m256i sx = _mm256_srai_epi32(px, 16), sy = _mm256_srai_epi32(py, 16);
     // 0 <= sx < sw - 1 and 0 <= sy < sh - 1 in every lane.
     const __m256i minus = _mm256_set1_epi32(-1);
@@ -412,7 +356,163 @@ __attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, in
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
     return true;
 }
+
+// sampleEightAt for the eight points stepped from (x, y) by (ux, uy).
+__attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, int sw, int sh, std::size_t srcStride,
+                                                    std::uint32_t x, std::uint32_t y, std::uint32_t ux,
+                                                    std::uint32_t uy, std::uint32_t* out) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(int(x)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux))));
+    const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(int(y)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy))));
+    return sampleEightAt(src, sw, sh, srcStride, px, py, out);
+}
+
+// Four quotients (n << 16) / d, n >= 0 and d > 0 below 2^31 (`by` holding
+// d and `reciprocal` 1 / d), each cut to its low 32 bits, in the low half
+// of a 64-bit lane: the floating quotient (off by less than one) floored,
+// then set right by the exact remainder (every product here is a whole
+// number below 2^53).
+__attribute__((target("avx2"))) inline __m256i warpQuarter(__m128i n, __m256d by, __m256d reciprocal) {
+    const __m256d top = _mm256_mul_pd(_mm256_cvtepi32_pd(n), _mm256_set1_pd(65536.0));
+    __m256d q = _mm256_floor_pd(_mm256_mul_pd(top, reciprocal));
+    const __m256d rest = _mm256_sub_pd(top, _mm256_mul_pd(q, by));
+    const __m256d one = _mm256_set1_pd(1.0);
+    q = _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(rest, by, _CMP_GE_OQ), one));
+    q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_setzero_pd(), _CMP_LT_OQ), one));
+    // Below 2^52, a whole number plus 2^52 holds it in the mantissa's low bits.
+    return _mm256_castpd_si256(_mm256_add_pd(q, _mm256_set1_pd(4503599627370496.0)));
+}
+
+// (n << 16) / d in each of eight lanes, as dividedOut gives it, d's halves
+// and their reciprocals given.
+__attribute__((target("avx2"))) inline __m256i warpQuotients(__m256i n, __m256d byLow, __m256d rLow,
+                                                             __m256d byHigh, __m256d rHigh) {
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i a = _mm256_permutevar8x32_epi32(warpQuarter(_mm256_castsi256_si128(n), byLow, rLow), low);
+    const __m256i b = _mm256_permutevar8x32_epi32(warpQuarter(_mm256_extracti128_si256(n, 1), byHigh, rHigh), low);
+    return _mm256_permute2x128_si256(a, b, 0x20);
+}
+
+// Eight pixels of the projective warp from the homogeneous point (x, y, w)
+// stepped by (ux, uy, uw): each covered point divided out and sampled as
+// the one-at-a-time warp does it. Uncovered lanes are left out (sampled at
+// the picture's first pixel). NO, with nothing written, when a covered
+// point has a negative coordinate or weight, or a pixel outside the picture.
+__attribute__((target("avx2"))) bool warpSampleEight(const unsigned char* src, int sw, int sh,
+                                                     std::size_t srcStride, std::uint32_t x, std::uint32_t y,
+                                                     std::uint32_t w, std::uint32_t ux, std::uint32_t uy,
+                                                     std::uint32_t uw, const unsigned char* covered,
+                                                     std::uint32_t* out) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(int(x)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux))));
+    const __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(int(y)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy))));
+    const __m256i vw = _mm256_add_epi32(_mm256_set1_epi32(int(w)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uw))));
+    const __m256i zero = _mm256_setzero_si256(), minus = _mm256_set1_epi32(-1);
+    const __m256i on = _mm256_xor_si256(
+        _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covered))), zero),
+        minus);
+    const __m256i plain = _mm256_and_si256(_mm256_cmpgt_epi32(vw, zero),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(vx, minus), _mm256_cmpgt_epi32(vy, minus)));
+    if (_mm256_movemask_epi8(_mm256_andnot_si256(plain, on)) != 0) return false;
+    // Lanes left out divide 0 by 1 and land on (0.5, 0.5).
+    const __m256i use = _mm256_and_si256(on, plain);
+    const __m256i d = _mm256_blendv_epi8(_mm256_set1_epi32(1), vw, use);
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    // One reciprocal for both coordinates.
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d byLow = _mm256_cvtepi32_pd(_mm256_castsi256_si128(d));
+    const __m256d byHigh = _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1));
+    const __m256d rLow = _mm256_div_pd(one, byLow), rHigh = _mm256_div_pd(one, byHigh);
+    const __m256i qx = warpQuotients(_mm256_and_si256(vx, use), byLow, rLow, byHigh, rHigh);
+    const __m256i qy = warpQuotients(_mm256_and_si256(vy, use), byLow, rLow, byHigh, rHigh);
+    const __m256i px = _mm256_blendv_epi8(half, qx, use), py = _mm256_blendv_epi8(half, qy, use);
+    return sampleEightAt(src, sw, sh, srcStride, px, py, out);
+}
 #endif
+
+// The picture `source` mapped through `transform` (device pixel centre →
+// source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
+// at pixel (ox, oy) of the transform's space), through the coverage mask:
+// pixman's SRC composite of a projectively transformed, bilinear,
+// non-repeating picture through an A8 mask, to the bit: each row starts
+// where pixman's transform puts the row's first pixel centre and steps by
+// the transform's first column, and each point is divided out as pixman
+// divides it (unsigned 64-bit). Only pixels the mask covers are sampled.
+// NO (and `warped` in any state) where pixman would not map a row's start.
+[[gnu::noinline]] bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw,
+                                       int sh, std::size_t srcStride, const unsigned char* mask,
+                                       std::size_t maskStride, unsigned char* out, std::size_t outStride, int rw,
+                                       int rh, int ox, int oy) {
+    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
+                        uw = std::uint32_t(transform.matrix[2][0]);
+#if CUT_SAMPLES_WIDE
+    // (The gathers index the picture's pixels in 32 bits.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+#endif
+    for (int j = 0; j < rh; ++j) {
+        pixman_vector_t v;
+        v.vector[0] = pixman_int_to_fixed(ox) + pixman_fixed_1 / 2;
+        v.vector[1] = pixman_int_to_fixed(oy + j) + pixman_fixed_1 / 2;
+        v.vector[2] = pixman_fixed_1;
+        if (!pixman_transform_point_3d(&transform, &v)) return false;
+        std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
+        const unsigned char* coverage = mask + std::size_t(j) * maskStride;
+        auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
+        // One pixel, its point divided out as pixman divides it.
+        auto one = [&](std::uint32_t m, std::uint32_t px, std::uint32_t py, std::uint32_t pw) -> std::uint32_t {
+            std::int32_t x0 = 0, y0 = 0;
+            if (pw != 0) {
+                const double reciprocal = 1.0 / double(std::int32_t(pw));
+                x0 = dividedOut(std::int32_t(px), std::int32_t(pw), reciprocal);
+                y0 = dividedOut(std::int32_t(py), std::int32_t(pw), reciprocal);
+            }
+            std::uint32_t sample;
+#if defined(__SSE2__)
+            const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
+            const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
+            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                        int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
+                                        int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
+            else
+#endif
+                sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
+            return timesCoverage(sample, m);
+        };
+        int i = 0;
+#if CUT_SAMPLES_WIDE
+        // Eight pixels at a time; a group with a point the wide sums do not
+        // take is taken a pixel at a time.
+        if (wide)
+            for (std::uint32_t samples[8]; i + 8 <= rw; i += 8, x += 8 * ux, y += 8 * uy, w += 8 * uw) {
+                std::uint64_t k8 = 0;
+                std::memcpy(&k8, coverage + i, 8);
+                if (!k8) {
+                    std::fill_n(row + i, 8, 0u);
+                    continue;
+                }
+                if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
+                    for (int n = 0; n < 8; ++n) {
+                        const std::uint32_t m = coverage[i + n];
+                        row[i + n] = m ? timesCoverage(samples[n], m) : 0;
+                    }
+                    continue;
+                }
+                for (int n = 0; n < 8; ++n) {
+                    const std::uint32_t m = coverage[i + n];
+                    row[i + n] = m ? one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy,
+                                         w + std::uint32_t(n) * uw)
+                                   : 0;
+                }
+            }
+#endif
+        for (; i < rw; ++i, x += ux, y += uy, w += uw) {
+            const std::uint32_t m = coverage[i];
+            row[i] = m ? one(m, x, y, w) : 0;
+        }
+    }
+    return true;
+}
 
 // A premultiplied pixel over another, as pixman rounds it.
 inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
@@ -431,6 +531,15 @@ inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
 }
 
 } // namespace
+
+bool ProjectiveMapper::warp(const std::int32_t (&matrix)[3][3], const unsigned char* src, int sw, int sh,
+                            std::size_t srcStride, const unsigned char* mask, std::size_t maskStride,
+                            unsigned char* out, std::size_t outStride, int rw, int rh, int ox, int oy) {
+    pixman_transform_t transform;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) transform.matrix[i][j] = matrix[i][j];
+    return warpThroughMask(transform, src, sw, sh, srcStride, mask, maskStride, out, outStride, rw, rh, ox, oy);
+}
 
 bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
                             bool cullBackFacing) {

@@ -7,6 +7,8 @@
 // pixman's projective transforms sample it (bilinear), masked by the
 // visible part of the projected quad.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -61,6 +63,18 @@ public:
     // anything was drawn.
     static bool draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
                      bool cullBackFacing = false);
+
+    // The picture `src` (premultiplied ARGB, sw × sh) through the projective
+    // map `matrix` (16.16; device pixel centre → homogeneous picture point,
+    // its rows giving X, Y and W) into `out` (rw × rh, its pixel (0, 0) at
+    // pixel (ox, oy) of the map's space), through the A8 coverage `mask` of
+    // the same size: what pixman's SRC composite of that picture, bilinear
+    // and not repeating, gives, to the bit. NO, with `out` in any state,
+    // where pixman would not map a row's start. (draw() uses it for maps
+    // pixman takes as projective.)
+    static bool warp(const std::int32_t (&matrix)[3][3], const unsigned char* src, int sw, int sh,
+                     std::size_t srcStride, const unsigned char* mask, std::size_t maskStride, unsigned char* out,
+                     std::size_t outStride, int rw, int rh, int ox, int oy);
 
     // Draws `source` (ARGB32) through the affine map `toUser` into the user
     // space of `cr`, cut to the convex polygon `cut` (source pixels), over

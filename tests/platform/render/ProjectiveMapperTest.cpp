@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <cmath>
 #include <vector>
@@ -141,6 +142,74 @@ cairo_surface_t* steppedPicture(int w, int h) {
         }
     cairo_destroy(c);
     return s;
+}
+
+TEST(ProjectiveMapper, PerspectiveWarpMatchesPixmanToTheBit) {
+    // The map in 16.16, rows X, Y and W over (x, y, 1) of a device pixel
+    // centre; the mapper's own sampling must give the pixels of pixman's
+    // SRC composite of the same picture (bilinear, not repeating) through
+    // the same coverage: points within the picture, off its edges, with a
+    // weight through zero and below it (a point's
+    // coordinates too), and a weight close to zero.
+    struct Case {
+        const char* name;
+        double m[3][3];
+        int rw, rh, ox, oy;
+    };
+    const Case cases[] = {
+        {"a flap turned away, within the picture", {{0.9, 0.05, 3}, {0.02, 1.1, -2}, {0.0015, 0.0005, 0.8}}, 200, 150, 0, 0},
+        {"a flap reaching off every edge", {{1.3, 0.1, -40}, {-0.05, 1.2, -30}, {0.002, 0, 1}}, 203, 181, 7, 3},
+        {"a weight through zero and below it", {{1, 0, 0}, {0, 1, 0}, {-1, 0, 40.5}}, 77, 20, 0, 0},
+        {"a weight and a point below zero", {{-1, 0, 0}, {0, -1, 0}, {-1, 0, 40.5}}, 77, 20, 0, 0},
+        {"a weight a little above zero", {{0.01, 0, 0.4}, {0, 0.01, 0.3}, {0.0001, 0.00002, 0.0002}}, 120, 40, 0, 0},
+        // Every quotient whole: a floating one can fall just short of it.
+        {"whole quotients", {{49 * 0.75, 49 * 0.125, 49 * 10}, {49 * 0.0625, 49 * 0.8, 49 * 5}, {0, 0, 49}}, 200, 150, 0, 0},
+        {"a steep perspective, far off", {{0.3, 0.02, 10}, {0.01, 0.4, 5}, {0.004, 0.003, 0.05}}, 131, 97, 40, 20},
+    };
+    cairo_surface_t* picture = steppedPicture(256, 192);
+    cairo_surface_flush(picture);
+    unsigned char* src = cairo_image_surface_get_data(picture);
+    const int srcStride = cairo_image_surface_get_stride(picture);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Case& c : cases) {
+        int32_t matrix[3][3];
+        pixman_transform_t transform;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) transform.matrix[i][j] = matrix[i][j] = pixman_double_to_fixed(c.m[i][j]);
+        // Coverage: none, full and partial, mixed in runs.
+        const int maskStride = (c.rw + 3) & ~3;
+        std::vector<uint8_t> mask(std::size_t(maskStride) * std::size_t(c.rh));
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            const uint32_t r = next() >> 24;
+            mask[i] = r < 64 ? 0 : r < 160 ? 255 : uint8_t(r);
+        }
+        for (int y = 0; y < c.rh; y += 9) std::fill_n(mask.begin() + std::ptrdiff_t(y) * maskStride, c.rw, 0);
+        std::vector<uint32_t> mine(std::size_t(c.rw) * std::size_t(c.rh), 0xdeadbeefu), theirs(mine.size(), 0);
+        ASSERT_TRUE(ProjectiveMapper::warp(matrix, src, 256, 192, std::size_t(srcStride), mask.data(),
+                                           std::size_t(maskStride), reinterpret_cast<unsigned char*>(mine.data()),
+                                           std::size_t(c.rw) * 4, c.rw, c.rh, c.ox, c.oy))
+            << c.name;
+        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 192, reinterpret_cast<uint32_t*>(src), srcStride);
+        pixman_image_t* k = pixman_image_create_bits(PIXMAN_a8, c.rw, c.rh, reinterpret_cast<uint32_t*>(mask.data()), maskStride);
+        pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.rw, c.rh, theirs.data(), c.rw * 4);
+        ASSERT_TRUE(pixman_image_set_transform(s, &transform));
+        pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(s, PIXMAN_REPEAT_NONE);
+        pixman_image_composite32(PIXMAN_OP_SRC, s, k, d, c.ox, c.oy, 0, 0, 0, 0, c.rw, c.rh);
+        pixman_image_unref(s);
+        pixman_image_unref(k);
+        pixman_image_unref(d);
+        int differing = 0, shown = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            differing += mine[i] != theirs[i];
+            shown += theirs[i] != 0;
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+        // Enough of the picture lands in the box to tell.
+        EXPECT_GT(shown, int(mine.size()) / 10) << c.name;
+    }
+    cairo_surface_destroy(picture);
 }
 
 TEST(ProjectiveMapper, CutPicturesTurnedAgainstThePixelsMatchCairoToTheBit) {

@@ -14,6 +14,7 @@
 
 #include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -145,6 +146,21 @@ void KXCurlFlipController::onLaunched() {
     // one, so the first go-to by program curls like every later one.
     isScrollCurl = false;
     logShownPage();
+    schedulePagePicture(kPagePictureDelay);
+}
+
+void KXCurlFlipController::schedulePagePicture(double delay) {
+    const unsigned call = ++pagePictureCall_;
+    base::Weak<KXCurlFlipController> weak = weakSelf<KXCurlFlipController>();
+    base::RunLoop::main().performAfter(delay, weak, [weak, call] {
+        auto me = weak.lock();
+        if (!me || call != me->pagePictureCall_ || !me->curlPageViewController) return;
+        auto view = me->curlPageViewController->view();
+        // A page still curling is no page shown a while.
+        if (me->isBusy || view->layer()->transitionAt(base::RunLoop::main().now())) return;
+        // The screen's renderer keeps the picture.
+        view->renderImage();
+    });
 }
 
 // ---- pages ----
@@ -183,6 +199,9 @@ bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
     currentPageIndex = index;
     currentPageid = sectionPages[static_cast<std::size_t>(index)];
 
+    // The page shown once this go-to's curl has ended is pictured a while
+    // after.
+    schedulePagePicture((animate ? ui::PageViewController::kTurnDuration : 0) + kPagePictureDelay);
     if (isScrollCurl) {
         // A curl gesture: the data source has made the page controller.
         isScrollCurl = false;

@@ -56,6 +56,10 @@ protected:
 public:
     ~KXCurlFlipController() override;
 
+    // Seconds a page is shown, with no curl under way, before it is
+    // pictured ahead of the next curl.
+    static constexpr double kPagePictureDelay = 1.0;
+
     // ---- fields ----
     // YES while the next go-to comes from the page view controller's data
     // source (a curl gesture); set at creation and by the data source,
@@ -148,6 +152,13 @@ private:
     // Makes the turner the delegate and data source of its page view
     // controller and recogniser, and the behaviour controller's turner.
     void linkSelf();
+    // Pictures the page view controller's view (the page shown) `delay`
+    // seconds on, unless a later call or a running curl came first: the
+    // next curl's first frame then finds the picture of the page it lifts,
+    // unless the page changed meanwhile.
+    void schedulePagePicture(double delay);
+    // Counts schedulePagePicture calls: only the latest one pictures.
+    unsigned pagePictureCall_ = 0;
     // A new page controller with its once-only start guard reset.
     base::Strong<KXPageController> makePageController() const;
     // The page controller becomes current for the behaviour controller, and

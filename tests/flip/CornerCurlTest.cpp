@@ -5,6 +5,7 @@
 // changes, the notifications of a shown page and of the cover background,
 // the commands at the ends of a section, going back, rotation to a twin, and
 // a close that leaves nothing to run.
+#include "PicturingRenderer.h"
 #include "SliderFixture.h"
 
 #include "book/KXBookDecoder.h"
@@ -282,18 +283,10 @@ TEST_F(CornerCurl, ThePageShownIsPicturedInTheWaitAndTheCurlLiftsThatPicture) {
     // page shown is pictured, and the curl's first frame takes that picture
     // for the page it lifts, forward and back. A page changed after its
     // picture is drawn again.
-    auto renderer = std::make_shared<render::Renderer>();
-    auto asked = std::make_shared<std::vector<const layer::Layer*>>();
-    ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
-        asked->push_back(&layer);
-        return renderer->renderLayer(layer, scale);
-    });
-    struct Case {
-        const char* name;
-        int to;
-        bool changed;
-        std::size_t fromDrawn;
-    };
+    fliptest::PicturingRenderer picturing;
+    const auto& renderer = picturing.renderer;
+    const auto& asked = picturing.asked;
+    using Case = fliptest::PicturedTurn;
     open();
     for (const Case& c : {Case{"forward", 1, false, 0}, Case{"back", 0, false, 0},
                           Case{"forward, page changed in the wait", 1, true, 1}}) {
@@ -323,7 +316,6 @@ TEST_F(CornerCurl, ThePageShownIsPicturedInTheWaitAndTheCurlLiftsThatPicture) {
     turner->close();
     run(KXCurverFlipController::kTurnDelay);
     EXPECT_TRUE(asked->empty());
-    ui::View::setRenderHook({});
 }
 
 TEST_F(CornerCurl, TheDirectionFollowsTheIndexOrTheSectionsOfAGoToById) {

@@ -4,6 +4,7 @@
 // index back), the section ends and touches on buttons, the go-to by
 // program, the commands, a rotation onto a twin page, the close, and the
 // event log.
+#include "PicturingRenderer.h"
 #include "SliderFixture.h"
 
 #include "book/KXBookDecoder.h"
@@ -20,6 +21,9 @@
 
 #include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
+#include "platform/layer/Compositor.h"
+#include "platform/layer/Layer.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -360,6 +364,50 @@ TEST(PageCurl, ATouchBeginningOnAButtonStartsNoCurlOnce) {
     EXPECT_TRUE(h.startCurl(Direction::Forward));
     EXPECT_EQ(h.turner->currentPageIndex, 3);
     h.endCurl(true);
+}
+
+TEST(PageCurl, APageShownAWhileIsPicturedAndTheNextCurlLiftsThatPicture) {
+    // With the renderer behind the views: a page shown a while, no curl
+    // under way, is pictured (the page view controller's view); the next
+    // curl's first frame takes that picture for the page it lifts. A page
+    // changed since is drawn again; a go-to within the delay moves the
+    // picture to a while after its own curl.
+    fliptest::PicturingRenderer picturing;
+    const auto& renderer = picturing.renderer;
+    const auto& asked = picturing.asked;
+    using Case = fliptest::PicturedTurn;
+    for (const Case& c : {Case{"forward", 1, false, 0}, Case{"back", 0, false, 0},
+                          Case{"forward, page changed since", 1, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        CurlHarness h;
+        h.open();
+        if (c.to == 0) {
+            ASSERT_TRUE(h.turner->gotoPage(2, true));
+            h.run(ui::PageViewController::kTurnDuration + 0.01);
+        }
+        asked->clear();
+        h.run(KXCurlFlipController::kPagePictureDelay - 0.02);
+        EXPECT_TRUE(asked->empty()) << "not before the delay";
+        h.run(ui::PageViewController::kTurnDuration + 0.04);
+        auto curlView = h.turner->curlPageViewController->view();
+        EXPECT_EQ(*asked, (std::vector<const layer::Layer*>{curlView->layer().get()}));
+        if (c.changed) h.current()->pageViewController->view()->setBackgroundColor(gfx::Color::blue());
+        // The screen's next frame.
+        layer::Compositor::shared().commit();
+        ASSERT_TRUE(h.turner->gotoPage(c.to, true));
+        ASSERT_TRUE(curlView->layer()->transitionAt(base::RunLoop::main().now() + 0.01));
+        const std::size_t fromBefore = renderer->fromPicturesDrawn();
+        renderer->renderAt(*h.window->layer(), base::RunLoop::main().now() + 0.01);
+        EXPECT_EQ(renderer->fromPicturesDrawn() - fromBefore, c.fromDrawn);
+
+        // Nothing is pictured while the curl runs, nor for the go-to's
+        // superseded picture.
+        asked->clear();
+        h.run(ui::PageViewController::kTurnDuration + KXCurlFlipController::kPagePictureDelay - 0.02);
+        EXPECT_TRUE(asked->empty());
+        h.run(0.04);
+        EXPECT_EQ(asked->size(), 1u);
+    }
 }
 
 TEST(PageCurl, AGoToByProgramCurlsToANewPageControllerInTheDirectionOfTheIndex) {

@@ -157,6 +157,7 @@ void EPubViewController::teardown() {
     curPageViewController.reset();
     curContentViewController.reset();
     pagesAhead_.clear();
+    ++countHold_;
     if (paginationView_) {
         paginationView_->clearDelegate();
         paginationView_->stopLoading();
@@ -181,6 +182,7 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     view();
     curPageIndex = 1;
     totalPagesCount = 0;
+    ++countHold_;
     searching = false;
     epubLoaded = false;
     std::string path = fileUrl;
@@ -268,6 +270,8 @@ void EPubViewController::updatePagination() {
     curPageViewController->view()->setUserInteractionEnabled(false);
     paginating = true;
     pagesAhead_.clear();
+    ++countHold_;
+    waitedInVain_.clear();
     totalPagesCount = 0;
     if (textFontChange) {
         textFontChange = false;
@@ -292,6 +296,38 @@ void EPubViewController::paginateChapter(std::size_t index) {
     chapter->loadChapterWithWindowSize(paginationWindow(), currentTextSize, paginationViewFor(paginationWindow()));
 }
 
+void EPubViewController::countAfterNeighbours(std::size_t index) {
+    // The count's loads follow one another without a pause, and the browser
+    // may put a page's load behind them until the whole book is counted: a
+    // page made ahead next to the shown one is let finish first, so that
+    // the first swipe finds it laid out. A page that takes longer than
+    // kNeighbourWait is not waited for again.
+    std::erase_if(waitedInVain_, [](const auto& page) { return page.expired(); });
+    for (const auto& [tag, page] : pagesAhead_) {
+        const bool inVain = std::any_of(waitedInVain_.begin(), waitedInVain_.end(),
+                                        [&page = page](const auto& weak) { return weak.lock() == page; });
+        if (!page->isSettling() || inVain) continue;
+        const unsigned hold = ++countHold_;
+        auto weak = weakSelf<EPubViewController>();
+        page->whenSettled([weak, hold, index] {
+            auto self = weak.lock();
+            if (!self || hold != self->countHold_ || !self->paginating || !self->loadedEpub) return;
+            ++self->countHold_;
+            self->countAfterNeighbours(index);
+        });
+        base::RunLoop::main().performAfter(
+            kNeighbourWait, weak, [weak, hold, index, waited = base::Weak<ContentViewController>(page)] {
+                auto self = weak.lock();
+                if (!self || hold != self->countHold_ || !self->paginating || !self->loadedEpub) return;
+                ++self->countHold_;
+                self->waitedInVain_.push_back(waited);
+                self->countAfterNeighbours(index);
+            });
+        return;
+    }
+    paginateChapter(index);
+}
+
 base::Strong<web::WebView> EPubViewController::paginationViewFor(const gfx::Rect& window) {
     if (!paginationView_) {
         paginationView_ = web::WebView::create(window);
@@ -305,11 +341,11 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     totalPagesCount += chapter->pageCount();
     const std::size_t next = static_cast<std::size_t>(chapter->chapterIndex()) + 1;
     if (next < loadedEpub->spineArray().size()) {
-        paginateChapter(next);
         currentPageLabel->setText("?/" + std::to_string(totalPagesCount));
         // The shown page's neighbours are made as soon as they are counted,
         // so that the first swipe after counting finds them laid out.
         if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
+        countAfterNeighbours(next);
         return;
     }
     if (totalPagesCount < curPageIndex) {

@@ -116,6 +116,8 @@ public:
     static constexpr int kTextSizeStep = 25;
     static constexpr int kMinTextSize = 50;
     static constexpr int kMaxTextSize = 200;
+    // The longest the count waits for a page made ahead, in seconds.
+    static constexpr double kNeighbourWait = 2.0;
 
 protected:
     void teardown() override;
@@ -125,6 +127,9 @@ private:
     void shrinkImages();
     void updatePagination();
     void paginateChapter(std::size_t index);
+    // Counts the chapter once the pages made ahead next to the shown one
+    // are laid out (or have had kNeighbourWait to be).
+    void countAfterNeighbours(std::size_t index);
     // The one off-screen web view every chapter is paginated in, made on
     // first use.
     base::Strong<web::WebView> paginationViewFor(const gfx::Rect& window);
@@ -179,4 +184,9 @@ private:
     base::Strong<web::WebView> paginationView_;
     // Pages made ahead of a swipe, by tag.
     std::map<int, base::Strong<ContentViewController>> pagesAhead_;
+    // The count's wait for a page made ahead: a newer wait, a new book or
+    // the screen's end makes the older one's ends do nothing.
+    unsigned countHold_ = 0;
+    // Pages the count waited for in vain: it does not wait for them again.
+    std::vector<base::Weak<ContentViewController>> waitedInVain_;
 };

@@ -453,6 +453,77 @@ TEST_F(EPubScreenTest, WhileCountingTheFirstPageLoadsFirstAndOnlyItsNeighboursAr
     EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), twoOn) << "made ahead once counted";
 }
 
+// While the book is counted, the page after the first, made ahead once its
+// chapter is counted, is laid out before the count loads another chapter:
+// the count's loads follow one another without a pause and could keep the
+// page's load waiting until the whole book is counted. A page that is not
+// laid out within the wait is waited for once only.
+TEST_F(EPubScreenTest, WhileCountingThePageAfterTheFirstIsLaidOutBeforeTheCountGoesOn) {
+    for (const bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls ? "the page never loads" : "the page loads");
+        // (The clock advanced below lets the count go on with the answer of
+        // the last chapter answered: the chapters after the first have one
+        // length.)
+        pagesPerChapter = {1, 5, 5, 5};
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        auto* pvc = screen->getPageViewController().get();
+        screen->loadEpub(base::Url::fileUrl(book(4)).toString());
+        waitForOpening(*screen);
+        const auto& spine = screen->getLoadedEpub()->spineArray();
+        auto countView = [] {
+            for (const auto& view : web::FakeWebView::views())
+                if (view->isHidden() && !view->loads().empty()) return view;
+            return base::Strong<web::FakeWebView>();
+        };
+        auto answerCount = [&] {
+            auto view = countView();
+            for (const auto& chapter : spine)
+                if (view && base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
+                    web::FakeWebView::setAnswer(
+                        "document.documentElement.scrollWidth",
+                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+        };
+        // Turn by turn until the page after the first is made ahead (asked
+        // twice, the same page comes).
+        base::Strong<ui::ViewController> next;
+        for (int turn = 0; turn < 100 && screen->isPaginating() && !next; ++turn) {
+            answerCount();
+            base::RunLoop::main().runOneTurn();
+            ContentViewController& first = shown(*screen);
+            if (spine[1]->pageCount() == 0) continue;
+            auto asked = screen->viewControllerAfterViewController(pvc, &first);
+            if (asked && asked == screen->viewControllerAfterViewController(pvc, &first)) next = asked;
+        }
+        ASSERT_TRUE(next);
+        auto* nextPage = dynamic_cast<ContentViewController*>(next.get());
+        ASSERT_TRUE(nextPage);
+        ASSERT_EQ(nextPage->tag, 1);
+        ASSERT_TRUE(screen->isPaginating());
+        ASSERT_TRUE(nextPage->isSettling());
+        if (stalls) web::FakeWebView::stallUrl(base::Url::fileUrl(spine[1]->spinePath()).toString());
+        const std::size_t countLoads = countView()->loads().size();
+        for (int turn = 0; turn < 50 && !nextPage->isShowingItsPage(); ++turn) {
+            EXPECT_EQ(countView()->loads().size(), countLoads) << "turn " << turn;
+            answerCount();
+            base::RunLoop::main().runOneTurn();
+        }
+        if (stalls) {
+            EXPECT_FALSE(nextPage->isShowingItsPage());
+            base::RunLoop::main().advance(EPubViewController::kNeighbourWait / 2);
+            EXPECT_EQ(countView()->loads().size(), countLoads) << "within the wait";
+            base::RunLoop::main().advance(EPubViewController::kNeighbourWait);
+            EXPECT_GT(countView()->loads().size(), countLoads) << "after the wait";
+        } else {
+            EXPECT_TRUE(nextPage->isShowingItsPage());
+            EXPECT_TRUE(screen->isPaginating()) << "laid out while the book is counted";
+        }
+        // The count goes on to its end, waiting no more for the stalled page.
+        paginate(*screen);
+        EXPECT_EQ(screen->getTotalPagesCount(), 16);
+        EXPECT_EQ(screen->viewControllerAfterViewController(pvc, &shown(*screen)), next);
+    }
+}
+
 TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     auto screen = open(book(2), {5, 5});
     auto slider = screen->getPageSlider();

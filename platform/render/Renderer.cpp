@@ -36,8 +36,7 @@ void Renderer::Impl::end(const Pass& p) {
             ++it;
             continue;
         }
-        giveBack(std::move(it->second.surface));
-        giveBack(std::move(it->second.tinted));
+        giveBack(it->second);
         it = pictures.erase(it);
     }
     std::erase_if(bitmaps, [](const auto& entry) { return entry.second.bitmap.expired(); });
@@ -50,8 +49,7 @@ void Renderer::Impl::end(const Pass& p) {
             ++it;
             continue;
         }
-        giveBack(std::move(it->second.surface));
-        giveBack(std::move(it->second.tinted));
+        giveBack(it->second);
         it = livePictures.erase(it);
     }
     if (rippleScratch.lastPass != p.serial) giveBack(std::move(rippleScratch.surface));

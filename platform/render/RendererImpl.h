@@ -443,29 +443,32 @@ struct Renderer::Impl {
     static cairo_user_data_key_t kBorrowedPixels;
 
     // From-pictures of running transitions, by snapshot.
-    struct CachedPicture {
-        std::weak_ptr<const LayerSnapshot> snapshot;
-        std::uint64_t lastPass = 0;   // the last pass that drew it
+    // A kept picture of a layer at one scale and size, with its tinted
+    // copy as the back of a folded page shows it, made where a fold first
+    // needs it: `tintedBox` holds the pixels made so far.
+    struct KeptPicture {
         double scale = 0;
         int width = 0, height = 0;
         Surface surface;
-        // The picture as the back of a folded page shows it, made where a
-        // fold first needs it: `tintedBox` holds the pixels made so far.
         Surface tinted;
         DeviceBox tintedBox;
+    };
+    // Puts a newly drawn picture in `entry`, giving back what it held.
+    void keepPicture(KeptPicture& entry, Surface&& picture, double k, int w, int h);
+    // Gives back both pictures `entry` holds.
+    void giveBack(KeptPicture& entry);
+
+    struct CachedPicture : KeptPicture {
+        std::weak_ptr<const LayerSnapshot> snapshot;
+        std::uint64_t lastPass = 0;   // the last pass that drew it
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
 
     // The live picture of a layer under a transition, kept from frame to
     // frame while what its subtree shows stays the same (the looks and
     // places of its layers, as the damage of a screen compares them).
-    struct LivePicture {
+    struct LivePicture : KeptPicture {
         std::vector<Piece> pieces;
-        double scale = 0;
-        int width = 0, height = 0;
-        Surface surface;
-        Surface tinted;
-        DeviceBox tintedBox;
         std::uint64_t lastPass = 0;
     };
     std::map<const Layer*, LivePicture> livePictures;

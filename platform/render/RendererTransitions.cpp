@@ -51,13 +51,7 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
     CachedPicture& entry = pictures[snapshot.get()];
     entry.snapshot = snapshot;
     entry.lastPass = p.serial;
-    entry.scale = k;
-    entry.width = w;
-    entry.height = h;
-    giveBack(std::move(entry.surface));
-    giveBack(std::move(entry.tinted));
-    entry.tintedBox = {};
-    entry.surface = std::move(picture);
+    keepPicture(entry, std::move(picture), k, w, h);
     return &entry;
 }
 
@@ -190,13 +184,7 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
     }
     LivePicture& entry = livePictures[n.live];
     entry.pieces = std::move(pieces);
-    entry.scale = k;
-    entry.width = w;
-    entry.height = h;
-    giveBack(std::move(entry.surface));
-    giveBack(std::move(entry.tinted));
-    entry.tintedBox = {};
-    entry.surface = std::move(picture);
+    keepPicture(entry, std::move(picture), k, w, h);
     entry.lastPass = p.serial;
     return &entry;
 }
@@ -432,6 +420,20 @@ Renderer::Impl::Surface Renderer::Impl::takePicture(int w, int h, bool clear) {
     Surface picture = makeSurface(w, h);
     if (picture) ++transitionPicturesMade;
     return picture;
+}
+
+void Renderer::Impl::keepPicture(KeptPicture& entry, Surface&& picture, double k, int w, int h) {
+    giveBack(entry);
+    entry.tintedBox = {};
+    entry.scale = k;
+    entry.width = w;
+    entry.height = h;
+    entry.surface = std::move(picture);
+}
+
+void Renderer::Impl::giveBack(KeptPicture& entry) {
+    giveBack(std::move(entry.surface));
+    giveBack(std::move(entry.tinted));
 }
 
 void Renderer::Impl::giveBack(Surface&& picture) {

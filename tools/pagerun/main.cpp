@@ -264,6 +264,25 @@ void waitForWebPictures(const base::Strong<ui::View>& root) {
         }
         if (!showsPicture(*view, root.get())) line("web: a web object showed no picture in time");
     }
+    if (views.empty()) return;
+    // The first picture may come before the page has painted what it
+    // loaded: the shot waits until no picture has changed for a while.
+    constexpr auto kSettle = std::chrono::milliseconds(300);
+    std::vector<const gfx::Image*> last;
+    auto stableSince = std::chrono::steady_clock::now();
+    for (;;) {
+        std::vector<const gfx::Image*> now;
+        for (const auto& view : views) now.push_back(view->layer()->contents().get());
+        const auto t = std::chrono::steady_clock::now();
+        if (now != last) {
+            last = std::move(now);
+            stableSince = t;
+        } else if (t - stableSince >= kSettle || t >= until) {
+            break;
+        }
+        base::RunLoop::main().runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace

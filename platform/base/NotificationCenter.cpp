@@ -35,7 +35,7 @@ std::string logText(const Value& v) {
     }
 }
 
-bool hasControlBlock(const Weak<Object>& w) {
+bool notificationHasControlBlock(const Weak<Object>& w) {
     Weak<Object> empty;
     return w.owner_before(empty) || empty.owner_before(w);
 }
@@ -85,7 +85,7 @@ ObserverToken NotificationCenter::addObserver(const Weak<Object>& observer, cons
     assert(isMainThread());
     if (!callback) return {};
     auto o = std::make_shared<Impl::Observation>();
-    o->hasObserver = hasControlBlock(observer);
+    o->hasObserver = notificationHasControlBlock(observer);
     auto strong = observer.lock();
     if (o->hasObserver && !strong) return {};
     o->id = impl_->nextId++;

@@ -23,7 +23,7 @@ namespace {
 
 // True when the weak pointer was made from a real object (even one that has
 // gone since); false for an empty one, which means "no target".
-bool hasControlBlock(const Weak<Object>& w) {
+bool runLoopHasControlBlock(const Weak<Object>& w) {
     Weak<Object> empty;
     return w.owner_before(empty) || empty.owner_before(w);
 }
@@ -211,7 +211,7 @@ void RunLoop::performAfter(double delay, const Weak<Object>& target, std::functi
                            const std::string& tag, bool common) {
     assert(isMainThread());
     if (!fn) return;
-    bool hasTarget = hasControlBlock(target);
+    bool hasTarget = runLoopHasControlBlock(target);
     auto strong = target.lock();
     if (hasTarget && !strong) return;   // the target has already gone
     auto item = std::make_shared<QueueItem>();
@@ -284,7 +284,7 @@ RunLoop::FrameToken RunLoop::addFrameObserver(const Weak<Object>& target, std::f
     assert(isMainThread());
     auto o = std::make_shared<Impl::FrameObserver>();
     o->token = impl_->nextToken++;
-    o->hasTarget = hasControlBlock(target);
+    o->hasTarget = runLoopHasControlBlock(target);
     auto strong = target.lock();
     if ((o->hasTarget && !strong) || !fn) return 0;
     o->target = target;
@@ -646,7 +646,7 @@ Strong<Timer> Timer::schedule(double interval, bool repeats, const Weak<Object>&
     // cannot starve the loop.
     st->interval = (interval > kMinTimerInterval) ? interval : kMinTimerInterval;
     st->repeats = repeats;
-    st->hasTarget = hasControlBlock(target);
+    st->hasTarget = runLoopHasControlBlock(target);
     auto strong = target.lock();
     st->target = target;
     st->targetPtr = strong.get();

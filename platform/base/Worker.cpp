@@ -15,9 +15,9 @@ namespace {
 
 // A small fixed pool, started at first use and never stopped: its threads
 // wait for work for the life of the process.
-class Pool {
+class WorkerPool {
 public:
-    Pool() {
+    WorkerPool() {
         unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
         for (unsigned i = 0; i < n; ++i) std::thread([this] { loop(); }).detach();
     }
@@ -51,8 +51,8 @@ private:
     std::deque<std::function<void()>> tasks_;
 };
 
-Pool& pool() {
-    static auto* p = new Pool;
+WorkerPool& workerPool() {
+    static auto* p = new WorkerPool;
     return *p;
 }
 
@@ -61,7 +61,7 @@ Pool& pool() {
 void Worker::run(std::function<void()> fn) {
     if (!fn) return;
     RunLoop::main().taskStarted();
-    pool().submit(std::move(fn));
+    workerPool().submit(std::move(fn));
 }
 
 } // namespace base

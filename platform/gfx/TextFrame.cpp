@@ -13,8 +13,8 @@ namespace gfx {
 
 namespace {
 
-bool bounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
-float roundUp(double v) { return float(std::ceil(v - 1e-3)); }
+bool textFrameBounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+float textFrameRoundUp(double v) { return float(std::ceil(v - 1e-3)); }
 guint16 channel(float v) { return guint16(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
 
 // The first character of s[start, end) that is not white space, or start
@@ -53,7 +53,7 @@ struct TextFrame::Layout {
     }
     // Lines wholly inside a frame of the given height (unbounded when ≤ 0).
     std::size_t visibleLines(float maxHeight) const {
-        if (!bounded(maxHeight)) return lines.size();
+        if (!textFrameBounded(maxHeight)) return lines.size();
         std::size_t n = 0;
         while (n < lines.size() && lines[n].bottom <= double(maxHeight) + 1e-3) ++n;
         return n;
@@ -64,7 +64,7 @@ TextFrame::TextFrame(AttributedString text) : text_(std::move(text)) {}
 TextFrame::~TextFrame() = default;
 
 TextFrame::Layout& TextFrame::layoutFor(float width) {
-    if (!bounded(width)) width = -1;
+    if (!textFrameBounded(width)) width = -1;
     if (layout_ && layout_->width == width) return *layout_;
     layout_ = std::make_unique<Layout>();
     Layout& L = *layout_;
@@ -160,7 +160,7 @@ Size TextFrame::suggestedSize(Size constraint) {
     if (n == 0) return {};
     double w = 0;
     for (std::size_t i = 0; i < n; ++i) w = std::max(w, L.lines[i].width);
-    return {roundUp(w), roundUp(L.lines[n - 1].bottom)};
+    return {textFrameRoundUp(w), textFrameRoundUp(L.lines[n - 1].bottom)};
 }
 
 void TextFrame::draw(Context& ctx, const Rect& rect0) {

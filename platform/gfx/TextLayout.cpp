@@ -14,10 +14,10 @@ namespace gfx {
 
 namespace {
 
-bool bounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+bool textLayoutBounded(float v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
 
 // Rounds up, ignoring float noise just above a whole number.
-float roundUp(double v) { return float(std::ceil(v - 1e-3)); }
+float textLayoutRoundUp(double v) { return float(std::ceil(v - 1e-3)); }
 
 struct Laid {
     PangoLayout* layout = nullptr;
@@ -38,7 +38,7 @@ void countLines(Laid& laid, float maxHeight) {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
         double bottom = double(logical.y + logical.height) / PANGO_SCALE;
-        if (bounded(maxHeight) && bottom > double(maxHeight) + 1e-3) break;
+        if (textLayoutBounded(maxHeight) && bottom > double(maxHeight) + 1e-3) break;
         ++laid.lines;
         laid.height = bottom;
         laid.width = std::max(laid.width, double(logical.width) / PANGO_SCALE);
@@ -115,10 +115,11 @@ std::string charWrapped(const std::string& text, const Font& font, float width) 
 Laid layOutWhole(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
                  TextAlignment alignment) {
     Laid laid;
-    laid.layout = FontSystem::newLayout(
-        mode == LineBreakMode::CharWrap && bounded(constraint.width) ? charWrapped(text, font, constraint.width) : text,
-        font);
-    if (bounded(constraint.width)) {
+    laid.layout = FontSystem::newLayout(mode == LineBreakMode::CharWrap && textLayoutBounded(constraint.width)
+                                            ? charWrapped(text, font, constraint.width)
+                                            : text,
+                                        font);
+    if (textLayoutBounded(constraint.width)) {
         pango_layout_set_width(laid.layout, int(std::lround(double(constraint.width) * PANGO_SCALE)));
         pango_layout_set_wrap(laid.layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
@@ -137,7 +138,7 @@ Laid layOutWhole(const std::string& text, const Font& font, Size constraint, Lin
     laid.fitting = laid.lines;
     const bool truncating = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
                             mode == LineBreakMode::TruncateTail;
-    if (truncating && laid.lines > 0 && laid.lines < total && bounded(constraint.width)) {
+    if (truncating && laid.lines > 0 && laid.lines < total && textLayoutBounded(constraint.width)) {
         // Text is left over: the last line that fits is truncated.
         pango_layout_set_ellipsize(laid.layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                                                 : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
@@ -252,7 +253,7 @@ std::string headAndEnd(const std::string& text, std::size_t cut, const Font& fon
 Laid layOut(const std::string& text, const Font& font, Size constraint, LineBreakMode mode,
             TextAlignment alignment) {
     const bool needsEnd = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle;
-    if (bounded(constraint.width) && bounded(constraint.height) && text.size() > kWholeText) {
+    if (textLayoutBounded(constraint.width) && textLayoutBounded(constraint.height) && text.size() > kWholeText) {
         for (std::size_t budget = kWholeText; budget < text.size(); budget *= 4) {
             const std::size_t cut = clusterStart(text, budget);
             if (cut >= text.size()) break;
@@ -278,9 +279,9 @@ Size TextLayout::measureLine(const std::string& whole, const Font& font, float m
     if (whole.empty()) return {};
     std::string shortened;
     const std::string& text = withShortClusters(whole, shortened);
-    if (!bounded(maxWidth) || text.size() <= kWholeText) {
+    if (!textLayoutBounded(maxWidth) || text.size() <= kWholeText) {
         Size one = measure(text, font);
-        if (bounded(maxWidth)) one.width = std::min(one.width, maxWidth);
+        if (textLayoutBounded(maxWidth)) one.width = std::min(one.width, maxWidth);
         return one;
     }
     // One paragraph: a beginning already wider than maxWidth settles it.
@@ -307,7 +308,7 @@ Size TextLayout::measure(const std::string& text, const Font& font, Size constra
     Laid laid = layOut(withShortClusters(text, shortened), font, constraint, mode, TextAlignment::Left);
     g_object_unref(laid.layout);
     if (laid.lines == 0) return {};
-    return {roundUp(laid.width), roundUp(laid.height)};
+    return {textLayoutRoundUp(laid.width), textLayoutRoundUp(laid.height)};
 }
 
 Size TextLayout::measure(const std::string& text, const Font& font) {
@@ -326,10 +327,10 @@ void TextLayout::draw(Context& ctx, const std::string& text, const Font& font, c
     const float alpha = ctx.alpha();
     ctx.paintStep([&] {
         cairo_save(cr);
-        if (mode == LineBreakMode::Clip && bounded(rect.size.width)) {
+        if (mode == LineBreakMode::Clip && textLayoutBounded(rect.size.width)) {
             cairo_new_path(cr);
             cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width,
-                            bounded(rect.size.height) ? rect.size.height : 1e7);
+                            textLayoutBounded(rect.size.height) ? rect.size.height : 1e7);
             cairo_clip(cr);
         }
         cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * alpha);

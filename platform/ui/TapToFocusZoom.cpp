@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-bool finiteRect(const gfx::Rect& r) {
+bool tapZoomFiniteRect(const gfx::Rect& r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
            std::isfinite(r.size.height);
 }
@@ -76,7 +76,7 @@ void TapToFocusZoom::focus(View* view) {
     const auto path = delegate->tapToFocusPathForView(view);
     const gfx::Rect finalFrame = delegate->tapToFocusFinalFrameForView(view);
     gfx::Rect start = view->convertRectTo(view->bounds(), host.get());
-    if (!finiteRect(start)) start = finalFrame;
+    if (!tapZoomFiniteRect(start)) start = finalFrame;
 
     overlay_ = View::create(host->bounds());
     overlay_->setBackgroundColor(gfx::Color::fromWhite(0, 0.5f));
@@ -91,7 +91,7 @@ void TapToFocusZoom::focus(View* view) {
     }));
 
     base::Weak<ImageView> picture = imageView_;
-    if (finiteRect(finalFrame)) {
+    if (tapZoomFiniteRect(finalFrame)) {
         View::animate(kDuration, [picture, finalFrame] {
             if (auto v = picture.lock()) v->setFrame(finalFrame);
         });

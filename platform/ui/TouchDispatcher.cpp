@@ -16,7 +16,7 @@ namespace {
 // Multi-tap: the next touch-down within this time and distance of the last
 // lift counts one more tap.
 constexpr double kTapInterval = 0.35;
-constexpr float kTapSlop = 10;
+constexpr float kTouchTapSlop = 10;
 } // namespace
 
 TouchDispatcher& TouchDispatcher::shared() {
@@ -190,7 +190,7 @@ void TouchDispatcher::handleDown(int id, gfx::Point upright) {
     touch->view_ = hit;
     touch->window_ = window;
     float dx = pw.x - lastTapPoint_.x, dy = pw.y - lastTapPoint_.y;
-    if (now - lastTapTime_ <= kTapInterval && std::sqrt(dx * dx + dy * dy) <= kTapSlop) {
+    if (now - lastTapTime_ <= kTapInterval && std::sqrt(dx * dx + dy * dy) <= kTouchTapSlop) {
         touch->tapCount = lastTapCount_ + 1;
     } else {
         touch->tapCount = 1;

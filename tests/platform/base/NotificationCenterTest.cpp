@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace notification_center_test {
+
 using namespace base;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(NotificationCenter, AnObserverReleasedByACallbackIsSkippedAndStaysValid) {
     center.post("Close");
     EXPECT_EQ(log, (Strings{"first"}));
 }
+
+} // namespace notification_center_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace run_loop_test {
+
 using namespace base;
 
 namespace {
@@ -408,3 +410,5 @@ TEST(RunLoop, ResetGivesAFreshVirtualClockAndEmptyQueue) {
     loop.advance(10.0);
     EXPECT_EQ(runs, 0);
 }
+
+} // namespace run_loop_test

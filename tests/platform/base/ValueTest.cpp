@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace value_test {
+
 using namespace base;
 
 TEST(Value, AccessorTable) {
@@ -128,3 +130,5 @@ TEST(Value, ObjectKindIsAWeakIdentity) {
     EXPECT_TRUE(sender.objectRef().expired());
     EXPECT_FALSE(sender.asBool());
 }
+
+} // namespace value_test

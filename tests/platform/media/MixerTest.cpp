@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+namespace mixer_test {
+
 namespace {
 
 using media::AudioOutput;
@@ -158,3 +160,5 @@ TEST_F(MixerTest, ReleasedPlayersLeaveTheMixer) {
 }
 
 } // namespace
+
+} // namespace mixer_test

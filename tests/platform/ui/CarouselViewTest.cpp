@@ -13,6 +13,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace carousel_view_test {
+
 namespace {
 
 class Source : public base::Object, public ui::CarouselDataSource, public ui::CarouselDelegate {
@@ -183,3 +185,5 @@ TEST_F(CarouselViewTest, ATapOnAnItemTellsTheDelegateAndAnOwnersTapStillRuns) {
     const int right = carousel->itemIndexAtPoint(gfx::Point{260, 100});
     EXPECT_EQ(right, 1);
 }
+
+} // namespace carousel_view_test

@@ -15,6 +15,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Touches.h"
 
+namespace controls_test {
+
 using namespace uitest;
 
 namespace {
@@ -422,3 +424,5 @@ TEST_F(Controls, ALetterUnderCountlessMarksIsLaidOutWithAFewOfThem) {
         }
     }
 }
+
+} // namespace controls_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace gesture_test {
+
 using namespace uitest;
 
 namespace {
@@ -474,3 +476,5 @@ TEST_F(Gesture, InsertedRecognisersTakeTheirPlaceInTheList) {
     v->insertGestureRecognizer(nullptr, 0);
     EXPECT_EQ(v->gestureRecognizers().size(), 4u);
 }
+
+} // namespace gesture_test

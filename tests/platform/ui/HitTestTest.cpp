@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace hit_test_test {
+
 using namespace uitest;
 
 namespace {
@@ -263,3 +265,5 @@ TEST_F(HitTest, ReleasingTheTouchedTreeInsideItsActionIsSafe) {
     loop().runUntilIdle();
     EXPECT_EQ(base::releasePoolSize(), 0u);
 }
+
+} // namespace hit_test_test

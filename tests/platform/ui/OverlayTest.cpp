@@ -7,6 +7,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Touches.h"
 
+namespace overlay_test {
+
 using namespace uitest;
 
 namespace {
@@ -133,3 +135,5 @@ TEST_F(Overlays, APopoverSitsBesideItsAnchorAndAnOutsideTouchDismissesIt) {
     EXPECT_LE(pop->panelFrame().maxY(), 980 - ui::Popover::kGap);
     pop->dismiss(false);
 }
+
+} // namespace overlay_test

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+namespace paging_view_test {
+
 namespace {
 
 class Pages : public base::Object, public ui::PagingViewDataSource, public ui::PagingViewDelegate {
@@ -252,3 +254,5 @@ TEST_F(PagingViewTest, TheControllersViewHoldsAPagingViewThatFillsItAndAsksTheCo
     EXPECT_EQ(paging2->currentPageView()->tag, 100);
     EXPECT_EQ(controller->scrolled, std::vector<int>{0});
 }
+
+} // namespace paging_view_test

@@ -10,6 +10,8 @@
 #include "platform/ui/Touches.h"
 #include "platform/ui/UrlOpener.h"
 
+namespace services_test {
+
 using namespace uitest;
 
 namespace {
@@ -172,3 +174,5 @@ TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
     loop().advance(0.5);
     EXPECT_EQ(pages->log.joined(), "");
 }
+
+} // namespace services_test

@@ -8,6 +8,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Touches.h"
 
+namespace table_view_test {
+
 using namespace uitest;
 
 namespace {
@@ -193,3 +195,5 @@ TEST_F(Table, RowChangesMustMatchTheDataSource) {
     table->deleteRowsAtIndexPaths({{0, 8}}, ui::TableViewRowAnimation::None);
     EXPECT_EQ(table->numberOfRowsInSection(0), 8);
 }
+
+} // namespace table_view_test

@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr gfx::Rect kTitleImgFrame{10, 10, 75, 75};
-constexpr gfx::Rect kTitleLabFrame{100, 30, 200, 15};
-constexpr gfx::Rect kDescLabFrame{100, 50, 175, 15};
+constexpr gfx::Rect kCollectionTitleImgFrame{10, 10, 75, 75};
+constexpr gfx::Rect kCollectionTitleLabFrame{100, 30, 200, 15};
+constexpr gfx::Rect kCollectionDescLabFrame{100, 50, 175, 15};
 constexpr float kTitleFontSize = 15;
 constexpr float kDescFontSize = 10;
-constexpr float kSeparatorGrey = 112.0f / 255.0f;
+constexpr float kCollectionSeparatorGrey = 112.0f / 255.0f;
 // The scroll view's indicator style for white indicators.
-constexpr int kWhiteIndicators = 2;
+constexpr int kCollectionWhiteIndicators = 2;
 
-base::Strong<ui::Label> makeLabel(const gfx::Rect& frame, float fontSize) {
+base::Strong<ui::Label> makeCollectionLabel(const gfx::Rect& frame, float fontSize) {
     auto label = ui::Label::create(frame);
     label->setFont(gfx::Font::system(fontSize));
     label->setTextColor(gfx::Color::white());
@@ -48,10 +48,10 @@ gfx::AttributedString highlighted(const ui::Label& label, const std::string& tex
 KXCollectionTableViewCell::KXCollectionTableViewCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
     setBackgroundColor(gfx::Color::clear());
-    titleImg = ui::ImageView::create(kTitleImgFrame);
+    titleImg = ui::ImageView::create(kCollectionTitleImgFrame);
     titleImg->setContentMode(ui::ContentMode::ScaleAspectFit);
-    titleLab = makeLabel(kTitleLabFrame, kTitleFontSize);
-    descLab = makeLabel(kDescLabFrame, kDescFontSize);
+    titleLab = makeCollectionLabel(kCollectionTitleLabFrame, kTitleFontSize);
+    descLab = makeCollectionLabel(kCollectionDescLabFrame, kDescFontSize);
     addSubview(titleImg);
     addSubview(titleLab);
     addSubview(descLab);
@@ -65,7 +65,8 @@ void KXCollectionTableViewCell::setCellContent(const std::string& path, const st
     descLab->setAttributedText(std::nullopt);
     titleLab->setText(title);
     descLab->setText(desc);
-    titleImg->setImage(imageWithPath(path, {0, 0, kTitleImgFrame.size.width, kTitleImgFrame.size.height}));
+    titleImg->setImage(
+        imageWithPath(path, {0, 0, kCollectionTitleImgFrame.size.width, kCollectionTitleImgFrame.size.height}));
     if (searchBarText && !searchBarText->empty()) {
         titleLab->setAttributedText(highlighted(*titleLab, title, *searchBarText));
         descLab->setAttributedText(highlighted(*descLab, desc, *searchBarText));
@@ -115,8 +116,8 @@ base::Strong<KXCollectionTableViewCell> KXCollectionTableViewCell::dequeueOrCrea
 base::Strong<ui::TableView> KXCollectionTableViewCell::createListTable(const gfx::Rect& frame) {
     auto table = ui::TableView::create(frame, ui::TableViewStyle::Plain);
     table->separatorStyle = ui::TableViewSeparatorStyle::SingleLine;
-    table->separatorColor = gfx::Color{kSeparatorGrey, kSeparatorGrey, kSeparatorGrey, 1};
+    table->separatorColor = gfx::Color{kCollectionSeparatorGrey, kCollectionSeparatorGrey, kCollectionSeparatorGrey, 1};
     table->setBackgroundColor(gfx::Color::clear());
-    table->indicatorStyle = kWhiteIndicators;
+    table->indicatorStyle = kCollectionWhiteIndicators;
     return table;
 }

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr unsigned kNormal = ui::ControlStateNormal;
-constexpr unsigned kSelected = ui::ControlStateSelected;
+constexpr unsigned kIndesignNormal = ui::ControlStateNormal;
+constexpr unsigned kIndesignSelected = ui::ControlStateSelected;
 
 constexpr char kPageChangeRefreshTag[] = "PageChangeRefreshTag";
 constexpr char kPageViewTap[] = "PageViewTap";
@@ -28,15 +28,15 @@ constexpr char kPageBeginDragging[] = "PageBeginDragging";
 constexpr char kSliderPageSubPageChange[] = "SliderPageSubPageChange";
 constexpr char kShareToWeibo[] = "ShareToWeibo";
 
-void logButton(const char* name) { base::logEvent("panel", std::string("button ") + name); }
+void logIndesignButton(const char* name) { base::logEvent("panel", std::string("button ") + name); }
 
-void logPopup(const std::string& name, bool open) {
+void logIndesignPopup(const std::string& name, bool open) {
     base::logEvent("panel", "popup " + name + (open ? " open" : " close"));
 }
 
 // Entry i of a list, or none when i lies outside it.
 template <class T>
-const T* entryAt(const std::vector<T>& list, int index) {
+const T* indesignEntryAt(const std::vector<T>& list, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
 }
@@ -113,7 +113,7 @@ void KXIndesignControlPanelViewController::viewDidLoad() {
         return [self, name, handler] {
             auto s = self.lock();
             if (!s) return;
-            logButton(name);
+            logIndesignButton(name);
             ((*s).*handler)();
         };
     };
@@ -327,10 +327,10 @@ std::string KXIndesignControlPanelViewController::shownPageId() {
     fillOffsetsIfEmpty();
     auto nav = navView();
     if (!nav) return {};
-    const int* row = entryAt(minImgOffsetArray, curIndex);
-    const auto* ids = entryAt(nav->allPageIdArr, curIndex);
+    const int* row = indesignEntryAt(minImgOffsetArray, curIndex);
+    const auto* ids = indesignEntryAt(nav->allPageIdArr, curIndex);
     if (!row || !ids) return {};
-    const std::string* id = entryAt(*ids, *row);
+    const std::string* id = indesignEntryAt(*ids, *row);
     return id ? *id : std::string();
 }
 
@@ -406,7 +406,7 @@ void KXIndesignControlPanelViewController::shareBtnClicked() {
     // path when it has none or the index lies outside the list.
     std::string path;
     if (auto nav = navView())
-        if (const std::string* snapshot = entryAt(nav->snapshots, curIndex))
+        if (const std::string* snapshot = indesignEntryAt(nav->snapshots, curIndex))
             path = snapshotPath(nav->rootpath, *snapshot);
     base::logEvent("panel", "share " + base::logFileName(path));
     base::Value request;
@@ -431,7 +431,7 @@ void KXIndesignControlPanelViewController::togglePopup(ui::Button& button, const
     closeOthers();
     button.setSelected(!button.isSelected());
     const bool open = button.isSelected();
-    logPopup(name, open);
+    logIndesignPopup(name, open);
     if (afterToggle) afterToggle();
 
     auto root = view();
@@ -593,7 +593,7 @@ void KXIndesignControlPanelViewController::catalogueCellDidSelected(int row) {
     minImgOffsetArray.clear();
     if (auto t = turner()) {
         const auto pages = t->getSectionPages();
-        if (const std::string* id = entryAt(pages, row)) t->gotoPageWithPageID(*id, true);
+        if (const std::string* id = indesignEntryAt(pages, row)) t->gotoPageWithPageID(*id, true);
     }
     checkIsColleciton(row);
     changeSliderValue(true);
@@ -631,9 +631,9 @@ void KXIndesignControlPanelViewController::checkIsColleciton(int index) {
     }
     auto nav = navView();
     if (!nav) return;
-    const int* row = entryAt(minImgOffsetArray, index);
-    const auto* ids = entryAt(nav->allPageIdArr, index);
-    const std::string* pageId = (row && ids) ? entryAt(*ids, *row) : nullptr;
+    const int* row = indesignEntryAt(minImgOffsetArray, index);
+    const auto* ids = indesignEntryAt(nav->allPageIdArr, index);
+    const std::string* pageId = (row && ids) ? indesignEntryAt(*ids, *row) : nullptr;
     if (!pageId) return;
     bool collected = false;
     for (const auto& record : KXCollectionTableView::storedList(bookName()))
@@ -648,9 +648,9 @@ void KXIndesignControlPanelViewController::checkIsColleciton(int index) {
 void KXIndesignControlPanelViewController::addCollection(bool collected) {
     if (!collectionButton) return;
     collectionButton->setImage(gfx::Image::named(collected ? "Indesign_ShowCoSeleUp.png" : "Indesign_ShowCoNorUp.png"),
-                               kNormal);
+                               kIndesignNormal);
     collectionButton->setImage(
-        gfx::Image::named(collected ? "Indesign_ShowCoSeleDown.png" : "Indesign_ShowCoNorDown.png"), kSelected);
+        gfx::Image::named(collected ? "Indesign_ShowCoSeleDown.png" : "Indesign_ShowCoNorDown.png"), kIndesignSelected);
 }
 
 // ---- page slider and mini view ---------------------------------------------
@@ -678,7 +678,7 @@ void KXIndesignControlPanelViewController::sliderValueChanged(float value) {
         curIndex = index;
         checkIsColleciton(index);
         auto nav = navView();
-        const std::string* pageTitle = nav ? entryAt(nav->snapTitles, index) : nullptr;
+        const std::string* pageTitle = nav ? indesignEntryAt(nav->snapTitles, index) : nullptr;
         pageTitleLab->setText(pageTitle ? *pageTitle : std::string());
     });
     loadImgAtIndex(curIndex, true);
@@ -728,7 +728,7 @@ void KXIndesignControlPanelViewController::miniViewButtonClicked() {
                 r = minImgOffsetArray[static_cast<std::size_t>(i)];
             else minImgOffsetArray.push_back(0);
             std::vector<base::Strong<KXIndesignThumbButton>> column;
-            const auto* files = nav ? entryAt(nav->snapshotsIndesign, i) : nullptr;
+            const auto* files = nav ? indesignEntryAt(nav->snapshotsIndesign, i) : nullptr;
             const int rows = files ? countOf(files->size()) : 0;
             for (int j = 0; j < rows; ++j) {
                 auto thumb = KXIndesignThumbButton::create(i, j);
@@ -847,9 +847,9 @@ void KXIndesignControlPanelViewController::selectBtnClicked(const KXIndesignThum
     const int column = button.column;
     auto nav = navView();
     fillOffsetsIfEmpty();
-    const int* row = entryAt(minImgOffsetArray, column);
-    const auto* ids = nav ? entryAt(nav->allPageIdArr, column) : nullptr;
-    const std::string* pageId = (row && ids) ? entryAt(*ids, *row) : nullptr;
+    const int* row = indesignEntryAt(minImgOffsetArray, column);
+    const auto* ids = nav ? indesignEntryAt(nav->allPageIdArr, column) : nullptr;
+    const std::string* pageId = (row && ids) ? indesignEntryAt(*ids, *row) : nullptr;
     if (pageId)
         if (auto t = turner()) t->gotoPageWithPageID(*pageId, true);
     checkIsColleciton(column);
@@ -918,12 +918,12 @@ void KXIndesignControlPanelViewController::loadImgAtIndex(int index, bool animat
     auto nav = navView();
     if (!nav) return;
     for (int i = start; i <= end; ++i) {
-        const auto* files = entryAt(nav->snapshotsIndesign, i);
-        const auto* column = entryAt(minImgArray, i);
+        const auto* files = indesignEntryAt(nav->snapshotsIndesign, i);
+        const auto* column = indesignEntryAt(minImgArray, i);
         if (!files || !column) continue;
         // Rows far above or below the one shown lie off the screen; a page
         // with very many sub-pages does not hold a picture for each.
-        const int* shownRow = entryAt(minImgOffsetArray, i);
+        const int* shownRow = indesignEntryAt(minImgOffsetArray, i);
         const int r = shownRow ? *shownRow : 0;
         for (std::size_t j = 0; j < files->size() && j < column->size(); ++j) {
             if (std::abs(static_cast<int>(j) - r) > kRowWindow) continue;
@@ -936,7 +936,7 @@ void KXIndesignControlPanelViewController::loadImgAtIndex(int index, bool animat
             }
             // A name that leaves the book folder shows nothing.
             const std::string path = snapshotPath(nav->rootpath, (*files)[j]);
-            thumb->setBackgroundImage(path.empty() ? nullptr : imageWithPath(path, thumb->bounds()), kNormal);
+            thumb->setBackgroundImage(path.empty() ? nullptr : imageWithPath(path, thumb->bounds()), kIndesignNormal);
             curShowImgArray.push_back(thumb);
         }
     }
@@ -945,7 +945,7 @@ void KXIndesignControlPanelViewController::loadImgAtIndex(int index, bool animat
 void KXIndesignControlPanelViewController::removeImgFromShow(int start, int end) {
     std::vector<base::Strong<KXIndesignThumbButton>> kept;
     for (const auto& thumb : curShowImgArray) {
-        if (thumb->column < start || thumb->column > end) thumb->setBackgroundImage(nullptr, kNormal);
+        if (thumb->column < start || thumb->column > end) thumb->setBackgroundImage(nullptr, kIndesignNormal);
         else kept.push_back(thumb);
     }
     curShowImgArray = std::move(kept);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr gfx::Rect kHeaderFrame{0, 0, 500, 44};
+constexpr gfx::Rect kSearchHeaderFrame{0, 0, 500, 44};
 constexpr gfx::Rect kSearchBarFrame{0, 2, 500, 40};
 constexpr float kInset = 4;
 constexpr float kHeaderHeight = 33;
@@ -21,7 +21,7 @@ constexpr float kSearchBarY = 2;
 constexpr float kSearchBarWidthLess = 20;
 constexpr float kSearchBarHeight = 40;
 
-base::Strong<ui::ImageView> pictureView(const char* name) {
+base::Strong<ui::ImageView> searchPictureView(const char* name) {
     auto image = gfx::Image::named(name);
     auto view = ui::ImageView::create(image ? gfx::Rect{0, 0, image->size().width, image->size().height} : gfx::Rect{});
     view->setImage(image);
@@ -46,7 +46,7 @@ base::Strong<KXIndesignSearchTableView> KXIndesignSearchTableView::create(const 
 
 void KXIndesignSearchTableView::build() {
     const gfx::Rect rect = frame();
-    bgImgView = pictureView("Indesign_Colle_BgImg.png");
+    bgImgView = searchPictureView("Indesign_Colle_BgImg.png");
     addSubview(bgImgView);
 
     tableView = KXCollectionTableViewCell::createListTable(rect);
@@ -63,8 +63,8 @@ void KXIndesignSearchTableView::build() {
 }
 
 base::Strong<ui::View> KXIndesignSearchTableView::getTableViewHeaderView() {
-    auto header = ui::View::create(kHeaderFrame);
-    headBgImgView = pictureView("Indesign_Colle_HeadBgImg.png");
+    auto header = ui::View::create(kSearchHeaderFrame);
+    headBgImgView = searchPictureView("Indesign_Colle_HeadBgImg.png");
     header->addSubview(headBgImgView);
 
     curSearchBar = ui::SearchBar::create(kSearchBarFrame);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Line";
-constexpr double kSlideSeconds = 0.2;
+constexpr const char* kLineCellIdentifier = "Line";
+constexpr double kLineSlideSeconds = 0.2;
 
 // Frames of a cell's pieces: frame picture, snapshot, title.
 struct CellLayout {
@@ -33,9 +33,9 @@ constexpr float kLandscapePitch = 270;
 // Height of the strip's background and of the band the table starts in.
 constexpr float kBackgroundHeight = 191;
 
-void slide(const base::Strong<ui::View>& view, float dy) {
+void slideLine(const base::Strong<ui::View>& view, float dy) {
     ui::View::beginAnimations("Move");
-    ui::View::setAnimationDuration(kSlideSeconds);
+    ui::View::setAnimationDuration(kLineSlideSeconds);
     ui::View::setAnimationCurve(ui::AnimationCurveEaseInOut);
     gfx::Rect frame = view->frame();
     frame.origin.y += dy;
@@ -155,7 +155,7 @@ void KXLineCoverNavigationView::changeToVertical() { layout(true); }
 void KXLineCoverNavigationView::popup() {
     if (isPoped) return;
     setHidden(false);
-    slide(strongSelf<ui::View>(), -frame().size.height);
+    slideLine(strongSelf<ui::View>(), -frame().size.height);
     isPoped = true;
     auto turner = flipView.lock();
     if (!turner || !tableViewCover) return;
@@ -170,7 +170,7 @@ void KXLineCoverNavigationView::popup() {
 
 void KXLineCoverNavigationView::popdown() {
     if (!isPoped) return;
-    slide(strongSelf<ui::View>(), frame().size.height);
+    slideLine(strongSelf<ui::View>(), frame().size.height);
     isPoped = false;
     if (auto turner = flipView.lock()) turner->popDownControlPanel();
 }
@@ -182,8 +182,8 @@ void KXLineCoverNavigationView::refresh() {
 base::Strong<ui::TableViewCell> KXLineCoverNavigationView::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                 const ui::IndexPath& indexPath) {
     base::Strong<KXLineCoverCell> cell =
-        std::dynamic_pointer_cast<KXLineCoverCell>(tableView->dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) cell = KXLineCoverCell::create(ui::TableViewCellStyle::Default, kCellIdentifier);
+        std::dynamic_pointer_cast<KXLineCoverCell>(tableView->dequeueReusableCellWithIdentifier(kLineCellIdentifier));
+    if (!cell) cell = KXLineCoverCell::create(ui::TableViewCellStyle::Default, kLineCellIdentifier);
     cell->setTransform(gfx::AffineTransform::rotation(std::numbers::pi / 2));
     const auto i = std::size_t(indexPath.row);
     cell->title->setText(i < snapTitles.size() ? snapTitles[i] : std::string());

@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr unsigned kNormal = ui::ControlStateNormal;
-constexpr unsigned kSelected = ui::ControlStateSelected;
+constexpr unsigned kMagazineNormal = ui::ControlStateNormal;
+constexpr unsigned kMagazineSelected = ui::ControlStateSelected;
 
-constexpr char kPageChangeRefreshTag[] = "PageChangeRefreshTag";
+constexpr char kMagazinePageChangeRefreshTag[] = "PageChangeRefreshTag";
 
-void logButton(const char* name) { base::logEvent("panel", std::string("button ") + name); }
+void logMagazineButton(const char* name) { base::logEvent("panel", std::string("button ") + name); }
 
-void logPopup(const char* name, bool open) {
+void logMagazinePopup(const char* name, bool open) {
     base::logEvent("panel", std::string("popup ") + name + (open ? " open" : " close"));
 }
 
@@ -40,7 +40,7 @@ std::string bookFile(const std::string& root, const std::string& name) {
 
 // The entry at `index`, or none outside the list.
 template <class T>
-const T* entryAt(const std::vector<T>& list, int index) {
+const T* magazineEntryAt(const std::vector<T>& list, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
 }
@@ -49,7 +49,7 @@ const T* entryAt(const std::vector<T>& list, int index) {
 base::Strong<ui::Button> pictureButton(const char* picture) {
     auto button = ui::Button::create(ui::ButtonType::Custom);
     auto image = gfx::Image::named(picture);
-    button->setImage(image, kNormal);
+    button->setImage(image, kMagazineNormal);
     button->setFrame({0, 0, image ? image->size().width : 0, image ? image->size().height : 0});
     return button;
 }
@@ -85,7 +85,7 @@ void KXMagazineViewController::viewDidLoad() {
         return [self, name, handler] {
             auto s = self.lock();
             if (!s) return;
-            logButton(name);
+            logMagazineButton(name);
             ((*s).*handler)();
         };
     };
@@ -135,7 +135,7 @@ void KXMagazineViewController::viewDidLoad() {
         returnBtn->removeFromSuperview();
     }
 
-    base::NotificationCenter::defaultCenter().addObserver(self, kPageChangeRefreshTag, {},
+    base::NotificationCenter::defaultCenter().addObserver(self, kMagazinePageChangeRefreshTag, {},
                                                           [self](const base::Notification&) {
                                                               if (auto s = self.lock()) s->pageChangeFromSlider();
                                                           });
@@ -244,7 +244,7 @@ void KXMagazineViewController::onBtnExit() {
 void KXMagazineViewController::fillCollectionPage() {
     auto nav = navView();
     if (!nav) return;
-    const auto* entry = entryAt(nav->allPageIdArr, curIndex);
+    const auto* entry = magazineEntryAt(nav->allPageIdArr, curIndex);
     if (!entry || entry->empty()) return;
     const std::string& pageId = entry->front();
     const std::string& root = nav->rootpath;
@@ -290,7 +290,7 @@ void KXMagazineViewController::collectionBtnClicked() {
     // The toggle shows what is stored for the page read, whichever turner
     // turned to it.
     if (open) checkIsColleciton(curIndex);
-    logPopup("bookmark", open);
+    logMagazinePopup("bookmark", open);
 
     auto popup = collectionTableView;
     if (open) {
@@ -333,14 +333,14 @@ void KXMagazineViewController::refreshPanel(int index, int /*count*/, bool /*ena
     // The turner's section list is already the new page's; the navigation
     // view's lists may still be those of the section left.
     const auto pages = t->getSectionPages();
-    if (const std::string* pageId = entryAt(pages, index)) checkPageIsCollected(*pageId);
+    if (const std::string* pageId = magazineEntryAt(pages, index)) checkPageIsCollected(*pageId);
 }
 
 void KXMagazineViewController::checkIsColleciton(int index) {
     if (!isViewLoaded()) return;
     auto nav = navView();
     if (!nav) return;
-    const auto* entry = entryAt(nav->allPageIdArr, index);
+    const auto* entry = magazineEntryAt(nav->allPageIdArr, index);
     if (!entry || entry->empty()) return;
     checkPageIsCollected(entry->front());
 }
@@ -358,9 +358,9 @@ void KXMagazineViewController::checkPageIsCollected(const std::string& pageId) {
 void KXMagazineViewController::addCollection(bool collected) {
     if (!collectionButton) return;
     collectionButton->setImage(gfx::Image::named(collected ? "Magazine_ShowCoSeleUp.png" : "Magazine_ShowCoNorUp.png"),
-                               kNormal);
+                               kMagazineNormal);
     collectionButton->setImage(
-        gfx::Image::named(collected ? "Magazine_ShowCoSeleDown.png" : "Magazine_ShowCoNorDown.png"), kSelected);
+        gfx::Image::named(collected ? "Magazine_ShowCoSeleDown.png" : "Magazine_ShowCoNorDown.png"), kMagazineSelected);
 }
 
 void KXMagazineViewController::collectionCellDidSelected(const std::string& pageId) {
@@ -381,7 +381,7 @@ std::string KXMagazineViewController::currentSnapshotPath() const {
     auto t = turner();
     auto nav = navView();
     if (!link || !t || !nav) return {};
-    const std::string* snapshot = entryAt(nav->snapshots, t->getCurrentPageIndex());
+    const std::string* snapshot = magazineEntryAt(nav->snapshots, t->getCurrentPageIndex());
     return snapshot ? bookFile(link->getRootPath(), *snapshot) : std::string{};
 }
 
@@ -395,17 +395,19 @@ void KXMagazineViewController::onShareBtn() {
     const std::string path = currentSnapshotPath();
     magazinePopupViewController->setSnappath(path);
     base::logEvent("panel", "share " + base::logFileName(path));
-    logPopup("share", true);
+    logMagazinePopup("share", true);
     popoverController->presentFromRect(shareBtn->frame(), view().get(), ui::PopoverArrowAny, true);
 }
 
 void KXMagazineViewController::dismissPopup() {
     if (!popoverController || !popoverController->isPopoverVisible()) return;
-    logPopup("share", false);
+    logMagazinePopup("share", false);
     popoverController->dismiss(true);
 }
 
-void KXMagazineViewController::popoverControllerDidDismissPopover(ui::Popover* /*popover*/) { logPopup("share", false); }
+void KXMagazineViewController::popoverControllerDidDismissPopover(ui::Popover* /*popover*/) {
+    logMagazinePopup("share", false);
+}
 
 // ---- teardown --------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr unsigned kNormal = ui::ControlStateNormal;
-constexpr unsigned kHighlighted = ui::ControlStateHighlighted;
-constexpr unsigned kSelected = ui::ControlStateSelected;
+constexpr unsigned kShareNormal = ui::ControlStateNormal;
+constexpr unsigned kShareHighlighted = ui::ControlStateHighlighted;
+constexpr unsigned kShareSelected = ui::ControlStateSelected;
 
 } // namespace
 
@@ -27,23 +27,23 @@ void KXSharePopupViewController::viewDidLoad() {
     textBgImg->setImage(gfx::Image::named("text_bg.png"));
     imgView = ui::ImageView::create();
 
-    btnClose->setImage(gfx::Image::named("close_btn_n.png"), kNormal);
+    btnClose->setImage(gfx::Image::named("close_btn_n.png"), kShareNormal);
 
     btnPublish = ui::Button::create(ui::ButtonType::Custom);
-    btnPublish->setImage(gfx::Image::named("sc_send_btn_n.png"), kNormal);
+    btnPublish->setImage(gfx::Image::named("sc_send_btn_n.png"), kShareNormal);
     btnPublish->addTarget(self, [this] { onPublish(); }, ui::ControlEventTouchUpInside);
 
-    btnClose->setImage(gfx::Image::named("close_btn_h.png"), kHighlighted);
+    btnClose->setImage(gfx::Image::named("close_btn_h.png"), kShareHighlighted);
     btnClose->addTarget(self, [this] { onClose(); }, ui::ControlEventTouchUpInside);
 
     btnState = ui::Button::create(ui::ButtonType::Custom);
     btnState->setUserInteractionEnabled(false);
-    btnState->setImage(gfx::Image::named("sns_logout.png"), kNormal);
-    btnState->setImage(gfx::Image::named("sns_login.png"), kSelected);
+    btnState->setImage(gfx::Image::named("sns_logout.png"), kShareNormal);
+    btnState->setImage(gfx::Image::named("sns_login.png"), kShareSelected);
     btnState->setSelected(false);
 
     btnLogin = ui::Button::create(ui::ButtonType::Custom);
-    btnLogin->setImage(gfx::Image::named("sns_logout_btn.png"), kNormal);
+    btnLogin->setImage(gfx::Image::named("sns_logout_btn.png"), kShareNormal);
     btnLogin->setHidden(!btnState->isSelected());
     btnLogin->addTarget(self, [this] { onLogin(); }, ui::ControlEventTouchDown);
 }

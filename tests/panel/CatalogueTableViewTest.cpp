@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace catalogue_table_view_test {
+
 using namespace paneltest;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(CatalogueTest, ChoosingARowSendsItsIndex) {
     tap(popup->tableView->convertPointTo({150, 3 * 95 + 40}, nullptr));
     EXPECT_EQ(delegate->rows.size(), 2u);
 }
+
+} // namespace catalogue_table_view_test

@@ -25,6 +25,8 @@
 #include <sstream>
 #include <tuple>
 
+namespace collection_table_view_test {
+
 using namespace paneltest;
 
 namespace {
@@ -693,3 +695,5 @@ TEST(CollectionCell, PictureIsAlwaysDrawnStretchedToTheRectangle) {
         EXPECT_EQ(empty->pixelAt(37, 37) >> 24, 0u);
     }
 }
+
+} // namespace collection_table_view_test

@@ -14,6 +14,8 @@
 
 #include <fstream>
 
+namespace indesign_search_table_view_test {
+
 using namespace paneltest;
 
 namespace {
@@ -235,3 +237,5 @@ TEST_F(SearchPopupTest, ChoosingAResultSendsItsPageId) {
     tapRow(0);
     EXPECT_EQ(delegate->chosen, (std::vector<std::string>{"v2", "v1"}));
 }
+
+} // namespace indesign_search_table_view_test

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+namespace kx_basic_control_panel_test {
+
 using namespace paneltest;
 
 namespace {
@@ -446,3 +448,5 @@ TEST_F(BasicPanelTest, DisableLocksEveryButtonUntilEnable) {
     tap(centreOf(&Panel::btnNext));
     EXPECT_EQ(turner->calls, std::vector<std::string>{"nextPage"});
 }
+
+} // namespace kx_basic_control_panel_test

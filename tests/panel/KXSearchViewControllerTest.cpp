@@ -15,6 +15,8 @@
 
 #include <fstream>
 
+namespace kx_search_view_controller_test {
+
 using namespace paneltest;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(SearchTest, PanelSearchReadsTheSectionOnceAndAResultTurnsToItsPage) {
 
     panel->view()->removeFromSuperview();
 }
+
+} // namespace kx_search_view_controller_test

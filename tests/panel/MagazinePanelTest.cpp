@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace magazine_panel_test {
+
 using namespace magazinetest;
 
 namespace {
@@ -285,3 +287,5 @@ TEST_F(MagazinePanelTest, PageChangesAreFollowedUntilThePanelGoes) {
 }
 
 } // namespace
+
+} // namespace magazine_panel_test

@@ -39,7 +39,7 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 // The whole word as a finite number.
-std::optional<double> number(std::string_view word) {
+std::optional<double> scriptNumber(std::string_view word) {
     double v = 0;
     const char* first = word.data();
     const char* last = word.data() + word.size();
@@ -74,7 +74,7 @@ struct LineReader {
         return true;
     }
     std::optional<double> value(std::size_t i, const char* what, double min, double max) {
-        auto v = number(w[i]);
+        auto v = scriptNumber(w[i]);
         if (!v) {
             fail(std::string(what) + " is not a number: " + quoted(w[i]));
             return std::nullopt;

@@ -31,9 +31,9 @@ constexpr const char* kLayoutTablet = "EPubView";
 constexpr const char* kLayoutTallPhone = "EPubView_iPhone5";
 constexpr const char* kLayoutPhone = "EPubView_iPhone4";
 
-bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
+bool epubIsPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
 
-bool isTallPhoneScreen() {
+bool epubIsTallPhoneScreen() {
     const gfx::Size mode = ui::Screen::main().currentModeSize();
     return mode.width == 640 && mode.height == 1136;
 }
@@ -65,8 +65,8 @@ bool writeShrunk(const std::string& path, const gfx::ImagePtr& image, gfx::Size 
 } // namespace
 
 std::string EPubViewController::layoutNameForDevice() {
-    if (!isPhone()) return kLayoutTablet;
-    return isTallPhoneScreen() ? kLayoutTallPhone : kLayoutPhone;
+    if (!epubIsPhone()) return kLayoutTablet;
+    return epubIsTallPhoneScreen() ? kLayoutTallPhone : kLayoutPhone;
 }
 
 EPubViewController::EPubViewController(std::string layout) : layoutName(std::move(layout)) {}
@@ -98,7 +98,7 @@ void EPubViewController::viewDidLoad() {
     });
     toolbar->setItems({doneButton, chapterListButton, decTextSizeButton, incTextSizeButton,
                        ui::BarButtonItem::flexibleSpace()});
-    const float searchWidth = isPhone() ? 120.0f : 250.0f;
+    const float searchWidth = epubIsPhone() ? 120.0f : 250.0f;
     searchBar = ui::SearchBar::create({screen.width - searchWidth, 0, searchWidth, 44});
     searchBar->setDelegate(weak);
     pageSlider = ui::Slider::create({20, screen.height - 40, screen.width - 130, 30});
@@ -115,9 +115,9 @@ void EPubViewController::viewDidLoad() {
 
     // The paging view, with a first page that shows nothing yet.
     curPageViewController = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
-    if (isPhone()) {
-        curPageViewController->view()->setFrame(isTallPhoneScreen() ? gfx::Rect(0, 0, 320, 568)
-                                                                    : gfx::Rect(0, 0, 320, 480));
+    if (epubIsPhone()) {
+        curPageViewController->view()->setFrame(epubIsTallPhoneScreen() ? gfx::Rect(0, 0, 320, 568)
+                                                                        : gfx::Rect(0, 0, 320, 480));
     } else {
         curPageViewController->view()->setFrame({0, 0, 768, 1024});
     }

@@ -48,6 +48,8 @@
 #include <string>
 #include <vector>
 
+namespace host_book_test {
+
 namespace {
 
 std::string sampleBook() { return std::string(SAMPLE_BOOK_DIR); }
@@ -628,3 +630,5 @@ TEST_F(HostWithBook, EveryThumbnailShowsItsPageAsItOpens) {
     }
     base::setEventLogSink({});
 }
+
+} // namespace host_book_test

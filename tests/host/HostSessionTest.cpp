@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace host_session_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,3 +220,5 @@ INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
                          ::testing::Values("hard_flip", "corner_flip", "slider_panel", "slider_panel_kept",
                                            "slider_panel_share", "magazine"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+} // namespace host_session_test

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kItemClick = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK";
+constexpr const char* kAutoScrollItemClick = "BEHAVIOR_ON_TEMPLATE_ITEM_CLICK";
 // A vertical strip moves this part of the speed a tick.
 constexpr float kVerticalShare = 768.0f / 1024.0f;
 
@@ -144,7 +144,7 @@ void AutoScrollableComponent::itemClicked(const ui::View& button) {
     // The list is copied: a behaviour may clean the page and its records.
     const auto behaviors = owner->entity->behaviors;
     for (const auto& behavior : behaviors) {
-        if (!behavior || behavior->eventName != kItemClick) continue;
+        if (!behavior || behavior->eventName != kAutoScrollItemClick) continue;
         if (base::readInt(behavior->behaviorValue) != tag) continue;
         if (owner->runBehaviorWithEntity(*behavior)) return;
     }

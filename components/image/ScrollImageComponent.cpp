@@ -15,7 +15,7 @@ namespace {
 
 // Points to whole pixels at the screen's scale, rounded up; 0 for a side
 // without pixels.
-int pixelsFor(float points) {
+int scrollImagePixelsFor(float points) {
     const double pixels = std::ceil(double(points) * gfx::screenScale());
     return pixels >= 1 ? base::toIntSaturating(pixels) : 0;
 }
@@ -50,7 +50,7 @@ void ScrollImageComponent::play() {
     const float h = e.itemHeight;
     // Pictures are decoded no larger than the slot they fill; a slot without
     // pixels shows nothing and decodes nothing.
-    const gfx::PixelSize bound{pixelsFor(w), pixelsFor(h)};
+    const gfx::PixelSize bound{scrollImagePixelsFor(w), scrollImagePixelsFor(h)};
     const bool drawable = bound.width > 0 && bound.height > 0;
     for (std::size_t i = 0; i < e.images.size(); ++i) {
         gfx::ImagePtr picture;

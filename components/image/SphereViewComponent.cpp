@@ -21,7 +21,7 @@ constexpr float kScaleMinimum = 0.5f;
 constexpr const char* kFrameEvent = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE";
 
 // The layer's "transform.scale" (1 when it cannot be read).
-double layerScale(const ui::View& view) {
+double sphereLayerScale(const ui::View& view) {
     auto value = view.layer()->valueForKeyPath("transform.scale");
     auto number = value ? value->number() : std::nullopt;
     return number && std::isfinite(*number) ? *number : 1.0;
@@ -79,7 +79,7 @@ void SphereViewComponent::scale(ui::GestureRecognizer& recognizer) {
     if (!pinch || !view) return;
     if (pinch->state() == ui::GestureState::Began) lastScale = 1.0f;
     float factor = 1.0f - (lastScale - pinch->scale());
-    const float current = float(layerScale(*view));
+    const float current = float(sphereLayerScale(*view));
     if (current > 0) {
         // The object's total scale stays between 0.5 and 2.9.
         factor = std::min(factor, kScaleMaximum / current);

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace photos_resize_component_test {
+
 using namespace imagetest;
 
 namespace {
@@ -514,3 +516,5 @@ TEST(PhotosResizeComponent, AnIndexWithoutAnEntryInOneOfTheListsShowsAndPlaysNot
     g.shareBtnClicked();
     EXPECT_EQ(page.count("ShareToWeibo"), 0);
 }
+
+} // namespace photos_resize_component_test

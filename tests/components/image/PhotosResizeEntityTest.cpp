@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace photos_resize_entity_test {
+
 using namespace imagetest;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(PhotosResizeEntity, SizesAndRectanglesReadBackFromTheirTextForms) {
     EXPECT_EQ(PhotosResizeEntity::rectFromString("{{1, 2}"), (gfx::Rect{1, 2, 0, 0}));
     EXPECT_EQ(PhotosResizeEntity::sizeFromString(""), (gfx::Size{0, 0}));
 }
+
+} // namespace photos_resize_entity_test

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -165,11 +166,17 @@ bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacit
 
 // Pixels of a kept turned picture, at most.
 constexpr double kMaxKeptPixels = 1024.0 * 1024.0;
+// Ways of drawing one picture kept at once: a picture that several layers
+// show (the same leaf on two pages) is drawn as many ways a frame.
+constexpr int kKeptWays = 3;
 
-// A turned picture as last drawn, kept with the picture (whose pixels never
-// change) for as long as it stands still: drawn again where whole pixels
-// moved it, it gives the same pixels as drawing it afresh, for the price of
-// a copy. A picture is kept once it is drawn twice running the same way.
+// A turned picture as drawn lately, kept with the picture (whose pixels
+// never change) for as long as it stands still: drawn again where it was
+// kept, it gives the very pixels drawing it afresh gives, for the price of
+// a copy (moved by whole pixels, within a unit or two: Cairo places the
+// picture's points in fixed point anew). A way of drawing it is kept once
+// it comes again among the last few ways the picture was drawn (a moving
+// picture never does).
 struct KeptTurnedPicture {
     struct Way {
         double xx = 0, yx = 0, xy = 0, yy = 0;   // the user space's turn and scale
@@ -185,16 +192,48 @@ struct KeptTurnedPicture {
                    sw == o.sw && sh == o.sh && opacity == o.opacity;
         }
     };
+    struct Raster {
+        Way way;
+        cairo_surface_t* pixels = nullptr;
+        int dx = 0, dy = 0;   // its place from the whole-pixel part of the user space's offset
+        std::uint64_t used = 0;
+    };
     std::mutex mutex;
-    Way last, kept;
-    bool drawnBefore = false;
-    cairo_surface_t* raster = nullptr;
-    int dx = 0, dy = 0;   // the raster's place from the whole-pixel part of the user space's offset
+    // The last ways drawn, the latest first.
+    Way recent[kKeptWays];
+    int recentCount = 0;
+    Raster rasters[kKeptWays];
+    std::uint64_t draws = 0;
     KeptTurnedPicture() = default;
     KeptTurnedPicture(const KeptTurnedPicture&) = delete;
     KeptTurnedPicture& operator=(const KeptTurnedPicture&) = delete;
     ~KeptTurnedPicture() {
-        if (raster) cairo_surface_destroy(raster);
+        for (Raster& r : rasters)
+            if (r.pixels) cairo_surface_destroy(r.pixels);
+    }
+    Raster* rasterFor(const Way& way) {
+        for (Raster& r : rasters)
+            if (r.pixels && r.way == way) return &r;
+        return nullptr;
+    }
+    // Notes a way drawn: YES when it is among the last ways drawn.
+    bool seenAgain(const Way& way) {
+        int at = 0;
+        while (at < recentCount && !(recent[at] == way)) ++at;
+        const bool again = at < recentCount;
+        if (!again && recentCount < kKeptWays) ++recentCount;
+        for (int i = std::min(at, kKeptWays - 1); i > 0; --i) recent[i] = recent[i - 1];
+        recent[0] = way;
+        return again;
+    }
+    // Where a new way goes: an empty raster, else the one drawn longest ago.
+    Raster& freeRaster() {
+        Raster* out = &rasters[0];
+        for (Raster& r : rasters) {
+            if (!r.pixels) return r;
+            if (r.used < out->used) out = &r;
+        }
+        return *out;
     }
 };
 
@@ -210,6 +249,57 @@ KeptTurnedPicture* keptTurnedPicture(cairo_surface_t* picture) {
         return nullptr;
     }
     return kept;
+}
+
+// The source of `cr` drawn within `shown` through a coverage mask, alone on
+// a transparent picture: the `w` × `h` device pixels from (x0, y0) on, as
+// drawing it on the target of `cr` adds them. They are drawn on a picture
+// of the target's own size and place, so that Cairo samples the picture at
+// the very points it samples it at there (where it puts a picture's points
+// in fixed point depends on where the drawing lies on its target). Only
+// where the drawing lies within the clip in force on the target. Null when
+// it could not be drawn.
+cairo_surface_t* turnedPictureAlone(cairo_t* cr, const gfx::Rect& shown, double opacity, int x0, int y0, int w,
+                                    int h) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    double dox = 0, doy = 0;
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    // Only the pixels drawn are touched of this picture's fresh memory.
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+    cairo_surface_set_device_offset(whole, dox, doy);
+    cairo_t* wc = cairo_create(whole);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_set_matrix(wc, &m);
+    cairo_set_source(wc, cairo_get_source(cr));
+    bool drawn = paintThroughCoverageMask(wc, shown, opacity) && cairo_status(wc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(wc);
+    cairo_surface_t* out = nullptr;
+    if (drawn && cairo_surface_status(whole) == CAIRO_STATUS_SUCCESS) {
+        out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(out) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(whole);
+            cairo_surface_flush(out);
+            const unsigned char* from = cairo_image_surface_get_data(whole);
+            unsigned char* to = cairo_image_surface_get_data(out);
+            const std::size_t fromStride = std::size_t(cairo_image_surface_get_stride(whole));
+            const std::size_t toStride = std::size_t(cairo_image_surface_get_stride(out));
+            // Device space → the whole picture's pixels; what lies off it
+            // stays transparent, as nothing is drawn there on the target.
+            const int px = x0 + int(dox), py = y0 + int(doy);
+            const int cx0 = std::max(px, 0), cx1 = std::min(px + w, tw);
+            for (int y = std::max(py, 0); from && to && cx1 > cx0 && y < std::min(py + h, th); ++y)
+                std::memcpy(to + std::size_t(y - py) * toStride + std::size_t(cx0 - px) * 4,
+                            from + std::size_t(y) * fromStride + std::size_t(cx0) * 4, std::size_t(cx1 - cx0) * 4);
+            cairo_surface_mark_dirty(out);
+        } else {
+            cairo_surface_destroy(out);
+            out = nullptr;
+        }
+    }
+    cairo_surface_destroy(whole);
+    return out;
 }
 
 // Draws the source of `cr` (the picture `picture` through `toPattern`)
@@ -252,35 +342,23 @@ bool paintKeptTurnedPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_m
     way.opacity = opacity;
 
     std::lock_guard lock(kept->mutex);
-    if (!(kept->raster && kept->kept == way)) {
-        bool again = kept->drawnBefore && kept->last == way;
-        kept->last = way;
-        kept->drawnBefore = true;
-        if (!again) return false;
-        // Drawn the same way twice running: keep it.
-        int w = int(x1 - x0), h = int(y1 - y0);
-        cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* rc = cairo_create(raster);
-        cairo_matrix_t place = m;
-        place.x0 -= x0;
-        place.y0 -= y0;
-        cairo_set_matrix(rc, &place);
-        cairo_set_source(rc, cairo_get_source(cr));
-        bool drawn = paintThroughCoverageMask(rc, shown, opacity) && cairo_status(rc) == CAIRO_STATUS_SUCCESS;
-        cairo_destroy(rc);
-        if (!drawn || cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(raster);
-            return false;
-        }
-        if (kept->raster) cairo_surface_destroy(kept->raster);
-        kept->raster = raster;
-        kept->kept = way;
-        kept->dx = int(x0 - ox);
-        kept->dy = int(y0 - oy);
+    KeptTurnedPicture::Raster* raster = kept->rasterFor(way);
+    if (!raster) {
+        if (!kept->seenAgain(way)) return false;
+        // Drawn this way lately: keep it.
+        cairo_surface_t* pixels = turnedPictureAlone(cr, shown, opacity, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+        if (!pixels) return false;
+        raster = &kept->freeRaster();
+        if (raster->pixels) cairo_surface_destroy(raster->pixels);
+        raster->pixels = pixels;
+        raster->way = way;
+        raster->dx = int(x0 - ox);
+        raster->dy = int(y0 - oy);
     }
+    raster->used = ++kept->draws;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, kept->raster, ox + kept->dx, oy + kept->dy);
+    cairo_set_source_surface(cr, raster->pixels, ox + raster->dx, oy + raster->dy);
     cairo_paint(cr);
     cairo_restore(cr);
     return true;

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -222,6 +223,53 @@ TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
         {"in sight again", 61.25, 31.5, 0.4, 1, 1, Scene::None, false},
     };
     for (const Scene& s : frames) EXPECT_LE(paintedAgainstCairo(picture, s, true).worst, 2) << s.name;
+    cairo_surface_destroy(picture);
+}
+
+// The largest channel difference between the scene drawn by the painter
+// with the picture taken as unchanging (so that it may be kept) and drawn
+// afresh.
+int keptAgainstAfresh(cairo_surface_t* picture, const Scene& s) {
+    Canvas kept, afresh;
+    for (Canvas* c : {&kept, &afresh}) {
+        beginScene(c->cr, s);
+        LayerPainter::paintPicture(c->cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                                   gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity,
+                                   c == &kept);
+        endScene(c->cr, s);
+    }
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int shift : {24, 16, 8, 0})
+                worst = std::max(worst, std::abs(int((kept.at(x, y) >> shift) & 0xff) -
+                                                 int((afresh.at(x, y) >> shift) & 0xff)));
+    return worst;
+}
+
+TEST(LayerPainter, AStillTurnedPictureShownSeveralWaysAtOnceIsKeptEachWay) {
+    // One picture shown by two or three layers standing still (the same leaf
+    // turned one way on one page and another way on the next), drawn in
+    // turn frame after frame: after the first frames no way of drawing it
+    // goes through a coverage mask again, and every frame shows the very
+    // pixels drawing it afresh gives.
+    cairo_surface_t* picture = makePicture();
+    const Scene ways[] = {
+        {"one way", 60.25, 30.5, 0.314, 1, 1, Scene::None, false},
+        {"another way, faded", 30.75, 40.25, -0.35, 1, 0.9, Scene::None, false},
+        {"a third way, in a group within a clip", 45.5, 20.5, 0.6, 1, 1, Scene::WholePixels, true},
+    };
+    for (int shown : {2, 3}) {
+        std::uint64_t masked = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            if (frame == 2) masked = LayerPainter::maskedPictureCount();
+            for (int i = 0; i < shown; ++i)
+                EXPECT_EQ(keptAgainstAfresh(picture, ways[i]), 0)
+                    << ways[i].name << ", frame " << frame << ", " << shown << " ways";
+        }
+        // Each frame draws every way afresh once, for the comparison.
+        EXPECT_EQ(LayerPainter::maskedPictureCount() - masked, std::uint64_t(3 * shown)) << shown << " ways";
+    }
     cairo_surface_destroy(picture);
 }
 

@@ -39,16 +39,17 @@ bool Renderer::Impl::pictureIsOpaque(const gfx::ImagePtr& image) {
     return opaque;
 }
 
-void Renderer::Impl::addOpaqueCover(const Node& n, const LayerState& s, double tx, double ty, const gfx::Rect& limit,
-                                    cairo_region_t* region, Pass& p, int depth, int& budget) {
+void Renderer::Impl::addOpaqueCover(const Node& n, const LayerState& s, double tx, double ty, double scale,
+                                    const gfx::Rect& limit, cairo_region_t* region, Pass& p, int depth, int& budget) {
     if (--budget < 0 || depth > 6 || !n.live) return;
     if (s.hidden || s.opacity < 1 || !finite(s.bounds) || s.kind != layer::LayerKind::Plain) return;
     if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) return;
     const gfx::Rect b = s.bounds.standardized();
     auto add = [&](gfx::Rect r) {
-        r = gfx::Rect(float(r.origin.x + tx), float(r.origin.y + ty), r.size.width, r.size.height).intersection(limit);
-        const double x1 = std::ceil(r.minX()), y1 = std::ceil(r.minY());
-        const double x2 = std::floor(r.maxX()), y2 = std::floor(r.maxY());
+        const double x1 = std::ceil(std::max(double(r.minX()) * scale + tx, double(limit.minX())));
+        const double y1 = std::ceil(std::max(double(r.minY()) * scale + ty, double(limit.minY())));
+        const double x2 = std::floor(std::min(double(r.maxX()) * scale + tx, double(limit.maxX())));
+        const double y2 = std::floor(std::min(double(r.maxY()) * scale + ty, double(limit.maxY())));
         if (!(x2 > x1) || !(y2 > y1) || x2 - x1 > 1e6 || y2 - y1 > 1e6) return;
         cairo_rectangle_int_t box{int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
         cairo_region_union_rectangle(region, &box);
@@ -59,25 +60,29 @@ void Renderer::Impl::addOpaqueCover(const Node& n, const LayerState& s, double t
         const gfx::PixelSize px = s.contents->pixelSize();
         const gfx::Rect target =
             LayerPainter::gravityRect(s.contentsGravity, b, gfx::Size{float(px.width), float(px.height)});
-        // One pixel of the picture on one device pixel, on whole pixels.
+        // One pixel of the picture a point, its corner on a whole device
+        // pixel: an opaque picture then paints every device pixel it covers
+        // whole opaque (a stretchable one too, its parts meeting on whole
+        // pixels).
+        const double ox = double(target.origin.x) * scale + tx, oy = double(target.origin.y) * scale + ty;
         const bool exact = target.size.width == float(px.width) && target.size.height == float(px.height) &&
-                           target.origin.x + tx == std::floor(target.origin.x + tx) &&
-                           target.origin.y + ty == std::floor(target.origin.y + ty);
+                           ox == std::floor(ox) && oy == std::floor(oy);
         if (exact && !px.isEmpty() && !(s.cornerRadius > 0) && pictureIsOpaque(s.contents))
             add(s.masksToBounds ? target.intersection(b) : target);
     }
     gfx::Rect inner = limit;
     if (s.masksToBounds) {
         if (s.cornerRadius > 0) return;
-        inner =
-            inner.intersection(gfx::Rect(float(b.origin.x + tx), float(b.origin.y + ty), b.size.width, b.size.height));
+        inner = inner.intersection(gfx::Rect(float(b.origin.x * scale + tx), float(b.origin.y * scale + ty),
+                                             float(b.size.width * scale), float(b.size.height * scale)));
         if (inner.isEmpty()) return;
     }
     for (const Node& child : childrenOf(n)) {
         const LayerState cs = stateOf(child, p);
         const Homography h = homographyOf(localToParent(cs));
         if (!h.isAffine() || h.m[0][0] != 1 || h.m[1][1] != 1 || h.m[0][1] != 0 || h.m[1][0] != 0) continue;
-        addOpaqueCover(child, cs, tx + h.m[2][0], ty + h.m[2][1], inner, region, p, depth + 1, budget);
+        addOpaqueCover(child, cs, tx + scale * h.m[2][0], ty + scale * h.m[2][1], scale, inner, region, p, depth + 1,
+                       budget);
     }
 }
 
@@ -87,7 +92,9 @@ Renderer::Impl::Shown Renderer::Impl::shownOf(cairo_t* cr, const LayerState& s, 
     if (children.empty() || !children.front().live) return shown;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return shown;
+    // Upright, as many device pixels a point across as down.
+    if (!(m.xx > 0) || m.yy != m.xx || m.xy != 0 || m.yx != 0) return shown;
+    const double scale = m.xx;
     double ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -99,7 +106,8 @@ Renderer::Impl::Shown Renderer::Impl::shownOf(cairo_t* cr, const LayerState& s, 
     bool maskWithinClip = true;
     if (s.masksToBounds) {
         const gfx::Rect b = s.bounds.standardized();
-        const double bx1 = b.minX() + m.x0, by1 = b.minY() + m.y0, bx2 = b.maxX() + m.x0, by2 = b.maxY() + m.y0;
+        const double bx1 = b.minX() * scale + m.x0, by1 = b.minY() * scale + m.y0;
+        const double bx2 = b.maxX() * scale + m.x0, by2 = b.maxY() * scale + m.y0;
         maskWithinClip = !(s.cornerRadius > 0) && bx1 <= std::floor(ox1) && by1 <= std::floor(oy1) &&
                          bx2 >= std::ceil(ox2) && by2 >= std::ceil(oy2);
         cx1 = std::max(cx1, bx1);
@@ -126,7 +134,8 @@ Renderer::Impl::Shown Renderer::Impl::shownOf(cairo_t* cr, const LayerState& s, 
         const LayerState cs = stateOf(children[i], p);
         const Homography h = homographyOf(localToParent(cs));
         if (!h.isAffine() || h.m[0][0] != 1 || h.m[1][1] != 1 || h.m[0][1] != 0 || h.m[1][0] != 0) continue;
-        addOpaqueCover(children[i], cs, m.x0 + h.m[2][0], m.y0 + h.m[2][1], limit, region, p, 0, budget);
+        addOpaqueCover(children[i], cs, m.x0 + scale * h.m[2][0], m.y0 + scale * h.m[2][1], scale, limit, region, p,
+                       0, budget);
         if (cairo_region_contains_rectangle(region, &clip) == CAIRO_REGION_OVERLAP_IN) {
             shown.first = i;
             shown.own = !ownAsked;
@@ -150,7 +159,7 @@ void Renderer::Impl::addScreenCover(const Node& n, const cairo_matrix_t& ctm, gf
     const double det = placed.xx * placed.yy - placed.xy * placed.yx;
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || !(s.doubleSided || det > 0)) return;
     if (placed.xx == 1 && placed.yy == 1 && placed.xy == 0 && placed.yx == 0) {
-        addOpaqueCover(n, s, placed.x0, placed.y0, limit, region, p, 0, budget);
+        addOpaqueCover(n, s, placed.x0, placed.y0, 1, limit, region, p, 0, budget);
         return;
     }
     if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) return;

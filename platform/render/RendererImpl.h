@@ -244,12 +244,14 @@ struct Renderer::Impl {
 
     // Adds to `region` the whole device pixels that a layer and its
     // sublayers are sure to paint opaque: backgrounds without rounded
-    // corners, and opaque pictures drawn one pixel to one device pixel. The
-    // layer's bounds space lies at (tx, ty) in device space, by translation
-    // only; `limit` is the device rectangle that clips it (its masking
-    // superlayers). Anything the walk cannot judge adds nothing. Whatever is
-    // drawn later over an opaque pixel leaves it opaque.
-    void addOpaqueCover(const Node& n, const LayerState& s, double tx, double ty, const gfx::Rect& limit,
+    // corners, and opaque pictures of one pixel a point whose corner lies on
+    // a device pixel. The layer's bounds space lies at (tx, ty) in device
+    // space, `scale` device pixels a point across and down, by translation
+    // and that scale only; `limit` is the device rectangle that clips it
+    // (its masking superlayers). Anything the walk cannot judge adds
+    // nothing. Whatever is drawn later over an opaque pixel leaves it
+    // opaque.
+    void addOpaqueCover(const Node& n, const LayerState& s, double tx, double ty, double scale, const gfx::Rect& limit,
                         cairo_region_t* region, Pass& p, int depth, int& budget);
 
     // What of a layer shows within the clip of `cr`: the first of its

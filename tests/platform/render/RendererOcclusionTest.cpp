@@ -142,26 +142,52 @@ TEST(RendererOcclusion, OnlyASublayerSureToPaintEveryPixelOpaqueHidesWhatLiesBel
          },
          false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene scene(c.cover);
-        Renderer r;
-        auto mid = r.renderAt(*scene.root, 0.125);
-        EXPECT_EQ(r.cachedPictureCount(), c.hides ? 0u : 1u);
-        if (c.at10) {
-            EXPECT_EQ(px(mid, 10, 25), c.at10);
+    // The same judgement on a screen of one, two and one and a half pixels
+    // a point (a cover half a point off lies on whole pixels at two, but
+    // still leaves the first column).
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale) + " pixels a point");
+            Scene scene(c.cover);
+            Renderer r;
+            auto mid = r.renderAt(*scene.root, 0.125, scale);
+            EXPECT_EQ(r.cachedPictureCount(), c.hides ? 0u : 1u);
+            if (c.at10) {
+                EXPECT_EQ(px(mid, int(10 * scale), int(25 * scale)), c.at10);
+            }
         }
-    }
 }
 
-TEST(RendererOcclusion, AScaledDrawingHidesNothingAndDrawsTheSame) {
+TEST(RendererOcclusion, AScaledDrawingHidesWhatLiesBelowAndDrawsTheSame) {
     Scene scene([](Layer& root) { root.addSublayer(layerWith({0, 0, 100, 50}, gfx::Color::white())); });
     Renderer r;
     auto twice = r.renderAt(*scene.root, 0.125, 2);
     ASSERT_TRUE(twice);
-    EXPECT_EQ(r.cachedPictureCount(), 1u);
-    EXPECT_EQ(px(twice, 20, 50), kWhite);
-    EXPECT_EQ(px(twice, 199, 99), kWhite);
+    EXPECT_EQ(r.cachedPictureCount(), 0u);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) ASSERT_EQ(px(twice, x, y), kWhite) << x << "," << y;
+}
+
+TEST(RendererOcclusion, AScreenTurnedOrStretchedHidesNothing) {
+    // Only an upright drawing as many pixels a point across as down is
+    // judged; the page then draws under the cover.
+    Scene scene([](Layer& root) { root.addSublayer(layerWith({0, 0, 100, 50}, gfx::Color::white())); });
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "stretched");
+        Renderer r;
+        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+        cairo_t* cr = cairo_create(target);
+        if (turned) {
+            cairo_translate(cr, 100, 0);
+            cairo_rotate(cr, 0.3);
+        } else {
+            cairo_scale(cr, 2, 1);
+        }
+        r.drawLayer(cr, *scene.root, 0.125);
+        EXPECT_EQ(r.cachedPictureCount(), 1u);
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+    }
 }
 
 TEST(RendererOcclusion, TheCoverHidesOnlyWhatIsDrawnBeforeIt) {

@@ -184,6 +184,19 @@ gfx::ImagePtr Renderer::renderLayer(const Layer& layer, float scale, RenderMode 
     return impl_->renderLayerKept(layer, t, scale, mode);
 }
 
+bool Renderer::Impl::picturesAsItsContents(const LayerState& s, float scale) {
+    const gfx::ImagePtr& image = s.contents;
+    if (!image || s.hidden || !(s.opacity >= 1) || s.contentsBitmap || s.drawnContents || image->isStretchable() ||
+        image->scale() != scale)
+        return false;
+    if (s.contentsRect != gfx::Rect{0, 0, 1, 1} || s.contentsGravity != layer::ContentsGravity::Resize ||
+        s.backgroundColor.a > 0 || s.borderWidth > 0 || s.cornerRadius > 0 || s.shadowOpacity > 0)
+        return false;
+    const gfx::Rect b = s.bounds.standardized();
+    const gfx::PixelSize px = image->pixelSize();
+    return double(b.width()) * scale == px.width && double(b.height()) * scale == px.height;
+}
+
 gfx::ImagePtr Renderer::Impl::renderLayerKept(const Layer& layer, double t, float scale, RenderMode mode) {
     Pass p;
     p.t = t;
@@ -196,6 +209,9 @@ gfx::ImagePtr Renderer::Impl::renderLayerKept(const Layer& layer, double t, floa
     // within it, is drawn again each time.
     bool keep = !pieces.empty() && pieces.size() < 4096;
     for (std::size_t i = 0; keep && i < pieces.size(); ++i) keep = pieces[i].rank >= 0 && pieces[i].depth < 64;
+    // A layer that shows a picture and nothing else, one of its pixels to
+    // one pixel of the picture asked for, pictures as that picture.
+    if (keep && pieces.size() == 1 && picturesAsItsContents(s, scale)) return s.contents;
     if (keep) {
         // The layer's own place does not show in its picture, nor which
         // layers show what.

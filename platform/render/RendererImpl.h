@@ -417,6 +417,11 @@ struct Renderer::Impl {
     // Pictures renderLayer drew, not kept ones (for tests).
     std::size_t layerPicturesDrawn = 0;
     gfx::ImagePtr renderLayerKept(const Layer& layer, double t, float scale, RenderMode mode);
+    // Whether a layer in state `s`, without sublayers, pictured at `scale`
+    // pixels a point, is its contents pixel for pixel: a picture of that
+    // scale filling its bounds exactly, with nothing drawn under, over or
+    // around it (a picture view of a page's picture, as a flip turns it).
+    static bool picturesAsItsContents(const LayerState& s, float scale);
 
     // ---- transition pictures ----
 

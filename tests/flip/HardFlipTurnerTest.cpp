@@ -243,10 +243,11 @@ TEST(HardFlipTurner, ATurnFlipsOverTheNewPageLoadedUnderneathAndBeginsItAtTheEnd
 
 TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
     // With the renderer behind the views: a page shown a while, no turn
-    // under way, is pictured ahead (its picture, and the flipper's view of
-    // it); a flip then takes those for the page it leaves and draws only
-    // the page it comes to. A page changed since is drawn again, and the
-    // flap shows it as it is.
+    // under way, is pictured ahead (its picture; the flipper's view of it
+    // pictures as that picture, drawn once); a flip then takes it for the
+    // page it leaves and draws only the page it comes to, which here shows
+    // what the page left showed. A page changed since is drawn again, and
+    // the flap shows it as it is.
     auto renderer = std::make_shared<render::Renderer>();
     auto asked = std::make_shared<int>(0);
     ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
@@ -258,7 +259,7 @@ TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
         bool changed;
         std::size_t drawnByTheFlip;
     };
-    for (const Case& c : {Case{"unchanged", false, 2}, Case{"changed meanwhile", true, 4}}) {
+    for (const Case& c : {Case{"unchanged", false, 0}, Case{"changed meanwhile", true, 2}}) {
         SCOPED_TRACE(c.name);
         HardHarness h;
         h.open();
@@ -266,7 +267,7 @@ TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
         const std::size_t drawnBefore = renderer->layerPicturesDrawn();
         h.run(KXFolioFlip::kPagePictureDelay + 0.1);
         EXPECT_EQ(*asked - askedBefore, 2);
-        EXPECT_EQ(renderer->layerPicturesDrawn() - drawnBefore, 2u);
+        EXPECT_EQ(renderer->layerPicturesDrawn() - drawnBefore, 1u);
 
         auto page = h.turner->pageController()->pageViewController->view();
         ASSERT_TRUE(page);

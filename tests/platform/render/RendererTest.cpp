@@ -460,6 +460,66 @@ TEST(Renderer, ALayerDrawnAgainUnchangedGivesItsPictureAgain) {
     EXPECT_NE(r.renderLayer(*page, 1), kept);
 }
 
+TEST(Renderer, ALayerShowingOnlyAPictureOnePixelToOnePicturesAsThatPicture) {
+    // A picture view of a page's picture (as a flip turns it) is pictured as
+    // that picture, not drawn again; anything else it shows draws it. Either
+    // way the picture is what drawing the layer gives.
+    auto detailed = [](int w, int h, float scale) {
+        std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t a = std::uint32_t(80 + (x * 7 + y * 3) % 176);
+                const std::uint32_t r = a * std::uint32_t(x % 5) / 4, g = a * std::uint32_t(y % 3) / 2;
+                pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = a << 24 | r << 16 | g << 8 | (a / 2);
+            }
+        return gfx::Image::fromPixels({w, h}, std::move(pixels), scale);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Layer&)> set;
+        float scale;
+        bool same;
+    };
+    const auto asItIs = [](Layer&) {};
+    const std::vector<Case> cases = {
+        {"as it is", asItIs, 1, true},
+        {"a picture of two pixels a point, pictured so", [&](Layer& l) { l.setContents(detailed(80, 60, 2)); }, 2,
+         true},
+        {"pictured at another scale", asItIs, 2, false},
+        {"a background under it", [](Layer& l) { l.setBackgroundColor(gfx::Color::blue()); }, 1, false},
+        {"a border",
+         [](Layer& l) {
+             l.setBorderWidth(2);
+             l.setBorderColor(gfx::Color::red());
+         },
+         1, false},
+        {"rounded corners", [](Layer& l) { l.setCornerRadius(6); }, 1, false},
+        {"a shadow", [](Layer& l) { l.setShadowOpacity(0.5f); }, 1, false},
+        {"half see-through", [](Layer& l) { l.setOpacity(0.5f); }, 1, false},
+        {"a sublayer", [](Layer& l) { l.addSublayer(layerWith({4, 4, 8, 8}, gfx::Color::red())); }, 1, false},
+        {"part of the picture", [](Layer& l) { l.setContentsRect({0, 0, 0.5f, 1}); }, 1, false},
+        {"centred", [](Layer& l) { l.setContentsGravity(layer::ContentsGravity::Center); }, 1, false},
+        {"a pixel wider than the picture", [](Layer& l) { l.setBounds({0, 0, 41, 30}); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = layerWith({0, 0, 40, 30});
+        l->setContents(detailed(40, 30, 1));
+        c.set(*l);
+        Renderer r;
+        const gfx::ImagePtr picture = r.renderLayer(*l, c.scale);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture == l->contents(), c.same);
+        const gfx::ImagePtr drawn = Renderer().renderAt(*l, base::RunLoop::main().now(), c.scale);
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(picture->pixelSize(), drawn->pixelSize());
+        EXPECT_EQ(picture->scale(), drawn->scale());
+        for (int y = 0; y < drawn->pixelSize().height; ++y)
+            for (int x = 0; x < drawn->pixelSize().width; ++x)
+                ASSERT_EQ(picture->pixelAt(x, y), drawn->pixelAt(x, y)) << x << "," << y;
+    }
+}
+
 TEST(Renderer, TransitionBlendsTheCommittedPictureIntoTheLiveOne) {
     auto root = layerWith({0, 0, 100, 50});
     auto page = layerWith({0, 0, 100, 50});

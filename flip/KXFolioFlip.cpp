@@ -19,10 +19,12 @@
 #include "platform/base/RunLoop.h"
 #include "platform/layer/Layer.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/ui/Accelerometer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -69,6 +71,7 @@ base::Strong<KXFolioFlip> KXFolioFlip::init() {
 
 void KXFolioFlip::teardown() {
     base::RunLoop::main().cancel(this);
+    dropPagesAhead();
     if (pageFlipper) {
         base::RunLoop::main().cancel(pageFlipper.get());
         pageFlipper->removeFromSuperview();
@@ -261,6 +264,8 @@ void KXFolioFlip::animationFlip(int target) {
     animationBegin();
     // The picture of the new page, loaded and not yet begun.
     pageFlipper->setCurrentPage(target, true);
+    // Its picture taken, what was built ahead of the flip has served.
+    dropPagesAhead();
     if (auto view = turnerView()) {
         view->addSubview(pageFlipper);
         view->bringSubviewToFront(pageFlipper.get());
@@ -291,6 +296,8 @@ void KXFolioFlip::animationEnd() {
 }
 
 void KXFolioFlip::delayShow() {
+    // The pages around the one shown now are others.
+    dropPagesAhead();
     _pageController->clean();
     displayPage();
     _pageController->beginView();
@@ -392,6 +399,7 @@ void KXFolioFlip::close() {
     }
     _pageController->clean();
     if (coverController) coverController->clean();
+    dropPagesAhead();
 }
 
 // ---- data source of the flipper --------------------------------------------
@@ -414,12 +422,87 @@ base::Strong<ui::View> KXFolioFlip::pictureViewOfPage() const {
 }
 
 void KXFolioFlip::schedulePagePictures() {
+    const std::uint64_t generation = ++pictureGeneration_;
     base::Weak<KXFolioFlip> weak = weakSelf<KXFolioFlip>();
-    base::RunLoop::main().performAfter(kPagePictureDelay, weak, [weak] {
+    base::RunLoop::main().performAfter(kPagePictureDelay, weak, [weak, generation] {
         auto me = weak.lock();
-        if (!me || me->closed_ || me->isBusy || !me->pageView()) return;
+        if (!me || !me->picturesWanted(generation)) return;
         if (auto view = me->pictureViewOfPage()) imageByRenderingView(*view);
+        me->dropPagesAhead();
+        me->pictureAheadLater(generation, me->currentPageIndex + 1, me->currentPageIndex - 1);
     });
+}
+
+bool KXFolioFlip::picturesWanted(std::uint64_t generation) const {
+    return generation == pictureGeneration_ && !closed_ && !isBusy && pageView();
+}
+
+void KXFolioFlip::pictureAheadLater(std::uint64_t generation, int index, int thenIndex) {
+    // One page a turn of the run loop, so that no frame waits for both.
+    base::Weak<KXFolioFlip> weak = weakSelf<KXFolioFlip>();
+    base::RunLoop::main().performAfter(0, weak, [weak, generation, index, thenIndex] {
+        auto me = weak.lock();
+        if (!me || !me->picturesWanted(generation)) return;
+        me->pictureAhead(index);
+        if (thenIndex != index) me->pictureAheadLater(generation, thenIndex, thenIndex);
+    });
+}
+
+void KXFolioFlip::pictureAhead(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) return;
+    auto turner = turnerView();
+    if (!turner) return;
+    auto page = KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(index)], rootPath);
+    if (!page || page->entityid.empty()) return;
+    // The cover as displayCover loads it; a turner with a cover of another
+    // kind, whose page view then differs, gets no picture ahead that fits.
+    const bool withCover = dynamic_cast<KXsingleCoverController*>(coverController.get()) != nullptr;
+    auto cover = withCover ? KXPageDecoder::decode(page->beCoveredPageID, coverController->rootPath()) : nullptr;
+    // Loading a page of fixed background puts that background on the
+    // screen, under the page shown: such a page is loaded only to be shown.
+    if (page->state == KXPageEntity::PAGE_STATIC_STATE || (cover && cover->state == KXPageEntity::PAGE_STATIC_STATE))
+        return;
+    // Made as openBook makes the page controller and the cover, but out of
+    // the view tree. Its behaviours reach the turner (which lays the page
+    // out), but nothing of it begins, so none runs.
+    const gfx::Rect area{0, 0, turner->frame().size.width, turner->frame().size.height};
+    auto self = strongSelf<KXFolioFlip>();
+    // Loading a page makes it the accelerometer's delegate: the page shown
+    // stays that.
+    const auto tilt = ui::Accelerometer::shared().delegate();
+    PageAhead ahead;
+    ahead.page = base::make<KXPageController>();
+    ahead.behavior = base::make<KXBehaviorController>();
+    ahead.behavior->setFlipController(self);
+    ahead.behavior->setPageController(ahead.page);
+    ahead.page->setBehaviorController(ahead.behavior);
+    ahead.page->setRootPath(rootPath);
+    ahead.page->setup(area);
+    ahead.page->setBookEntity(bookEntity.lock());
+    auto view = ahead.page->pageViewController ? ahead.page->pageViewController->view() : nullptr;
+    if (!view) return;
+    if (withCover) {
+        ahead.cover = base::make<KXsingleCoverController>();
+        ahead.cover->setRootPath(coverController->rootPath());
+        ahead.cover->setFlipController(self);
+        ahead.cover->setup(area);
+        if (auto coverPage = ahead.cover->pageController()) coverPage->loadEntity(cover);
+        if (auto coverView = ahead.cover->viewController()) view->addSubview(coverView->view());
+    }
+    ahead.page->loadEntity(page);
+    if (tilt) ui::Accelerometer::shared().setDelegate(tilt);
+    else ui::Accelerometer::shared().clearDelegate();
+    KXViewCrop::crop(*view, gfx::Rect{0, 0, page->width, page->height});
+    pagesAhead_.push_back(std::move(ahead));
+}
+
+void KXFolioFlip::dropPagesAhead() {
+    auto pages = std::move(pagesAhead_);
+    pagesAhead_.clear();
+    for (const PageAhead& ahead : pages) {
+        if (ahead.page) ahead.page->clean();
+        if (ahead.cover) ahead.cover->clean();
+    }
 }
 
 int KXFolioFlip::numberOfPagesForPageFlipper(FolioPageFlipper* flipper) {

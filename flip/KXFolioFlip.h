@@ -19,11 +19,15 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class KXBehaviorController;
 class KXPageController;
 class KXPageEntity;
+class KXsingleCoverController;
 namespace media { class AudioPlayer; }
 namespace ui { class View; }
 
@@ -128,10 +132,25 @@ private:
     base::Strong<ui::View> pageView() const;
     // Takes, once the page has been shown kPagePictureDelay with no turn
     // under way, the pictures the next flip starts with: the page's, and
-    // the flipper's page view holding it. The renderer keeps them, and a
-    // flip that starts while the page still shows the same takes them
-    // instead of drawing them in its first frame.
+    // the flipper's page view holding it, and the pictures of the pages
+    // before and after it, built off-screen (see pictureAhead). The
+    // renderer keeps them, and a flip that starts while the page still
+    // shows the same takes them instead of drawing them in its first frame.
     void schedulePagePictures();
+    // Builds the section's page at `index` off-screen as a flip to it
+    // would show it (its objects loaded, and its cover), without beginning
+    // it or its cover, and pictures it. A flip to that page takes this
+    // picture when its page view then shows the same looks in the same
+    // places, instead of drawing the new page in its first frame.
+    void pictureAhead(int index);
+    // Cleans and lets go the pages pictureAhead built.
+    void dropPagesAhead();
+    // The pictures of the latest schedulePagePictures are still to be
+    // taken: no later page shown, no turn under way, the book open.
+    bool picturesWanted(std::uint64_t generation) const;
+    // pictureAhead(index), then pictureAhead(thenIndex), each on a turn of
+    // the run loop of its own, while the pictures are still wanted.
+    void pictureAheadLater(std::uint64_t generation, int index, int thenIndex);
     // The flipper's view of the page shown: its picture, as large as the
     // page.
     base::Strong<ui::View> pictureViewOfPage() const;
@@ -147,4 +166,17 @@ private:
 
     // The page loaded last has had its line in the event log.
     bool shownPageLogged_ = false;
+
+    // A page built ahead: held until the next flip has taken its picture,
+    // so that the pictures and images its looks name stay the same ones.
+    // Nothing of it is ever begun: none of its behaviours, sounds or
+    // animations runs, and it is never the page shown.
+    struct PageAhead {
+        base::Strong<KXPageController> page;
+        base::Strong<KXBehaviorController> behavior;
+        base::Strong<KXsingleCoverController> cover;
+    };
+    std::vector<PageAhead> pagesAhead_;
+    // Counts schedulePagePictures: only the latest one's pictures are taken.
+    std::uint64_t pictureGeneration_ = 0;
 };

@@ -212,22 +212,33 @@ gfx::ImagePtr Renderer::Impl::renderLayerKept(const Layer& layer, double t, floa
     // A layer that shows a picture and nothing else, one of its pixels to
     // one pixel of the picture asked for, pictures as that picture.
     if (keep && pieces.size() == 1 && picturesAsItsContents(s, scale)) return s.contents;
+    const bool shown = !s.hidden && s.opacity > 0;
     if (keep) {
         // The layer's own place does not show in its picture, nor which
         // layers show what.
         pieces.front().local = gfx::Transform3D();
         for (Piece& piece : pieces) piece.look.layer.reset();
-        for (auto it = layerPictures.begin(); it != layerPictures.end(); ++it) {
-            if (it->layer.lock().get() != &layer || it->scale != scale || it->mode != mode || it->pieces != pieces)
-                continue;
+        auto same = [&](const LayerPicture& kept) {
+            return kept.scale == scale && kept.mode == mode && kept.pieces == pieces;
+        };
+        auto found = std::find_if(layerPictures.begin(), layerPictures.end(), [&](const LayerPicture& kept) {
+            return kept.layer.lock().get() == &layer && same(kept);
+        });
+        // Another layer whose subtree showed the same looks in the same
+        // places drew the same picture (a page built ahead of its turn, and
+        // the same page built again to be shown); a hidden layer's picture
+        // shows nothing, so both must have shown.
+        if (found == layerPictures.end() && shown)
+            found = std::find_if(layerPictures.begin(), layerPictures.end(),
+                                 [&](const LayerPicture& kept) { return kept.shown && same(kept); });
+        if (found != layerPictures.end()) {
             // The latest last.
-            std::rotate(it, it + 1, layerPictures.end());
+            std::rotate(found, found + 1, layerPictures.end());
             return layerPictures.back().image;
         }
     }
     gfx::ImagePtr image = renderBounds(layer, t, scale, mode);
     ++layerPicturesDrawn;
-    const bool shown = !s.hidden && s.opacity > 0;
     std::erase_if(layerPictures, [&](const LayerPicture& kept) {
         const auto held = kept.layer.lock();
         return !held || held.get() == &layer;

@@ -18,6 +18,7 @@
 #include "page/KXPageController.h"
 #include "page/KXPageViewController.h"
 #include "panel/KXNavView.h"
+#include "tests/support/PageObjectFixture.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
@@ -25,6 +26,7 @@
 #include "platform/layer/Layer.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Accelerometer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -247,13 +249,8 @@ TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
     // pictures as that picture, drawn once); a flip then takes it for the
     // page it leaves and draws only the page it comes to, which here shows
     // what the page left showed. A page changed since is drawn again, and
-    // the flap shows it as it is.
-    auto renderer = std::make_shared<render::Renderer>();
-    auto asked = std::make_shared<int>(0);
-    ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
-        ++*asked;
-        return renderer->renderLayer(layer, scale);
-    });
+    // the flap shows it as it is. The page after it is pictured ahead too
+    // (asked, but not drawn: it shows what the page shown shows).
     struct Case {
         const char* name;
         bool changed;
@@ -261,12 +258,18 @@ TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
     };
     for (const Case& c : {Case{"unchanged", false, 0}, Case{"changed meanwhile", true, 2}}) {
         SCOPED_TRACE(c.name);
+        auto renderer = std::make_shared<render::Renderer>();
+        auto asked = std::make_shared<int>(0);
+        ui::View::setRenderHook([renderer, asked](const layer::Layer& layer, float scale) {
+            ++*asked;
+            return renderer->renderLayer(layer, scale);
+        });
         HardHarness h;
         h.open();
         const int askedBefore = *asked;
         const std::size_t drawnBefore = renderer->layerPicturesDrawn();
         h.run(KXFolioFlip::kPagePictureDelay + 0.1);
-        EXPECT_EQ(*asked - askedBefore, 2);
+        EXPECT_EQ(*asked - askedBefore, 3);
         EXPECT_EQ(renderer->layerPicturesDrawn() - drawnBefore, 1u);
 
         auto page = h.turner->pageController()->pageViewController->view();
@@ -286,6 +289,102 @@ TEST(HardFlipTurner, APageShownAWhileIsPicturedAheadOfTheNextFlip) {
         EXPECT_EQ(left->pixelAt(kW * 3 / 4, kH / 2), expected->pixelAt(kW * 3 / 4, kH / 2));
         h.settle();
     }
+    ui::View::setRenderHook({});
+}
+
+// A book of three pages, each showing a picture of its own colour; the last
+// also plays a sound as it begins.
+BookSpec colouredPagesBook() {
+    auto spec = slidertest::oneSectionBook({"p0", "p1", "p2"});
+    for (auto& page : spec.pages) {
+        if (page.id == "launch") continue;
+        page.objects = {"<Container><ID>" + page.id + "-art</ID><X>100</X><Y>80</Y><Width>300</Width>"
+                        "<Height>200</Height><Rotation>0</Rotation><Component><ClassName>"
+                        "com.kx.flex.components.objects.kxImage::KXImageComponent</ClassName><Data><LocalSourceID>" +
+                        page.id + ".png</LocalSourceID></Data></Component></Container>"};
+    }
+    spec.pages[2].objects.push_back(
+        "<Container><ID>p2-tune</ID><X>500</X><Y>500</Y><Width>200</Width><Height>40</Height><Rotation>0</Rotation>"
+        "<IsPlayVideoOrAudioAtBegining>true</IsPlayVideoOrAudioAtBegining><Component><ClassName>"
+        "com.kx.flex.components.objects.kxAudio::KXMp3Component</ClassName><Data><LocalSourceID>tune.wav"
+        "</LocalSourceID><Delay>0</Delay><AutoLoop>false</AutoLoop><VideoControlBarIsShow>true"
+        "</VideoControlBarIsShow><IsOnlineSource>false</IsOnlineSource></Data></Component></Container>");
+    return spec;
+}
+
+TEST(HardFlipTurner, ThePagesNextToTheOneShownArePicturedAheadAndAFlipToOneDrawsNoPage) {
+    // A page shown a while: the pages before and after it are built off
+    // the screen and pictured, never begun (no line in the log, no sound,
+    // the accelerometer still the page shown's). A flip to either then
+    // takes the pictures for both pages and draws neither; the new page's
+    // picture is what drawing that page gives once it is loaded.
+    auto renderer = std::make_shared<render::Renderer>();
+    ui::View::setRenderHook([renderer](const layer::Layer& layer, float scale) {
+        return renderer->renderLayer(layer, scale);
+    });
+    std::vector<std::string> lines;
+    base::setEventLogSink([&](const std::string& line) { lines.push_back(line.substr(line.find(' ') + 1)); });
+    media::FakeAudio::install();
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "to the next page" : "to the previous page");
+        HardHarness h(colouredPagesBook());
+        const std::uint32_t colours[] = {0xffcc3333u, 0xff33cc33u, 0xff3333ccu};
+        for (int i = 0; i < 3; ++i)
+            testsupport::writePicture(h.folder + "/p" + std::to_string(i) + ".png", 300, 200, colours[i]);
+        std::ofstream(h.folder + "/tune.wav") << "stand-in";
+        const std::string tune = h.folder + "/tune.wav";
+        media::FakeAudio::setDuration(tune, 5);
+        // The sound's plays, whatever address the page gave it.
+        auto plays = [] {
+            return std::count_if(media::FakeAudio::calls().begin(), media::FakeAudio::calls().end(),
+                                 [](const media::FakeAudio::Call& call) {
+                                     return call.op == "play" && call.url.find("tune.wav") != std::string::npos;
+                                 });
+        };
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPage(1, false));
+        ASSERT_EQ(h.shownId(), "p1");
+        lines.clear();
+        media::FakeAudio::clearCalls();
+        auto tilt = ui::Accelerometer::shared().delegate();
+        ASSERT_TRUE(tilt);
+        const std::size_t drawnBefore = renderer->layerPicturesDrawn();
+        h.run(KXFolioFlip::kPagePictureDelay + 0.1);
+        // The page shown (and the flipper's view of it), then both pages
+        // around it.
+        EXPECT_EQ(renderer->layerPicturesDrawn() - drawnBefore, 3u);
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_EQ(plays(), 0);
+        EXPECT_EQ(ui::Accelerometer::shared().delegate(), tilt);
+        EXPECT_EQ(h.shownId(), "p1");
+
+        const std::size_t drawn = renderer->layerPicturesDrawn();
+        if (forward) h.turner->nextPage();
+        else h.turner->prePage();
+        EXPECT_EQ(renderer->layerPicturesDrawn() - drawn, 0u);
+        ASSERT_EQ(h.shownId(), forward ? "p2" : "p0");
+        // The still half the flap uncovers shows the new page.
+        auto halves = h.turner->pageFlipper->backgroundAnimationLayer;
+        ASSERT_TRUE(halves);
+        ASSERT_EQ(halves->sublayers().size(), 2u);
+        const gfx::ImagePtr taken = halves->sublayers()[forward ? 1 : 0]->contents();
+        auto page = h.turner->pageController()->pageViewController->view();
+        const gfx::ImagePtr expected = render::Renderer().renderLayer(*page->layer(), 1);
+        ASSERT_TRUE(taken && expected);
+        ASSERT_EQ(taken->pixelSize(), expected->pixelSize());
+        int differing = 0;
+        for (int y = 0; y < expected->pixelSize().height; ++y)
+            for (int x = 0; x < expected->pixelSize().width; ++x)
+                differing += taken->pixelAt(x, y) != expected->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(taken->pixelAt(250, 180), expected->pixelAt(250, 180));
+        // Only the page shown at the flip's end begins.
+        EXPECT_EQ(plays(), 0);
+        h.settle();
+        EXPECT_EQ(plays(), forward ? 1 : 0);
+    }
+    media::FakeAudio::uninstall();
+    base::setEventLogSink({});
     ui::View::setRenderHook({});
 }
 

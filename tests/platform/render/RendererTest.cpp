@@ -520,6 +520,67 @@ TEST(Renderer, ALayerShowingOnlyAPictureOnePixelToOnePicturesAsThatPicture) {
     }
 }
 
+TEST(Renderer, ALayerShowingWhatAnotherShowedGivesThatLayersPicture) {
+    // A page built off-screen ahead of a turn is pictured; the page shown
+    // when the turn comes, made anew by other layers, takes that picture
+    // while it shows the same looks (the same pictures) in the same places
+    // and both showed. Otherwise it is drawn, as a fresh renderer draws it.
+    const gfx::ImagePtr art = split(8, 8);
+    auto makePage = [&](const std::function<void(Layer& page, Layer& box, Layer& picture)>& change) {
+        auto page = layerWith({0, 0, 60, 40}, gfx::Color::white());
+        auto box = layerWith({5, 5, 20, 10}, gfx::Color::red());
+        auto picture = layerWith({30, 10, 20, 20});
+        picture->setContents(art);
+        page->addSublayer(box);
+        page->addSublayer(picture);
+        change(*page, *box, *picture);
+        return page;
+    };
+    const auto asItIs = [](Layer&, Layer&, Layer&) {};
+    struct Case {
+        const char* name;
+        std::function<void(Layer&, Layer&, Layer&)> ahead, shown;
+        float scale;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"the same looks in the same places", asItIs, asItIs, 1, true},
+        {"placed elsewhere itself", asItIs, [](Layer& page, Layer&, Layer&) { page.setPosition({300, 200}); }, 1,
+         true},
+        {"a layer placed elsewhere", asItIs, [](Layer&, Layer& box, Layer&) { box.setPosition({30, 25}); }, 1,
+         false},
+        {"another colour", asItIs, [](Layer&, Layer& box, Layer&) { box.setBackgroundColor(gfx::Color::blue()); },
+         1, false},
+        {"a picture of the same pixels, but another",
+         asItIs, [](Layer&, Layer&, Layer& picture) { picture.setContents(split(8, 8)); }, 1, false},
+        {"a layer more", asItIs,
+         [](Layer& page, Layer&, Layer&) { page.addSublayer(layerWith({40, 30, 10, 5}, gfx::Color::black())); }, 1,
+         false},
+        {"hidden when pictured ahead", [](Layer& page, Layer&, Layer&) { page.setHidden(true); }, asItIs, 1, false},
+        {"hidden when asked", asItIs, [](Layer& page, Layer&, Layer&) { page.setHidden(true); }, 1, false},
+        {"at another scale", asItIs, asItIs, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer r;
+        auto ahead = makePage(c.ahead);
+        const gfx::ImagePtr early = r.renderLayer(*ahead, 1);
+        ASSERT_TRUE(early);
+        auto shown = makePage(c.shown);
+        const std::size_t drawn = r.layerPicturesDrawn();
+        const gfx::ImagePtr picture = r.renderLayer(*shown, c.scale);
+        EXPECT_EQ(picture == early, c.taken);
+        EXPECT_EQ(r.layerPicturesDrawn() - drawn, c.taken ? 0u : 1u);
+        const gfx::ImagePtr expected = Renderer().renderLayer(*shown, c.scale);
+        ASSERT_EQ(bool(picture), bool(expected));
+        if (!expected) continue;
+        ASSERT_EQ(picture->pixelSize(), expected->pixelSize());
+        for (int y = 0; y < expected->pixelSize().height; ++y)
+            for (int x = 0; x < expected->pixelSize().width; ++x)
+                ASSERT_EQ(picture->pixelAt(x, y), expected->pixelAt(x, y)) << x << "," << y;
+    }
+}
+
 TEST(Renderer, TransitionBlendsTheCommittedPictureIntoTheLiveOne) {
     auto root = layerWith({0, 0, 100, 50});
     auto page = layerWith({0, 0, 100, 50});

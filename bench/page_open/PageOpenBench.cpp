@@ -219,6 +219,7 @@ bool longBookMade = false;
 const std::string& longBook() {
     static const std::string root = [] {
         longBookMade = true;
+        const auto made = std::chrono::steady_clock::now();
         const auto base =
             std::filesystem::temp_directory_path() / ("bookloom-long-book-" + std::to_string(::getpid()));
         std::filesystem::remove_all(base);
@@ -244,6 +245,10 @@ const std::string& longBook() {
         std::string error;
         std::vector<std::string> warnings;
         if (!bookpack::Packer::pack(src, out, error, warnings)) std::fprintf(stderr, "pack: %s\n", error.c_str());
+        // Not a timed benchmark: the page files are written one by one into
+        // one folder, which shows what a write costs in a full folder.
+        std::printf("long book: %d page files written and packed in %.2f s\n", kLongBookPages,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
         return out;
     }();
     return root;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -243,11 +244,181 @@ bool Files::isValidUtf8(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// The temporaries writeAtomic saw in each folder it wrote into, so that a
+// write into a folder of many files does not read the whole folder again.
+// A folder is read at the first write into it in this process, at each
+// explicit Files::removeStaleTemporaries, and again whenever its time of
+// change is not the one left by this process's own last write or removal
+// there (another program, or another part of this one, changed it since).
+// Between reads, a write checks only the temporaries of its own target seen
+// at the last read or written by this process since. What the time of
+// change can miss (a change by another program in the same clock tick as
+// one of ours, or while one of our writes is under way) stays for a later
+// read, at the latest in the next process: nothing is ever removed on the
+// strength of what is remembered, each file is checked again first.
+struct SweptFolder {
+    // The folder read (another folder put in its place is read again) and
+    // its time of change as last seen.
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    // Temporaries not removed yet (too young, or held by a live writer), by
+    // the start of their name ("." + target + ".tmp-").
+    std::map<std::string, std::vector<std::string>, std::less<>> temporaries;
+
+    bool isSeenAs(const struct stat& st) const {
+        return device == st.st_dev && inode == st.st_ino && changed.tv_sec == st.st_mtim.tv_sec &&
+               changed.tv_nsec == st.st_mtim.tv_nsec;
+    }
+    void seeAs(const struct stat& st) {
+        device = st.st_dev;
+        inode = st.st_ino;
+        changed = st.st_mtim;
+    }
+};
+
+struct TemporarySweeps {
+    std::mutex mutex;
+    std::map<std::string, SweptFolder, std::less<>> folders; // by folder path
+    std::size_t folderReads = 0;
+};
+
+TemporarySweeps& temporarySweeps() {
+    static auto* s = new TemporarySweeps;
+    return *s;
+}
+
+// Folders remembered at most; past it all are forgotten and read again at
+// their next write.
+constexpr std::size_t kMaxSweptFolders = 1024;
+
+// True for a name shaped as a writeAtomic temporary: "." + target + ".tmp-"
+// + six letters or digits.
+bool isTemporaryName(std::string_view n) {
+    static constexpr std::string_view kInfix = ".tmp-";
+    const std::size_t tail = kInfix.size() + Files::kTemporarySuffixLength;
+    if (n.size() < 1 + tail || n[0] != '.' || n.substr(n.size() - tail, kInfix.size()) != kInfix) return false;
+    const std::string_view suffix = n.substr(n.size() - Files::kTemporarySuffixLength);
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+// The start of a temporary's name that names its target.
+std::string temporaryNameStart(std::string_view n) {
+    return std::string(n.substr(0, n.size() - Files::kTemporarySuffixLength));
+}
+
+// Every temporary-shaped name of the folder, by the start of the name.
+void readTemporaries(int dirFd, SweptFolder& folder) {
+    folder.temporaries.clear();
+    int listFd = ::dup(dirFd);
+    if (listFd < 0) return;
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (isTemporaryName(n)) folder.temporaries[temporaryNameStart(n)].emplace_back(n);
+    }
+    ::closedir(d);
+}
+
+// Removes the stale ones of names; keeps in it those that may still become
+// stale (too young, or held by a live writer), drops the rest.
+std::size_t removeStaleTemporaryNames(int dirFd, const std::string& dir, std::vector<std::string>& names) {
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    std::vector<std::string> kept;
+    for (const std::string& n : names) {
+        int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only our own regular files, left long enough ago that no write can
+        // be starting on them, and not locked by a live writer.
+        bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        bool old = ours && now - st.st_mtime >= Files::kStaleTemporarySeconds;
+        bool unlocked = old && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (unlocked && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
+            TRACE("removed the leftover temporary file %s/%s", dir.c_str(), n.c_str());
+            ++removed;
+        } else if (ours && !unlocked) {
+            kept.push_back(n);
+        }
+        ::close(fd);
+    }
+    names = std::move(kept);
+    return removed;
+}
+
+// Removes the stale temporaries of path; reads the folder when readFolder
+// is set, or when it was not read yet or changed since (see SweptFolder).
+std::size_t sweepTemporaries(const std::string& path, const std::string& prefix, bool readFolder) {
+    if (path.empty() || path.find('\0') != std::string::npos) return 0;
+    std::string dir = Files::deletingLastComponent(path);
+    if (dir.empty()) dir = ".";
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    struct stat st {};
+    if (::fstat(dirFd, &st) != 0) {
+        ::close(dirFd);
+        return 0;
+    }
+    auto& sweeps = temporarySweeps();
+    std::lock_guard lock(sweeps.mutex);
+    auto it = sweeps.folders.find(dir);
+    if (it == sweeps.folders.end()) {
+        if (sweeps.folders.size() >= kMaxSweptFolders) sweeps.folders.clear();
+        it = sweeps.folders.emplace(dir, SweptFolder{}).first;
+        readFolder = true;
+    }
+    SweptFolder& folder = it->second;
+    if (readFolder || !folder.isSeenAs(st)) {
+        // The time of change before the read: a change made while it reads
+        // shows at the next write.
+        folder.seeAs(st);
+        readTemporaries(dirFd, folder);
+        ++sweeps.folderReads;
+    }
+    std::size_t removed = 0;
+    if (auto own = folder.temporaries.find(prefix); own != folder.temporaries.end()) {
+        removed = removeStaleTemporaryNames(dirFd, dir, own->second);
+        if (own->second.empty()) folder.temporaries.erase(own);
+        // Our own removals changed the folder.
+        if (removed > 0 && ::fstat(dirFd, &st) == 0) folder.seeAs(st);
+    }
+    ::close(dirFd);
+    return removed;
+}
+
+// After writeAtomic put name into dir: the folder's new time of change is
+// this process's own, and a temporary-shaped name it wrote is noted.
+void noteWritten(const std::string& dir, std::string_view name) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return;
+    auto& sweeps = temporarySweeps();
+    std::lock_guard lock(sweeps.mutex);
+    auto it = sweeps.folders.find(dir);
+    if (it == sweeps.folders.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino) return;
+    it->second.changed = st.st_mtim;
+    if (isTemporaryName(name)) {
+        auto& names = it->second.temporaries[temporaryNameStart(name)];
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+}
+
+} // namespace
+
 bool Files::writeAtomic(const std::string& path, const void* data, std::size_t size) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::string dir = deletingLastComponent(path);
     if (dir.empty()) dir = ".";
-    removeStaleTemporaries(path);
+    // Cheap after the first write into the folder: see sweepTemporaries.
+    sweepTemporaries(path, temporaryPrefix(path), false);
     std::string tmpl = appendComponent(dir, temporaryPrefix(path) + "XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
@@ -287,6 +458,7 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
     if (!ok) ::unlink(name.data());
     ::close(fd);
     if (!ok) return false;
+    noteWritten(dir, lastComponent(path));
     fsyncPath(dir, O_RDONLY | O_DIRECTORY);
     return true;
 }
@@ -294,48 +466,7 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
 std::string Files::temporaryPrefix(std::string_view path) { return "." + lastComponent(path) + ".tmp-"; }
 
 std::size_t Files::removeStaleTemporaries(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) return 0;
-    std::string dir = deletingLastComponent(path);
-    if (dir.empty()) dir = ".";
-    const std::string prefix = temporaryPrefix(path);
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    // Names first, removal after: the folder is not changed while it is read.
-    std::vector<std::string> candidates;
-    if (int listFd = ::dup(dirFd); listFd >= 0) {
-        if (DIR* d = ::fdopendir(listFd)) {
-            while (const dirent* e = ::readdir(d)) {
-                std::string_view n = e->d_name;
-                if (n.size() != prefix.size() + kTemporarySuffixLength || !n.starts_with(prefix)) continue;
-                std::string_view suffix = n.substr(prefix.size());
-                bool ours = std::all_of(suffix.begin(), suffix.end(), [](char c) {
-                    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-                });
-                if (ours) candidates.emplace_back(n);
-            }
-            ::closedir(d);
-        } else {
-            ::close(listFd);
-        }
-    }
-    const std::time_t now = std::time(nullptr);
-    std::size_t removed = 0;
-    for (const std::string& n : candidates) {
-        int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat st {};
-        // Only our own regular files, left long enough ago that no write can
-        // be starting on them, and not locked by a live writer.
-        bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                     now - st.st_mtime >= kStaleTemporarySeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (stale && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
-            TRACE("removed the leftover temporary file %s/%s", dir.c_str(), n.c_str());
-            ++removed;
-        }
-        ::close(fd);
-    }
-    ::close(dirFd);
-    return removed;
+    return sweepTemporaries(path, temporaryPrefix(path), true);
 }
 
 bool Files::writeAtomic(const std::string& path, std::string_view bytes) {
@@ -543,11 +674,21 @@ void Files::setBeforeRenameHookForTests(std::function<bool(const std::string&)> 
     roots().beforeRename = std::move(hook);
 }
 
+std::size_t Files::folderReadsForTests() {
+    std::lock_guard lock(temporarySweeps().mutex);
+    return temporarySweeps().folderReads;
+}
+
 void Files::resetForTests() {
-    std::lock_guard lock(roots().mutex);
-    roots().resources.clear();
-    roots().album.clear();
-    roots().beforeRename = nullptr;
+    {
+        std::lock_guard lock(roots().mutex);
+        roots().resources.clear();
+        roots().album.clear();
+        roots().beforeRename = nullptr;
+    }
+    std::lock_guard lock(temporarySweeps().mutex);
+    temporarySweeps().folders.clear();
+    temporarySweeps().folderReads = 0;
 }
 
 } // namespace base

@@ -55,7 +55,10 @@ public:
     // Temporary file in the same folder, fsync, rename over the target,
     // fsync of the folder. False (and nothing changed) on any failure.
     // Temporaries of earlier writes to the same target that were cut short
-    // (see removeStaleTemporaries) are removed first.
+    // (see removeStaleTemporaries) are removed first: the folder is read for
+    // them at the first write into it in this process, later writes check
+    // only the ones of their target found then, so that writing many files
+    // into one folder costs no more per file as the folder fills.
     static bool writeAtomic(const std::string& path, const void* data, std::size_t size);
     static bool writeAtomic(const std::string& path, std::string_view bytes);
     static bool writeAtomic(const std::string& path, const Bytes& bytes);
@@ -63,7 +66,7 @@ public:
     // mid-write: files beside path named "." + last component + ".tmp-" and
     // six letters or digits, owned by this user, at least
     // kStaleTemporarySeconds old and not locked by a live writer. Nothing
-    // else is touched. The count removed.
+    // else is touched. Reads the folder every time. The count removed.
     static std::size_t removeStaleTemporaries(const std::string& path);
     static constexpr long kStaleTemporarySeconds = 10;
     static constexpr std::size_t kTemporarySuffixLength = 6;
@@ -113,6 +116,9 @@ public:
     // and synced, before the rename; answering false stops the write there
     // (as a crash would), the target untouched. Cleared by resetForTests.
     static void setBeforeRenameHookForTests(std::function<bool(const std::string& path)> hook);
+    // How many times a folder was read for leftover temporaries since the
+    // last resetForTests (which also forgets which folders were read).
+    static std::size_t folderReadsForTests();
 
     static void resetForTests();
 

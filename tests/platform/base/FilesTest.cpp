@@ -424,3 +424,79 @@ TEST(Files, AtomicWritesRemoveTheLeftoversOfEarlierCutShortWrites) {
     EXPECT_TRUE(Files::exists(t.sub(".state.json.tmp-Fresh1"))) << "too young to be a leftover";
     EXPECT_EQ(Files::removeStaleTemporaries(t.sub("missing/state.json")), 0u);
 }
+
+// Writing many files into one folder costs the same per file however full the
+// folder is: the folder is read for leftovers once, not at every write.
+TEST(Files, AtomicWritesIntoOneFolderReadItOnce) {
+    testsupport::TempDir t;
+    const std::size_t before = Files::folderReadsForTests();
+    for (int i = 0; i < 300; ++i) touch(t.sub("page" + std::to_string(i) + ".xml"), std::to_string(i));
+    EXPECT_EQ(Files::folderReadsForTests() - before, 1u);
+    EXPECT_EQ(Files::list(t.path()).size(), 300u);
+    EXPECT_EQ(Files::readText(t.sub("page299.xml")), "299");
+    // Explicit sweeps read the folder every time.
+    EXPECT_EQ(Files::removeStaleTemporaries(t.sub("page0.xml")), 0u);
+    EXPECT_EQ(Files::removeStaleTemporaries(t.sub("page0.xml")), 0u);
+    EXPECT_EQ(Files::folderReadsForTests() - before, 3u);
+}
+
+// Between reads of a folder, what was seen at the last read and what this
+// process wrote since are still cleaned; a change by another hand, or
+// another folder in the place of the one read, is read again.
+TEST(Files, AtomicWritesRemoveLeftoversTheFolderGotAfterItWasRead) {
+    testsupport::TempDir t;
+    const std::string dir = t.path();
+    auto rawFile = [](const std::string& path) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ::close(fd);
+    };
+    auto reads = [before = Files::folderReadsForTests()] { return Files::folderReadsForTests() - before; };
+    // Seen at the first read: a leftover of b.json and a write to c.json
+    // that has just begun.
+    rawFile(t.sub(".b.json.tmp-Old123"));
+    makeOld(t.sub(".b.json.tmp-Old123"));
+    rawFile(t.sub(".c.json.tmp-Young1"));
+    touch(t.sub("a.json"));
+    EXPECT_EQ(reads(), 1u);
+    EXPECT_TRUE(Files::exists(t.sub(".b.json.tmp-Old123"))) << "another target's";
+    touch(t.sub("b.json"));
+    EXPECT_FALSE(Files::exists(t.sub(".b.json.tmp-Old123")));
+    touch(t.sub("c.json"));
+    EXPECT_TRUE(Files::exists(t.sub(".c.json.tmp-Young1"))) << "too young to be a leftover";
+    makeOld(t.sub(".c.json.tmp-Young1")); // its writer died
+    touch(t.sub("c.json"));
+    EXPECT_FALSE(Files::exists(t.sub(".c.json.tmp-Young1")));
+    // Written by this process after the read.
+    touch(t.sub(".d.json.tmp-Mine12"));
+    makeOld(t.sub(".d.json.tmp-Mine12"));
+    touch(t.sub("d.json"));
+    EXPECT_FALSE(Files::exists(t.sub(".d.json.tmp-Mine12")));
+    EXPECT_EQ(reads(), 1u);
+
+    // Put there by another hand: the folder's time of change is not the one
+    // this process's last write left (set here, as the clock may not have
+    // moved since that write).
+    rawFile(t.sub(".e.json.tmp-Other1"));
+    makeOld(t.sub(".e.json.tmp-Other1"));
+    makeOld(dir);
+    touch(t.sub("e.json"));
+    EXPECT_EQ(reads(), 2u);
+    EXPECT_FALSE(Files::exists(t.sub(".e.json.tmp-Other1")));
+
+    // Another folder in its place (made while the first still exists, so
+    // that it cannot be the same folder again).
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    fsys::rename(dir, dir + ".before");
+    ASSERT_TRUE(Files::createDirectories(dir));
+    rawFile(t.sub(".f.json.tmp-Other2"));
+    makeOld(t.sub(".f.json.tmp-Other2"));
+    struct timespec same[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), same, 0), 0); // even with the same time of change
+    touch(t.sub("f.json"));
+    EXPECT_EQ(reads(), 3u);
+    EXPECT_FALSE(Files::exists(t.sub(".f.json.tmp-Other2")));
+    fsys::remove_all(dir + ".before");
+    EXPECT_EQ(Files::list(dir), (std::vector<std::string>{"f.json"}));
+}

@@ -805,46 +805,54 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
         starts[std::size_t(j) * 2] = std::uint32_t(v.vector[0]);
         starts[std::size_t(j) * 2 + 1] = std::uint32_t(v.vector[1]);
     }
-    // Rows in bands of a few columns: a turned picture's row crosses the
-    // source's rows, and a band's rows read again what the rows above read.
-    constexpr int kBand = 16;
+    // Tiles of a few columns by some rows, a row of tiles at a time: a
+    // turned picture's row crosses the source's rows, and a tile's rows read
+    // again what the rows above read; a tile's rows stay few, so that the
+    // pages and lines of the target, the mask and the source it touched are
+    // still at hand for the next tile along (a band down the whole cut
+    // touches a new page of the target at every row).
+    constexpr int kBand = 16, kTileRows = 64;
 #if CUT_SAMPLES_WIDE
     // (The gathers index the picture's pixels in 32 bits.)
     const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
 #endif
-    for (int band = 0; ok && band < rw; band += kBand) {
-        const int bandEnd = std::min(rw, band + kBand);
-        for (int j = 0; j < rh; ++j) {
-            std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
-            std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
-            const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
-            auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
-            int i = band;
+    for (int top = 0; ok && top < rh; top += kTileRows) {
+        const int bottom = std::min(rh, top + kTileRows);
+        for (int band = 0; band < rw; band += kBand) {
+            const int bandEnd = std::min(rw, band + kBand);
+            for (int j = top; j < bottom; ++j) {
+                std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
+                std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
+                const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
+                auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
+                int i = band;
 #if CUT_SAMPLES_WIDE
-            // Eight covered pixels at a time where all eight are.
-            if (wide)
-                for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
-                    std::uint64_t k8 = 0;
-                    std::memcpy(&k8, covered + i, 8);
-                    if (!k8) continue;
-                    if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
-                    for (int n = 0; n < 8; ++n)
-                        if (const std::uint32_t k = covered[i + n]) row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
-                }
+                // Eight covered pixels at a time where all eight are.
+                if (wide)
+                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
+                        std::uint64_t k8 = 0;
+                        std::memcpy(&k8, covered + i, 8);
+                        if (!k8) continue;
+                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
+                        for (int n = 0; n < 8; ++n)
+                            if (const std::uint32_t k = covered[i + n])
+                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
+                    }
 #endif
-            for (; i < bandEnd; ++i, x += ux, y += uy) {
-                const std::uint32_t k = covered[i];
-                if (!k) continue;
-                std::uint32_t sample;
+                for (; i < bandEnd; ++i, x += ux, y += uy) {
+                    const std::uint32_t k = covered[i];
+                    if (!k) continue;
+                    std::uint32_t sample;
 #if defined(__SSE2__)
-                const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
-                if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                    sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                            int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
-                else
+                    const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
+                    if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                        sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                                int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
+                    else
 #endif
-                    sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y));
-                row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                        sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y));
+                    row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                }
             }
         }
     }

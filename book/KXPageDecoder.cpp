@@ -6,6 +6,7 @@
 #include "platform/base/Trace.h"
 #include "platform/xml/Document.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,6 +31,11 @@ KXPageDecoder::BodyWalk& bodyWalk() {
     return walk;
 }
 
+KXPageDecoder::ObjectRead& objectRead() {
+    static KXPageDecoder::ObjectRead read;
+    return read;
+}
+
 DecoderState& state() {
     static DecoderState s;
     static const bool registered = (base::onTestReset("KXPageDecoder", [] { KXPageDecoder::reset(); }), true);
@@ -47,7 +53,10 @@ std::string textOf(const std::optional<xml::Node>& node) { return node ? node->t
 
 } // namespace
 
-void KXPageDecoder::setBodyWalk(BodyWalk walk) { bodyWalk() = std::move(walk); }
+void KXPageDecoder::setBodyWalk(BodyWalk walk, ObjectRead read) {
+    bodyWalk() = std::move(walk);
+    objectRead() = std::move(read);
+}
 bool KXPageDecoder::hasBodyWalk() { return static_cast<bool>(bodyWalk()); }
 
 void KXPageDecoder::initXmlManager(const std::string& path) {
@@ -200,9 +209,18 @@ void KXPageDecoder::load(KXPageEntity* page, const std::string& path) {
     // Parsed where it lies in the pack, without a copy; the parser checks
     // the bytes are UTF-8.
     const std::string_view text = ensureIndex(path).bytesByID(page->entityid);
-    if (auto doc = xml::Document::parse(text)) {
-        if (auto& walk = bodyWalk()) walk(*page, doc->root());
+    std::optional<xml::Document> doc;
+    if (const ObjectRead& read = objectRead()) {
+        const std::size_t before = page->containers.size();
+        doc = xml::Document::parse(text, xml::ElementStream{"Containers", "Container",
+                                                            [&](const xml::Node& c) { read(*page, c); }});
+        // A broken text reads as nothing: the objects read before the break go.
+        auto& objects = page->containers;
+        if (!doc && objects.size() > before) objects.erase(objects.begin() + std::ptrdiff_t(before), objects.end());
+    } else {
+        doc = xml::Document::parse(text);
     }
+    if (const BodyWalk& walk = bodyWalk(); doc && walk) walk(*page, doc->root());
     page->isLoaded = true;
 }
 

@@ -24,6 +24,14 @@
 // the text had no root element. With no walk installed, load() traces it and
 // leaves the page unloaded. The start-up installs the page runtime's walk
 // once with setBodyWalk(); the test reset leaves the installed walk in place.
+//
+// A walk may come with an object read: then each "Container" of the root's
+// first "Containers" is handed to it as soon as it is parsed (it appends the
+// object to `containers`), and is gone from the tree the body walk then gets.
+// A page of thousands of objects is read while each one is fresh, and its
+// tree never has to be held whole. When the text proves broken after some
+// objects were read, load() takes them out again: the page ends as a broken
+// text leaves it, with nothing read.
 #include "book/KXPageEntity.h"
 #include "book/KXXMLManager.h"
 
@@ -41,7 +49,8 @@ public:
     KXPageDecoder() = delete;
 
     using BodyWalk = std::function<void(KXPageEntity& page, const xml::Node& root)>;
-    static void setBodyWalk(BodyWalk walk);
+    using ObjectRead = std::function<void(KXPageEntity& page, const xml::Node& container)>;
+    static void setBodyWalk(BodyWalk walk, ObjectRead objectRead = nullptr);
     static bool hasBodyWalk();
 
     // A new page record with its header read. A page the index lacks, or an

@@ -212,11 +212,16 @@ base::Strong<KXContainer> KXContainerDecoder::createContainer(
     return container;
 }
 
+void KXContainerDecoder::readPageObject(KXPageEntity& page, const xml::Node& container) {
+    const auto [sx, sy] = KXPageDecoder::objectFactors(page);
+    if (auto record = decode(container, sx, sy)) page.containers.push_back(std::move(record));
+}
+
 void KXContainerDecoder::walkPageBody(KXPageEntity& page, const xml::Node& root) {
     if (auto containers = root.firstChild("Containers")) {
         const auto [sx, sy] = KXPageDecoder::objectFactors(page);
         for (const auto& c : ChildrenNamed(*containers, "Container"))
-            if (auto record = decode(c, sx, sy)) page.containers.push_back(record);
+            if (auto record = decode(c, sx, sy)) page.containers.push_back(std::move(record));
     }
     if (auto background = root.firstChild("Background"))
         page.background = decode(background->firstChild("Container"), KXPageDecoder::getSX(),
@@ -234,4 +239,6 @@ void KXContainerDecoder::walkPageBody(KXPageEntity& page, const xml::Node& root)
             page.groupDelay.push_back(base::readTimeSpan(d.text(), 1000.0f));
 }
 
-void KXContainerDecoder::installBodyWalk() { KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody); }
+void KXContainerDecoder::installBodyWalk() {
+    KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody, &KXContainerDecoder::readPageObject);
+}

@@ -35,8 +35,13 @@ public:
     static base::Strong<KXContainer> createContainer(const std::shared_ptr<KXContainerEntity>& entity,
                                                      const base::Strong<KXPageController>& pageController);
 
-    // The page-body walk (see KXPageDecoder).
+    // The page-body walk (see KXPageDecoder): every object of the root's
+    // first "Containers", then the background and the play groups.
     static void walkPageBody(KXPageEntity& page, const xml::Node& root);
+    // The walk's reading of one object of "Containers" (read with
+    // objectFactors(page)), for the page decoder to call as each object is
+    // parsed; the walk then finds no objects left to read.
+    static void readPageObject(KXPageEntity& page, const xml::Node& container);
     static void installBodyWalk();
 
 private:

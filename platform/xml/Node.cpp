@@ -59,6 +59,8 @@ void descendantText(const xmlNode* n, std::string& out) {
 
 } // namespace
 
+bool Node::named(const _xmlNode* node, std::string_view name) { return hasName(node, name); }
+
 std::string Node::name() const { return qualifiedName(node_); }
 
 bool Node::isAttribute() const { return node_->type == XML_ATTRIBUTE_NODE; }

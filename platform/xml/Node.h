@@ -50,6 +50,9 @@ private:
     friend class XPath;
     friend class ChildTable;
     Node(std::shared_ptr<const void> owner, _xmlNode* node) : owner_(std::move(owner)), node_(node) {}
+    // True when the element or attribute is written exactly `name` (prefix
+    // included), as firstChild compares.
+    static bool named(const _xmlNode* node, std::string_view name);
 
     std::shared_ptr<const void> owner_;   // keeps the document's tree alive
     _xmlNode* node_;

@@ -2,6 +2,7 @@
 // sizes in 32-bit floats, the lazily built index and the page-body walk.
 #include "BookFixtures.h"
 
+#include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
 #include "platform/base/Object.h"
 #include "platform/base/Trace.h"
@@ -266,7 +267,9 @@ TEST_F(PageDecoderTest, ResetRestoresStartValues) {
 namespace {
 // Installs a body walk for one test and takes it out again.
 struct WalkGuard {
-    explicit WalkGuard(KXPageDecoder::BodyWalk walk) { KXPageDecoder::setBodyWalk(std::move(walk)); }
+    explicit WalkGuard(KXPageDecoder::BodyWalk walk, KXPageDecoder::ObjectRead objectRead = nullptr) {
+        KXPageDecoder::setBodyWalk(std::move(walk), std::move(objectRead));
+    }
     ~WalkGuard() { KXPageDecoder::setBodyWalk(nullptr); }
 };
 } // namespace
@@ -316,6 +319,66 @@ TEST_F(PageDecoderTest, LoadHandsThePageRootToTheWalk) {
     KXPageDecoder::load(&missing, folder);
     EXPECT_TRUE(missing.isLoaded);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(PageDecoderTest, AnObjectReadTakesEachObjectAsItIsParsedAndABrokenPageKeepsNone) {
+    const std::string objects = "<Containers>\n <Container><ID>a</ID></Container>\n <Container><ID>b</ID></Container>"
+                                "<Note>kept</Note></Containers>";
+    const std::vector<bookpack::PageSource> sources = {
+        {"whole", "<Page><ID>whole</ID>" + objects +
+                      "<Background><Container><ID>bg</ID></Container></Background>"
+                      "<Containers><Container><ID>second list</ID></Container></Containers></Page>"},
+        {"broken", "<Page><ID>broken</ID>" + objects},   // never closed
+        {"no-objects", "<Page><ID>no-objects</ID><Containers/></Page>"},
+    };
+    auto pack = bookpack::PagePack::build(sources);
+    ASSERT_TRUE(pack);
+    booktest::writeFile(dir.sub("book.dat"), *pack);
+
+    std::vector<std::string> read;   // each object read, then what the walk found
+    WalkGuard guard(
+        [&](KXPageEntity& page, const xml::Node& root) {
+            std::string left;
+            for (const auto& c : root.firstChild("Containers")->children()) left += c.name() + " ";
+            read.push_back(page.entityid + " walk sees: " + left + "| background " +
+                           root.firstChild("Background")->firstChild("Container")->firstChild("ID")->text());
+        },
+        [&](KXPageEntity& page, const xml::Node& container) {
+            read.push_back(page.entityid + " object " + container.firstChild("ID")->text());
+            auto record = std::make_shared<KXContainerEntity>();
+            record->entityid = container.firstChild("ID")->text();
+            page.containers.push_back(record);
+        });
+
+    KXPageEntity whole;
+    whole.entityid = "whole";
+    KXPageDecoder::load(&whole, dir.path());
+    EXPECT_TRUE(whole.isLoaded);
+    EXPECT_EQ(read, (std::vector<std::string>{"whole object a", "whole object b",
+                                              "whole walk sees: Note | background bg"}))
+        << "only the first list streams; the walk gets the rest";
+    ASSERT_EQ(whole.containers.size(), 2u);
+
+    // A text found broken after two objects: both were read, and both go
+    // again; what the page held before stays.
+    read.clear();
+    KXPageEntity broken;
+    broken.entityid = "broken";
+    broken.containers.push_back(std::make_shared<KXContainerEntity>());
+    broken.containers.back()->entityid = "held before";
+    KXPageDecoder::load(&broken, dir.path());
+    EXPECT_EQ(read, (std::vector<std::string>{"broken object a", "broken object b"})) << "no walk";
+    EXPECT_TRUE(broken.isLoaded);
+    ASSERT_EQ(broken.containers.size(), 1u);
+    EXPECT_EQ(broken.containers[0]->entityid, "held before");
+
+    read.clear();
+    KXPageEntity empty;
+    empty.entityid = "no-objects";
+    WalkGuard plain([&](KXPageEntity&, const xml::Node& root) { read.push_back(root.firstChild("ID")->text()); },
+                    [&](KXPageEntity&, const xml::Node&) { read.push_back("an object"); });
+    KXPageDecoder::load(&empty, dir.path());
+    EXPECT_EQ(read, std::vector<std::string>{"no-objects"});
 }
 
 TEST_F(PageDecoderTest, LoadBuildsTheIndexFromItsPath) {

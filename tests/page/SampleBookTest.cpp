@@ -8,6 +8,7 @@
 #include "PagerunLauncher.h"
 
 #include "animation/AdvanceAnimation.h"
+#include "animation/Animation.h"
 #include "animation/ClockRotateAnimation.h"
 #include "animation/CustomScaleAnimation.h"
 #include "animation/FadeInAnimation.h"
@@ -23,6 +24,7 @@
 #include "animation/ScaleAnimation.h"
 #include "animation/ShakeAnimation.h"
 #include "animation/WipeAnimation.h"
+#include "book/KXBehaviorEntity.h"
 #include "book/KXBookDecoder.h"
 #include "book/KXBookEntity.h"
 #include "book/KXContainerEntity.h"
@@ -58,6 +60,7 @@
 #include "components/image/SphereViewEntity.h"
 #include "page/Component.h"
 #include "page/ComponentCreator.h"
+#include "page/KXContainerDecoder.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/xml/Document.h"
@@ -73,7 +76,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace pagetest;
@@ -168,6 +173,49 @@ TEST_F(SampleBook, EveryPageItListsPlaysHeadlessWithAllItsObjects) {
 // animations are over) asks the turner for that page, and that page is one a
 // reader can be shown: in a section, or a sub-page of a page in one. At
 // least one of them crosses from one section to the other.
+// A page as read: each object's class, id, name, frame, picture, flags,
+// behaviours and animation classes, then the background and the play groups.
+std::string readingOf(const KXPageEntity& page) {
+    std::ostringstream out;
+    const auto object = [&](const KXContainerEntity& c) {
+        out << typeid(c).name() << " " << c.entityid << " '" << c.name << "' " << c.x << "," << c.y << " " << c.width
+            << "x" << c.height << " r" << c.rotation << " a" << c.alpha << " " << c.dataid << " hide"
+            << c.isHideAtBegining << " play" << c.isPlayAtBegining << " links" << c.beLinkageArray.size() << " pts"
+            << c.stroyTellPt.size();
+        for (const auto& b : c.behaviors)
+            out << " [" << b->eventName << " " << b->functionObjectID << " " << b->functionName << " " << b->value
+                << "]";
+        for (const auto& a : c.animations) out << " " << (a ? typeid(*a).name() : "none");
+        out << "\n";
+    };
+    for (const auto& c : page.containers) object(*c);
+    out << "background: ";
+    if (page.background) object(*page.background);
+    for (const auto& g : page.groups) out << "group " << g.size() << "\n";
+    for (float d : page.groupDelay) out << "delay " << d << "\n";
+    return out.str();
+}
+
+TEST_F(SampleBook, ObjectsReadAsTheyAreParsedAreThoseOfTheWholeTree) {
+    // The page decoder hands each object over as soon as it is parsed; the
+    // walk over the whole tree alone must read every page the same.
+    KXPageDecoder::close();
+    std::size_t objects = 0;
+    for (const auto& id : sample().book->pages) {
+        SCOPED_TRACE(id);
+        auto streamed = KXPageDecoder::decode(id, kBook);
+        KXPageDecoder::load(streamed.get(), kBook);
+        KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody);
+        auto whole = KXPageDecoder::decode(id, kBook);
+        KXPageDecoder::load(whole.get(), kBook);
+        KXContainerDecoder::installBodyWalk();
+        EXPECT_EQ(readingOf(*streamed), readingOf(*whole));
+        objects += streamed->containers.size();
+    }
+    KXPageDecoder::close();
+    EXPECT_GT(objects, 50u);
+}
+
 TEST_F(SampleBook, EveryGoToPictureAsksForAPageOfTheBook) {
     const KXBookEntity& book = *sample().book;
     std::set<std::string> subPages;

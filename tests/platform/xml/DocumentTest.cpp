@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,111 @@ TEST(XmlText, OversizedInputIsRefusedBeforeParsing) {
     auto doc = xml::Document::parse(fits);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->root().text().size(), std::size_t(1) << 20);
+}
+
+// The "C" children of the root's first "Cs" as a reader of the whole tree
+// finds them: each one's string value, in order.
+std::vector<std::string> cOfTheFirstCs(const std::string& text) {
+    std::vector<std::string> out;
+    auto doc = xml::Document::parse(text);
+    if (!doc) return out;
+    auto cs = doc->root().firstChild("Cs");
+    if (!cs) return out;
+    for (auto c = cs->firstChild("C"); c; c = c->nextSibling("C")) out.push_back(c->stringValue());
+    return out;
+}
+
+// Each element as written with its direct text, and its element children.
+std::string outline(const xml::Node& n) {
+    std::string out = n.name() + "[" + n.text() + "]";
+    const auto children = n.children();
+    if (children.empty()) return out;
+    out += "(";
+    for (const auto& c : children) out += outline(c);
+    return out + ")";
+}
+
+struct StreamRead {
+    std::vector<std::string> taken;
+    std::optional<xml::Document> doc;
+};
+
+StreamRead streamCs(const std::string& text) {
+    StreamRead read;
+    read.doc = xml::Document::parse(
+        text, xml::ElementStream{"Cs", "C", [&](const xml::Node& c) { read.taken.push_back(c.stringValue()); }});
+    return read;
+}
+
+TEST(XmlStream, ElementsAreTakenAsTheWholeTreeGivesThemAndLeaveIt) {
+    struct Case {
+        std::string text;
+        std::string left;   // the outline of what the document keeps
+    } cases[] = {
+        // Taken in order; the texts and comments before each go with it, an
+        // element of another name stays, and so does a "C" outside "Cs".
+        {"<P><Cs>\n <C>1</C>\n <C>2</C><X>x</X> <!--c--> <C>3</C>\n</Cs><C>out</C></P>",
+         "P[](Cs[\n](X[x])C[out])"},
+        // Only the root's first "Cs".
+        {"<P><Cs><C>1</C></Cs><Cs><C>2</C></Cs></P>", "P[](Cs[]Cs[](C[2]))"},
+        {"<P><Cs/><Cs><C>2</C></Cs></P>", "P[](Cs[]Cs[](C[2]))"},
+        // A "C" inside a "C" comes with its parent, not on its own.
+        {"<P><Cs><C>1<C>inner</C></C></Cs></P>", "P[](Cs[])"},
+        // Deeper than a child of the root, or the root itself: not streamed.
+        {"<P><A><Cs><C>1</C></Cs></A></P>", "P[](A[](Cs[](C[1])))"},
+        {"<Cs><C>1</C></Cs>", "Cs[](C[1])"},
+        // Names as written: a prefix is part of the name.
+        {"<P xmlns:k=\"urn:k\" xmlns=\"urn:d\"><k:Cs><C>1</C></k:Cs><Cs><k:C>2</k:C><C>3</C></Cs></P>",
+         "P[](k:Cs[](C[1])Cs[](k:C[2]))"},
+        {"<P><C>0</C><Cs a=\"1\"><C>1</C>tail</Cs></P>", "P[](C[0]Cs[tail])"},
+        {"<P><Cs><C/><C></C><C><![CDATA[x]]>&amp;</C></Cs></P>", "P[](Cs[])"},
+        // An entity reference before an element goes with it, unexpanded.
+        {"<!DOCTYPE P [<!ENTITY e \"<C>9</C>\">]><P><Cs>&e;<C>1</C></Cs></P>", "P[](Cs[])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamRead read = streamCs(c.text);
+        ASSERT_TRUE(read.doc);
+        EXPECT_EQ(read.taken, cOfTheFirstCs(c.text));
+        const xml::Node root = read.doc->root();
+        read.doc.reset();   // a handle keeps the document as it was left
+        EXPECT_EQ(outline(root), c.left);
+    }
+}
+
+TEST(XmlStream, ABrokenTextGivesNoneAfterTheElementsBeforeTheBreak) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {"<P><Cs><C>1</C><C>2</C><C>3", {"1", "2"}},
+        {"<P><Cs><C>1</C></Cs>", {"1"}},
+        {"<P><Cs><C>1</C></Cs></P><P/>", {"1"}},
+        {"<P><Cs><C>1</C><C>2</D></Cs></P>", {"1"}},
+        // Refused before parsing: nothing is taken.
+        {"<P><Cs><C>1</C><C>\xFF</C></Cs></P>", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamRead read = streamCs(c.text);
+        EXPECT_FALSE(read.doc);
+        EXPECT_EQ(read.taken, c.taken);
+    }
+}
+
+TEST(XmlStream, AnExceptionFromTheReaderStopsTheParseAndIsPassedOn) {
+    std::vector<std::string> taken;
+    const xml::ElementStream stream{"Cs", "C", [&](const xml::Node& c) {
+                                        taken.push_back(c.text());
+                                        if (c.text() == "2") throw std::runtime_error("stop at 2");
+                                    }};
+    EXPECT_THROW(xml::Document::parse("<P><Cs><C>1</C><C>2</C><C>3</C></Cs></P>", stream), std::runtime_error);
+    EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
+    // The next parse runs as usual.
+    taken.clear();
+    EXPECT_TRUE(xml::Document::parse("<P><Cs><C>1</C></Cs></P>", stream));
+    EXPECT_EQ(taken, std::vector<std::string>{"1"});
 }
 
 TEST(XmlElements, ChildrenByExactNameAsWritten) {

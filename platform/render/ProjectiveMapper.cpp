@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -178,6 +179,15 @@ inline std::int32_t dividedOut(std::int32_t n, std::int32_t d, double reciprocal
         return std::int32_t(std::uint32_t(q));
     }
     return std::int32_t(std::uint32_t((std::uint64_t(std::int64_t(n)) << 16) / std::uint64_t(std::int64_t(d))));
+}
+
+// The centre of pixel (x, y) through `transform`, as pixman maps it; NO
+// where pixman does not.
+inline bool pixelCentre(const pixman_transform_t& transform, int x, int y, pixman_vector_t* v) {
+    v->vector[0] = pixman_int_to_fixed(x) + pixman_fixed_1 / 2;
+    v->vector[1] = pixman_int_to_fixed(y) + pixman_fixed_1 / 2;
+    v->vector[2] = pixman_fixed_1;
+    return pixman_transform_point_3d(&transform, v);
 }
 
 #if defined(__SSE2__)
@@ -430,6 +440,22 @@ __attribute__((target("avx2"))) bool warpSampleEight(const unsigned char* src, i
 }
 #endif
 
+// A premultiplied pixel over another, as pixman rounds it.
+inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t clear = 255 - (s >> 24);
+    if (clear == 0) return s;
+    std::uint32_t rb = (d & 0x00ff00ffu) * clear + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * clear + 0x00800080u;
+    ag = ((ag + ((ag >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    // Each channel added with saturation.
+    rb += s & 0x00ff00ffu;
+    ag += (s >> 8) & 0x00ff00ffu;
+    rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
+    ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
+    return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+}
+
 // The picture `source` mapped through `transform` (device pixel centre →
 // source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
 // at pixel (ox, oy) of the transform's space), through the coverage mask:
@@ -438,11 +464,24 @@ __attribute__((target("avx2"))) bool warpSampleEight(const unsigned char* src, i
 // where pixman's transform puts the row's first pixel centre and steps by
 // the transform's first column, and each point is divided out as pixman
 // divides it (unsigned 64-bit). Only pixels the mask covers are sampled.
-// NO (and `warped` in any state) where pixman would not map a row's start.
+// `Over`: the warped pixels go over the pixels of `warped` instead (as
+// pixman's OVER of that composite onto them rounds it), column i of the
+// warp onto column i + shift of a row, for i in [from, to) only. NO (and
+// `warped` in any state) where pixman would not map a row's start.
+template <bool Over>
 [[gnu::noinline]] bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw,
                                        int sh, std::size_t srcStride, const unsigned char* mask,
                                        std::size_t maskStride, unsigned char* out, std::size_t outStride, int rw,
-                                       int rh, int ox, int oy) {
+                                       int rh, int ox, int oy, int shift = 0, int from = 0, int to = 0) {
+    // Writes a warped pixel of coverage m > 0 at column i (of `warped`,
+    // column i + shift of its rows).
+    auto put = [&](std::uint32_t* row, int i, std::uint32_t value) {
+        if constexpr (Over) {
+            if (unsigned(i - from) < unsigned(to - from)) row[i + shift] = cutOver(value, row[i + shift]);
+        } else {
+            row[i] = value;
+        }
+    };
     const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
                         uw = std::uint32_t(transform.matrix[2][0]);
 #if CUT_SAMPLES_WIDE
@@ -451,10 +490,7 @@ __attribute__((target("avx2"))) bool warpSampleEight(const unsigned char* src, i
 #endif
     for (int j = 0; j < rh; ++j) {
         pixman_vector_t v;
-        v.vector[0] = pixman_int_to_fixed(ox) + pixman_fixed_1 / 2;
-        v.vector[1] = pixman_int_to_fixed(oy + j) + pixman_fixed_1 / 2;
-        v.vector[2] = pixman_fixed_1;
-        if (!pixman_transform_point_3d(&transform, &v)) return false;
+        if (!pixelCentre(transform, ox, oy + j, &v)) return false;
         std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
         const unsigned char* coverage = mask + std::size_t(j) * maskStride;
         auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
@@ -488,46 +524,94 @@ __attribute__((target("avx2"))) bool warpSampleEight(const unsigned char* src, i
                 std::uint64_t k8 = 0;
                 std::memcpy(&k8, coverage + i, 8);
                 if (!k8) {
-                    std::fill_n(row + i, 8, 0u);
+                    if constexpr (!Over) std::fill_n(row + i, 8, 0u);
                     continue;
                 }
                 if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
+                    if constexpr (Over) {
+                        // Eight opaque pixels, covered whole, replace what is there.
+                        if (k8 == ~std::uint64_t(0) && i >= from && i + 8 <= to &&
+                            (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
+                             samples[6] & samples[7]) >> 24 == 0xffu) {
+                            std::memcpy(row + i + shift, samples, sizeof samples);
+                            continue;
+                        }
+                    }
                     for (int n = 0; n < 8; ++n) {
                         const std::uint32_t m = coverage[i + n];
-                        row[i + n] = m ? timesCoverage(samples[n], m) : 0;
+                        if (m) put(row, i + n, timesCoverage(samples[n], m));
+                        else if constexpr (!Over) row[i + n] = 0;
                     }
                     continue;
                 }
                 for (int n = 0; n < 8; ++n) {
                     const std::uint32_t m = coverage[i + n];
-                    row[i + n] = m ? one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy,
-                                         w + std::uint32_t(n) * uw)
-                                   : 0;
+                    if (m) put(row, i + n, one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy, w + std::uint32_t(n) * uw));
+                    else if constexpr (!Over) row[i + n] = 0;
                 }
             }
 #endif
         for (; i < rw; ++i, x += ux, y += uy, w += uw) {
             const std::uint32_t m = coverage[i];
-            row[i] = m ? one(m, x, y, w) : 0;
+            if (m) put(row, i, one(m, x, y, w));
+            else if constexpr (!Over) row[i] = 0;
         }
     }
     return true;
 }
 
-// A premultiplied pixel over another, as pixman rounds it.
-inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t clear = 255 - (s >> 24);
-    if (clear == 0) return s;
-    std::uint32_t rb = (d & 0x00ff00ffu) * clear + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * clear + 0x00800080u;
-    ag = ((ag + ((ag >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    // Each channel added with saturation.
-    rb += s & 0x00ff00ffu;
-    ag += (s >> 8) & 0x00ff00ffu;
-    rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
-    ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
-    return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+// An image target that a picture may be sampled straight over: ARGB32 or
+// RGB24, its pixels reached by the device space alone, drawn over, within
+// one clip rectangle on whole pixels or none (the pixels [x0, x1) × [y0,
+// y1) of the target it leaves). No target where it may not.
+struct Straight {
+    cairo_surface_t* target = nullptr;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Straight straightOnto(cairo_t* cr) {
+    Straight none;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return none;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return none;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return none;
+    double dsx = 0, dsy = 0, dox = 0, doy = 0;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    if (dsx != 1 || dsy != 1 || dox != 0 || doy != 0) return none;
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    if (tw <= 0 || th <= 0 || !cairo_image_surface_get_data(target)) return none;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool plain = rectangles->status == CAIRO_STATUS_SUCCESS && rectangles->num_rectangles <= 1;
+    double x0 = 0, y0 = 0, x1 = tw, y1 = th;
+    if (plain && rectangles->num_rectangles == 1) {
+        const cairo_rectangle_t& r = rectangles->rectangles[0];
+        plain = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                r.height == std::floor(r.height);
+        x0 = std::max(x0, r.x);
+        y0 = std::max(y0, r.y);
+        x1 = std::min(x1, r.x + r.width);
+        y1 = std::min(y1, r.y + r.height);
+    }
+    cairo_rectangle_list_destroy(rectangles);
+    if (!plain || !(x1 > x0) || !(y1 > y0)) return none;
+    return {target, int(x0), int(y0), int(x1), int(y1)};
+}
+
+std::atomic<std::uint64_t> straightDraws{0};
+
+// Whether pixman maps the first pixel centre of each of `rows` rows from
+// (ox, oy) on through `transform` (the warp then writes nothing it does
+// not finish).
+bool rowsStart(const pixman_transform_t& transform, int ox, int oy, int rows) {
+    pixman_vector_t v;
+    for (int j = 0; j < rows; ++j)
+        if (!pixelCentre(transform, ox, oy + j, &v)) return false;
+    return true;
 }
 
 } // namespace
@@ -538,8 +622,10 @@ bool ProjectiveMapper::warp(const std::int32_t (&matrix)[3][3], const unsigned c
     pixman_transform_t transform;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) transform.matrix[i][j] = matrix[i][j];
-    return warpThroughMask(transform, src, sw, sh, srcStride, mask, maskStride, out, outStride, rw, rh, ox, oy);
+    return warpThroughMask<false>(transform, src, sw, sh, srcStride, mask, maskStride, out, outStride, rw, rh, ox, oy);
 }
+
+std::uint64_t ProjectiveMapper::straightDrawCount() { return straightDraws.load(std::memory_order_relaxed); }
 
 bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
                             bool cullBackFacing) {
@@ -616,15 +702,34 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     // sampled only where the mask covers, so nothing behind the eye is read.
     polygon = clipToRect(polygon, fx1 - 1, fy1 - 1, fx2 + 1, fy2 + 1);
     if (polygon.size() < 3) return false;
+    // A transform pixman takes for affine is sampled by pixman itself.
+    const bool projective = transform.matrix[2][0] != 0 || transform.matrix[2][1] != 0 ||
+                            transform.matrix[2][2] != pixman_fixed_1;
     // Onto image pixels (which take what they are given at once) the mask
     // and the warped picture of a screen-sized part live in buffers kept
     // from call to call: the warp writes every pixel of its picture, the
     // mask is cleared.
     constexpr std::size_t kKeptPixels = std::size_t(1) << 22;
+    const bool kept = cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
+                      std::size_t(rw) * std::size_t(rh) <= kKeptPixels;
+    // At full opacity, over the pixels of an image within one clip
+    // rectangle on whole pixels (or none), the warp goes straight over
+    // them: the pixels the warped picture painted over would give.
+    Straight straight;
+    if (kept && projective && opacity >= 1 && rowsStart(transform, int(x1 - fx1), int(y1 - fy1), rh))
+        straight = straightOnto(cr);
     cairo_surface_t* coverage = nullptr;
     cairo_surface_t* warped = nullptr;
-    if (cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE &&
-        std::size_t(rw) * std::size_t(rh) <= kKeptPixels) {
+    if (kept && straight.target) {
+        thread_local std::vector<std::uint32_t> maskPixels;
+        const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, rw);
+        const std::size_t maskWords = std::size_t(maskStride) / 4 * std::size_t(rh);
+        if (maskPixels.size() < maskWords) maskPixels.resize(maskWords);
+        std::fill_n(maskPixels.begin(), maskWords, 0u);
+        coverage = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(maskPixels.data()),
+                                                       CAIRO_FORMAT_A8, rw, rh, maskStride);
+        warped = cairo_surface_reference(straight.target);
+    } else if (kept) {
         thread_local std::vector<std::uint32_t> maskPixels, warpedPixels;
         const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, rw);
         const std::size_t maskWords = std::size_t(maskStride) / 4 * std::size_t(rh);
@@ -654,6 +759,24 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
         cairo_destroy(c);
         cairo_surface_flush(coverage);
         cairo_surface_flush(source);
+        if (straight.target) {
+            // Rows y1 on of the target, from its column 0; the warp's column
+            // i lands on column x1 + i.
+            cairo_surface_flush(straight.target);
+            const std::size_t stride = std::size_t(cairo_image_surface_get_stride(straight.target));
+            unsigned char* rows = cairo_image_surface_get_data(straight.target) + std::size_t(y1) * stride;
+            const int from = std::max(0, straight.x0 - int(x1)), to = std::min(rw, straight.x1 - int(x1));
+            ok = warpThroughMask<true>(transform, cairo_image_surface_get_data(source), sw, sh,
+                                       std::size_t(cairo_image_surface_get_stride(source)),
+                                       cairo_image_surface_get_data(coverage),
+                                       std::size_t(cairo_image_surface_get_stride(coverage)), rows, stride, rw, rh,
+                                       int(x1 - fx1), int(y1 - fy1), int(x1), from, to);
+            if (to > from) cairo_surface_mark_dirty_rectangle(straight.target, int(x1) + from, int(y1), to - from, rh);
+            straightDraws.fetch_add(1, std::memory_order_relaxed);
+            cairo_surface_destroy(coverage);
+            cairo_surface_destroy(warped);
+            return ok;
+        }
         pixman_image_t* src = pixman_image_create_bits(
             PIXMAN_a8r8g8b8, sw, sh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source)),
             cairo_image_surface_get_stride(source));
@@ -663,11 +786,8 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
         pixman_image_t* dst = pixman_image_create_bits(
             PIXMAN_a8r8g8b8, rw, rh, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped)),
             cairo_image_surface_get_stride(warped));
-        // A transform pixman takes for affine is sampled by pixman itself.
-        const bool projective = transform.matrix[2][0] != 0 || transform.matrix[2][1] != 0 ||
-                                transform.matrix[2][2] != pixman_fixed_1;
         const bool mapped = projective &&
-            warpThroughMask(transform, cairo_image_surface_get_data(source), sw, sh,
+            warpThroughMask<false>(transform, cairo_image_surface_get_data(source), sw, sh,
                             std::size_t(cairo_image_surface_get_stride(source)),
                             cairo_image_surface_get_data(coverage), std::size_t(cairo_image_surface_get_stride(coverage)),
                             cairo_image_surface_get_data(warped), std::size_t(cairo_image_surface_get_stride(warped)),
@@ -700,40 +820,16 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
 bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
                                const std::vector<PolygonPoint>& cut) {
     if (!cr || !source || cut.size() < 3 || !toUser.isAffine(0)) return false;
-    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
         return false;
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t targetFormat = cairo_image_surface_get_format(target);
-    if (targetFormat != CAIRO_FORMAT_ARGB32 && targetFormat != CAIRO_FORMAT_RGB24) return false;
-    double dsx = 0, dsy = 0, dox = 0, doy = 0;
-    cairo_surface_get_device_scale(target, &dsx, &dsy);
-    cairo_surface_get_device_offset(target, &dox, &doy);
-    if (dsx != 1 || dsy != 1 || dox != 0 || doy != 0) return false;
+    // An image drawn over within one clip rectangle on whole pixels, or none.
+    const Straight onto = straightOnto(cr);
+    cairo_surface_t* target = onto.target;
+    if (!target) return false;
     const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
-    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
-    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return false;
-
-    // One clip rectangle on whole pixels, or none.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
-    bool plain = rectangles->status == CAIRO_STATUS_SUCCESS && rectangles->num_rectangles <= 1;
-    double kx0 = 0, ky0 = 0, kx1 = tw, ky1 = th;
-    if (plain && rectangles->num_rectangles == 1) {
-        const cairo_rectangle_t& r = rectangles->rectangles[0];
-        plain = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
-                r.height == std::floor(r.height);
-        kx0 = std::max(0.0, r.x);
-        ky0 = std::max(0.0, r.y);
-        kx1 = std::min(double(tw), r.x + r.width);
-        ky1 = std::min(double(th), r.y + r.height);
-    }
-    cairo_rectangle_list_destroy(rectangles);
-    cairo_restore(cr);
-    if (!plain) return false;
+    if (sw <= 0 || sh <= 0) return false;
+    const double kx0 = onto.x0, ky0 = onto.y0, kx1 = onto.x1, ky1 = onto.y1;
 
     const cairo_matrix_t m{toUser.m[0][0], toUser.m[0][1], toUser.m[1][0], toUser.m[1][1], toUser.m[2][0],
                            toUser.m[2][1]};

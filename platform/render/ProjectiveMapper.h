@@ -64,6 +64,12 @@ public:
     static bool draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,
                      bool cullBackFacing = false);
 
+    // Perspective pictures draw() warped straight over an image's pixels
+    // (at full opacity, within one clip rectangle on whole pixels or none)
+    // instead of painting a warped copy, since the program started (for
+    // tests).
+    static std::uint64_t straightDrawCount();
+
     // The picture `src` (premultiplied ARGB, sw × sh) through the projective
     // map `matrix` (16.16; device pixel centre → homogeneous picture point,
     // its rows giving X, Y and W) into `out` (rw × rh, its pixel (0, 0) at

@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <cstdint>
 
@@ -318,6 +319,101 @@ TEST(ProjectiveMapper, CutPicturesLeaveToCairoWhatTheyCannotMatch) {
         cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 240, 180);
         EXPECT_FALSE(ProjectiveMapper::drawCut(canvas.cr, rgb, map, cut));
         cairo_surface_destroy(rgb);
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(ProjectiveMapper, PerspectiveDrawnStraightOverTheScreenMatchesTheWarpPaintedOver) {
+    // At full opacity, onto an image within one clip rectangle on whole
+    // pixels or none, the warp goes straight over the screen's pixels: they
+    // must be those Cairo gives painting the warped picture over them (the
+    // picture taken by drawing it alone, as it is, with the SOURCE
+    // operator, which takes the warped copy).
+    struct Case {
+        const char* name;
+        cairo_format_t format;
+        double angle, zoom, cx, cy;
+        int clipX, clipY, clipW, clipH;   // clipW 0: none
+    };
+    const Case cases[] = {
+        {"within the screen", CAIRO_FORMAT_ARGB32, 0.7, 1.3, 400, 300, 0, 0, 0, 0},
+        {"a window's pixels", CAIRO_FORMAT_RGB24, -0.9, 1.6, 380, 310, 0, 0, 0, 0},
+        {"cut by a clip rectangle", CAIRO_FORMAT_ARGB32, 1.1, 1.8, 400, 300, 251, 97, 200, 301},
+        {"off the left and top edges", CAIRO_FORMAT_RGB24, 0.5, 2.5, 60, 40, 0, 0, 0, 0},
+        {"a clip beside the left edge", CAIRO_FORMAT_ARGB32, -1.3, 3.0, 100, 300, 0, 0, 157, 600},
+    };
+    cairo_surface_t* picture = steppedPicture(256, 256);
+    // What lies under the flap: steps of colour, opaque.
+    auto under = [](cairo_surface_t* target) {
+        cairo_t* c = cairo_create(target);
+        for (int y = 0; y < 600; y += 9)
+            for (int x = 0; x < 800; x += 11) {
+                cairo_set_source_rgb(c, (x % 256) / 255.0, (y % 256) / 255.0, ((x * y) % 256) / 255.0);
+                cairo_rectangle(c, x, y, 11, 9);
+                cairo_fill(c);
+            }
+        cairo_destroy(c);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Homography map = yFlip(c.angle, 500, c.zoom, c.cx, c.cy);
+        cairo_surface_t* straight = cairo_image_surface_create(c.format, 800, 600);
+        cairo_surface_t* painted = cairo_image_surface_create(c.format, 800, 600);
+        cairo_surface_t* bare = cairo_image_surface_create(c.format, 800, 600);
+        under(straight);
+        under(painted);
+        under(bare);
+        Canvas alone;
+        cairo_t* a = cairo_create(straight);
+        cairo_t* b = cairo_create(painted);
+        for (cairo_t* each : {a, b, alone.cr})
+            if (c.clipW) {
+                cairo_rectangle(each, c.clipX, c.clipY, c.clipW, c.clipH);
+                cairo_clip(each);
+            }
+        const std::uint64_t before = ProjectiveMapper::straightDrawCount();
+        ASSERT_TRUE(ProjectiveMapper::draw(a, picture, map, 1.0));
+        EXPECT_EQ(ProjectiveMapper::straightDrawCount(), before + 1);
+        cairo_set_operator(alone.cr, CAIRO_OPERATOR_SOURCE);
+        ASSERT_TRUE(ProjectiveMapper::draw(alone.cr, picture, map, 1.0));
+        EXPECT_EQ(ProjectiveMapper::straightDrawCount(), before + 1);
+        cairo_set_source_surface(b, alone.surface, 0, 0);
+        cairo_paint(b);
+        cairo_surface_flush(straight);
+        cairo_surface_flush(painted);
+        cairo_surface_flush(bare);
+        const unsigned char* pa = cairo_image_surface_get_data(straight);
+        const unsigned char* pb = cairo_image_surface_get_data(painted);
+        const unsigned char* pu = cairo_image_surface_get_data(bare);
+        const int stride = cairo_image_surface_get_stride(straight);
+        const std::uint32_t keep = c.format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        int differing = 0, shown = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const std::uint32_t u = reinterpret_cast<const std::uint32_t*>(pa + y * stride)[x];
+                const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(pb + y * stride)[x];
+                const std::uint32_t w = reinterpret_cast<const std::uint32_t*>(pu + y * stride)[x];
+                differing += (u & keep) != (v & keep);
+                shown += (u & keep) != (w & keep);
+            }
+        EXPECT_EQ(differing, 0);
+        // The flap shows over a good part of the screen.
+        EXPECT_GT(shown, 10000);
+        cairo_destroy(a);
+        cairo_destroy(b);
+        cairo_surface_destroy(straight);
+        cairo_surface_destroy(painted);
+        cairo_surface_destroy(bare);
+    }
+    {
+        // Faded, or within a round clip: painted as before.
+        Canvas canvas;
+        const std::uint64_t before = ProjectiveMapper::straightDrawCount();
+        ASSERT_TRUE(ProjectiveMapper::draw(canvas.cr, picture, yFlip(0.7, 500, 1.3, 400, 300), 0.5));
+        cairo_arc(canvas.cr, 400, 300, 150, 0, 2 * M_PI);
+        cairo_clip(canvas.cr);
+        ASSERT_TRUE(ProjectiveMapper::draw(canvas.cr, picture, yFlip(0.7, 500, 1.3, 400, 300), 1.0));
+        EXPECT_EQ(ProjectiveMapper::straightDrawCount(), before);
     }
     cairo_surface_destroy(picture);
 }

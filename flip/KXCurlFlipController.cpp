@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* flag(bool value) { return value ? "1" : "0"; }
+const char* curlFlag(bool value) { return value ? "1" : "0"; }
 
 // The book's navigation type that asks for the cover flow.
 constexpr char kThreeDimensionalNavigation[] = "threed_navigation_view";
@@ -364,7 +364,7 @@ void KXCurlFlipController::setAutoPlay(bool value) {
 }
 
 bool KXCurlFlipController::returnToLastPage(bool animate) {
-    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    base::logEvent("turner", std::string("back animate=") + curlFlag(animate));
     if (!curPageController) return false;
     // The type of the page shown, not the turner's field: a cancelled curl
     // leaves that at the type of the page it uncovered.

@@ -35,7 +35,7 @@ std::shared_ptr<layer::Transition> KXFlipBaseController::KpageChangeAnimation;
 
 namespace {
 
-const char* flag(bool value) { return value ? "1" : "0"; }
+const char* flipBaseFlag(bool value) { return value ? "1" : "0"; }
 
 // Effect numbers 0-9 of a page record, in the order of TransitionType.
 constexpr int kTransitionTypeCount = 10;
@@ -118,7 +118,7 @@ void KXFlipBaseController::openBook() {
 }
 
 bool KXFlipBaseController::gotoPage(int index, bool animate) {
-    base::logEvent("turner", "goto-index " + std::to_string(index) + " animate=" + flag(animate));
+    base::logEvent("turner", "goto-index " + std::to_string(index) + " animate=" + flipBaseFlag(animate));
     if (index < 0 || static_cast<std::size_t>(index) >= sectionPages.size()) {
         base::logEvent("turner", "refused goto-index " + std::to_string(index));
         return false;
@@ -127,7 +127,7 @@ bool KXFlipBaseController::gotoPage(int index, bool animate) {
 }
 
 bool KXFlipBaseController::gotoPageWithPageID(const std::string& pageId, bool animate) {
-    base::logEvent("turner", "goto " + pageId + " animate=" + flag(animate));
+    base::logEvent("turner", "goto " + pageId + " animate=" + flipBaseFlag(animate));
     auto book = bookEntity.lock();
     bool known = searchPageIndex(pageId) != -1 || (book && book->getPageSection(pageId) != -1);
     bool started = false;

@@ -29,7 +29,7 @@
 
 namespace {
 
-const char* flag(bool value) { return value ? "1" : "0"; }
+const char* sliderFlag(bool value) { return value ? "1" : "0"; }
 
 } // namespace
 
@@ -470,7 +470,7 @@ void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* view) 
 // ---- go-to, history, sections ----
 
 bool KXSliderFlipController::returnToLastPage(bool animate) {
-    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    base::logEvent("turner", std::string("back animate=") + sliderFlag(animate));
     if (_goBackArray.size() < 2) {
         _isGoBack = false;
         return false;
@@ -513,7 +513,7 @@ bool KXSliderFlipController::gotoPageWithPageID(const std::string& pageId, bool 
     auto book = bookEntity.lock();
     const bool inSections = searchPageIndex(pageId) != -1 || (book && book->getPageSection(pageId) != -1);
     if (inSections || !searchSubPageInSection(pageId)) return KXFlipBaseController::gotoPageWithPageID(pageId, animate);
-    base::logEvent("turner", "goto " + pageId + " animate=" + flag(animate));
+    base::logEvent("turner", "goto " + pageId + " animate=" + sliderFlag(animate));
     const bool started = confireGotoPageWithPageID(pageId, animate);
     if (!started) base::logEvent("turner", "refused goto " + pageId);
     return started;

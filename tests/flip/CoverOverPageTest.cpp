@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace cover_over_page_test {
+
 namespace {
 
 using slidertest::BookSpec;
@@ -179,3 +181,5 @@ INSTANTIATE_TEST_SUITE_P(Turners, CoverOverPage,
                          ::testing::Values("HARD_FLIP", KXFlipBaseViewController::kStrategyCornerCurl));
 
 } // namespace
+
+} // namespace cover_over_page_test

@@ -23,6 +23,8 @@
 #include <numbers>
 #include <vector>
 
+namespace hard_flip_flipper_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -387,3 +389,5 @@ TEST_F(HardFlipFlipper, AFlipperReleasedMidFlipRunsNothingAfterwards) {
 }
 
 } // namespace
+
+} // namespace hard_flip_flipper_test

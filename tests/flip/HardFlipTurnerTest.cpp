@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace hard_flip_turner_test {
+
 namespace {
 
 using slidertest::BookSpec;
@@ -825,3 +827,5 @@ TEST(HardFlipLog, APageLineIsWrittenOnceWhenThePageShowsAndABackNamesThePageRetu
 }
 
 } // namespace
+
+} // namespace hard_flip_turner_test

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace page_curl_test {
+
 namespace {
 
 using slidertest::BookSpec;
@@ -806,3 +808,5 @@ TEST(PageCurl, TurnerRequestsAndPageChangesAreLogged) {
 }
 
 } // namespace
+
+} // namespace page_curl_test

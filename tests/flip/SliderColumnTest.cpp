@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slider_column_test {
+
 using namespace slidertest;
 
 namespace {
@@ -340,3 +342,5 @@ TEST(SliderColumn, CoverColumnFollowsOnlyTowardAnotherCover) {
     sv->endDrag(gfx::Point{0, 0});
     h.run(1.0);
 }
+
+} // namespace slider_column_test

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace slider_cover_test {
+
 namespace {
 
 constexpr float kW = 1024;
@@ -566,3 +568,5 @@ TEST(SliderCoverTest, TheCoverViewControllersViewIsAStillSeeThroughScrollView) {
 }
 
 } // namespace
+
+} // namespace slider_cover_test

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+namespace slider_goto_test {
+
 using namespace slidertest;
 
 namespace {
@@ -583,3 +585,5 @@ TEST(SliderGoto, AGotoToThePageShownIsNotRecorded) {
         EXPECT_EQ(h.shownId(), c.history[c.history.size() - 2]);
     }
 }
+
+} // namespace slider_goto_test

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace slider_turner_test {
+
 using namespace slidertest;
 
 namespace {
@@ -692,3 +694,5 @@ TEST(SliderLog, ThePageLinesChangesReplayTheHistory) {
     // A line stays as long as one change, however long the history grows.
     EXPECT_LT(longest, 80u);
 }
+
+} // namespace slider_turner_test

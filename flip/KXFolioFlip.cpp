@@ -29,7 +29,7 @@
 
 namespace {
 
-const char* flag(bool value) { return value ? "1" : "0"; }
+const char* folioFlag(bool value) { return value ? "1" : "0"; }
 
 } // namespace
 
@@ -311,7 +311,7 @@ void KXFolioFlip::displayPage() { loadPage(currentPageIndex); }
 void KXFolioFlip::displayCover() { loadCoverWithPage(currentPageIndex); }
 
 bool KXFolioFlip::returnToLastPage(bool animate) {
-    base::logEvent("turner", std::string("back animate=") + flag(animate));
+    base::logEvent("turner", std::string("back animate=") + folioFlag(animate));
     return gotoPageWithPageID(goBackPageID(), animate);
 }
 

@@ -297,6 +297,7 @@ bool Renderer::writePng(const gfx::Image& image, const std::string& path) {
 
 std::size_t Renderer::cachedPictureCount() const { return impl_->pictures.size(); }
 std::size_t Renderer::livePicturesDrawn() const { return impl_->livePicturesDrawn; }
+std::size_t Renderer::livePixelsDrawn() const { return impl_->livePixelsDrawn; }
 std::size_t Renderer::transitionPicturesMade() const { return impl_->transitionPicturesMade; }
 std::size_t Renderer::layerPicturesDrawn() const { return impl_->layerPicturesDrawn; }
 

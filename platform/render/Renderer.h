@@ -155,6 +155,9 @@ public:
     // was made (for tests): a frame whose live subtree shows nothing new
     // reuses the last one.
     std::size_t livePicturesDrawn() const;
+    // Pixels of those live pictures drawn (for tests): a live picture is
+    // drawn only where the transition shows it, growing frame by frame.
+    std::size_t livePixelsDrawn() const;
     // Pictures of transitions made new since the renderer was made (for
     // tests): the pictures of an ended transition are kept for the next
     // one of the same size, until clearCaches.

@@ -13,29 +13,29 @@ namespace render {
 bool Renderer::Impl::pictureIsOpaque(const gfx::ImagePtr& image) {
     auto it = opaqueAnswers.find(image.get());
     if (it != opaqueAnswers.end() && it->second.image.lock() == image) return it->second.opaque;
-    bool opaque = false;
-    if (cairo_surface_t* surface = image->cairoSurface();
-        surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
-        const cairo_format_t format = cairo_image_surface_get_format(surface);
-        if (format == CAIRO_FORMAT_RGB24) {
-            opaque = true;
-        } else if (format == CAIRO_FORMAT_ARGB32) {
-            cairo_surface_flush(surface);
-            const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-            const int stride = cairo_image_surface_get_stride(surface);
-            const unsigned char* data = cairo_image_surface_get_data(surface);
-            opaque = data && w > 0 && h > 0;
-            // A row at a time, without a branch per pixel: the pixels' bits
-            // taken together keep a full alpha only when every one has it.
-            for (int y = 0; opaque && y < h; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
-                std::uint32_t all = 0xffffffffu;
-                for (int x = 0; x < w; ++x) all &= row[x];
-                opaque = (all >> 24) == 0xff;
-            }
-        }
-    }
+    const bool opaque = surfaceIsOpaque(image->cairoSurface());
     opaqueAnswers[image.get()] = OpaqueAnswer{image, opaque};
+    return opaque;
+}
+
+bool Renderer::Impl::surfaceIsOpaque(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_RGB24) return true;
+    if (format != CAIRO_FORMAT_ARGB32) return false;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    bool opaque = data && w > 0 && h > 0;
+    // A row at a time, without a branch per pixel: the pixels' bits taken
+    // together keep a full alpha only when every one has it.
+    for (int y = 0; opaque && y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        std::uint32_t all = 0xffffffffu;
+        for (int x = 0; x < w; ++x) all &= row[x];
+        opaque = (all >> 24) == 0xff;
+    }
     return opaque;
 }
 

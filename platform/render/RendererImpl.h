@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace render {
@@ -241,6 +242,8 @@ struct Renderer::Impl {
     // ---- opaque cover ----
 
     bool pictureIsOpaque(const gfx::ImagePtr& image);
+    // Whether every pixel of an image surface is opaque.
+    static bool surfaceIsOpaque(cairo_surface_t* surface);
 
     // Adds to `region` the whole device pixels that a layer and its
     // sublayers are sure to paint opaque: backgrounds without rounded
@@ -468,19 +471,27 @@ struct Renderer::Impl {
     struct CachedPicture : KeptPicture {
         std::weak_ptr<const LayerSnapshot> snapshot;
         std::uint64_t lastPass = 0;   // the last pass that drew it
+        // Whether every pixel is opaque, learnt when first asked.
+        std::optional<bool> opaque;
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
 
     // The live picture of a layer under a transition, kept from frame to
     // frame while what its subtree shows stays the same (the looks and
     // places of its layers, as the damage of a screen compares them).
+    // It is drawn only where the transition shows it, growing frame by
+    // frame as more of it shows: `madeBox` holds the pixels drawn so far.
     struct LivePicture : KeptPicture {
         std::vector<Piece> pieces;
         std::uint64_t lastPass = 0;
+        DeviceBox madeBox;
+        // What it draws that is drawn whole or not at all (uncutBoxes).
+        std::vector<DeviceBox> uncut;
     };
     std::map<const Layer*, LivePicture> livePictures;
-    // Live pictures drawn since the renderer was made (for tests).
-    std::size_t livePicturesDrawn = 0;
+    // Live pictures drawn since the renderer was made, and their pixels
+    // drawn (for tests).
+    std::size_t livePicturesDrawn = 0, livePixelsDrawn = 0;
 
     // The picture a ripple's two pictures are blended into, kept from frame
     // to frame: every pixel of it is written again each time.
@@ -496,12 +507,33 @@ struct Renderer::Impl {
     void drawTransition(cairo_t* cr, const Node& n, const LayerState& s, const layer::TransitionFrame& frame,
                         double opacity, Pass& p);
 
-    // A layer's live picture for a transition frame: the one kept from the
-    // last frame when nothing its subtree shows changed since, else drawn
-    // again (and kept). Null when it can be neither kept nor drawn; a
-    // picture that cannot be kept (a transition runs within the subtree,
-    // or the subtree is too large to compare) is drawn into `own`.
-    LivePicture* livePicture(const Node& n, const LayerState& s, double k, int w, int h, Pass& p, Surface& own);
+    // A layer's live picture for a transition frame, made over the pixels
+    // of `need` at least: the one kept from the last frame when nothing
+    // its subtree shows changed since (drawn further where `need` reaches
+    // beyond what it holds), else drawn again (and kept). Null when it can
+    // be neither kept nor drawn; a picture that cannot be kept (a
+    // transition runs within the subtree, or the subtree is too large to
+    // compare) is drawn into `own`.
+    LivePicture* livePicture(const Node& n, const LayerState& s, double k, int w, int h, const DeviceBox& need,
+                             Pass& p, Surface& own);
+    // Draws the subtree into `picture` over the pixels of `need` not yet in
+    // `made` (cleared first; in whole rows, and taking in whole every box
+    // of `uncut` it reaches), and widens `made` to hold them.
+    void drawWithin(const Node& n, const LayerState& s, double k, Pass& p, cairo_surface_t* picture,
+                    DeviceBox& made, const DeviceBox& need, const std::vector<DeviceBox>& uncut);
+    // The boxes, in the pixels of a w × h picture of the subtree drawn at
+    // `k` pixels a point, of what it draws that a cut could change:
+    // pictures not shown one pixel to one (scaled or turned), pictures
+    // drawn by the layers themselves, bitmaps, layers in perspective and
+    // running transitions.
+    // Cairo samples those from where it starts drawing them, so a picture
+    // drawn in parts could differ from it drawn whole.
+    std::vector<DeviceBox> uncutBoxes(const Node& n, const LayerState& s, double k, int w, int h, Pass& p);
+    // The box around `made` and `need`.
+    static DeviceBox grownBox(const DeviceBox& made, const DeviceBox& need);
+    // Clips `c` (in pixels) to `grown` less `made` (a box within it), and
+    // gives the area of what it lets through.
+    static std::size_t clipBeyond(cairo_t* c, const DeviceBox& made, const DeviceBox& grown);
 
     // A picture as the back of a folded page shows it: lightened by a
     // white veil where the picture is.
@@ -514,10 +546,24 @@ struct Renderer::Impl {
     // tints only what it uncovers), and widens `made` to hold them.
     void tintWithin(cairo_surface_t* picture, Surface& tinted, DeviceBox& made, const DeviceBox& need);
     // The pixels of a w × h transition picture drawn at `k` pixels a point
-    // that the back faces of `which` read: the boxes of their cuts, with
-    // `spread` pixels for filtering; the whole picture for an uncut part.
-    static DeviceBox backFaceReach(const std::vector<layer::TransitionPart>& parts,
-                                   layer::TransitionPart::Picture which, double k, double spread, int w, int h);
+    // that the parts showing `which` read (only the back faces, when
+    // `backFaces`) within bounds of `size`: for a cut part placed flat,
+    // the box of what of its cut lands within the bounds; for an uncut
+    // one `uncut` when given, else the whole picture; with `spread`
+    // pixels for filtering.
+    static DeviceBox partsReach(const std::vector<layer::TransitionPart>& parts,
+                                layer::TransitionPart::Picture which, double k, double spread, int w, int h,
+                                gfx::Size size, bool backFaces, const DeviceBox* uncut = nullptr);
+    // When the first part shows `which` whole and unmoved, and a later
+    // flat cut of the other picture, opaque (`otherOpaque`) and drawn
+    // pixel for pixel on whole device pixels by `cr`, covers it: the box
+    // of the first part's pixels that the cut leaves (with `spread`
+    // pixels), and in `device` where the picture's pixel (0, 0) lands.
+    // Nothing otherwise.
+    static std::optional<DeviceBox> shownPastCover(cairo_t* cr, const std::vector<layer::TransitionPart>& parts,
+                                                   layer::TransitionPart::Picture which, const gfx::Rect& b,
+                                                   double k, int w, int h, bool otherOpaque, double spread,
+                                                   std::array<double, 2>& device);
 
     // The two pictures of a ripple transition (from, then to, flat and
     // whole), moved and blended into one (the scratch picture, valid until

@@ -9,9 +9,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace render {
 
@@ -90,13 +92,25 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
     // Pictures this frame owns when they could not be kept.
     Surface ownTo, ownToTinted, ownFromTinted;
     DeviceBox ownToTintedBox, ownFromTintedBox;
-    LivePicture* live = needTo ? livePicture(n, s, k, w, h, p, ownTo) : nullptr;
-    cairo_surface_t* to = live ? live->surface.surface : ownTo.surface;
     CachedPicture* kept = needFrom ? fromPicture(frame.from, k, w, h, p) : nullptr;
     cairo_surface_t* from = kept ? kept->surface.surface : nullptr;
+    // Pixels a part reads beyond where it lands (filtering).
+    const double spread = 2 + std::ceil(k / std::max(ctmScale(cr), 1e-6));
+    // The live picture is drawn only where the parts show it: a new page
+    // under a page that curls up shows only where the old page has lifted.
+    using Picture = layer::TransitionPart::Picture;
+    std::optional<DeviceBox> toPastCover;
+    std::array<double, 2> toOnDevice{};
+    if (needTo && kept) {
+        if (!kept->opaque) kept->opaque = surfaceIsOpaque(from);
+        toPastCover = shownPastCover(cr, parts, Picture::To, b, k, w, h, *kept->opaque, spread, toOnDevice);
+    }
+    const DeviceBox toReach =
+        partsReach(parts, Picture::To, k, spread, w, h, b.size, false, toPastCover ? &*toPastCover : nullptr);
+    LivePicture* live = needTo ? livePicture(n, s, k, w, h, toReach, p, ownTo) : nullptr;
+    cairo_surface_t* to = live ? live->surface.surface : ownTo.surface;
     // The back of a folded page, tinted where the folds read it, once per
     // pixel of a picture.
-    const double spread = 2 + std::ceil(k / std::max(ctmScale(cr), 1e-6));
     auto tintedOf = [&](layer::TransitionPart::Picture which) -> cairo_surface_t* {
         const bool isTo = which == layer::TransitionPart::Picture::To;
         cairo_surface_t* picture = isTo ? to : from;
@@ -104,7 +118,7 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
         Surface& slot = isTo ? (live ? live->tinted : ownToTinted) : (kept ? kept->tinted : ownFromTinted);
         DeviceBox& made =
             isTo ? (live ? live->tintedBox : ownToTintedBox) : (kept ? kept->tintedBox : ownFromTintedBox);
-        tintWithin(picture, slot, made, backFaceReach(parts, which, k, spread, w, h));
+        tintWithin(picture, slot, made, partsReach(parts, which, k, spread, w, h, b.size, true));
         return slot.surface;
     };
 
@@ -120,9 +134,26 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
         drawPart(cr, both, whole, k, b);
         parts.clear();
     }
-    for (const auto& part : parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const layer::TransitionPart& part = parts[i];
         cairo_surface_t* picture = part.picture == layer::TransitionPart::Picture::To ? to : from;
         if (!picture || !(part.opacity > 0)) continue;
+        if (i == 0 && toPastCover) {
+            // Drawn only where the cover leaves it: the live picture holds
+            // no more.
+            cairo_save(cr);
+            cairo_matrix_t user;
+            cairo_get_matrix(cr, &user);
+            cairo_identity_matrix(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, toOnDevice[0] + toPastCover->x, toOnDevice[1] + toPastCover->y,
+                            toPastCover->width, toPastCover->height);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &user);
+            drawPart(cr, picture, part, k, b);
+            cairo_restore(cr);
+            continue;
+        }
         Surface rippled;
         if (part.ripple) {
             rippled = rippledPicture(picture, *part.ripple, k);
@@ -146,7 +177,7 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
 }
 
 Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const LayerState& s, double k, int w, int h,
-                                                         Pass& p, Surface& own) {
+                                                         const DeviceBox& need, Pass& p, Surface& own) {
     std::vector<Piece> pieces;
     bool keep = n.live != nullptr;
     if (keep) {
@@ -166,18 +197,19 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
         if (it != livePictures.end() && it->second.surface && it->second.scale == k &&
             it->second.width == w && it->second.height == h && it->second.pieces == pieces) {
             it->second.lastPass = p.serial;
+            drawWithin(n, s, k, p, it->second.surface.surface, it->second.madeBox, need, it->second.uncut);
             return &it->second;
         }
     }
-    Surface picture = takePicture(w, h, true);
+    // Cleared where it is drawn.
+    Surface picture = takePicture(w, h, false);
     if (!picture) return nullptr;
     ++livePicturesDrawn;
-    cairo_t* off = cairo_create(picture.surface);
-    cairo_scale(off, k, k);
-    const gfx::Rect b = s.bounds.standardized();
-    cairo_translate(off, -b.origin.x, -b.origin.y);
-    drawSubtree(off, n, s, 1.0, p);
-    cairo_destroy(off);
+    DeviceBox made;
+    // Drawn in whole rows: what must not be cut matters only to a part.
+    const bool allRows = need.y <= 0 && need.y + need.height >= h;
+    std::vector<DeviceBox> uncut = allRows ? std::vector<DeviceBox>{} : uncutBoxes(n, s, k, w, h, p);
+    drawWithin(n, s, k, p, picture.surface, made, need, uncut);
     if (!keep) {
         own = std::move(picture);
         return nullptr;
@@ -185,8 +217,117 @@ Renderer::Impl::LivePicture* Renderer::Impl::livePicture(const Node& n, const La
     LivePicture& entry = livePictures[n.live];
     entry.pieces = std::move(pieces);
     keepPicture(entry, std::move(picture), k, w, h);
+    entry.madeBox = made;
+    entry.uncut = std::move(uncut);
     entry.lastPass = p.serial;
     return &entry;
+}
+
+void Renderer::Impl::drawWithin(const Node& n, const LayerState& s, double k, Pass& p, cairo_surface_t* picture,
+                                DeviceBox& made, const DeviceBox& need, const std::vector<DeviceBox>& uncut) {
+    if (need.empty()) return;
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    // In whole rows, and what must not be cut whole.
+    DeviceBox grown = grownBox(made, DeviceBox{0, need.y, w, need.height});
+    for (bool more = true; more;) {
+        more = false;
+        for (const DeviceBox& box : uncut) {
+            if (box.intersect(grown).empty()) continue;
+            const DeviceBox wider = grownBox(grown, DeviceBox{0, box.y, w, box.height});
+            more = more || !(wider == grown);
+            grown = wider;
+        }
+    }
+    if (grown == made) return;
+    cairo_t* off = cairo_create(picture);
+    if (made.empty() && grown == DeviceBox{0, 0, w, h}) {
+        // The whole picture, as it is drawn for a frame that shows it all.
+        cairo_set_operator(off, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(off);
+        cairo_set_operator(off, CAIRO_OPERATOR_OVER);
+        livePixelsDrawn += std::size_t(w) * std::size_t(h);
+    } else {
+        // Whole pixels: within them the subtree draws what it draws whole.
+        livePixelsDrawn += clipBeyond(off, made, grown);
+        cairo_set_operator(off, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(off);
+        cairo_set_operator(off, CAIRO_OPERATOR_OVER);
+    }
+    cairo_scale(off, k, k);
+    const gfx::Rect b = s.bounds.standardized();
+    cairo_translate(off, -b.origin.x, -b.origin.y);
+    drawSubtree(off, n, s, 1.0, p);
+    cairo_destroy(off);
+    made = grown;
+}
+
+std::vector<DeviceBox> Renderer::Impl::uncutBoxes(const Node& n, const LayerState& s, double k, int w, int h,
+                                                  Pass& p) {
+    const DeviceBox whole{0, 0, w, h};
+    const gfx::Rect b = s.bounds.standardized();
+    cairo_matrix_t ctm;
+    cairo_matrix_init(&ctm, k, 0, 0, k, -b.origin.x * k, -b.origin.y * k);
+    // The layer's own drawing, then its sublayers', as drawSubtree draws
+    // them into the picture.
+    std::vector<Mark> marks(1);
+    marks.front().look = lookOf(n.live, s, 1.0);
+    marks.front().matrix = {ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0};
+    marks.front().box = boxThrough(ctm, ownReach(s), whole);
+    const DeviceBox inner = s.masksToBounds ? boxThrough(ctm, b, whole) : whole;
+    int rank = 0;
+    for (const Node& child : childrenOf(n)) markNode(child, n.live, ++rank, nullptr, ctm, inner, 1.0, p, marks);
+    std::vector<DeviceBox> out;
+    for (const Mark& mark : marks) {
+        if (mark.box.empty()) continue;
+        bool cut = mark.running || !mark.pieces.empty() || !mark.look.drawn.expired() ||
+                   !mark.look.bitmap.expired();
+        if (const auto image = mark.look.contents.lock(); image && !cut) {
+            // One pixel of the picture on one pixel, upright: its samples
+            // are its pixels wherever a drawing of it starts.
+            const auto& m = mark.matrix;
+            const Look& look = mark.look;
+            const gfx::PixelSize px = image->pixelSize();
+            const double scale = look.contentsScale > 0 && std::isfinite(look.contentsScale) ? look.contentsScale : 1.0;
+            const gfx::Size source{float(look.contentsRect.size.width * px.width / scale),
+                                   float(look.contentsRect.size.height * px.height / scale)};
+            const gfx::Rect target = LayerPainter::gravityRect(look.gravity, look.bounds.standardized(), source);
+            cut = image->orientation() != gfx::ImageOrientation::Up || image->isStretchable() || px.isEmpty() ||
+                  m[1] != 0 || m[2] != 0 || !(source.width > 0) || !(source.height > 0) ||
+                  m[0] * target.size.width / source.width / scale != 1 ||
+                  m[3] * target.size.height / source.height / scale != 1;
+        }
+        if (cut) out.push_back(mark.box);
+    }
+    return out;
+}
+
+DeviceBox Renderer::Impl::grownBox(const DeviceBox& made, const DeviceBox& need) {
+    if (made.empty()) return need;
+    if (need.empty()) return made;
+    return DeviceBox::around(std::min(made.x, need.x), std::min(made.y, need.y),
+                             std::max(double(made.x) + made.width, double(need.x) + need.width),
+                             std::max(double(made.y) + made.height, double(need.y) + need.height));
+}
+
+std::size_t Renderer::Impl::clipBeyond(cairo_t* c, const DeviceBox& made, const DeviceBox& grown) {
+    // The strips above and below the box made, and those beside it.
+    const int gx1 = grown.x + grown.width, gy1 = grown.y + grown.height;
+    const int mx1 = made.x + made.width, my1 = made.y + made.height;
+    const std::array<DeviceBox, 4> strips =
+        made.empty() ? std::array<DeviceBox, 4>{grown, DeviceBox{}, DeviceBox{}, DeviceBox{}}
+                     : std::array<DeviceBox, 4>{DeviceBox{grown.x, grown.y, grown.width, made.y - grown.y},
+                                                DeviceBox{grown.x, my1, grown.width, gy1 - my1},
+                                                DeviceBox{grown.x, made.y, made.x - grown.x, made.height},
+                                                DeviceBox{mx1, made.y, gx1 - mx1, made.height}};
+    std::size_t area = 0;
+    cairo_new_path(c);
+    for (const DeviceBox& strip : strips)
+        if (!strip.empty()) {
+            cairo_rectangle(c, strip.x, strip.y, strip.width, strip.height);
+            area += std::size_t(strip.width) * std::size_t(strip.height);
+        }
+    cairo_clip(c);
+    return area;
 }
 
 void Renderer::Impl::paintTinted(cairo_t* c, cairo_surface_t* picture) {
@@ -217,56 +358,161 @@ void Renderer::Impl::tintWithin(cairo_surface_t* picture, Surface& tinted, Devic
         made = {};
         if (!tinted) return;
     }
-    const DeviceBox grown =
-        made.empty() ? need
-                     : DeviceBox::around(std::min(made.x, need.x), std::min(made.y, need.y),
-                                         std::max(double(made.x) + made.width, double(need.x) + need.width),
-                                         std::max(double(made.y) + made.height, double(need.y) + need.height));
+    const DeviceBox grown = grownBox(made, need);
     if (grown == made) return;
     cairo_t* c = cairo_create(tinted.surface);
-    cairo_new_path(c);
-    if (made.empty()) {
-        cairo_rectangle(c, grown.x, grown.y, grown.width, grown.height);
-        backPixelsTinted += std::size_t(grown.width) * std::size_t(grown.height);
-    } else {
-        // The grown box less the box made: the strips above and below it,
-        // and those beside it.
-        const int gx1 = grown.x + grown.width, gy1 = grown.y + grown.height;
-        const int mx1 = made.x + made.width, my1 = made.y + made.height;
-        for (const DeviceBox& strip : {DeviceBox{grown.x, grown.y, grown.width, made.y - grown.y},
-                                       DeviceBox{grown.x, my1, grown.width, gy1 - my1},
-                                       DeviceBox{grown.x, made.y, made.x - grown.x, made.height},
-                                       DeviceBox{mx1, made.y, gx1 - mx1, made.height}})
-            if (!strip.empty()) {
-                cairo_rectangle(c, strip.x, strip.y, strip.width, strip.height);
-                backPixelsTinted += std::size_t(strip.width) * std::size_t(strip.height);
-            }
-    }
     // Whole pixels: the pixels within are those a whole copy makes.
-    cairo_clip(c);
+    backPixelsTinted += clipBeyond(c, made, grown);
     paintTinted(c, picture);
     cairo_destroy(c);
     made = grown;
 }
 
-DeviceBox Renderer::Impl::backFaceReach(const std::vector<layer::TransitionPart>& parts,
-                                        layer::TransitionPart::Picture which, double k, double spread, int w,
-                                        int h) {
+namespace {
+
+// The part of a convex polygon where a·x + b·y <= c.
+std::vector<PolygonPoint> transitionsKeepWhere(const std::vector<PolygonPoint>& polygon, double a, double b,
+                                               double c) {
+    std::vector<PolygonPoint> out;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const PolygonPoint& p = polygon[i];
+        const PolygonPoint& q = polygon[(i + 1) % polygon.size()];
+        const double dp = a * p.x + b * p.y - c, dq = a * q.x + b * q.y - c;
+        if (dp <= 0) out.push_back(p);
+        if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) {
+            const double t = dp / (dp - dq);
+            out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+DeviceBox Renderer::Impl::partsReach(const std::vector<layer::TransitionPart>& parts,
+                                     layer::TransitionPart::Picture which, double k, double spread, int w, int h,
+                                     gfx::Size size, bool backFaces, const DeviceBox* uncut) {
     const DeviceBox whole{0, 0, w, h};
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    DeviceBox reach;
     for (const auto& part : parts) {
-        if (!part.backFace || part.ripple || part.picture != which || !(part.opacity > 0)) continue;
-        if (part.clip.empty()) return whole;
+        if (part.picture != which || !(part.opacity > 0)) continue;
+        if (backFaces && (!part.backFace || part.ripple)) continue;
+        if (part.ripple) return whole;
+        if (part.clip.empty()) {
+            if (!uncut) return whole;
+            reach = grownBox(reach, uncut->intersect(whole));
+            continue;
+        }
+        std::vector<PolygonPoint> cut;
         for (const auto& q : part.clip) {
             if (!std::isfinite(q.x) || !std::isfinite(q.y)) return whole;
+            cut.push_back({q.x, q.y});
+        }
+        // A part placed flat: what lands outside the bounds is never seen.
+        const gfx::Transform3D& m = part.transform;
+        if (m.m14 == 0 && m.m24 == 0 && m.m44 != 0 && std::isfinite(m.m44)) {
+            const double s = 1.0 / m.m44;
+            const double ax = m.m11 * s, bx = m.m21 * s, cx = m.m41 * s;
+            const double ay = m.m12 * s, by = m.m22 * s, cy = m.m42 * s;
+            // Within 0 <= x' <= width and 0 <= y' <= height, where
+            // x' = ax·x + bx·y + cx and y' = ay·x + by·y + cy.
+            cut = transitionsKeepWhere(cut, -ax, -bx, cx);
+            cut = transitionsKeepWhere(cut, ax, bx, double(size.width) - cx);
+            cut = transitionsKeepWhere(cut, -ay, -by, cy);
+            cut = transitionsKeepWhere(cut, ay, by, double(size.height) - cy);
+        }
+        if (cut.empty()) continue;
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const auto& q : cut) {
             x0 = std::min(x0, q.x * k);
             y0 = std::min(y0, q.y * k);
             x1 = std::max(x1, q.x * k);
             y1 = std::max(y1, q.y * k);
         }
+        if (!(x1 >= x0) || !(y1 >= y0)) return whole;
+        reach = grownBox(reach, DeviceBox::around(x0 - spread, y0 - spread, x1 + spread, y1 + spread).intersect(whole));
     }
-    if (!(x1 >= x0) || !(y1 >= y0)) return {};
-    return DeviceBox::around(x0 - spread, y0 - spread, x1 + spread, y1 + spread).intersect(whole);
+    return reach;
+}
+
+std::optional<DeviceBox> Renderer::Impl::shownPastCover(cairo_t* cr, const std::vector<layer::TransitionPart>& parts,
+                                                        layer::TransitionPart::Picture which, const gfx::Rect& b,
+                                                        double k, int w, int h, bool otherOpaque, double spread,
+                                                        std::array<double, 2>& device) {
+    if (!otherOpaque || parts.empty()) return std::nullopt;
+    const gfx::Transform3D unmoved;
+    const auto& under = parts.front();
+    if (under.picture != which || !under.clip.empty() || under.ripple || under.backFace ||
+        !(under.transform == unmoved))
+        return std::nullopt;
+    // The other parts of the picture are cut (their reach is their own).
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        if (parts[i].picture == which && parts[i].clip.empty() && parts[i].opacity > 0) return std::nullopt;
+    // Pixel for pixel on whole device pixels: a pixel the cover's cut
+    // holds whole is then its opaque pixel, whatever lies under it.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx != k || m.yy != k) return std::nullopt;
+    if (double(b.width()) * k != double(w) || double(b.height()) * k != double(h)) return std::nullopt;
+    const double dx = m.x0 + m.xx * b.origin.x, dy = m.y0 + m.yy * b.origin.y;
+    if (dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e7 || std::fabs(dy) > 1e7)
+        return std::nullopt;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const auto& cover = parts[i];
+        if (cover.picture == which || cover.clip.size() < 3 || cover.ripple || cover.backFace ||
+            !(cover.transform == unmoved) || !(cover.opacity >= 1))
+            continue;
+        // The cut within the bounds, convex.
+        const double bw = b.width(), bh = b.height();
+        std::vector<PolygonPoint> cut;
+        for (const auto& q : cover.clip) cut.push_back({q.x, q.y});
+        cut = transitionsKeepWhere(cut, -1, 0, 0);
+        cut = transitionsKeepWhere(cut, 1, 0, bw);
+        cut = transitionsKeepWhere(cut, 0, -1, 0);
+        cut = transitionsKeepWhere(cut, 0, 1, bh);
+        const std::size_t count = cut.size();
+        if (count < 3) continue;
+        int turns = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            const PolygonPoint& a = cut[j];
+            const PolygonPoint& c = cut[(j + 1) % count];
+            const PolygonPoint& d = cut[(j + 2) % count];
+            const double cross = (c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x);
+            turns |= cross > 0 ? 1 : cross < 0 ? 2 : 0;
+        }
+        if (turns == 3) continue;
+        // What the cut leaves of the bounds lies within the corners it
+        // leaves out and the ends of its edges that do not run along the
+        // bounds.
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        auto take = [&](const PolygonPoint& q) {
+            x0 = std::min(x0, q.x);
+            y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x);
+            y1 = std::max(y1, q.y);
+        };
+        for (const PolygonPoint corner : {PolygonPoint{0, 0}, PolygonPoint{bw, 0}, PolygonPoint{bw, bh},
+                                          PolygonPoint{0, bh}}) {
+            bool held = false;
+            for (const auto& q : cut) held = held || (q.x == corner.x && q.y == corner.y);
+            if (!held) take(corner);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            const PolygonPoint& a = cut[j];
+            const PolygonPoint& c = cut[(j + 1) % count];
+            const bool alongBounds = (a.x == 0 && c.x == 0) || (a.x == bw && c.x == bw) ||
+                                     (a.y == 0 && c.y == 0) || (a.y == bh && c.y == bh);
+            if (!alongBounds) {
+                take(a);
+                take(c);
+            }
+        }
+        device = {dx, dy};
+        if (!(x1 >= x0) || !(y1 >= y0)) return DeviceBox{};
+        return DeviceBox::around(x0 * k - spread, y0 * k - spread, x1 * k + spread, y1 * k + spread)
+            .intersect(DeviceBox{0, 0, w, h});
+    }
+    return std::nullopt;
 }
 
 cairo_surface_t* Renderer::Impl::rippledPair(const std::vector<layer::TransitionPart>& parts, cairo_surface_t* from,

@@ -38,6 +38,18 @@ gfx::ImagePtr bands(std::uint32_t a, std::uint32_t b) {
     return gfx::Image::fromPixels({W, H}, std::move(px));
 }
 
+// The same at two pixels a point.
+gfx::ImagePtr bandsAtTwice(std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> px(std::size_t(4) * W * H);
+    for (int y = 0; y < 2 * H; ++y)
+        for (int x = 0; x < 2 * W; ++x) {
+            const std::uint32_t base = ((x + 2 * y) / 17) % 2 ? a : b;
+            const std::uint32_t shade = std::uint32_t(x * 255 / (2 * W)) & 0xff;
+            px[std::size_t(y) * 2 * W + x] = (base & 0xffffff00u) | shade;
+        }
+    return gfx::Image::fromPixels({2 * W, 2 * H}, std::move(px), 2);
+}
+
 Strong<Layer> layerWith(gfx::Rect frame) {
     auto l = Layer::create();
     l->setFrame(frame);
@@ -56,7 +68,7 @@ int differing(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
     if (!a || !b || a->pixelSize() != b->pixelSize()) return -1;
     int n = 0;
     for (int y = 0; y < a->pixelSize().height; ++y)
-        for (int x = 0; x < a->pixelSize().width; ++x) n += a->pixelAt(x, y) != b->pixelAt(x, y);
+        for (int x = 0; x < a->pixelSize().width; ++x) { if (a->pixelAt(x, y) != b->pixelAt(x, y) && getenv("KINDS") && n < 6) fprintf(stderr, "  px %d,%d %08x %08x\n", x, y, a->pixelAt(x,y), b->pixelAt(x,y)); n += a->pixelAt(x, y) != b->pixelAt(x, y); }
     return n;
 }
 
@@ -229,15 +241,16 @@ TEST(RendererCurl, APagePicturedAheadIsTheCurlsFromPictureUnlessItShowedOtherwis
 
 TEST(RendererCurl, AFoldTintsOnlyWhatItShowsAndEachPixelOnce) {
     // Only the folded page's back is tinted, where the fold shows it: a curl
-    // starts with a corner and grows, an uncurl starts with most of the
-    // page; over the whole turn no pixel is tinted twice.
+    // starts with a corner and grows; an uncurl starts with most of the
+    // page folded, but of its back only a corner lands on the page. Over
+    // the whole turn no pixel is tinted twice.
     struct Case {
         layer::TransitionType type;
         std::size_t firstAtMost, firstAtLeast;
     };
     const std::size_t all = std::size_t(W) * H;
     for (const Case& c : {Case{layer::TransitionType::PageCurl, all / 8, 1},
-                          Case{layer::TransitionType::PageUnCurl, all, all / 2}}) {
+                          Case{layer::TransitionType::PageUnCurl, all / 8, 1}}) {
         SCOPED_TRACE(std::string(layer::Transition::nameOf(c.type)));
         CurlScene s = curlScene(c.type);
         Renderer kept;
@@ -250,7 +263,108 @@ TEST(RendererCurl, AFoldTintsOnlyWhatItShowsAndEachPixelOnce) {
             EXPECT_EQ(differing(frame, Renderer().renderAt(*s.root, s.t0 + at)), 0) << "at " << at;
         }
         EXPECT_LE(kept.backPixelsTinted(), all);
-        if (c.type == layer::TransitionType::PageCurl) EXPECT_GT(kept.backPixelsTinted(), first);
+        EXPECT_GT(kept.backPixelsTinted(), first);
+    }
+}
+
+// Adds to a page what each kind of drawing the walk does shows. Across the
+// middle: a picture turned against the pixels, one enlarged, a layer in
+// perspective (drawn whole or not at all); above and below them: a
+// translucent group masking its child, a box with a shadow and round
+// corners, a turned box with a border, a box half outside the page.
+void addEveryKindOfDrawing(Layer& page) {
+    auto turned = layerWith({55, 45, 40, 30});
+    turned->setContents(bands(0xffe0c020u, 0xff202020u));
+    turned->setTransform(gfx::Transform3D::rotation(0.35, 0, 0, 1));
+    auto enlarged = layerWith({8, 40, 40, 40});
+    enlarged->setContents(bands(0xff80ff80u, 0xff8000ffu));
+    enlarged->setContentsRect({0, 0, 0.3f, 0.3f});
+    auto leaning = layerWith({105, 38, 30, 40});
+    leaning->setBackgroundColor(gfx::Color(1, 0.5f, 0, 1));
+    leaning->setTransform(gfx::Transform3D::concat(gfx::Transform3D::rotation(0.6, 0, 1, 0),
+                                                   gfx::Transform3D::perspective(-1.0 / 200)));
+    auto group = layerWith({20, 4, 50, 22});
+    group->setBackgroundColor(gfx::Color(0, 0, 1, 0.3f));
+    group->setOpacity(0.6f);
+    group->setMasksToBounds(true);
+    auto inner = layerWith({20, 8, 50, 40});
+    inner->setBackgroundColor(gfx::Color::red());
+    group->addSublayer(inner);
+    auto shadowed = layerWith({110, 94, 30, 16});
+    shadowed->setBackgroundColor(gfx::Color(0.2f, 0.7f, 0.2f, 0.8f));
+    shadowed->setCornerRadius(6);
+    shadowed->setShadowOpacity(0.7f);
+    shadowed->setShadowRadius(4);
+    shadowed->setShadowOffset({3, 5});
+    auto tilted = layerWith({30, 96, 36, 14});
+    tilted->setBackgroundColor(gfx::Color(0.1f, 0.6f, 0.9f, 1));
+    tilted->setBorderColor(gfx::Color::black());
+    tilted->setBorderWidth(1.5f);
+    tilted->setTransform(gfx::Transform3D::rotation(0.3, 0, 0, 1));
+    auto outside = layerWith({140, -10, 40, 30});
+    outside->setBackgroundColor(gfx::Color(0.5f, 0, 0.5f, 1));
+    for (const auto& l : {turned, enlarged, leaning, group, shadowed, tilted, outside}) page.addSublayer(l);
+}
+
+TEST(RendererCurl, TheLivePageIsDrawnOnlyWhereTheTurnShowsItAndFramesMatchItDrawnWhole) {
+    // At the start of a curl the new page shows only where the old, opaque
+    // page has lifted; at the start of an uncurl only the corner of it that
+    // has come down. Its picture grows as the turn shows more, each pixel
+    // drawn once, and every frame is the frame drawn with the whole picture
+    // (made by a renderer that first drew the turn's last moment, which
+    // shows all of the page).
+    for (float scale : {1.0f, 2.0f}) {
+        for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
+            SCOPED_TRACE(std::string(layer::Transition::nameOf(type)) + " at " + std::to_string(scale) + "x");
+            CurlScene s = curlScene(type);
+            addEveryKindOfDrawing(*s.page);
+            // The new page's own picture as fine as the screen.
+            if (scale == 2) s.page->setContents(bandsAtTwice(0xff30a040u, 0xffe04060u));
+            const std::size_t all = std::size_t(W * scale) * std::size_t(H * scale);
+            Renderer whole;
+            whole.renderAt(*s.root, s.t0 + 0.999, scale);
+            ASSERT_EQ(whole.livePixelsDrawn(), all);
+            Renderer kept;
+            kept.renderAt(*s.root, s.t0 + 0.02, scale);
+            EXPECT_GT(kept.livePixelsDrawn(), 0u);
+            EXPECT_LE(kept.livePixelsDrawn(), all / 8);
+            for (double at : {0.02, 0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9, 0.97}) {
+                auto frame = kept.renderAt(*s.root, s.t0 + at, scale);
+                EXPECT_EQ(differing(frame, whole.renderAt(*s.root, s.t0 + at, scale)), 0) << "at " << at;
+            }
+            EXPECT_GT(kept.livePixelsDrawn(), all / 2);
+            EXPECT_LE(kept.livePixelsDrawn(), all);
+            EXPECT_EQ(kept.livePicturesDrawn(), 1u);
+            // The whole picture drew nothing more.
+            EXPECT_EQ(whole.livePixelsDrawn(), all);
+        }
+    }
+}
+
+TEST(RendererCurl, ASeeThroughOldPageLeavesTheNewPageDrawnWhereItLies) {
+    // Under an old page that is not opaque everywhere, or not drawn pixel
+    // for pixel, the new page shows through: its picture is drawn whole
+    // where the curl lies over it.
+    const std::function<void(CurlScene&)> seeThrough = [](CurlScene& s) {
+        s.page->setContents(nullptr);
+        s.page->setBackgroundColor(gfx::Color(0.9f, 0.9f, 0.2f, 0.7f));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CurlScene&)> before;
+        float scale;
+    };
+    for (const Case& c : {Case{"see-through", seeThrough, 1.0f}, Case{"between pixels", {}, 1.01f}}) {
+        SCOPED_TRACE(c.name);
+        CurlScene s = curlScene(layer::TransitionType::PageCurl, true, c.before);
+        addEveryKindOfDrawing(*s.page);
+        Renderer kept;
+        auto frame = kept.renderAt(*s.root, s.t0 + 0.05, c.scale);
+        const std::size_t all = std::size_t(std::ceil(W * c.scale)) * std::size_t(std::ceil(H * c.scale));
+        EXPECT_EQ(kept.livePixelsDrawn(), all);
+        Renderer whole;
+        whole.renderAt(*s.root, s.t0 + 0.999, c.scale);
+        EXPECT_EQ(differing(frame, whole.renderAt(*s.root, s.t0 + 0.05, c.scale)), 0);
     }
 }
 

@@ -377,6 +377,52 @@ __attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, in
     return sampleEightAt(src, sw, sh, srcStride, px, py, out);
 }
 
+// Each 16-bit channel of `a` times that of `b`, divided by 255 rounded.
+__attribute__((target("avx2"))) inline __m256i cutTimes(__m256i a, __m256i b) {
+    return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80)),
+                              _mm256_set1_epi16(0x101));
+}
+
+// Eight pixels `s`, each times its coverage, over eight pixels of a row, as
+// cutOver(timesCoverage(...)) gives them (an uncovered pixel stays as it
+// is): the same roundings in 16-bit lanes.
+__attribute__((target("avx2"))) inline void cutOverEight(__m256i s, const unsigned char* covered, std::uint32_t* row) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(0xff);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    // Each pixel's coverage in its four bytes.
+    const __m256i k = _mm256_mullo_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covered))), _mm256_set1_epi32(0x01010101));
+    const __m256i sLo = cutTimes(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(k, zero));
+    const __m256i sHi = cutTimes(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(k, zero));
+    const __m256i clearLo = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xff), 0xff), ones);
+    const __m256i clearHi = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xff), 0xff), ones);
+    const __m256i dLo = cutTimes(_mm256_unpacklo_epi8(d, zero), clearLo);
+    const __m256i dHi = cutTimes(_mm256_unpackhi_epi8(d, zero), clearHi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                        _mm256_adds_epu8(_mm256_packus_epi16(sLo, sHi), _mm256_packus_epi16(dLo, dHi)));
+}
+
+// As the pixel-at-a-time loop of cutCopyRow below, eight pixels at a time
+// from pixel i on while the row's source pixels lie within the picture's
+// row; answers the pixel where it stopped.
+__attribute__((target("avx2"))) int cutCopyEight(const std::uint32_t* from, int sx, int sw,
+                                                 const unsigned char* covered, std::uint32_t* row, int count, int i) {
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    for (; i + 8 <= count && sx + i >= 0 && sx + i + 8 <= sw; i += 8) {
+        std::uint64_t k8 = 0;
+        std::memcpy(&k8, covered + i, 8);
+        if (!k8) continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + sx + i));
+        // Covered whole by opaque pixels: they replace the row's.
+        if (k8 == ~std::uint64_t(0) && _mm256_testc_si256(s, opaque)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), s);
+            continue;
+        }
+        cutOverEight(s, covered + i, row + i);
+    }
+    return i;
+}
+
 // Four quotients (n << 16) / d, n >= 0 and d > 0 below 2^31 (`by` holding
 // d and `reciprocal` 1 / d), each cut to its low 32 bits, in the low half
 // of a 64-bit lane: the floating quotient (off by less than one) floored,
@@ -612,6 +658,30 @@ bool rowsStart(const pixman_transform_t& transform, int ox, int oy, int rows) {
     for (int j = 0; j < rows; ++j)
         if (!pixelCentre(transform, ox, oy + j, &v)) return false;
     return true;
+}
+
+// One row of a cut picture whose pixels are the target's (each device
+// pixel's centre on a source pixel's): `count` pixels of the picture's row
+// `from` (none, if the row lies off the picture), from column sx on, each
+// times its coverage, over the row. Bilinear sampling there reads the one
+// pixel with all the weight: the pixel itself, or nothing off the picture.
+void cutCopyRow(const std::uint32_t* from, int sx, int sw, const unsigned char* covered, std::uint32_t* row,
+                int count) {
+    int i = 0;
+    auto one = [&](int at) {
+        const std::uint32_t k = covered[at];
+        if (!k) return;
+        const int x = sx + at;
+        const std::uint32_t p = from && x >= 0 && x < sw ? from[x] : 0;
+        row[at] = cutOver(timesCoverage(p, k), row[at]);
+    };
+#if CUT_SAMPLES_WIDE
+    if (from && wideCutSamples()) {
+        for (; i < count && sx + i < 0; ++i) one(i);
+        i = cutCopyEight(from, sx, sw, covered, row, count, i);
+    }
+#endif
+    for (; i < count; ++i) one(i);
 }
 
 } // namespace
@@ -901,6 +971,19 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
         starts[std::size_t(j) * 2] = std::uint32_t(v.vector[0]);
         starts[std::size_t(j) * 2 + 1] = std::uint32_t(v.vector[1]);
     }
+    // A picture whose pixels are the target's, moved by whole pixels: its
+    // rows are copied.
+    bool copied = ok && ux == 0x10000 && uy == 0 && transform.matrix[0][1] == 0 &&
+                  transform.matrix[1][1] == pixman_fixed_1;
+    for (int j = 0; copied && j < rh; ++j)
+        copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
+    for (int j = 0; copied && j < rh; ++j) {
+        const int sx = std::int32_t(starts[std::size_t(j) * 2]) >> 16, sy = std::int32_t(starts[std::size_t(j) * 2 + 1]) >> 16;
+        const auto* from = sy >= 0 && sy < sh ? reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy) * srcStride)
+                                              : nullptr;
+        cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
+                   reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
+    }
     // Tiles of a few columns by some rows, a row of tiles at a time: a
     // turned picture's row crosses the source's rows, and a tile's rows read
     // again what the rows above read; a tile's rows stay few, so that the
@@ -912,7 +995,7 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     // (The gathers index the picture's pixels in 32 bits.)
     const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
 #endif
-    for (int top = 0; ok && top < rh; top += kTileRows) {
+    for (int top = 0; ok && !copied && top < rh; top += kTileRows) {
         const int bottom = std::min(rh, top + kTileRows);
         for (int band = 0; band < rw; band += kBand) {
             const int bandEnd = std::min(rw, band + kBand);

@@ -583,11 +583,14 @@ void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer
         }
         // A cut part turned against the pixels (a flap folded over along a
         // slanted line) is sampled by the mapper, to the bit as Cairo draws
-        // it below, rather than on pixman's slow general path.
+        // it below, rather than on pixman's slow general path; so is one
+        // whose pixels are the target's (a page's flat part, cut by the
+        // fold), whose rows the mapper copies where the cut covers them.
         cairo_matrix_t onDevice;
         cairo_get_matrix(cr, &onDevice);
         cairo_matrix_multiply(&onDevice, &m, &onDevice);
-        if (!part.clip.empty() && opacity >= 1 && LayerPainter::turnedAgainstPixels(onDevice)) {
+        const bool samePixels = onDevice.xx == 1 && onDevice.yy == 1 && onDevice.xy == 0 && onDevice.yx == 0;
+        if (!part.clip.empty() && opacity >= 1 && (samePixels || LayerPainter::turnedAgainstPixels(onDevice))) {
             std::vector<PolygonPoint> cut;
             cut.reserve(part.clip.size());
             for (const gfx::Point& q : part.clip) cut.push_back({q.x * k, q.y * k});

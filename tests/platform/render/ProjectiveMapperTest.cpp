@@ -213,6 +213,59 @@ TEST(ProjectiveMapper, PerspectiveWarpMatchesPixmanToTheBit) {
     cairo_surface_destroy(picture);
 }
 
+// A cut picture drawn by the mapper and by Cairo (the map, a clip to the
+// cut, the picture bilinear), each over a background on an 800 x 600
+// target at `scale` pixels a point, within a clip rectangle or none: how
+// many pixels differ (colours only on a window's surface) and how many
+// Cairo's drawing changed. NO drawn when the mapper did not draw.
+struct CutComparison {
+    bool drawn = false;
+    int differing = 0, changed = 0;
+};
+
+CutComparison cutAgainstCairo(cairo_surface_t* picture, const Homography& map,
+                              const std::vector<render::PolygonPoint>& cut, double scale, bool clipped,
+                              cairo_format_t format) {
+    auto begin = [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
+        cairo_paint(cr);
+        cairo_scale(cr, scale, scale);
+        if (clipped) {
+            cairo_rectangle(cr, 100, 60, 200, 150);
+            cairo_clip(cr);
+        }
+    };
+    cairo_surface_t* mappedSurface = cairo_image_surface_create(format, 800, 600);
+    cairo_surface_t* expectedSurface = cairo_image_surface_create(format, 800, 600);
+    cairo_t* mapped = cairo_create(mappedSurface);
+    cairo_t* expected = cairo_create(expectedSurface);
+    begin(mapped);
+    begin(expected);
+    CutComparison out;
+    out.drawn = ProjectiveMapper::drawCut(mapped, picture, map, cut);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, map.m[0][0], map.m[0][1], map.m[1][0], map.m[1][1], map.m[2][0], map.m[2][1]);
+    cairo_transform(expected, &m);
+    for (const auto& q : cut) cairo_line_to(expected, q.x, q.y);
+    cairo_close_path(expected);
+    cairo_clip(expected);
+    cairo_set_source_surface(expected, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(expected), CAIRO_FILTER_BILINEAR);
+    cairo_paint(expected);
+    const uint32_t colours = format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t e = pixelAt(expectedSurface, x, y) & colours;
+            out.differing += (pixelAt(mappedSurface, x, y) & colours) != e;
+            out.changed += e != (0xff3399e6u & colours);
+        }
+    cairo_destroy(mapped);
+    cairo_destroy(expected);
+    cairo_surface_destroy(mappedSurface);
+    cairo_surface_destroy(expectedSurface);
+    return out;
+}
+
 TEST(ProjectiveMapper, CutPicturesTurnedAgainstThePixelsMatchCairoToTheBit) {
     // A page's flap: its picture mirrored across a slanted fold (or turned),
     // cut by a polygon in its own pixels, over a background, on screens of
@@ -250,45 +303,50 @@ TEST(ProjectiveMapper, CutPicturesTurnedAgainstThePixelsMatchCairoToTheBit) {
             map = Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny,
                                      2 * c.offset * nx + 60, 2 * c.offset * ny + 40);
         }
-        auto begin = [&](cairo_t* cr) {
-            cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
-            cairo_paint(cr);
-            cairo_scale(cr, c.scale, c.scale);
-            if (c.clipped) {
-                cairo_rectangle(cr, 100, 60, 200, 150);
-                cairo_clip(cr);
-            }
-        };
-        cairo_surface_t* mappedSurface = cairo_image_surface_create(c.format, 800, 600);
-        cairo_surface_t* expectedSurface = cairo_image_surface_create(c.format, 800, 600);
-        cairo_t* mapped = cairo_create(mappedSurface);
-        cairo_t* expected = cairo_create(expectedSurface);
-        begin(mapped);
-        begin(expected);
-        ASSERT_TRUE(ProjectiveMapper::drawCut(mapped, picture, map, cut)) << c.name;
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, map.m[0][0], map.m[0][1], map.m[1][0], map.m[1][1], map.m[2][0], map.m[2][1]);
-        cairo_transform(expected, &m);
-        for (const auto& q : cut) cairo_line_to(expected, q.x, q.y);
-        cairo_close_path(expected);
-        cairo_clip(expected);
-        cairo_set_source_surface(expected, picture, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(expected), CAIRO_FILTER_BILINEAR);
-        cairo_paint(expected);
-        int differing = 0, drawn = 0;
-        const uint32_t colours = c.format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x) {
-                const uint32_t e = pixelAt(expectedSurface, x, y) & colours;
-                differing += (pixelAt(mappedSurface, x, y) & colours) != e;
-                drawn += e != (0xff3399e6u & colours);
-            }
-        EXPECT_EQ(differing, 0) << c.name;
-        EXPECT_GT(drawn, 5000) << c.name;
-        cairo_destroy(mapped);
-        cairo_destroy(expected);
-        cairo_surface_destroy(mappedSurface);
-        cairo_surface_destroy(expectedSurface);
+        const CutComparison r = cutAgainstCairo(picture, map, cut, c.scale, c.clipped, c.format);
+        ASSERT_TRUE(r.drawn) << c.name;
+        EXPECT_EQ(r.differing, 0) << c.name;
+        EXPECT_GT(r.changed, 5000) << c.name;
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(ProjectiveMapper, CutPicturesStandingUprightMatchCairoToTheBit) {
+    // A page's flat part: its picture upright, cut by a slanted line, over a
+    // background: at its own size on whole pixels (its pixels copied where
+    // the cut covers them whole), moved within a pixel, enlarged, on a
+    // screen of two pixels a point whose pixels the picture's are, partly
+    // off the target, within a clip, on a window's surface. The mapper must
+    // give Cairo's pixels.
+    struct Case {
+        const char* name;
+        double scale, tx, ty;   // the map: the picture scaled, then moved (points)
+        double screen;          // device pixels a point
+        bool clipped;           // within a clip rectangle on whole pixels
+        cairo_format_t format;
+    };
+    const Case cases[] = {
+        {"at its own size, on whole pixels", 1, 60, 40, 1, false, CAIRO_FORMAT_ARGB32},
+        {"at the origin", 1, 0, 0, 1, false, CAIRO_FORMAT_ARGB32},
+        {"its pixels a screen's of two pixels a point", 0.5, 30, 20, 2, false, CAIRO_FORMAT_ARGB32},
+        {"partly off the target", 1, 650, -40, 1, false, CAIRO_FORMAT_ARGB32},
+        {"partly off the target's left", 1, -100, 500, 1, false, CAIRO_FORMAT_ARGB32},
+        {"within a clip", 1, 60, 40, 1, true, CAIRO_FORMAT_ARGB32},
+        {"on a window's surface", 1, 61, 39, 1, false, CAIRO_FORMAT_RGB24},
+        {"moved within a pixel", 1, 60.3, 40.75, 1, false, CAIRO_FORMAT_ARGB32},
+        {"moved right within a pixel", 1, 60.3, 40, 1, false, CAIRO_FORMAT_ARGB32},
+        {"moved down within a pixel", 1, 60, 40.5, 1, false, CAIRO_FORMAT_ARGB32},
+        {"enlarged", 1.5, 20, 10, 1, false, CAIRO_FORMAT_ARGB32},
+        {"at twice its size", 1, 20, 10, 2, false, CAIRO_FORMAT_ARGB32},
+    };
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    const std::vector<render::PolygonPoint> cut = {{60, 0}, {240, 0}, {240, 180}, {150, 180}};
+    for (const Case& c : cases) {
+        const Homography map = Homography::affine(c.scale, 0, 0, c.scale, c.tx, c.ty);
+        const CutComparison r = cutAgainstCairo(picture, map, cut, c.screen, c.clipped, c.format);
+        ASSERT_TRUE(r.drawn) << c.name;
+        EXPECT_EQ(r.differing, 0) << c.name;
+        EXPECT_GT(r.changed, 2000) << c.name;
     }
     cairo_surface_destroy(picture);
 }

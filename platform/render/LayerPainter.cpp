@@ -1,4 +1,5 @@
 #include "platform/render/LayerPainter.h"
+#include "platform/render/ProjectiveMapper.h"
 
 #include <cairo.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -519,15 +521,23 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
     for (; i < count; ++i) blendOne(i);
 }
 
-// Writes the pixels of `shown` (user space, standing on whole device rows
-// under the current matrix `m`, which only scales and moves) that lie in
-// device columns it covers whole and within the clip: `rows(x, y, count,
-// to)` writes `count` pixels of device row y from device column x on into
-// `to`. The rest of `shown` (the partly covered columns at its sides, the
-// pixels a clip between pixels covers in part) is left to Cairo, with the
-// source of `cr`. NO when it does not apply and nothing was drawn.
+// Writes the pixels of `shown` (user space, under the current matrix `m`,
+// which only scales and moves) that lie in device rows and columns it
+// covers whole and within the clip: `rows(x, y, count, to)` writes `count`
+// pixels of device row y from device column x on into `to`. The rest of
+// `shown` (the partly covered rows and columns at its sides, the pixels a
+// clip between pixels covers in part) is left to Cairo, with the source of
+// `cr`, when `restAgrees(xc, yc)` (the centre of the device extents of
+// Cairo's composite of the rest) holds; else nothing is drawn. NO when it
+// does not apply and nothing was drawn.
 template <class Rows>
 bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& shown, Rows&& rows) {
+    return paintWholeColumns(cr, m, shown, rows, [](double, double) { return true; });
+}
+
+template <class Rows, class Agrees>
+bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& shown, Rows&& rows,
+                       Agrees&& restAgrees) {
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
@@ -538,10 +548,10 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
     double sx0 = shown.minX() * m.xx + m.x0, sx1 = shown.maxX() * m.xx + m.x0;
     double sy0 = shown.minY() * m.yy + m.y0, sy1 = shown.maxY() * m.yy + m.y0;
     if (!std::isfinite(sx0) || !std::isfinite(sx1) || !std::isfinite(sy0) || !std::isfinite(sy1)) return false;
-    if (sy0 != std::floor(sy0) || sy1 != std::floor(sy1)) return false;
-    // The columns covered whole.
+    // The rows and columns covered whole.
     double cx0 = std::ceil(sx0), cx1 = std::floor(sx1);
-    if (!(cx1 > cx0)) return false;
+    const double cy0 = std::ceil(sy0), cy1 = std::floor(sy1);
+    if (!(cx1 > cx0) || !(cy1 > cy0)) return false;
 
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
@@ -558,7 +568,7 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
     // turned or not), so a clip that holds the corners of a rectangle holds
     // all of it. The corners are taken a 256th of a pixel in, the precision
     // of Cairo's edges.
-    double rx0 = cx0, rx1 = cx1, ry0 = sy0, ry1 = sy1;
+    double rx0 = cx0, rx1 = cx1, ry0 = cy0, ry1 = cy1;
     if (!wholePixels) {
         double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
         cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
@@ -583,9 +593,46 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
 
     double dox = 0, doy = 0;
     cairo_surface_get_device_offset(target, &dox, &doy);
+    int dstW = cairo_image_surface_get_width(target), dstH = cairo_image_surface_get_height(target);
+
+    // The rest, for Cairo: the partly covered rows and columns at the sides,
+    // and the pixels a clip between pixels covers in part.
+    const double bx0 = std::floor(sx0), bx1 = std::ceil(sx1), by0 = std::floor(sy0), by1 = std::ceil(sy1);
+    std::vector<cairo_rectangle_t> rest;
+    auto part = [&](double x0, double y0, double x1, double y1) {
+        if (x1 > x0 && y1 > y0) rest.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    part(bx0, by0, bx1, ry0);
+    part(bx0, ry1, bx1, by1);
+    part(bx0, ry0, rx0, ry1);
+    part(rx1, ry0, bx1, ry1);
+    // The rest within `shown` and the clip: where Cairo composites it.
+    auto clipRest = [&] {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        for (const cairo_rectangle_t& r : rest) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+    };
+    if (!rest.empty()) {
+        cairo_save(cr);
+        clipRest();
+        double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+        cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
+        cairo_restore(cr);
+        ex0 = std::max(ex0, -dox);
+        ey0 = std::max(ey0, -doy);
+        ex1 = std::min(ex1, dstW - dox);
+        ey1 = std::min(ey1, dstH - doy);
+        if (ex1 > ex0 && ey1 > ey0 && !restAgrees((ex0 + ex1) / 2, (ey0 + ey1) / 2)) {
+            cairo_rectangle_list_destroy(clip);
+            return false;
+        }
+    }
+
     cairo_surface_flush(target);
     unsigned char* dstData = cairo_image_surface_get_data(target);
-    int dstW = cairo_image_surface_get_width(target), dstH = cairo_image_surface_get_height(target);
     std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
     if (dstData) {
         for (int i = 0; i < pieces; ++i) {
@@ -602,26 +649,9 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
     }
     cairo_rectangle_list_destroy(clip);
 
-    // The rest, through Cairo: the partly covered columns at the sides, and
-    // the pixels a clip between pixels covers in part.
-    cairo_new_path(cr);
-    cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
-    cairo_clip(cr);
-    cairo_identity_matrix(cr);
-    const double bx0 = std::floor(sx0), bx1 = std::ceil(sx1);
-    bool rest = false;
-    auto part = [&](double x0, double y0, double x1, double y1) {
-        if (!(x1 > x0) || !(y1 > y0)) return;
-        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-        rest = true;
-    };
-    part(bx0, sy0, bx1, ry0);
-    part(bx0, ry1, bx1, sy1);
-    part(bx0, ry0, rx0, ry1);
-    part(rx1, ry0, bx1, ry1);
-    cairo_set_matrix(cr, &m);
-    if (rest) {
-        cairo_clip(cr);
+    if (!rest.empty()) {
+        clipRest();
+        cairo_set_matrix(cr, &m);
         cairo_paint(cr);
     }
     return true;
@@ -840,8 +870,8 @@ void overRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
 }
 
 // Draws the source of `cr`, a picture standing upright at half the device's
-// pixels (a picture of one pixel a point on a screen of two), within
-// `shown`: the columns the picture covers whole, on whole device rows,
+// pixels (a picture of one pixel a point on a screen of two, or a hair off
+// that), within `shown`: the rows and columns the picture covers whole,
 // sampled here as pixman samples them (each device pixel's centre taken to
 // the picture in 16.16, bilinear in 128ths, the picture padded), copied
 // when the picture is opaque, else gone over what is there; the rest left
@@ -856,9 +886,7 @@ bool paintDoubledPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
     cairo_matrix_t toDevicePattern = m;
     if (cairo_matrix_invert(&toDevicePattern) != CAIRO_STATUS_SUCCESS) return false;
     cairo_matrix_multiply(&toDevicePattern, &toDevicePattern, &toPattern);
-    if (toDevicePattern.xx != 0.5 || toDevicePattern.yy != 0.5 || toDevicePattern.xy != 0 ||
-        toDevicePattern.yx != 0)
-        return false;
+    if (toDevicePattern.xy != 0 || toDevicePattern.yx != 0) return false;
     const double ox = toDevicePattern.x0, oy = toDevicePattern.y0;
     if (!std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > 1 << 20 || std::fabs(oy) > 1 << 20)
         return false;
@@ -869,8 +897,54 @@ bool paintDoubledPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
     if (!srcData || srcW <= 0 || srcH <= 0) return false;
     // pixman's sample point of device pixel x: (x + ½)·½ + ox, less half a
     // source pixel for the bilinear filter, in 16.16.
-    const std::int64_t startX = std::llround(ox * 65536.0) + 0x4000 - 0x8000;
-    const std::int64_t startY = std::llround(oy * 65536.0) + 0x4000 - 0x8000;
+    std::int64_t startX = std::llround(ox * 65536.0) + 0x4000 - 0x8000;
+    std::int64_t startY = std::llround(oy * 65536.0) + 0x4000 - 0x8000;
+    // Half a pixel a device pixel in 16.16 and its move, for a composite
+    // about (xc, yc); NO for any other map.
+    auto fixedAbout = [&](double xc, double yc, std::int64_t* fx, std::int64_t* fy) {
+        std::int32_t fixed[3][3];
+        int xOffset = 0, yOffset = 0;
+        ProjectiveMapper::cairoFixedMap(toDevicePattern, xc, yc, fixed, &xOffset, &yOffset);
+        if (fixed[0][0] != 0x8000 || fixed[1][1] != 0x8000 || fixed[0][1] != 0 || fixed[1][0] != 0) return false;
+        *fx = std::int64_t(fixed[0][2]) + std::int64_t(xOffset) * 0x8000 + 0x4000 - 0x8000;
+        *fy = std::int64_t(fixed[1][2]) + std::int64_t(yOffset) * 0x8000 + 0x4000 - 0x8000;
+        return true;
+    };
+    std::function<bool(double, double)> restAgrees = [](double, double) { return true; };
+    // A map a hair off half a pixel (float transforms leave the scale of a
+    // picture drawn at the screen's a few millionths off) is half in 16.16,
+    // and moved so that pixman and the exact map agree at the middle of
+    // Cairo's composite: its pixels are sampled as pixman samples that map,
+    // where the rest left to Cairo is composited about a middle that gives
+    // the same map.
+    if (toDevicePattern.xx != 0.5 || toDevicePattern.yy != 0.5) {
+        constexpr double kHair = 1.0 / 262144;
+        if (!(std::fabs(toDevicePattern.xx - 0.5) < kHair && std::fabs(toDevicePattern.yy - 0.5) < kHair)) return false;
+        double dox = 0, doy = 0;
+        cairo_surface_get_device_offset(cairo_get_group_target(cr), &dox, &doy);
+        if (dox != 0 || doy != 0) return false;
+        // Cairo composites the picture over its clip to `shown`, within the
+        // target.
+        cairo_surface_t* target = cairo_get_group_target(cr);
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+        cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
+        cairo_restore(cr);
+        ex0 = std::max(ex0, 0.0);
+        ey0 = std::max(ey0, 0.0);
+        ex1 = std::min(ex1, double(cairo_image_surface_get_width(target)));
+        ey1 = std::min(ey1, double(cairo_image_surface_get_height(target)));
+        if (!(ex1 > ex0) || !(ey1 > ey0) || !fixedAbout((ex0 + ex1) / 2, (ey0 + ey1) / 2, &startX, &startY))
+            return false;
+        restAgrees = [&, startX, startY](double xc, double yc) {
+            std::int64_t fx = 0, fy = 0;
+            return fixedAbout(xc, yc, &fx, &fy) && fx == startX && fy == startY;
+        };
+    }
     return paintWholeColumns(cr, m, shown, [&](int x, int y, int count, std::uint32_t* to) {
         const std::int64_t vy = startY + std::int64_t(y) * 0x8000;
         const int row = int(vy >> 16), dy = int((vy >> 9) & 0x7f);
@@ -886,7 +960,7 @@ bool paintDoubledPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
         if (sampled.size() < std::size_t(count)) sampled.resize(std::size_t(count));
         doubledRow(rowAt(row), rowAt(row + 1), srcW, at, dy, count, sampled.data());
         overRow(sampled.data(), to, count);
-    });
+    }, restAgrees);
 }
 
 } // namespace

@@ -695,6 +695,14 @@ bool ProjectiveMapper::warp(const std::int32_t (&matrix)[3][3], const unsigned c
     return warpThroughMask<false>(transform, src, sw, sh, srcStride, mask, maskStride, out, outStride, rw, rh, ox, oy);
 }
 
+void ProjectiveMapper::cairoFixedMap(const cairo_matrix_t& matrix, double xc, double yc, std::int32_t (&fixed)[3][3],
+                                     int* xOffset, int* yOffset) {
+    pixman_transform_t t;
+    cutTransform(matrix, xc, yc, &t, xOffset, yOffset);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) fixed[i][j] = t.matrix[i][j];
+}
+
 std::uint64_t ProjectiveMapper::straightDrawCount() { return straightDraws.load(std::memory_order_relaxed); }
 
 bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homography& toUser, double opacity,

@@ -14,6 +14,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_matrix cairo_matrix_t;
 
 namespace render {
 
@@ -81,6 +82,15 @@ public:
     static bool warp(const std::int32_t (&matrix)[3][3], const unsigned char* src, int sw, int sh,
                      std::size_t srcStride, const unsigned char* mask, std::size_t maskStride, unsigned char* out,
                      std::size_t outStride, int rw, int rh, int ox, int oy);
+
+    // The device → picture map `matrix` in 16.16 as Cairo gives it to
+    // pixman for a composite whose extents centre on (xc, yc): the whole
+    // pixels of its move taken out (device pixel (x, y) is then sampled at
+    // pixel (x + xOffset, y + yOffset) of the map `fixed`, rows X, Y and W),
+    // the rest rounded, the move set so that pixman and the exact map agree
+    // at the centre.
+    static void cairoFixedMap(const cairo_matrix_t& matrix, double xc, double yc, std::int32_t (&fixed)[3][3],
+                              int* xOffset, int* yOffset);
 
     // Draws `source` (ARGB32) through the affine map `toUser` into the user
     // space of `cr`, cut to the convex polygon `cut` (source pixels), over

@@ -339,6 +339,21 @@ TEST(LayerPainter, UprightPicturesShownAtTwiceTheirSizeMatchCairoToTheBit) {
         {"in a group within a clip", 12.9, 8, 0, 2, 1, Scene::WholePixels, true},
         {"faded", 20.5, 10, 0, 2, 0.5, Scene::None, false},
         {"down by a fraction", 20, 10.5, 0, 2, 1, Scene::None, false},
+        // A hair off twice (float transforms leave a millionth or so): half
+        // a pixel a device pixel in 16.16, moved to agree with the exact map
+        // at the composite's middle, a few 65536ths off at its edges.
+        {"a hair over twice, clipped to its own edges", 20, 10, 0, 2.0000041, 1, Scene::OwnEdges, false},
+        {"a hair under twice, on whole pixels", 21, 11, 0, 1.999996, 1, Scene::None, false},
+        {"a hair over twice, sliding", 13.71, 24.25, 0, 2.000007, 1, Scene::None, false},
+        {"a hair over twice, across a clip between pixels", 8.7, 6, 0, 2.000005, 1, Scene::BetweenPixels, false},
+        {"a hair over twice, partly off the right and bottom", 101.5, 71, 0, 2.000002, 1, Scene::None, false},
+        {"a hair under twice, partly off the left", -30.25, 20, 0, 1.999993, 1, Scene::WholePixels, false},
+        {"a hair over twice, in a group within a clip", 12.9, 8, 0, 2.000006, 1, Scene::WholePixels, true},
+        {"a hair over twice, within a round clip", 25.5, 15, 0, 2.000003, 1, Scene::Round, false},
+        // Only its left column partly covered within the clip: Cairo would
+        // composite that column about another middle, so all is Cairo's.
+        {"a hair over twice, its left column alone left to Cairo", 30.5, 20, 0, 2.000014, 1, Scene::WholePixels,
+         false},
     };
     for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
         for (cairo_surface_t* picture : {opaque, translucent})

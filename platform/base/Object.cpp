@@ -60,7 +60,7 @@ std::vector<ResetEntry>& resets() {
 
 bool isMainThread() { return std::this_thread::get_id() == gMainThread; }
 
-void ReleaseDeleter::runReleaseSteps(Object* object) {
+void LastRelease::runReleaseSteps(Object* object) {
     object->released_ = true;
     object->teardown();
 }
@@ -71,14 +71,14 @@ void releaseOnMain(Object* object) {
     // run now, in the caller's sequence; then whatever is still aimed at the
     // object (delayed calls, timers, frame observers, observations) is
     // dropped, and the memory waits for the end of the turn.
-    ReleaseDeleter::runReleaseSteps(object);
+    LastRelease::runReleaseSteps(object);
     RunLoop::main().dropTarget(object);
     NotificationCenter::defaultCenter().removeObserver(object);
     pool().push_back(object);
 }
 } // namespace
 
-void ReleaseDeleter::operator()(Object* object) const {
+void LastRelease::release(Object* object) {
     if (!object) return;
     if (!isMainThread()) {
         {
@@ -117,7 +117,13 @@ void drainReleasePool() {
         std::vector<Object*> objects;
         objects.swap(*spare);
         objects.swap(pool());
-        for (Object* object : objects) delete object;
+        for (Object* object : objects) {
+            // The object shares its block with its reference counts: the
+            // block is held until the object is fully destroyed, and freed
+            // then unless a Weak of it is still about.
+            const Weak<Object> block = object->weak_from_this();
+            object->~Object();
+        }
         objects.clear();
         if (objects.capacity() > spare->capacity()) spare->swap(objects);
     }

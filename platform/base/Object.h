@@ -7,8 +7,9 @@
 //   1. every Weak expires at once (no callback reaches the object any more);
 //   2. teardown() runs at once, so the release steps keep their place in the
 //      caller's sequence;
-//   3. the memory is queued and freed when the release pool drains at the end
-//      of the run-loop turn (or at drainReleasePool()/runUntilIdle()).
+//   3. the object is queued and destroyed when the release pool drains at the
+//      end of the run-loop turn (or at drainReleasePool()/runUntilIdle()); its
+//      memory is freed then, or when the last Weak of it goes.
 // Code still running inside a released object therefore runs on valid memory.
 //
 // make() is the only way to make such an object: every constructor of a class
@@ -16,6 +17,7 @@
 // that make() makes puts BOOKLOOM_MADE_BY_MAKE at the top of its body. An
 // object made any other way (on the stack, with new or std::make_shared)
 // would skip the release steps, so the compiler refuses it.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -27,13 +29,15 @@ template <class T> using Strong = std::shared_ptr<T>;
 template <class T> using Weak = std::weak_ptr<T>;
 
 template <class T, class... Args> Strong<T> make(Args&&... args);
+template <class T> struct MadeAllocator;
 
 } // namespace base
 
 // Lets base::make reach the class's non-public constructors. Put it at the top
 // of the body of every class that make<T> makes; it changes no access of what
 // follows it.
-#define BOOKLOOM_MADE_BY_MAKE \
+#define BOOKLOOM_MADE_BY_MAKE                                  \
+    template <class MadeT> friend struct ::base::MadeAllocator; \
     template <class MadeT, class... MadeArgs> friend ::base::Strong<MadeT>(::base::make)(MadeArgs&&...)
 
 namespace base {
@@ -63,17 +67,36 @@ protected:
     template <class T> Weak<T> weakSelf() { return std::static_pointer_cast<T>(shared_from_this()); }
 
 private:
-    friend struct ReleaseDeleter;
+    friend struct LastRelease;
     bool released_ = false;
 };
 
-// The deleter installed by make(): runs teardown at once and queues the
-// memory in the release pool. A last release on another thread posts both to
-// the main thread.
-struct ReleaseDeleter {
-    void operator()(Object* object) const;
+// What the last Strong's going does: marks the object released, runs its
+// teardown at once and queues it in the release pool. A last release on
+// another thread posts all three to the main thread.
+struct LastRelease {
+    static void release(Object* object);
     // Marks the object released and runs its teardown (main thread).
     static void runReleaseSteps(Object* object);
+};
+
+// The allocator make() makes objects with: the object and its reference
+// counts share one block (one allocation, not two, per object). Where the
+// shared pointer would destroy the object when its last Strong goes, this
+// runs LastRelease instead; the release pool destroys the object when it
+// drains, and the block is freed when the last Weak of it (the object's own
+// among them) has gone.
+template <class T> struct MadeAllocator {
+    using value_type = T;
+    MadeAllocator() = default;
+    template <class U> MadeAllocator(const MadeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U, class... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+    template <class U> void destroy(U* p) { LastRelease::release(p); }
+    template <class U> bool operator==(const MadeAllocator<U>&) const noexcept { return true; }
 };
 
 template <class T, class... Args>
@@ -81,7 +104,7 @@ Strong<T> make(Args&&... args) {
     static_assert(std::is_base_of_v<Object, T>, "make<T> needs a base::Object");
     static_assert(!std::is_constructible_v<T, Args&&...>,
                   "constructors of reference-counted objects are not public: make<T> alone makes them");
-    return Strong<T>(new T(std::forward<Args>(args)...), ReleaseDeleter{});
+    return std::allocate_shared<T>(MadeAllocator<T>(), std::forward<Args>(args)...);
 }
 
 // Frees the memory of every released object queued so far.

@@ -53,6 +53,7 @@ void Renderer::Impl::end(const Pass& p) {
         it = livePictures.erase(it);
     }
     if (rippleScratch.lastPass != p.serial) giveBack(std::move(rippleScratch.surface));
+    if (flatScratch.lastPass != p.serial) giveBack(std::move(flatScratch.surface));
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -354,6 +355,7 @@ void Renderer::clearCaches() {
     impl_->pictures.clear();
     impl_->livePictures.clear();
     impl_->rippleScratch.surface = Impl::Surface();
+    impl_->flatScratch.surface = Impl::Surface();
     impl_->spares.clear();
     impl_->layerPictures.clear();
     impl_->shadows.clear();

@@ -234,6 +234,10 @@ struct Renderer::Impl {
     void drawProjective(cairo_t* cr, const Node& n, const LayerState& s, const Homography& h, double opacity,
                         Pass& p);
 
+    // Clears a perspective layer's picture (its extent `ext` at `k` pixels
+    // a point) but where the layer's drawing is sure to paint opaque.
+    void clearBeside(Surface& picture, const Node& n, const LayerState& s, const gfx::Rect& ext, double k, Pass& p);
+
     void paintShadow(cairo_t* cr, const Node& n, const LayerState& s, double opacity, const gfx::Image* bitmap,
                      const Pass& p);
 
@@ -500,6 +504,11 @@ struct Renderer::Impl {
         std::uint64_t lastPass = 0;
     };
     Scratch rippleScratch;
+    // The picture a perspective layer is flattened into, kept from frame to
+    // frame (a flap turns at one size for many frames): taken again when it
+    // is the size asked for and no layer being flattened holds it.
+    Scratch flatScratch;
+    bool flatScratchHeld = false;
 
     CachedPicture* fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot, double k, int w, int h,
                                Pass& p);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace render {
 
@@ -208,16 +209,61 @@ void Renderer::Impl::drawProjective(cairo_t* cr, const Node& n, const LayerState
         if (std::fabs(area) > 1 && (area > 0) != (deviceSense > 0)) return;
     }
     double k = pictureScale(wanted, ext, p.maxScale);
-    Surface picture = makeSurface(int(std::ceil(ext.width() * k)), int(std::ceil(ext.height() * k)));
-    if (!picture) return;
+    const int pw = int(std::ceil(ext.width() * k)), ph = int(std::ceil(ext.height() * k));
+    // The kept picture when no layer being flattened holds it (a layer
+    // flattened within this one's drawing makes its own).
+    Surface own;
+    Surface* picture = &own;
+    const bool kept = !flatScratchHeld;
+    if (kept) {
+        picture = &flatScratch.surface;
+        if (!*picture || cairo_image_surface_get_width(picture->surface) != pw ||
+            cairo_image_surface_get_height(picture->surface) != ph) {
+            giveBack(std::move(*picture));
+            *picture = takePicture(pw, ph, false);
+        }
+        flatScratch.lastPass = p.serial;
+        // Clear but where the layer is sure to paint opaque (a page's
+        // picture covers all of a flap but the last part of a pixel).
+        if (*picture) clearBeside(*picture, n, s, ext, k, p);
+    } else {
+        *picture = makeSurface(pw, ph);
+    }
+    if (!*picture) return;
     ++picturesMade;
-    cairo_t* off = cairo_create(picture.surface);
+    flatScratchHeld = flatScratchHeld || kept;
+    cairo_t* off = cairo_create(picture->surface);
     cairo_scale(off, k, k);
     cairo_translate(off, -ext.origin.x, -ext.origin.y);
     drawContent(off, n, s, 1.0, p);
     cairo_destroy(off);
     Homography map = Homography::scale(1 / k, 1 / k).then(Homography::translation(ext.origin.x, ext.origin.y)).then(h);
-    ProjectiveMapper::draw(cr, picture.surface, map, opacity, !s.doubleSided);
+    ProjectiveMapper::draw(cr, picture->surface, map, opacity, !s.doubleSided);
+    if (kept) flatScratchHeld = false;
+}
+
+void Renderer::Impl::clearBeside(Surface& picture, const Node& n, const LayerState& s, const gfx::Rect& ext, double k,
+                                 Pass& p) {
+    const int w = cairo_image_surface_get_width(picture.surface), h = cairo_image_surface_get_height(picture.surface);
+    const cairo_rectangle_int_t whole{0, 0, w, h};
+    cairo_region_t* cover = cairo_region_create();
+    int budget = 64;
+    addOpaqueCover(n, s, -ext.origin.x * k, -ext.origin.y * k, k, gfx::Rect(0, 0, float(w), float(h)), cover, p, 0,
+                   budget);
+    cairo_region_t* bare = cairo_region_create_rectangle(&whole);
+    cairo_region_subtract(bare, cover);
+    cairo_surface_flush(picture.surface);
+    unsigned char* data = cairo_image_surface_get_data(picture.surface);
+    const std::size_t stride = std::size_t(cairo_image_surface_get_stride(picture.surface));
+    for (int i = 0, pieces = cairo_region_num_rectangles(bare); data && i < pieces; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(bare, i, &r);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memset(data + std::size_t(y) * stride + std::size_t(r.x) * 4, 0, std::size_t(r.width) * 4);
+    }
+    cairo_surface_mark_dirty(picture.surface);
+    cairo_region_destroy(bare);
+    cairo_region_destroy(cover);
 }
 
 void Renderer::Impl::paintShadow(cairo_t* cr, const Node& n, const LayerState& s, double opacity,

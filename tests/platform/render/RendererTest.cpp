@@ -335,6 +335,50 @@ TEST(Renderer, PerspectiveLayerFlattensItsSubtreeAndKeepsItsOpacity) {
     }
 }
 
+TEST(Renderer, APerspectivePictureKeptFromFrameToFrameShowsOnlyTheNewDrawing) {
+    // Cards of one size in perspective, drawn one after another by one
+    // renderer (which keeps the flattened picture for the next) and each by
+    // a renderer of its own: the same pixels, whatever the card before left
+    // in the kept picture.
+    auto card = [](int kind) {
+        auto root = layerWith({0, 0, 200, 200}, gfx::Color::white());
+        auto c = layerWith({50, 50, 100, 100});
+        c->setTransform(gfx::Transform3D::concat(gfx::Transform3D::rotation(0.6, 0, 1, 0),
+                                                 gfx::Transform3D::perspective(-0.004)));
+        switch (kind) {
+        case 0:   // opaque all over
+            c->setContents(solid(100, 100, kRed));
+            break;
+        case 1:   // a small box only
+            c->addSublayer(layerWith({40, 40, 20, 20}, gfx::Color::blue()));
+            break;
+        case 2:   // an opaque picture over its left half, a faded one beside it
+            c->setContents(split(100, 100));
+            c->setContentsGravity(layer::ContentsGravity::Left);
+            c->addSublayer(layerWith({50, 0, 50, 100}, gfx::Color(0, 1, 0, 0.5f)));
+            break;
+        default:   // translucent all over
+            c->setBackgroundColor(gfx::Color(0, 0, 0, 0.3f));
+            break;
+        }
+        root->addSublayer(c);
+        return root;
+    };
+    Renderer kept;
+    for (int kind : {0, 1, 0, 2, 3, 2, 0, 3}) {
+        SCOPED_TRACE(kind);
+        auto root = card(kind);
+        auto again = kept.renderAt(*root, 0);
+        Renderer fresh;
+        auto alone = fresh.renderAt(*root, 0);
+        ASSERT_TRUE(again && alone);
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) differing += again->pixelAt(x, y) != alone->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(Renderer, TransformLayerKeepsItsSublayersIn3D) {
     Renderer r;
     // Height of the drawn column at x, in pixels with alpha.

@@ -31,6 +31,29 @@ Uint32 ensureWakeEvent() {
     return type;
 }
 
+// Whether Ctrl was held when the button that is being handled went down.
+// SDL reads every event the window has waiting before it hands the first
+// one over, so its keyboard state is the one after the last of them: a
+// Ctrl press and a button press that arrive together would otherwise be
+// judged by whatever Ctrl does later in the batch. A Ctrl key event still
+// queued behind the button's happened after it and tells how Ctrl stood
+// before; with none, SDL's state is that at the press.
+bool presenterCtrlHeldAtPress() {
+    constexpr int kLookAhead = 64;
+    SDL_Event pending[kLookAhead];
+    const int n = SDL_PeepEvents(pending, kLookAhead, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
+    for (int i = 0; i < n; ++i) {
+        const SDL_KeyboardEvent& key = pending[i].key;
+        if (key.keysym.sym != SDLK_LCTRL && key.keysym.sym != SDLK_RCTRL) continue;
+        // Let go, or repeating while held: it was down at the press.
+        if (key.type == SDL_KEYUP || key.repeat) return true;
+        // Pressed after the button: only the other Ctrl key can have been down.
+        const Uint16 other = key.keysym.sym == SDLK_LCTRL ? KMOD_RCTRL : KMOD_LCTRL;
+        return (key.keysym.mod & other) != 0;
+    }
+    return (SDL_GetModState() & KMOD_CTRL) != 0;
+}
+
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction draw, PresenterInput* input) {
@@ -391,7 +414,7 @@ void Presenter::handle(const SDL_Event& event) {
         if (event.button.button == SDL_BUTTON_LEFT && !pressed_) {
             pressed_ = true;
             pressPoint_ = toPoints(event.button.x, event.button.y);
-            pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+            pinching_ = presenterCtrlHeldAtPress();
             pinchPivot_ = pinchPivot(pressPoint_, options_.uprightSize);
             deliverTouches(TouchPhase::Began, pressPoint_);
         }

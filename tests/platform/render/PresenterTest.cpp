@@ -201,6 +201,63 @@ TEST(Presenter, APinchsSecondFingerStartsApartTowardsTheScreensMiddle) {
     }
 }
 
+// The window's events reach the presenter in batches, and SDL's keyboard
+// state is the one after the whole batch: whether a press is a pinch is told
+// by Ctrl as it stood when the button went down, from the Ctrl key events
+// queued behind the press, so a Ctrl press and a drag that arrive together
+// pinch as they do one frame apart.
+TEST(Presenter, CtrlDecidesAPinchAsItStoodWhenTheButtonWentDownInABatchOfEvents) {
+    struct Key {
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;   // the modifiers after the key, as SDL gives them
+        bool repeat;
+    };
+    struct Case {
+        const char* name;
+        Uint16 stateAfterBatch;   // SDL's modifier state once the batch is read
+        std::vector<Key> before, after;   // key events around the button's press
+        bool pinch;
+    };
+    const Key ctrlDown{SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL, false};
+    const Key ctrlUp{SDL_KEYUP, SDLK_LCTRL, KMOD_NONE, false};
+    const Case cases[] = {
+        {"Ctrl pressed and let go around the drag", KMOD_NONE, {ctrlDown}, {ctrlUp}, true},
+        {"Ctrl held from before, let go after the drag", KMOD_NONE, {}, {ctrlUp}, true},
+        {"Ctrl pressed after the button", KMOD_LCTRL, {}, {ctrlDown}, false},
+        {"Ctrl repeating while held", KMOD_LCTRL, {}, {{SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL, true}}, true},
+        {"left Ctrl pressed after the button, right Ctrl held", KMOD_CTRL, {},
+         {{SDL_KEYDOWN, SDLK_LCTRL, KMOD_CTRL, false}}, true},
+        {"Ctrl held, no key event in the batch", KMOD_LCTRL, {}, {}, true},
+        {"no Ctrl at all", KMOD_NONE, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        ASSERT_TRUE(f.presenter);
+        auto pushKeys = [](const std::vector<Key>& keys) {
+            for (const Key& k : keys) {
+                SDL_Event e{};
+                e.type = k.type;
+                e.key.keysym.sym = k.sym;
+                e.key.keysym.mod = k.mod;
+                e.key.repeat = k.repeat ? 1 : 0;
+                SDL_PushEvent(&e);
+            }
+        };
+        SDL_SetModState(SDL_Keymod(c.stateAfterBatch));
+        pushKeys(c.before);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 40, 80);
+        pushKeys(c.after);
+        pushMouse(SDL_MOUSEMOTION, 60, 80);
+        pushMouse(SDL_MOUSEBUTTONUP, 60, 80);
+        f.presenter->pumpEvents();
+        SDL_SetModState(KMOD_NONE);
+        const std::vector<std::string> pinch{"began 20,40 120,40", "moved 30,40 110,40", "ended 30,40 110,40"};
+        const std::vector<std::string> drag{"began 20,40", "moved 30,40", "ended 30,40"};
+        EXPECT_EQ(f.log.lines, c.pinch ? pinch : drag) << c.name;
+    }
+}
+
 TEST(Presenter, TheWindowIsCentredAndItsTopLeftCornerStaysOnTheScreen) {
     using render::DeviceBox;
     struct Case {

@@ -408,18 +408,19 @@ DeviceBox Renderer::Impl::partsReach(const std::vector<layer::TransitionPart>& p
             if (!std::isfinite(q.x) || !std::isfinite(q.y)) return whole;
             cut.push_back({q.x, q.y});
         }
-        // A part placed flat: what lands outside the bounds is never seen.
+        // A part placed flat: what lands outside the bounds is never seen
+        // (beyond the pixels that the bounds' edges cross).
         const gfx::Transform3D& m = part.transform;
         if (m.m14 == 0 && m.m24 == 0 && m.m44 != 0 && std::isfinite(m.m44)) {
-            const double s = 1.0 / m.m44;
+            const double s = 1.0 / m.m44, margin = spread / k;
             const double ax = m.m11 * s, bx = m.m21 * s, cx = m.m41 * s;
             const double ay = m.m12 * s, by = m.m22 * s, cy = m.m42 * s;
-            // Within 0 <= x' <= width and 0 <= y' <= height, where
+            // Within -margin <= x' <= width + margin and likewise y', where
             // x' = ax·x + bx·y + cx and y' = ay·x + by·y + cy.
-            cut = transitionsKeepWhere(cut, -ax, -bx, cx);
-            cut = transitionsKeepWhere(cut, ax, bx, double(size.width) - cx);
-            cut = transitionsKeepWhere(cut, -ay, -by, cy);
-            cut = transitionsKeepWhere(cut, ay, by, double(size.height) - cy);
+            cut = transitionsKeepWhere(cut, -ax, -bx, cx + margin);
+            cut = transitionsKeepWhere(cut, ax, bx, double(size.width) + margin - cx);
+            cut = transitionsKeepWhere(cut, -ay, -by, cy + margin);
+            cut = transitionsKeepWhere(cut, ay, by, double(size.height) + margin - cy);
         }
         if (cut.empty()) continue;
         double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;

@@ -313,21 +313,33 @@ TEST(RendererCurl, TheLivePageIsDrawnOnlyWhereTheTurnShowsItAndFramesMatchItDraw
     // drawn once, and every frame is the frame drawn with the whole picture
     // (made by a renderer that first drew the turn's last moment, which
     // shows all of the page).
-    for (float scale : {1.0f, 2.0f}) {
+    // At a scale between the pixels (the bounds' edges cross pixels), an
+    // uncurl still draws only what lands on the page; a curl draws the new
+    // page whole, the old one not covering it pixel for pixel.
+    for (float scale : {1.0f, 2.0f, 1.37f}) {
         for (auto type : {layer::TransitionType::PageCurl, layer::TransitionType::PageUnCurl}) {
             SCOPED_TRACE(std::string(layer::Transition::nameOf(type)) + " at " + std::to_string(scale) + "x");
             CurlScene s = curlScene(type);
             addEveryKindOfDrawing(*s.page);
-            // The new page's own picture as fine as the screen.
+            // The new page's own picture as fine as the screen (between the
+            // pixels, a colour: a picture would be scaled, drawn whole).
             if (scale == 2) s.page->setContents(bandsAtTwice(0xff30a040u, 0xffe04060u));
-            const std::size_t all = std::size_t(W * scale) * std::size_t(H * scale);
+            if (scale == 1.37f) {
+                s.page->setContents(nullptr);
+                s.page->setBackgroundColor(gfx::Color(0.3f, 0.6f, 0.2f, 1));
+            }
+            const std::size_t all = std::size_t(std::ceil(W * scale)) * std::size_t(std::ceil(H * scale));
             Renderer whole;
             whole.renderAt(*s.root, s.t0 + 0.999, scale);
             ASSERT_EQ(whole.livePixelsDrawn(), all);
             Renderer kept;
             kept.renderAt(*s.root, s.t0 + 0.02, scale);
             EXPECT_GT(kept.livePixelsDrawn(), 0u);
-            EXPECT_LE(kept.livePixelsDrawn(), all / 8);
+            const bool pixelForPixel = scale != 1.37f;
+            if (pixelForPixel || type == layer::TransitionType::PageUnCurl)
+                EXPECT_LE(kept.livePixelsDrawn(), all / 8);
+            else
+                EXPECT_EQ(kept.livePixelsDrawn(), all);
             for (double at : {0.02, 0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9, 0.97}) {
                 auto frame = kept.renderAt(*s.root, s.t0 + at, scale);
                 EXPECT_EQ(differing(frame, whole.renderAt(*s.root, s.t0 + at, scale)), 0) << "at " << at;
@@ -338,6 +350,71 @@ TEST(RendererCurl, TheLivePageIsDrawnOnlyWhereTheTurnShowsItAndFramesMatchItDraw
             // The whole picture drew nothing more.
             EXPECT_EQ(whole.livePixelsDrawn(), all);
         }
+    }
+}
+
+TEST(RendererCurl, WhereTheOldPageLiesFlatItsOwnPixelsShow) {
+    // The new page is left out under the old page's flat part: every pixel
+    // that part covers whole (away from the folded flap over it) is the old
+    // page's own pixel.
+    gfx::ImagePtr old;
+    CurlScene s = curlScene(layer::TransitionType::PageCurl, true,
+                            [&](CurlScene& scene) { old = Renderer().renderLayer(*scene.page, 1); });
+    addEveryKindOfDrawing(*s.page);
+    ASSERT_TRUE(old);
+    for (double at : {0.02, 0.15, 0.3, 0.45}) {
+        SCOPED_TRACE("at " + std::to_string(at));
+        auto frame = Renderer().renderAt(*s.root, s.t0 + at);
+        auto transition = s.page->transitionAt(s.t0 + at);
+        ASSERT_TRUE(transition && frame);
+        const auto parts = transition->parts({float(W), float(H)});
+        ASSERT_EQ(parts.size(), 3u);
+        const std::vector<gfx::Point>& flat = parts[1].clip;
+        ASSERT_GE(flat.size(), 3u);
+        // Inside the convex cut: on the same side of every edge as its
+        // other corners.
+        auto inside = [&](double x, double y) {
+            int sense = 0;
+            for (std::size_t i = 0; i < flat.size(); ++i) {
+                const gfx::Point a = flat[i], b = flat[(i + 1) % flat.size()];
+                const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+                const int side = cross > 1e-9 ? 1 : cross < -1e-9 ? -1 : 0;
+                if (side == 0 || (sense != 0 && side != sense)) return false;
+                sense = side;
+            }
+            return true;
+        };
+        // The flap as placed, and how near a point is to it (0 inside).
+        std::vector<gfx::Point> flap;
+        for (const gfx::Point& q : parts[2].clip) {
+            const gfx::Transform3D& m = parts[2].transform;
+            flap.push_back({float(q.x * m.m11 + q.y * m.m21 + m.m41), float(q.x * m.m12 + q.y * m.m22 + m.m42)});
+        }
+        auto nearFlap = [&](double x, double y) {
+            if (flap.size() < 3) return false;
+            bool left = true, right = true;
+            double best = HUGE_VAL;
+            for (std::size_t i = 0; i < flap.size(); ++i) {
+                const gfx::Point a = flap[i], b = flap[(i + 1) % flap.size()];
+                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                const double cross = dx * (y - a.y) - dy * (x - a.x);
+                left = left && cross >= 0;
+                right = right && cross <= 0;
+                const double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+                best = std::min(best, std::hypot(x - (a.x + t * dx), y - (a.y + t * dy)));
+            }
+            return left || right || best < 2.5;
+        };
+        int checked = 0, differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (!inside(x, y) || !inside(x + 1, y) || !inside(x, y + 1) || !inside(x + 1, y + 1)) continue;
+                if (nearFlap(x + 0.5, y + 0.5)) continue;
+                ++checked;
+                differ += frame->pixelAt(x, y) != old->pixelAt(x, y);
+            }
+        EXPECT_GT(checked, W * H / 10);
+        EXPECT_EQ(differ, 0);
     }
 }
 

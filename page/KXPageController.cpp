@@ -13,6 +13,7 @@
 #include "page/KXPageViewController.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/FolderListing.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
@@ -133,6 +134,9 @@ void KXPageController::loadEntity(const std::shared_ptr<KXPageEntity>& page) {
         lastPageIsVertical = currentPageEntity->isVerticalPageType;
     }
 
+    // The objects' pictures are looked for in one listing of the book's
+    // folder, not one look-up each.
+    const base::FolderListing::Scope mediaListing;
     currentPageEntity = page;
     page->isCached = false;
     if (!page->isLoaded) KXPageDecoder::load(page.get(), rootPath);

@@ -1,5 +1,6 @@
 #include "platform/base/Files.h"
 
+#include "platform/base/FolderListing.h"
 #include "platform/base/PathForms.h"
 #include "platform/base/Trace.h"
 
@@ -623,6 +624,16 @@ std::optional<std::string> Files::mediaPath(std::string_view root, std::string_v
         start = end + 1;
     }
     std::string path = appendComponent(root, name);
+    switch (FolderListing::ask(root, name)) {
+    case FolderListing::Answer::Missing:
+        presence = Presence::Missing;
+        return path;
+    case FolderListing::Answer::Present:
+        presence = Presence::Present;
+        return path;
+    case FolderListing::Answer::LookUp:
+        break;
+    }
     if (staysInsideWithoutLinks(path, path.size() - name.size(), presence)) return path;
     presence = Presence::Unknown;
     if (!resolvesInside(std::string(root), path)) {

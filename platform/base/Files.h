@@ -93,7 +93,9 @@ public:
     // None for an empty or absolute name, a ".." component or a NUL, and
     // for a name that a symbolic link (the file itself or a folder on the
     // way) carries out of root; otherwise appendComponent(root, name).
-    // Sub-folders, and links that stay inside root, stay valid.
+    // Sub-folders, and links that stay inside root, stay valid. Within a
+    // FolderListing::Scope, a name of one component is answered from one
+    // listing of root (see FolderListing.h).
     static std::optional<std::string> mediaPath(std::string_view root, std::string_view name);
     // What the check of mediaPath learnt of the file on the way: it looks at
     // each component of the name, so a caller about to open the file can

@@ -1,4 +1,5 @@
 #include "platform/base/Files.h"
+#include "platform/base/FolderListing.h"
 #include "platform/base/PathForms.h"
 #include "tests/support/TempDir.h"
 
@@ -10,6 +11,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -361,6 +366,116 @@ TEST(Files, MediaPathTellsWhatItSawOfTheFile) {
     touch(book + "/later.png");
     ASSERT_TRUE(Files::mediaPath(book, "later.png", presence));
     EXPECT_EQ(presence, P::Present);
+}
+
+TEST(Files, MediaPathAnswersFromAFolderListingAsItDoesByLookingUp) {
+    testsupport::TempDir t;
+    const std::string book = t.sub("book"), outside = t.sub("outside");
+    ASSERT_TRUE(Files::createDirectories(book + "/img"));
+    ASSERT_TRUE(Files::createDirectories(outside));
+    touch(book + "/real.png");
+    touch(book + "/Mixed.png");
+    touch(book + "/img/a.png");
+    touch(outside + "/secret.png");
+    ASSERT_EQ(::mkfifo((book + "/pipe").c_str(), 0600), 0);
+    fsys::create_symlink("real.png", book + "/alias.png");
+    fsys::create_directory_symlink("img", book + "/pictures");
+    fsys::create_symlink("../outside/secret.png", book + "/link.png");
+    fsys::create_symlink(outside + "/secret.png", book + "/absolute.png");
+    fsys::create_directory_symlink(outside, book + "/out");
+    fsys::create_symlink("loop", book + "/loop");
+    fsys::create_symlink("../outside/not-yet.png", book + "/dangling.png");
+    fsys::create_directory_symlink(book, t.sub("book-link"));
+    const std::string names[] = {
+        "real.png", "img", "pipe", ".", "not-there.png", "...", std::string(300, 'x'),
+        // Case as written: another case is another name here.
+        "mixed.png", "MIXED.PNG", "Mixed.png", "REAL.png",
+        // Links: inside are kept, out of the folder (or unresolvable) refused.
+        "alias.png", "pictures", "link.png", "absolute.png", "out", "loop", "dangling.png",
+        // Names that leave the folder, and names of more than one component.
+        "..", "../outside/secret.png", "img/..", "img/a.png", "pictures/a.png", "out/secret.png", "",
+        std::string("real.png\0x", 10),
+    };
+    using P = Files::Presence;
+    struct Answer {
+        std::optional<std::string> path;
+        P presence;
+        bool operator==(const Answer&) const = default;
+    };
+    const auto answer = [](const std::string& root, const std::string& name) {
+        P presence = P::Unknown;
+        auto path = Files::mediaPath(root, name, presence);
+        return Answer{std::move(path), presence};
+    };
+    for (const std::string& root : {book, book + "/", t.sub("book-link")}) {
+        std::vector<Answer> lookedUp;
+        for (const auto& name : names) lookedUp.push_back(answer(root, name));
+        const unsigned long reads = FolderListing::readCount();
+        const FolderListing::Scope scope;
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            SCOPED_TRACE(root + " " + names[i]);
+            EXPECT_TRUE(answer(root, names[i]) == lookedUp[i]);
+        }
+        EXPECT_EQ(FolderListing::readCount(), reads + 1) << "one read of the folder for every name";
+    }
+    // The answers to expect, from the look-ups.
+    EXPECT_EQ(answer(book, "real.png").presence, P::Present);
+    EXPECT_EQ(answer(book, "mixed.png").presence, P::Missing);
+    EXPECT_FALSE(answer(book, "link.png").path);
+}
+
+TEST(Files, AFolderListingIsTakenAgainWhenItsFolderMayHaveChanged) {
+    testsupport::TempDir t;
+    const std::string book = t.sub("book");
+    ASSERT_TRUE(Files::createDirectories(book));
+    touch(book + "/a.png");
+    const auto present = [&](const std::string& name) {
+        Files::Presence presence = Files::Presence::Unknown;
+        Files::mediaPath(book, name, presence);
+        return presence == Files::Presence::Present;
+    };
+    const auto modifiedAgo = [&](std::time_t seconds) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+    };
+    // Just modified: read at every scope (a change in the same tick of the
+    // folder's clock would not show).
+    unsigned long reads = FolderListing::readCount();
+    for (int i = 0; i < 2; ++i) {
+        const FolderListing::Scope scope;
+        EXPECT_TRUE(present("a.png"));
+        EXPECT_TRUE(present("a.png"));
+    }
+    EXPECT_EQ(FolderListing::readCount(), reads + 2);
+    // Modified a while before it was read: kept while its time is unchanged.
+    modifiedAgo(3600);
+    reads = FolderListing::readCount();
+    for (int i = 0; i < 3; ++i) {
+        const FolderListing::Scope scope;
+        EXPECT_TRUE(present("a.png"));
+        EXPECT_FALSE(present("b.png"));
+    }
+    EXPECT_EQ(FolderListing::readCount(), reads + 1);
+    {
+        // A file added while a scope is alive shows in the next scope.
+        const FolderListing::Scope scope;
+        EXPECT_FALSE(present("b.png"));
+        touch(book + "/b.png");
+        EXPECT_FALSE(present("b.png"));
+    }
+    {
+        const FolderListing::Scope scope;
+        EXPECT_TRUE(present("b.png"));
+    }
+    // Outside a scope every name is looked up.
+    reads = FolderListing::readCount();
+    ASSERT_EQ(::unlink((book + "/b.png").c_str()), 0);
+    EXPECT_FALSE(present("b.png"));
+    EXPECT_EQ(FolderListing::readCount(), reads);
+    // A folder that is gone is looked up in, not listed.
+    fsys::remove_all(book);
+    const FolderListing::Scope scope;
+    EXPECT_FALSE(present("a.png"));
 }
 
 TEST(Files, ReadingSpecialFilesNeverWaits) {

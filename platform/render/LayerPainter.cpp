@@ -129,6 +129,49 @@ void boundsThrough(const cairo_matrix_t& m, const gfx::Rect& r, double* x0, doub
         }
 }
 
+// Draws the source of `cr` (a picture, bilinear and padded, set in the
+// user space `m`) over its target through `mask` (an A8 picture on the
+// target's pixels), in the identity space, as cairo_mask draws it but
+// sampled by the mapper: pixman samples a turned picture on its slow
+// general path. NO when it does not apply and nothing was drawn.
+bool maskedBySampling(cairo_t* cr, cairo_pattern_t* mask, const cairo_matrix_t& m) {
+    cairo_pattern_t* source = cairo_get_source(cr);
+    cairo_surface_t* picture = nullptr;
+    cairo_surface_t* coverage = nullptr;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SURFACE ||
+        cairo_pattern_get_extend(source) != CAIRO_EXTEND_PAD ||
+        cairo_pattern_get_filter(source) != CAIRO_FILTER_BILINEAR ||
+        cairo_pattern_get_surface(source, &picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_pattern_get_type(mask) != CAIRO_PATTERN_TYPE_SURFACE ||
+        cairo_pattern_get_surface(mask, &coverage) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(coverage) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(coverage) != CAIRO_FORMAT_A8)
+        return false;
+    cairo_matrix_t maskMatrix;
+    cairo_pattern_get_matrix(mask, &maskMatrix);
+    if (maskMatrix.xx != 1 || maskMatrix.yy != 1 || maskMatrix.xy != 0 || maskMatrix.yx != 0 || maskMatrix.x0 != 0 ||
+        maskMatrix.y0 != 0)
+        return false;
+    // The mask's pixel (0, 0) lies on device pixel (-mx, -my).
+    double mx = 0, my = 0;
+    cairo_surface_get_device_offset(coverage, &mx, &my);
+    if (mx != std::floor(mx) || my != std::floor(my) || std::fabs(mx) > 1 << 20 || std::fabs(my) > 1 << 20)
+        return false;
+    // Device → picture: out of the user space the picture was set in, then
+    // through the pattern's matrix.
+    cairo_matrix_t toPattern, deviceToPicture = m;
+    cairo_pattern_get_matrix(source, &toPattern);
+    if (cairo_matrix_invert(&deviceToPicture) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_multiply(&deviceToPicture, &deviceToPicture, &toPattern);
+    cairo_surface_flush(coverage);
+    const int w = cairo_image_surface_get_width(coverage), h = cairo_image_surface_get_height(coverage);
+    const int x0 = int(-mx), y0 = int(-my);
+    return ProjectiveMapper::drawPaddedThroughMask(cairo_get_group_target(cr), picture, deviceToPicture,
+                                                   cairo_image_surface_get_data(coverage),
+                                                   cairo_image_surface_get_stride(coverage), x0, y0, w, h,
+                                                   x0 + w / 2.0, y0 + h / 2.0);
+}
+
 bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacity) {
     if (!drawsOnImagePixels(cr)) return false;
     cairo_matrix_t m;
@@ -158,7 +201,7 @@ bool paintThroughCoverageMask(cairo_t* cr, const gfx::Rect& shown, double opacit
         // Back in the identity space, with the picture as the source again.
         cairo_pattern_t* mask = cairo_pop_group(cr);
         cairo_reset_clip(cr);
-        cairo_mask(cr, mask);
+        if (!maskedBySampling(cr, mask, m)) cairo_mask(cr, mask);
         cairo_pattern_destroy(mask);
         maskedPictures.fetch_add(1, std::memory_order_relaxed);
     }

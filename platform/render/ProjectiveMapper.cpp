@@ -132,15 +132,20 @@ constexpr double kFixedRange = 16384;
 // pixman's bilinear filter samples a picture that does not repeat: the four
 // pixels around the point (nothing outside the picture), weighted in 128ths
 // by the point's place between them, each channel summed in 65536ths and
-// cut down.
+// cut down. `padded`: a picture whose edge pixels repeat beyond it instead.
 inline std::uint32_t bilinearSample(const unsigned char* data, int width, int height, std::size_t stride,
-                                    std::int32_t x, std::int32_t y) {
+                                    std::int32_t x, std::int32_t y, bool padded = false) {
     x = std::int32_t(std::uint32_t(x) - 0x8000u);
     y = std::int32_t(std::uint32_t(y) - 0x8000u);
     const std::uint64_t dx = std::uint64_t((x >> 9) & 0x7f) << 1, dy = std::uint64_t((y >> 9) & 0x7f) << 1;
     const int x1 = x >> 16, y1 = y >> 16;
     auto at = [&](int px, int py) -> std::uint64_t {
-        if (px < 0 || px >= width || py < 0 || py >= height) return 0;
+        if (padded) {
+            px = std::clamp(px, 0, width - 1);
+            py = std::clamp(py, 0, height - 1);
+        } else if (px < 0 || px >= width || py < 0 || py >= height) {
+            return 0;
+        }
         return reinterpret_cast<const std::uint32_t*>(data + std::size_t(py) * stride)[px];
     };
     const std::uint64_t tl = at(x1, y1), tr = at(x1 + 1, y1), bl = at(x1, y1 + 1), br = at(x1 + 1, y1 + 1);
@@ -895,6 +900,115 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
     return ok;
 }
 
+namespace {
+
+// `source` (ARGB32) through the device → picture map `back` (taken to
+// 16.16 as Cairo takes it for a composite whose extents centre on (xc,
+// yc)), bilinear, padded at its edges or else nothing beyond them, times
+// the A8 coverage `mask` (rw × rh, its pixel (0, 0) on the target's pixel
+// (x0, y0)), over the pixels of the image `target` (no device offset): the
+// pixels pixman's OVER composite of such a picture through such a mask
+// gives, to the bit. NO, with the target in any state, where pixman would
+// not map a row's start.
+bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cairo_matrix_t& back, bool padded,
+                     const unsigned char* mask, int maskStride, int x0, int y0, int rw, int rh, double xc,
+                     double yc) {
+    const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    pixman_transform_t transform;
+    int xOffset = 0, yOffset = 0;
+    cutTransform(back, xc, yc, &transform, &xOffset, &yOffset);
+    cairo_surface_flush(source);
+    cairo_surface_flush(target);
+    const unsigned char* src = cairo_image_surface_get_data(source);
+    const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(source));
+    unsigned char* dst = cairo_image_surface_get_data(target);
+    const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
+    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]);
+    // Where pixman starts each row (a point further along a row is its
+    // start stepped on, to the bit).
+    thread_local std::vector<std::uint32_t> starts;
+    starts.resize(std::size_t(rh) * 2);
+    bool ok = src && dst && mask;
+    for (int j = 0; ok && j < rh; ++j) {
+        pixman_vector_t v;
+        v.vector[0] = pixman_int_to_fixed(x0 + xOffset) + pixman_fixed_1 / 2;
+        v.vector[1] = pixman_int_to_fixed(y0 + j + yOffset) + pixman_fixed_1 / 2;
+        v.vector[2] = pixman_fixed_1;
+        ok = pixman_transform_point_3d(&transform, &v);
+        starts[std::size_t(j) * 2] = std::uint32_t(v.vector[0]);
+        starts[std::size_t(j) * 2 + 1] = std::uint32_t(v.vector[1]);
+    }
+    // A picture whose pixels are the target's, moved by whole pixels: its
+    // rows are copied.
+    bool copied = ok && !padded && ux == 0x10000 && uy == 0 && transform.matrix[0][1] == 0 &&
+                  transform.matrix[1][1] == pixman_fixed_1;
+    for (int j = 0; copied && j < rh; ++j)
+        copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
+    for (int j = 0; copied && j < rh; ++j) {
+        const int sx = std::int32_t(starts[std::size_t(j) * 2]) >> 16, sy = std::int32_t(starts[std::size_t(j) * 2 + 1]) >> 16;
+        const auto* from = sy >= 0 && sy < sh ? reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy) * srcStride)
+                                              : nullptr;
+        cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
+                   reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
+    }
+    // Tiles of a few columns by some rows, a row of tiles at a time: a
+    // turned picture's row crosses the source's rows, and a tile's rows read
+    // again what the rows above read; a tile's rows stay few, so that the
+    // pages and lines of the target, the mask and the source it touched are
+    // still at hand for the next tile along (a band down the whole cut
+    // touches a new page of the target at every row).
+    constexpr int kBand = 16, kTileRows = 64;
+#if CUT_SAMPLES_WIDE
+    // (The gathers index the picture's pixels in 32 bits.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+#endif
+    for (int top = 0; ok && !copied && top < rh; top += kTileRows) {
+        const int bottom = std::min(rh, top + kTileRows);
+        for (int band = 0; band < rw; band += kBand) {
+            const int bandEnd = std::min(rw, band + kBand);
+            for (int j = top; j < bottom; ++j) {
+                std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
+                std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
+                const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
+                auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
+                int i = band;
+#if CUT_SAMPLES_WIDE
+                // Eight covered pixels at a time where all eight are.
+                if (wide)
+                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
+                        std::uint64_t k8 = 0;
+                        std::memcpy(&k8, covered + i, 8);
+                        if (!k8) continue;
+                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
+                        for (int n = 0; n < 8; ++n)
+                            if (const std::uint32_t k = covered[i + n])
+                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
+                    }
+#endif
+                for (; i < bandEnd; ++i, x += ux, y += uy) {
+                    const std::uint32_t k = covered[i];
+                    if (!k) continue;
+                    std::uint32_t sample;
+#if defined(__SSE2__)
+                    const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
+                    if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                        sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                                int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
+                    else
+#endif
+                        sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y), padded);
+                    row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                }
+            }
+        }
+    }
+    if (!ok) return false;
+    cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
+    return true;
+}
+
+} // namespace
+
 bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
                                const std::vector<PolygonPoint>& cut) {
     if (!cr || !source || cut.size() < 3 || !toUser.isAffine(0)) return false;
@@ -954,99 +1068,31 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     cairo_destroy(c);
     cairo_surface_flush(coverage);
 
-    pixman_transform_t transform;
-    int xOffset = 0, yOffset = 0;
-    cutTransform(back, ex0 + rw / 2.0, ey0 + rh / 2.0, &transform, &xOffset, &yOffset);
-    cairo_surface_flush(source);
-    cairo_surface_flush(target);
-    const unsigned char* src = cairo_image_surface_get_data(source);
-    const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(source));
-    unsigned char* dst = cairo_image_surface_get_data(target);
-    const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
-    const unsigned char* mask = cairo_image_surface_get_data(coverage);
-    const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]);
-    // Where pixman starts each row (a point further along a row is its
-    // start stepped on, to the bit).
-    thread_local std::vector<std::uint32_t> starts;
-    starts.resize(std::size_t(rh) * 2);
-    bool ok = src && dst && mask;
-    for (int j = 0; ok && j < rh; ++j) {
-        pixman_vector_t v;
-        v.vector[0] = pixman_int_to_fixed(x0 + xOffset) + pixman_fixed_1 / 2;
-        v.vector[1] = pixman_int_to_fixed(y0 + j + yOffset) + pixman_fixed_1 / 2;
-        v.vector[2] = pixman_fixed_1;
-        ok = pixman_transform_point_3d(&transform, &v);
-        starts[std::size_t(j) * 2] = std::uint32_t(v.vector[0]);
-        starts[std::size_t(j) * 2 + 1] = std::uint32_t(v.vector[1]);
-    }
-    // A picture whose pixels are the target's, moved by whole pixels: its
-    // rows are copied.
-    bool copied = ok && ux == 0x10000 && uy == 0 && transform.matrix[0][1] == 0 &&
-                  transform.matrix[1][1] == pixman_fixed_1;
-    for (int j = 0; copied && j < rh; ++j)
-        copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
-    for (int j = 0; copied && j < rh; ++j) {
-        const int sx = std::int32_t(starts[std::size_t(j) * 2]) >> 16, sy = std::int32_t(starts[std::size_t(j) * 2 + 1]) >> 16;
-        const auto* from = sy >= 0 && sy < sh ? reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy) * srcStride)
-                                              : nullptr;
-        cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
-                   reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
-    }
-    // Tiles of a few columns by some rows, a row of tiles at a time: a
-    // turned picture's row crosses the source's rows, and a tile's rows read
-    // again what the rows above read; a tile's rows stay few, so that the
-    // pages and lines of the target, the mask and the source it touched are
-    // still at hand for the next tile along (a band down the whole cut
-    // touches a new page of the target at every row).
-    constexpr int kBand = 16, kTileRows = 64;
-#if CUT_SAMPLES_WIDE
-    // (The gathers index the picture's pixels in 32 bits.)
-    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
-#endif
-    for (int top = 0; ok && !copied && top < rh; top += kTileRows) {
-        const int bottom = std::min(rh, top + kTileRows);
-        for (int band = 0; band < rw; band += kBand) {
-            const int bandEnd = std::min(rw, band + kBand);
-            for (int j = top; j < bottom; ++j) {
-                std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
-                std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
-                const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
-                auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
-                int i = band;
-#if CUT_SAMPLES_WIDE
-                // Eight covered pixels at a time where all eight are.
-                if (wide)
-                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
-                        std::uint64_t k8 = 0;
-                        std::memcpy(&k8, covered + i, 8);
-                        if (!k8) continue;
-                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
-                        for (int n = 0; n < 8; ++n)
-                            if (const std::uint32_t k = covered[i + n])
-                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
-                    }
-#endif
-                for (; i < bandEnd; ++i, x += ux, y += uy) {
-                    const std::uint32_t k = covered[i];
-                    if (!k) continue;
-                    std::uint32_t sample;
-#if defined(__SSE2__)
-                    const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
-                    if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                        sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                                int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
-                    else
-#endif
-                        sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y));
-                    row[i] = cutOver(timesCoverage(sample, k), row[i]);
-                }
-            }
-        }
-    }
+    const bool ok = overThroughMask(target, source, back, false, cairo_image_surface_get_data(coverage), maskStride, x0,
+                                    y0, rw, rh, ex0 + rw / 2.0, ey0 + rh / 2.0);
     cairo_surface_destroy(coverage);
-    if (!ok) return false;
-    cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
-    return true;
+    return ok;
+}
+
+bool ProjectiveMapper::drawPaddedThroughMask(cairo_surface_t* target, cairo_surface_t* source,
+                                             const cairo_matrix_t& deviceToSource, const unsigned char* mask,
+                                             int maskStride, int x0, int y0, int w, int h, double xc, double yc) {
+    if (!target || !source || !mask || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(source) <= 0 ||
+        cairo_image_surface_get_height(source) <= 0)
+        return false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    double dsx = 0, dsy = 0, dox = 0, doy = 0;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    if (dsx != 1 || dsy != 1 || dox != 0 || doy != 0) return false;
+    if (x0 < 0 || y0 < 0 || x0 + w > cairo_image_surface_get_width(target) ||
+        y0 + h > cairo_image_surface_get_height(target))
+        return false;
+    return overThroughMask(target, source, deviceToSource, true, mask, maskStride, x0, y0, w, h, xc, yc);
 }
 
 } // namespace render

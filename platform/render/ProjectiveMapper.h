@@ -103,6 +103,19 @@ public:
     // nothing drawn, elsewhere.
     static bool drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
                         const std::vector<PolygonPoint>& cut);
+
+    // Draws `source` (ARGB32) through the device → picture map
+    // `deviceToSource`, bilinear and padded at its edges, times the A8
+    // coverage `mask` (w × h, its pixel (0, 0) on the target's pixel (x0,
+    // y0)), over the pixels of the image `target` (no device offset): the
+    // pixels Cairo's mask of such a picture through such a mask gives, to
+    // the bit, the map taken to 16.16 as Cairo takes it for a composite
+    // whose extents centre on (xc, yc). For a picture turned against the
+    // pixels, which pixman samples on its slow general path. NO, with
+    // nothing drawn, where it does not apply.
+    static bool drawPaddedThroughMask(cairo_surface_t* target, cairo_surface_t* source,
+                                      const cairo_matrix_t& deviceToSource, const unsigned char* mask, int maskStride,
+                                      int x0, int y0, int w, int h, double xc, double yc);
 };
 
 } // namespace render

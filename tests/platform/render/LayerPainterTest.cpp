@@ -188,6 +188,95 @@ TEST(LayerPainter, TurnedPicturesMatchCairoClippedToTheirRectangle) {
     cairo_surface_destroy(picture);
 }
 
+// The largest channel difference (colours only on a window's surface)
+// between the scene drawn by the painter afresh and drawn by Cairo as the
+// painter has it drawn: the picture (padded, bilinear) masked by its
+// rectangle's coverage, filled under the clip in force at the opacity,
+// within the whole pixels around it.
+int paintedAgainstCairoMask(cairo_surface_t* picture, const Scene& s, cairo_format_t format) {
+    Canvas painted(format), expected(format);
+    beginScene(painted.cr, s);
+    LayerPainter::paintPicture(painted.cr, picture, {kPicW, kPicH}, gfx::ImageOrientation::Up, 1,
+                               gfx::Rect(0, 0, kPicW, kPicH), gfx::Rect(0, 0, kPicW, kPicH), s.opacity, false);
+    endScene(painted.cr, s);
+    cairo_t* cr = expected.cr;
+    beginScene(cr, s);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (double ux : {0.0, double(kPicW)})
+        for (double uy : {0.0, double(kPicH)}) {
+            double dx = ux, dy = uy;
+            cairo_matrix_transform_point(&m, &dx, &dy);
+            x0 = std::min(x0, dx); x1 = std::max(x1, dx);
+            y0 = std::min(y0, dy); y1 = std::max(y1, dy);
+        }
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    x0 = std::floor(std::max(x0, cx0)); y0 = std::floor(std::max(y0, cy0));
+    x1 = std::ceil(std::min(x1, cx1)); y1 = std::ceil(std::min(y1, cy1));
+    if (x1 > x0 && y1 > y0) {
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, 0, 0, kPicW, kPicH);
+        cairo_set_source_rgba(cr, 0, 0, 0, s.opacity);
+        cairo_fill(cr);
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        cairo_reset_clip(cr);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    }
+    endScene(cr, s);
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int shift : {24, 16, 8, 0}) {
+                if (shift == 24 && format == CAIRO_FORMAT_RGB24) continue;
+                worst = std::max(worst, std::abs(int((painted.at(x, y) >> shift) & 0xff) -
+                                                 int((expected.at(x, y) >> shift) & 0xff)));
+            }
+    return worst;
+}
+
+TEST(LayerPainter, TurnedPicturesAreSampledToTheBitAsCairoMasksThem) {
+    // Turned pictures the painter samples itself (on pixman's general path
+    // they are slow): opaque and translucent, turned either way, enlarged
+    // and reduced, faded, off the canvas's edges (where the picture's edge
+    // pixels repeat), within clips, in a group, on an image and on a
+    // window's surface: every pixel as Cairo's mask gives it.
+    cairo_surface_t* opaque = makePicture(true);
+    cairo_surface_t* translucent = makePicture(false);
+    const Scene scenes[] = {
+        {"a twentieth of a turn", 60.25, 30.5, 0.314, 1, 1, Scene::None, false},
+        {"against the clock, between pixels", 40.333, 50.75, -0.35, 1, 1, Scene::None, false},
+        {"faded", 70.5, 20.2, 0.43, 1, 0.6, Scene::None, false},
+        {"enlarged", 30.25, 10.5, 0.2, 1.7, 1, Scene::None, false},
+        {"reduced", 50.5, 40.25, 1.1, 0.6, 1, Scene::None, false},
+        {"twice its size, turned", 70.75, -10.5, 0.5, 2, 1, Scene::None, false},
+        {"within a clip on whole pixels", 50.1, 25.9, -0.6, 1.2, 0.8, Scene::WholePixels, false},
+        {"within a clip between pixels", 50.1, 25.9, -0.6, 1.2, 0.8, Scene::BetweenPixels, false},
+        {"within a round clip", 55.6, 30, 0.7, 1, 1, Scene::Round, false},
+        {"in a group", 64.6, 18.3, 0.9, 1, 0.9, Scene::None, true},
+        {"partly off the canvas", 140.4, -20.6, 0.5, 1.5, 1, Scene::None, false},
+        {"off the left and bottom", -15.5, 100.25, -0.8, 1.3, 1, Scene::None, false},
+        {"upside down", 120.5, 100.5, M_PI, 1, 1, Scene::None, false},
+    };
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+        for (cairo_surface_t* picture : {opaque, translucent})
+            for (const Scene& s : scenes)
+                EXPECT_EQ(paintedAgainstCairoMask(picture, s, format), 0)
+                    << s.name << (picture == opaque ? " (opaque)" : " (translucent)")
+                    << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : "");
+    cairo_surface_destroy(opaque);
+    cairo_surface_destroy(translucent);
+}
+
 TEST(LayerPainter, AStillTurnedPictureDrawnAgainGivesTheSamePixels) {
     // A picture that never changes, drawn frame after frame: standing still,
     // moved by whole pixels, moved within a pixel, faded, turned further,

@@ -366,6 +366,23 @@ base::Strong<ui::PinchFullscreenView> galleryPinchView() {
     return findPinchView(ui::Application::shared().keyWindow());
 }
 
+// Queues a left-button event of the window at a point of its (window
+// pixels are points at the window's size), as SDL hands them over.
+void pushWindowMouse(Uint32 type, gfx::Point p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = int(p.x);
+        e.motion.y = int(p.y);
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+    }
+    SDL_PushEvent(&e);
+}
+
 // From the cover to the sample's first gallery page, through the night
 // pages and the last one's button.
 constexpr const char* kToGallery = "wait 4\ntap 230 678\nwait 2\nkey right\nwait 1\nkey right\nwait 1\n"
@@ -429,18 +446,7 @@ TEST_F(HostWithBook, ACtrlDragInTheWindowPinchesThePhotoOpenAndClosed) {
 
     // The window shows the screen at its size: window pixels are points.
     auto mouse = [&loop](Uint32 type, gfx::Point p) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = int(p.x);
-            e.motion.y = int(p.y);
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = int(p.x);
-            e.button.y = int(p.y);
-        }
-        SDL_PushEvent(&e);
+        pushWindowMouse(type, p);
         loop.advance(0.03);
     };
     auto ctrlDrag = [&](gfx::Point from, gfx::Point to) {
@@ -460,6 +466,90 @@ TEST_F(HostWithBook, ACtrlDragInTheWindowPinchesThePhotoOpenAndClosed) {
     EXPECT_TRUE(press->isFullscreen());
     ctrlDrag({300, 300}, {335, 314});
     EXPECT_FALSE(press->isFullscreen());
+    detach();
+}
+
+// The window hands its events over a batch a turn: a move or several to a
+// frame, the release apart from the last move, or the whole Ctrl + drag,
+// Ctrl's own press and release included, in one batch when the loop was
+// busy. Each way the drag pinches the photo open once and its sound starts
+// once, one line in the log, as on the script's clock.
+TEST_F(HostWithBook, ACtrlDragLiftsThePhotoAndStartsItsSoundOnceHoweverTheWindowBatchesItsEvents) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    HostInput input;
+    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+    ASSERT_TRUE(window) << SDL_GetError();
+    base::RunLoop& loop = base::RunLoop::main();
+    std::function<void()> detach = Host::attachWindow(*window, loop);
+    std::vector<std::string> log;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    launch(sampleBook(), false);
+    runScript(kToGallery);
+    auto press = galleryPinchView();
+    ASSERT_TRUE(press);
+
+    auto pushCtrl = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = SDLK_LCTRL;
+        e.key.keysym.mod = type == SDL_KEYDOWN ? KMOD_LCTRL : KMOD_NONE;
+        SDL_PushEvent(&e);
+    };
+    constexpr double kFrame = 1.0 / 60;
+    constexpr int kMoves = 8;
+    struct Case {
+        const char* name;
+        int movesPerFrame;       // 0: the whole drag, with Ctrl's key events, in one batch
+        gfx::Point releaseBy;    // where the release lies from the last move
+    };
+    const Case cases[] = {
+        {"a move a frame", 1, {0, 0}},
+        {"three moves a frame", 3, {0, 0}},
+        {"released apart from the last move", 2, {-6, -3}},
+        {"the whole drag in one batch", 0, {0, 0}},
+    };
+    auto count = [&log](const std::string& text) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(press->isFullscreen()) << c.name;
+        log.clear();
+        // Outward on the photo left of the screen's middle.
+        const gfx::Point from{300, 300}, to{200, 260};
+        if (c.movesPerFrame == 0) pushCtrl(SDL_KEYDOWN);
+        else SDL_SetModState(KMOD_LCTRL);
+        pushWindowMouse(SDL_MOUSEBUTTONDOWN, from);
+        if (c.movesPerFrame > 0) loop.advance(kFrame);
+        for (int i = 1; i <= kMoves; ++i) {
+            const float t = float(i) / kMoves;
+            pushWindowMouse(SDL_MOUSEMOTION, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+            if (c.movesPerFrame > 0 && i % c.movesPerFrame == 0) loop.advance(kFrame);
+        }
+        pushWindowMouse(SDL_MOUSEBUTTONUP, {to.x + c.releaseBy.x, to.y + c.releaseBy.y});
+        if (c.movesPerFrame == 0) pushCtrl(SDL_KEYUP);
+        SDL_SetModState(KMOD_NONE);
+        // The window's next turn reads the batch.
+        loop.advance(kFrame);
+        loop.advance(1.5);
+        EXPECT_TRUE(press->isFullscreen()) << c.name;
+        EXPECT_EQ(count("PhotoFullscreenChange object=true"), 1) << c.name << "\n" << ::testing::PrintToString(log);
+        EXPECT_EQ(count("sound play"), 1) << c.name << "\n" << ::testing::PrintToString(log);
+        EXPECT_EQ(count("sound play photo_1.wav"), 1) << c.name;
+        // Back into the page with an inward drag, a move a frame.
+        SDL_SetModState(KMOD_LCTRL);
+        pushWindowMouse(SDL_MOUSEBUTTONDOWN, from);
+        for (int i = 1; i <= kMoves; ++i) {
+            loop.advance(kFrame);
+            pushWindowMouse(SDL_MOUSEMOTION, {from.x + 35.0f * float(i) / kMoves, from.y + 14.0f * float(i) / kMoves});
+        }
+        pushWindowMouse(SDL_MOUSEBUTTONUP, {from.x + 35, from.y + 14});
+        SDL_SetModState(KMOD_NONE);
+        loop.advance(kFrame);
+        loop.advance(1.5);
+        EXPECT_FALSE(press->isFullscreen()) << c.name;
+    }
+    base::setEventLogSink({});
     detach();
 }
 

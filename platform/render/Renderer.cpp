@@ -53,7 +53,9 @@ void Renderer::Impl::end(const Pass& p) {
         it = livePictures.erase(it);
     }
     if (rippleScratch.lastPass != p.serial) giveBack(std::move(rippleScratch.surface));
-    if (flatScratch.lastPass != p.serial) giveBack(std::move(flatScratch.surface));
+    // (A flap alternating between two sizes draws each every other pass.)
+    for (Scratch& flat : flatScratch)
+        if (p.serial - flat.lastPass >= 2) flat.surface = Surface();
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -355,7 +357,7 @@ void Renderer::clearCaches() {
     impl_->pictures.clear();
     impl_->livePictures.clear();
     impl_->rippleScratch.surface = Impl::Surface();
-    impl_->flatScratch.surface = Impl::Surface();
+    for (Impl::Scratch& flat : impl_->flatScratch) flat.surface = Impl::Surface();
     impl_->spares.clear();
     impl_->layerPictures.clear();
     impl_->shadows.clear();

@@ -504,10 +504,13 @@ struct Renderer::Impl {
         std::uint64_t lastPass = 0;
     };
     Scratch rippleScratch;
-    // The picture a perspective layer is flattened into, kept from frame to
-    // frame (a flap turns at one size for many frames): taken again when it
-    // is the size asked for and no layer being flattened holds it.
-    Scratch flatScratch;
+    // The pictures perspective layers are flattened into, kept from frame to
+    // frame (a flap turns at one size for many frames, or at one of two
+    // sizes a pixel apart): one is taken again when it is the size asked for
+    // and no layer being flattened holds them. Dropped once two passes went
+    // by without them (never kept among the transitions' spares, which they
+    // would push out).
+    std::array<Scratch, 2> flatScratch;
     bool flatScratchHeld = false;
 
     CachedPicture* fromPicture(const std::shared_ptr<const LayerSnapshot>& snapshot, double k, int w, int h,

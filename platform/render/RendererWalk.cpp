@@ -216,13 +216,18 @@ void Renderer::Impl::drawProjective(cairo_t* cr, const Node& n, const LayerState
     Surface* picture = &own;
     const bool kept = !flatScratchHeld;
     if (kept) {
-        picture = &flatScratch.surface;
-        if (!*picture || cairo_image_surface_get_width(picture->surface) != pw ||
-            cairo_image_surface_get_height(picture->surface) != ph) {
-            giveBack(std::move(*picture));
-            *picture = takePicture(pw, ph, false);
+        // The one of that size, else the one drawn longer ago made anew.
+        auto sized = [&](const Scratch& flat) {
+            return flat.surface && cairo_image_surface_get_width(flat.surface.surface) == pw &&
+                   cairo_image_surface_get_height(flat.surface.surface) == ph;
+        };
+        Scratch* flat = sized(flatScratch[0]) ? &flatScratch[0] : sized(flatScratch[1]) ? &flatScratch[1] : nullptr;
+        if (!flat) {
+            flat = flatScratch[0].lastPass <= flatScratch[1].lastPass ? &flatScratch[0] : &flatScratch[1];
+            flat->surface = makeSurface(pw, ph);
         }
-        flatScratch.lastPass = p.serial;
+        flat->lastPass = p.serial;
+        picture = &flat->surface;
         // Clear but where the layer is sure to paint opaque (a page's
         // picture covers all of a flap but the last part of a pixel).
         if (*picture) clearBeside(*picture, n, s, ext, k, p);

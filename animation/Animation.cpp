@@ -251,19 +251,19 @@ void Animation::animationDidStop(const layer::Animation&, bool finished) {
 
 void Animation::decode(const std::optional<xml::Node>& data) {
     const xml::ChildTable fields(data);   // the children walked once for every field
-    const std::string durationText = fields.text("Duration").value_or("0");
-    if (auto repeat = fields.text("Repeat")) {
+    std::string spare;                    // a field's text when it comes in pieces
+    if (auto repeat = fields.textView("Repeat", spare)) {
         times = base::readFloat(*repeat);
         if (times > -0.1f && times < 0.1f) isLoop = true;
     } else {
         times = 1.0f;
     }
     // Milliseconds and seconds; beyond a day, or not finite, reads as 0.
-    duration = base::readTimeSpan(durationText, 1000.0f) / 1000.0f;
-    delay = base::readTimeSpan(fields.text("Delay").value_or(""));
-    easeType = fields.text("EaseType").value_or("none");
+    duration = base::readTimeSpan(fields.textView("Duration", spare).value_or("0"), 1000.0f) / 1000.0f;
+    delay = base::readTimeSpan(fields.textView("Delay", spare).value_or(""));
+    easeType = fields.textView("EaseType", spare).value_or("none");
     auto flag = [&](std::string_view name, bool absent) {
-        auto text = fields.text(name);
+        auto text = fields.textView(name, spare);
         return text ? base::platformBool(*text) : absent;
     };
     isKeep = flag("IsKeep", true);

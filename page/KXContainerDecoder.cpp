@@ -42,7 +42,12 @@ float floatOf(const std::optional<xml::Node>& node, std::string_view name) {
     return base::readFloat(textOf(node, name));
 }
 
-float floatOf(const xml::ChildTable& fields, std::string_view name) { return base::readFloat(textOf(fields, name)); }
+// A field read where it lies in the document, without a copy; a missing
+// child reads as the empty text.
+float floatOf(const xml::ChildTable& fields, std::string_view name) {
+    std::string spare;
+    return base::readFloat(fields.textView(name, spare).value_or(std::string_view()));
+}
 
 // The element children of a node that have a name, walked where they lie
 // (no list of them is made): for (const xml::Node& c : ChildrenNamed(n, "X")).
@@ -89,13 +94,15 @@ std::shared_ptr<KXContainerEntity> KXContainerDecoder::decode(const std::optiona
 
     const auto component = fields.first("Component");
     const auto data = component ? component->firstChild("Data") : std::nullopt;
-    const std::string className = textOf(component, "ClassName");
+    const xml::ChildTable componentFields(component);
+    std::string spare;
+    const std::string_view className = componentFields.textView("ClassName", spare).value_or(std::string_view());
     const std::string type = KXContainerTypeCreator::getContainerType(className);
     const auto moduleid = optionalText(data, "ModuleID");
     // The check only feeds the trace: skipped when nothing is traced.
     if (base::traceEnabled() && !KXContainerCreator::isBuilt(type, moduleid))
         TRACE("no record class is registered for \"%s\" (module \"%s\"): a plain object stands in",
-              className.c_str(), moduleid.value_or(std::string()).c_str());
+              std::string(className).c_str(), moduleid.value_or(std::string()).c_str());
     auto record = KXContainerCreator::createEntity(type, moduleid);
     if (!record) return nullptr;
     readFields(*record, e, fields, sx, sy);
@@ -113,8 +120,9 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
     const xml::ChildTable dataFields(data);
     KXContainerEntity* record = &target;
 
-    if (auto repeat = fields.text("AnimationRepeat")) record->repeatCount = base::readInt(*repeat);
-    auto alpha = fields.text("Alpha");
+    std::string spare;   // a field's text when it comes in pieces
+    if (auto repeat = fields.textView("AnimationRepeat", spare)) record->repeatCount = base::readInt(*repeat);
+    auto alpha = fields.textView("Alpha", spare);
     record->alpha = alpha ? base::readFloat(*alpha) : 1.0f;
     record->x = floatOf(fields, "X") * sx;
     record->y = floatOf(fields, "Y") * sy;
@@ -122,14 +130,14 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
     record->height = floatOf(fields, "Height") * sy;
     record->rotation = floatOf(fields, "Rotation");
 
-    record->isHideAtBegining = KXUtility::stringToBoolean(fields.text("IsHideAtBegining"));
-    const bool media = KXUtility::stringToBoolean(fields.text("IsPlayVideoOrAudioAtBegining"));
+    record->isHideAtBegining = KXUtility::stringToBoolean(fields.textView("IsHideAtBegining", spare));
+    const bool media = KXUtility::stringToBoolean(fields.textView("IsPlayVideoOrAudioAtBegining", spare));
     record->isPlayAudioOrVideoAtBegining = media;
     record->isPlayCacheAudioOrVideoAtBegining = media;
     // One element, two rules: the empty text and "0" give NO here and YES in
     // the lasting copy.
-    const auto animationFlag = fields.text("IsPlayAnimationAtBegining");
-    record->isPlayAnimationAtBegining = base::platformBool(animationFlag.value_or(std::string()));
+    const auto animationFlag = fields.textView("IsPlayAnimationAtBegining", spare);
+    record->isPlayAnimationAtBegining = base::platformBool(animationFlag.value_or(std::string_view()));
     record->isPlayCacheAnimationAtBegining = KXUtility::stringToBoolean(animationFlag);
 
     record->name = textOf(fields, "Name");
@@ -143,21 +151,21 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
             record->beLinkageArray.push_back(linkage);
         }
     }
-    if (auto gyro = fields.text("IsEnableGyroHor")) record->isEnableGyroHor = KXUtility::stringToBoolean(gyro);
-    if (auto pushBack = fields.text("IsPushBack")) record->isPushBack = base::platformBool(*pushBack);
+    if (auto gyro = fields.textView("IsEnableGyroHor", spare)) record->isEnableGyroHor = KXUtility::stringToBoolean(gyro);
+    if (auto pushBack = fields.textView("IsPushBack", spare)) record->isPushBack = base::platformBool(*pushBack);
 
     record->isPlayAtBegining = record->isPlayAudioOrVideoAtBegining || record->isPlayAnimationAtBegining;
 
-    if (auto id = dataFields.text("LocalSourceID")) record->dataid = *id;
-    if (auto v = dataFields.text("IsUseSlide")) record->isUseSlide = base::isTrueText(v);
-    if (auto v = dataFields.text("IsPageInnerSlide")) record->isPageInnerSlide = base::isTrueText(v);
-    if (auto v = dataFields.text("SlideBindingAlpha")) record->sliderAlpha = base::readFloat(*v);
-    if (auto v = dataFields.text("SlideBindingX")) record->sliderX = base::readFloat(*v);
-    if (auto v = dataFields.text("SlideBindingY")) record->sliderY = base::readFloat(*v);
-    if (auto v = dataFields.text("SlideBindingWidth")) record->sliderWidth = base::readFloat(*v);
-    if (auto v = dataFields.text("SlideBindingHeight")) record->sliderHeight = base::readFloat(*v);
-    if (auto v = dataFields.text("SliderHorRate")) record->sliderHorRate = base::readFloat(*v);
-    if (auto v = dataFields.text("SliderVerRate")) record->sliderVerRate = base::readFloat(*v);
+    if (auto id = dataFields.textView("LocalSourceID", spare)) record->dataid = *id;
+    if (auto v = dataFields.textView("IsUseSlide", spare)) record->isUseSlide = base::isTrueText(v);
+    if (auto v = dataFields.textView("IsPageInnerSlide", spare)) record->isPageInnerSlide = base::isTrueText(v);
+    if (auto v = dataFields.textView("SlideBindingAlpha", spare)) record->sliderAlpha = base::readFloat(*v);
+    if (auto v = dataFields.textView("SlideBindingX", spare)) record->sliderX = base::readFloat(*v);
+    if (auto v = dataFields.textView("SlideBindingY", spare)) record->sliderY = base::readFloat(*v);
+    if (auto v = dataFields.textView("SlideBindingWidth", spare)) record->sliderWidth = base::readFloat(*v);
+    if (auto v = dataFields.textView("SlideBindingHeight", spare)) record->sliderHeight = base::readFloat(*v);
+    if (auto v = dataFields.textView("SliderHorRate", spare)) record->sliderHorRate = base::readFloat(*v);
+    if (auto v = dataFields.textView("SliderVerRate", spare)) record->sliderVerRate = base::readFloat(*v);
 
     // The record reads its own keys after the common fields are set.
     record->decode(e);
@@ -194,7 +202,7 @@ void KXContainerDecoder::readFields(KXContainerEntity& target, const xml::Node& 
             for (const auto& p : pts) record->stroyTellPt.push_back({floatOf(p, "PtX"), floatOf(p, "PtY")});
         }
     }
-    if (auto storyTelling = fields.text("IsStroyTelling"))
+    if (auto storyTelling = fields.textView("IsStroyTelling", spare))
         record->isStroyTelling = base::isTrueText(storyTelling);
 }
 

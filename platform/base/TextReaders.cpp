@@ -169,9 +169,9 @@ bool platformBool(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-bool flagText(const std::optional<std::string>& text) { return text.has_value() && *text != "false"; }
+bool flagText(std::optional<std::string_view> text) { return text.has_value() && *text != "false"; }
 
-bool isTrueText(const std::optional<std::string>& text) { return text.has_value() && *text == "true"; }
+bool isTrueText(std::optional<std::string_view> text) { return text.has_value() && *text == "true"; }
 
 int toIntSaturating(double value) {
     if (std::isnan(value)) return 0;

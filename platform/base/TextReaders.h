@@ -33,9 +33,9 @@ float readTimeSpan(std::string_view text, float unitsPerSecond = 1.0f);
 // t or 1-9.
 bool platformBool(std::string_view text);
 // NO only for none or exactly "false".
-bool flagText(const std::optional<std::string>& text);
+bool flagText(std::optional<std::string_view> text);
 // YES only for exactly "true".
-bool isTrueText(const std::optional<std::string>& text);
+bool isTrueText(std::optional<std::string_view> text);
 
 // NaN gives 0; values at or beyond the int range saturate; otherwise the
 // value is truncated toward zero. Every float-to-int conversion uses these.

@@ -155,4 +155,21 @@ std::optional<std::string> ChildTable::text(std::string_view name) const {
     return std::nullopt;
 }
 
+std::optional<std::string_view> ChildTable::textView(std::string_view name, std::string& spare) const {
+    const xmlNode* n = find(name);
+    if (!n) return std::nullopt;
+    // The one text piece, if it is the only one; else the pieces joined.
+    const xmlNode* piece = nullptr;
+    for (const xmlNode* c = n->children; c; c = c->next) {
+        if ((c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE) || !c->content) continue;
+        if (piece) {
+            spare = directText(n);
+            return std::string_view(spare);
+        }
+        piece = c;
+    }
+    if (!piece) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(piece->content));
+}
+
 } // namespace xml

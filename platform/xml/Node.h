@@ -72,6 +72,11 @@ public:
     std::optional<Node> first(std::string_view name) const;
     // first(name)->text(), or none when there is no such child.
     std::optional<std::string> text(std::string_view name) const;
+    // text(name) without a copy: a view of the text where it lies in the
+    // document when it is one piece (as nearly every text is), else of
+    // `spare`, which then holds the pieces joined. Valid while the document
+    // and `spare` are, and until `spare` is used again.
+    std::optional<std::string_view> textView(std::string_view name, std::string& spare) const;
 
 private:
     struct Entry {

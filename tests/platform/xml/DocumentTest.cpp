@@ -249,6 +249,31 @@ TEST(XmlElements, LookupByNameAgreesWithTheNamesAsWritten) {
     }
 }
 
+TEST(XmlElements, ChildTableTextViewsGiveTheTextWithoutACopy) {
+    // Each field's view holds exactly text(): where the text lies when it is
+    // one piece, else the pieces joined in the spare string.
+    auto doc = xml::Document::parse(
+        "<root><one>12.5</one><long>com.example.components.objects.image::ImageComponent</long>"
+        "<cdata><![CDATA[<x> & y]]></cdata><entity>a &amp; b</entity><split>a<!--c-->b<i>no</i>c</split>"
+        "<mixed>x<![CDATA[y]]>z</mixed><empty/><nested><i>deep</i></nested><spaced>  t  </spaced><one>2</one></root>");
+    ASSERT_TRUE(doc);
+    const xml::ChildTable table(doc->root());
+    for (const char* name : {"one", "long", "cdata", "entity", "split", "mixed", "empty", "nested", "spaced"}) {
+        SCOPED_TRACE(name);
+        std::string spare = "left over";
+        const auto view = table.textView(name, spare);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(std::string(*view), *table.text(name));
+    }
+    std::string spare;
+    EXPECT_FALSE(table.textView("missing", spare));
+    EXPECT_EQ(*table.textView("split", spare), "abc");
+    EXPECT_EQ(spare, "abc") << "pieces are joined in the spare string";
+    const auto single = table.textView("long", spare);
+    EXPECT_EQ(spare, "abc") << "one piece is viewed where it lies";
+    EXPECT_EQ(*single, "com.example.components.objects.image::ImageComponent");
+}
+
 TEST(XmlElements, ChildTableOfManyChildren) {
     // Few children and many are kept apart; both answer every name, the
     // first of repeated names, and nothing for a name that is missing.

@@ -1092,6 +1092,12 @@ bool ProjectiveMapper::drawPaddedThroughMask(cairo_surface_t* target, cairo_surf
     if (x0 < 0 || y0 < 0 || x0 + w > cairo_image_surface_get_width(target) ||
         y0 + h > cairo_image_surface_get_height(target))
         return false;
+    // A map that comes out upright in 16.16 (a picture squeezed edge-on,
+    // turned by a hair) pixman scales on its fast path.
+    pixman_transform_t fixed;
+    int xOffset = 0, yOffset = 0;
+    cutTransform(deviceToSource, xc, yc, &fixed, &xOffset, &yOffset);
+    if (fixed.matrix[0][1] == 0 && fixed.matrix[1][0] == 0) return false;
     return overThroughMask(target, source, deviceToSource, true, mask, maskStride, x0, y0, w, h, xc, yc);
 }
 

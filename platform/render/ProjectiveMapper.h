@@ -111,8 +111,9 @@ public:
     // pixels Cairo's mask of such a picture through such a mask gives, to
     // the bit, the map taken to 16.16 as Cairo takes it for a composite
     // whose extents centre on (xc, yc). For a picture turned against the
-    // pixels, which pixman samples on its slow general path. NO, with
-    // nothing drawn, where it does not apply.
+    // pixels, which pixman samples on its slow general path; NO, with
+    // nothing drawn, where it does not apply, and for a map that is upright
+    // in 16.16, which pixman scales on its fast path.
     static bool drawPaddedThroughMask(cairo_surface_t* target, cairo_surface_t* source,
                                       const cairo_matrix_t& deviceToSource, const unsigned char* mask, int maskStride,
                                       int x0, int y0, int w, int h, double xc, double yc);

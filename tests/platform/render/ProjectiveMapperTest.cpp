@@ -351,6 +351,25 @@ TEST(ProjectiveMapper, CutPicturesStandingUprightMatchCairoToTheBit) {
     cairo_surface_destroy(picture);
 }
 
+TEST(ProjectiveMapper, PaddedPicturesUprightInFixedPointAreLeftToPixman) {
+    // A picture squeezed almost edge-on and turned by a hair: in 16.16 its
+    // map is upright, which pixman scales on its fast path; the mapper
+    // leaves it (NO, nothing drawn). Turned clearly, the mapper draws it.
+    Canvas canvas;
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    std::vector<unsigned char> mask(std::size_t(64) * 100, 255);
+    cairo_matrix_t upright, turned;
+    cairo_matrix_init(&upright, 1 / 0.28463, 2.38e-9, 0, 0.5, -100, -20);
+    cairo_matrix_init(&turned, std::cos(0.3), std::sin(0.3), -std::sin(0.3), std::cos(0.3), 20, 10);
+    EXPECT_FALSE(ProjectiveMapper::drawPaddedThroughMask(canvas.surface, picture, upright, mask.data(), 64, 100, 50,
+                                                         64, 100, 132, 100));
+    EXPECT_EQ(pixelAt(canvas.surface, 130, 100), 0u);
+    EXPECT_TRUE(ProjectiveMapper::drawPaddedThroughMask(canvas.surface, picture, turned, mask.data(), 64, 100, 50,
+                                                        64, 100, 132, 100));
+    EXPECT_NE(pixelAt(canvas.surface, 130, 100), 0u);
+    cairo_surface_destroy(picture);
+}
+
 TEST(ProjectiveMapper, CutPicturesLeaveToCairoWhatTheyCannotMatch) {
     // A round clip, a group with its own origin, a picture of another
     // format: nothing is drawn and NO is answered, for Cairo to draw.

@@ -294,8 +294,11 @@ void KXCurverFlipController::schedulePagePicture() {
         auto me = weak.lock();
         if (!me || me->closed_ || !me->pageController || !me->pageController->pageViewController) return;
         // The screen's renderer keeps the picture; the curl takes it as
-        // the picture of the page it lifts.
-        if (auto pageView = me->pageController->pageViewController->view()) pageView->renderImage();
+        // the picture of the page it lifts, and asks at its first frame
+        // whether it is opaque (then the new page under it needs drawing
+        // only where it has lifted): that is learnt now, in the wait.
+        if (auto pageView = me->pageController->pageViewController->view())
+            if (auto picture = pageView->renderImage()) picture->isOpaque();
     });
 }
 

@@ -130,7 +130,8 @@ private:
     // Runs one of the turn steps on this turner after the turn delay; the
     // turner's release or close drops it.
     void scheduleTurnStep(void (KXCurverFlipController::*step)());
-    // Pictures the page shown kPagePictureLead after a go-to that curls.
+    // Pictures the page shown kPagePictureLead after a go-to that curls,
+    // and learns whether the picture is opaque.
     void schedulePagePicture();
     void runCurl(const char* animationID, int transition);
 

@@ -24,6 +24,8 @@ struct Image::Buffer {
     PixelSize size;
     std::vector<std::uint32_t> data;
     cairo_surface_t* surface = nullptr;
+    // Whether every pixel is opaque: 1 or 0 once worked out, -1 before.
+    std::atomic<int> opaque{-1};
 
     Buffer(PixelSize s, std::vector<std::uint32_t> d) : size(s), data(std::move(d)) {
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(data.data()),
@@ -301,6 +303,24 @@ cairo_surface_t* Image::newCairoSurface() const {
         delete hold;
     return surface;
 }
+
+bool Image::isOpaque() const {
+    const int known = buffer_->opaque.load(std::memory_order_relaxed);
+    if (known >= 0) return known == 1;
+    const std::size_t width = std::size_t(pixelSize_.width);
+    bool opaque = !buffer_->data.empty();
+    // A row at a time, without a branch per pixel: the pixels' bits taken
+    // together keep a full alpha only when every one has it.
+    for (std::size_t row = 0; opaque && row < buffer_->data.size(); row += width) {
+        std::uint32_t all = 0xffffffffu;
+        for (std::size_t x = 0; x < width; ++x) all &= buffer_->data[row + x];
+        opaque = (all >> 24) == 0xff;
+    }
+    buffer_->opaque.store(opaque ? 1 : 0, std::memory_order_relaxed);
+    return opaque;
+}
+
+bool Image::opacityKnown() const { return buffer_->opaque.load(std::memory_order_relaxed) >= 0; }
 
 std::uint32_t Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelSize_.width || y >= pixelSize_.height) return 0;

@@ -89,6 +89,11 @@ public:
     int stride() const;
     std::uint32_t pixelAt(int x, int y) const;   // 0 outside
     std::size_t byteSize() const;
+    // Whether every pixel has a full alpha, worked out once for the pixels
+    // (on first asking, on any thread) and kept with them.
+    bool isOpaque() const;
+    // Whether isOpaque has been worked out for these pixels (for tests).
+    bool opacityKnown() const;
     // A Cairo image surface over the pixels, owned by the image; use it only
     // as a source, on the main thread.
     cairo_surface_t* cairoSurface() const;

@@ -13,7 +13,7 @@ namespace render {
 bool Renderer::Impl::pictureIsOpaque(const gfx::ImagePtr& image) {
     auto it = opaqueAnswers.find(image.get());
     if (it != opaqueAnswers.end() && it->second.image.lock() == image) return it->second.opaque;
-    const bool opaque = surfaceIsOpaque(image->cairoSurface());
+    const bool opaque = image->isOpaque();
     opaqueAnswers[image.get()] = OpaqueAnswer{image, opaque};
     return opaque;
 }

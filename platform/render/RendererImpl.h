@@ -475,8 +475,10 @@ struct Renderer::Impl {
     struct CachedPicture : KeptPicture {
         std::weak_ptr<const LayerSnapshot> snapshot;
         std::uint64_t lastPass = 0;   // the last pass that drew it
-        // Whether every pixel is opaque, learnt when first asked.
+        // Whether every pixel is opaque, learnt when first asked; the
+        // picture taken ahead that it shows, which may know it already.
         std::optional<bool> opaque;
+        gfx::ImagePtr ahead;
     };
     std::map<const LayerSnapshot*, CachedPicture> pictures;
 

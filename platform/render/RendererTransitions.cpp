@@ -53,6 +53,8 @@ Renderer::Impl::CachedPicture* Renderer::Impl::fromPicture(const std::shared_ptr
     CachedPicture& entry = pictures[snapshot.get()];
     entry.snapshot = snapshot;
     entry.lastPass = p.serial;
+    entry.opaque.reset();
+    entry.ahead = ahead;
     keepPicture(entry, std::move(picture), k, w, h);
     return &entry;
 }
@@ -102,7 +104,8 @@ void Renderer::Impl::drawTransition(cairo_t* cr, const Node& n, const LayerState
     std::optional<DeviceBox> toPastCover;
     std::array<double, 2> toOnDevice{};
     if (needTo && kept) {
-        if (!kept->opaque) kept->opaque = surfaceIsOpaque(from);
+        // A turner may have learnt it in the wait, with the picture ahead.
+        if (!kept->opaque) kept->opaque = kept->ahead ? kept->ahead->isOpaque() : surfaceIsOpaque(from);
         toPastCover = shownPastCover(cr, parts, Picture::To, b, k, w, h, *kept->opaque, spread, toOnDevice);
     }
     const DeviceBox toReach =

@@ -280,9 +280,10 @@ TEST_F(CornerCurl, AGoToMovesThePositionAtOnceAndCurlsAfterTheDelay) {
 
 TEST_F(CornerCurl, ThePageShownIsPicturedInTheWaitAndTheCurlLiftsThatPicture) {
     // With the renderer behind the views: in the wait before the curl the
-    // page shown is pictured, and the curl's first frame takes that picture
-    // for the page it lifts, forward and back. A page changed after its
-    // picture is drawn again.
+    // page shown is pictured (whether the picture is opaque learnt then
+    // too), and the curl's first frame takes that picture for the page it
+    // lifts, forward and back. A page changed after its picture is drawn
+    // again.
     fliptest::PicturingRenderer picturing;
     const auto& renderer = picturing.renderer;
     const auto& asked = picturing.asked;
@@ -292,12 +293,16 @@ TEST_F(CornerCurl, ThePageShownIsPicturedInTheWaitAndTheCurlLiftsThatPicture) {
                           Case{"forward, page changed in the wait", 1, true, 1}}) {
         SCOPED_TRACE(c.name);
         asked->clear();
+        picturing.given->clear();
         ASSERT_TRUE(turner->gotoPage(c.to, true));
         run(KXCurverFlipController::kPagePictureLead - 0.01);
         EXPECT_TRUE(asked->empty()) << "not before the lead";
         run(0.02);
         auto pageView = turner->pageController->pageViewController->view();
         EXPECT_EQ(*asked, (std::vector<const layer::Layer*>{pageView->layer().get()}));
+        ASSERT_EQ(picturing.given->size(), 1u);
+        ASSERT_TRUE(picturing.given->back());
+        EXPECT_TRUE(picturing.given->back()->opacityKnown());
         if (c.changed) pageView->setBackgroundColor(gfx::Color::blue());
         // The screen's next frame.
         layer::Compositor::shared().commit();

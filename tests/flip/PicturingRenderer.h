@@ -2,6 +2,7 @@
 // A renderer behind the views while it lives (the view render hook), as the
 // screen's renderer is in the host, recording which layers are pictured
 // through it; and the turns a test of pictures taken ahead runs.
+#include "platform/gfx/Image.h"
 #include "platform/layer/Layer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/View.h"
@@ -15,11 +16,14 @@ namespace fliptest {
 struct PicturingRenderer {
     PicturingRenderer()
         : renderer(std::make_shared<render::Renderer>()),
-          asked(std::make_shared<std::vector<const layer::Layer*>>()) {
-        ui::View::setRenderHook([renderer = renderer, asked = asked](const layer::Layer& layer, float scale) {
-            asked->push_back(&layer);
-            return renderer->renderLayer(layer, scale);
-        });
+          asked(std::make_shared<std::vector<const layer::Layer*>>()),
+          given(std::make_shared<std::vector<gfx::ImagePtr>>()) {
+        ui::View::setRenderHook(
+            [renderer = renderer, asked = asked, given = given](const layer::Layer& layer, float scale) {
+                asked->push_back(&layer);
+                given->push_back(renderer->renderLayer(layer, scale));
+                return given->back();
+            });
     }
     ~PicturingRenderer() { ui::View::setRenderHook({}); }
     PicturingRenderer(const PicturingRenderer&) = delete;
@@ -27,6 +31,8 @@ struct PicturingRenderer {
 
     std::shared_ptr<render::Renderer> renderer;
     std::shared_ptr<std::vector<const layer::Layer*>> asked;
+    // The pictures given, in the same order.
+    std::shared_ptr<std::vector<gfx::ImagePtr>> given;
 };
 
 // A turn to page `to`, the page shown perhaps changed after its picture,

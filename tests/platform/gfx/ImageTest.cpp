@@ -4,6 +4,7 @@
 #include "platform/gfx/AnimatedImage.h"
 #include "platform/gfx/Image.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -211,6 +212,42 @@ TEST(Image, CroppedIsClippedToTheImage) {
     EXPECT_FALSE(image->cropped(Rect(20, 20, 5, 5)));
     EXPECT_FALSE(image->cropped(Rect(2, 2, 0, 5)));
     EXPECT_FALSE(image->cropped(Rect(NAN, 0, 5, 5)));
+}
+
+TEST(Image, IsOpaqueTellsWhetherEveryPixelHasAFullAlphaOnceForItsPixels) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> pixels;   // 3 x 2
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"all opaque", {0xff000000u, 0xffffffffu, 0xff102030u, 0xff405060u, 0xff708090u, 0xffa0b0c0u}, true},
+        {"last pixel a hair short", {0xff000000u, 0xffffffffu, 0xff102030u, 0xff405060u, 0xff708090u, 0xfe0b0c0du},
+         false},
+        {"first pixel clear", {0x00000000u, 0xffffffffu, 0xff102030u, 0xff405060u, 0xff708090u, 0xffa0b0c0u}, false},
+        {"translucent in the second row", {0xff000000u, 0xffffffffu, 0xff102030u, 0x80404040u, 0xff708090u,
+                                           0xffa0b0c0u},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image = Image::fromPixels({3, 2}, c.pixels);
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(image->opacityKnown());
+        EXPECT_EQ(image->isOpaque(), c.opaque);
+        EXPECT_TRUE(image->opacityKnown());
+        EXPECT_EQ(image->isOpaque(), c.opaque);
+        // A picture over the same pixels knows it too.
+        ImagePtr turned = image->withOrientation(ImageOrientation::Left);
+        EXPECT_TRUE(turned->opacityKnown());
+        EXPECT_EQ(turned->isOpaque(), c.opaque);
+    }
+    // A picture without alpha is opaque.
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 3);
+    ImagePtr fromRgb = Image::fromSurface(rgb);
+    cairo_surface_destroy(rgb);
+    ASSERT_TRUE(fromRgb);
+    EXPECT_TRUE(fromRgb->isOpaque());
 }
 
 TEST(Image, ScaledToIsBilinear) {

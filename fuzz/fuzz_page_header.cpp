@@ -2,11 +2,14 @@
 // walk installed (the container, behaviour and animation decoders): the
 // input is one page's XML text, packed as the only page of a book whose
 // factors and portrait-and-landscape flag come from the input's first byte.
+// The objects the page runtime reads as each is parsed must be those a walk
+// over the whole tree reads.
 #include "fuzz/FuzzSupport.h"
 
 #include "book/KXContainerEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXStartUp.h"
+#include "page/KXContainerDecoder.h"
 #include "tools/bookpack/PagePack.h"
 
 #include <cmath>
@@ -60,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& animation : record->animations) check(animation != nullptr, "animations are never empty");
         for (const auto& behavior : record->behaviors) check(behavior != nullptr, "behaviours are never empty");
     }
+    // The objects read as they are parsed are those of a walk over the
+    // whole tree.
+    KXPageEntity whole;
+    whole.entityid = "p";
+    KXPageDecoder::setBodyWalk(&KXContainerDecoder::walkPageBody);
+    KXPageDecoder::load(&whole, fuzzsupport::scratchFolder());
+    KXContainerDecoder::installBodyWalk();
+    check(whole.containers.size() == page->containers.size(), "as many objects read as parsed as in the whole tree");
+    for (std::size_t i = 0; i < whole.containers.size() && i < page->containers.size(); ++i)
+        check(whole.containers[i]->entityid == page->containers[i]->entityid &&
+                  whole.containers[i]->animations.size() == page->containers[i]->animations.size(),
+              "the same objects read as parsed as in the whole tree");
     KXPageDecoder::close();
     return 0;
 }

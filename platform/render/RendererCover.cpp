@@ -60,13 +60,14 @@ void Renderer::Impl::addOpaqueCover(const Node& n, const LayerState& s, double t
         const gfx::PixelSize px = s.contents->pixelSize();
         const gfx::Rect target =
             LayerPainter::gravityRect(s.contentsGravity, b, gfx::Size{float(px.width), float(px.height)});
-        // One pixel of the picture a point, its corner on a whole device
-        // pixel: an opaque picture then paints every device pixel it covers
-        // whole opaque (a stretchable one too, its parts meeting on whole
-        // pixels).
+        // One pixel of the picture a point: an opaque picture then paints
+        // every device pixel it covers whole opaque, wherever it stands (its
+        // edge pixels repeat beyond it, so every sample there is opaque); a
+        // stretchable one only with its corner on a whole device pixel, its
+        // parts then meeting on whole pixels.
         const double ox = double(target.origin.x) * scale + tx, oy = double(target.origin.y) * scale + ty;
         const bool exact = target.size.width == float(px.width) && target.size.height == float(px.height) &&
-                           ox == std::floor(ox) && oy == std::floor(oy);
+                           (!s.contents->isStretchable() || (ox == std::floor(ox) && oy == std::floor(oy)));
         if (exact && !px.isEmpty() && !(s.cornerRadius > 0) && pictureIsOpaque(s.contents))
             add(s.masksToBounds ? target.intersection(b) : target);
     }
@@ -158,8 +159,11 @@ void Renderer::Impl::addScreenCover(const Node& n, const cairo_matrix_t& ctm, gf
     cairo_matrix_multiply(&placed, &local, &ctm);
     const double det = placed.xx * placed.yy - placed.xy * placed.yx;
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || !(s.doubleSided || det > 0)) return;
-    if (placed.xx == 1 && placed.yy == 1 && placed.xy == 0 && placed.yx == 0) {
-        addOpaqueCover(n, s, placed.x0, placed.y0, 1, limit, region, p, 0, budget);
+    // Upright at as many pixels a point across as down (a screen of two
+    // pixels a point, a zoomed window): whole device pixels are counted
+    // there as on a screen of one.
+    if (placed.xx > 0 && placed.yy == placed.xx && placed.xy == 0 && placed.yx == 0) {
+        addOpaqueCover(n, s, placed.x0, placed.y0, placed.xx, limit, region, p, 0, budget);
         return;
     }
     if (p.mode == RenderMode::Presentation && n.live->transitionAt(p.t)) return;

@@ -291,9 +291,10 @@ TEST(ScreenDamage, ALayerMovedByAFractionOfAPixelLeavesNoTrail) {
 }
 
 TEST(ScreenCover, WhatItCoversIsPaintedOpaqueWhateverWasThere) {
-    // A landscape screen at one pixel per point (a portrait device turned,
-    // its page turned back): the cover is the whole pixels of the opaque
-    // box, of the opaque box between pixels and of the opaque picture;
+    // A landscape screen (a portrait device turned, its page turned back)
+    // at one and at two pixels per point: the cover is the whole pixels of
+    // the opaque box, of the opaque box between pixels, of the opaque
+    // picture and of the opaque picture between pixels (a sliding page's);
     // not the translucent box, the opaque child of a faded group or the
     // layer under a running fade. Drawing over any picture, cleared to black
     // only outside the cover, gives the drawing made over black.
@@ -310,61 +311,67 @@ TEST(ScreenCover, WhatItCoversIsPaintedOpaqueWhateverWasThere) {
     auto between = box({60.25f, 40.5f, 20, 10}, gfx::Color(0.1f, 0.9f, 0.2f, 1));
     auto picture = box({100, 10, 40, 30});
     picture->setContents(stripes(40, 30, 0xffff0000u, 0xff0000ffu));
+    auto sliding = box({20.3f, 110.6f, 40, 30});
+    sliding->setContents(stripes(40, 30, 0xff00ff00u, 0xff202020u));
     auto translucent = box({20, 60, 40, 40}, gfx::Color(0, 0, 1, 0.5f));
     auto group = box({70, 70, 40, 40});
     group->setOpacity(0.6f);
     group->addSublayer(box({0, 0, 40, 40}, gfx::Color::red()));
     auto fading = box({140, 90, 50, 50}, gfx::Color(0.5f, 0, 0.5f, 1));
-    for (const auto& l : {opaque, between, picture, translucent, group, fading}) page->addSublayer(l);
+    for (const auto& l : {opaque, between, picture, sliding, translucent, group, fading}) page->addSublayer(l);
     window->setWindowRoot(true);
     layer::Compositor::shared().commit();
     fading->addAnimation(*layer::Transition::make(layer::TransitionType::Fade), "imageFade");
     fading->setBackgroundColor(gfx::Color(0, 0.8f, 0.8f, 1));
     const double t = 0.1;
 
-    Renderer renderer;
-    const std::vector<DeviceBox> cover = renderer.screenCover(screen, t, 1);
-    EXPECT_EQ(area(cover), 30 * 20 + 19 * 9 + 40 * 30);
-    // At two pixels per point nothing stands one point to one pixel.
-    EXPECT_TRUE(renderer.screenCover(screen, t, 2).empty());
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        Renderer renderer;
+        const std::vector<DeviceBox> cover = renderer.screenCover(screen, t, scale);
+        if (scale == 1) EXPECT_EQ(area(cover), 30 * 20 + 19 * 9 + 40 * 30 + 39 * 29);
+        else EXPECT_EQ(area(cover), 60 * 40 + 39 * 20 + 80 * 60 + 79 * 59);
 
-    const gfx::Size upright = Renderer::uprightSize(screen);
-    const int w = int(upright.width), h = int(upright.height);
-    auto drawn = [&](bool overOld) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgba(cr, 0.3, 0.9, 0.6, 0.7);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        if (overOld) {
-            const cairo_rectangle_int_t all{0, 0, w, h};
-            cairo_region_t* bare = cairo_region_create_rectangle(&all);
-            for (const DeviceBox& b : cover) {
-                const cairo_rectangle_int_t r{b.x, b.y, b.width, b.height};
-                cairo_region_subtract_rectangle(bare, &r);
-            }
-            for (int i = 0; i < cairo_region_num_rectangles(bare); ++i) {
-                cairo_rectangle_int_t r;
-                cairo_region_get_rectangle(bare, i, &r);
-                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            }
-            cairo_region_destroy(bare);
-            cairo_fill(cr);
-        } else {
+        const gfx::Size upright = Renderer::uprightSize(screen);
+        const int w = int(upright.width) * scale, h = int(upright.height) * scale;
+        auto drawn = [&](bool overOld) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgba(cr, 0.3, 0.9, 0.6, 0.7);
             cairo_paint(cr);
-        }
-        renderer.drawScreen(cr, screen, t);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        std::vector<std::uint32_t> px(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(px.data() + std::size_t(y) * w,
-                        cairo_image_surface_get_data(surface) + std::size_t(y) * cairo_image_surface_get_stride(surface),
-                        std::size_t(w) * 4);
-        cairo_surface_destroy(surface);
-        return px;
-    };
-    EXPECT_TRUE(drawn(true) == drawn(false));
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            if (overOld) {
+                const cairo_rectangle_int_t all{0, 0, w, h};
+                cairo_region_t* bare = cairo_region_create_rectangle(&all);
+                for (const DeviceBox& b : cover) {
+                    const cairo_rectangle_int_t r{b.x, b.y, b.width, b.height};
+                    cairo_region_subtract_rectangle(bare, &r);
+                }
+                for (int i = 0; i < cairo_region_num_rectangles(bare); ++i) {
+                    cairo_rectangle_int_t r;
+                    cairo_region_get_rectangle(bare, i, &r);
+                    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                }
+                cairo_region_destroy(bare);
+                cairo_fill(cr);
+            } else {
+                cairo_paint(cr);
+            }
+            cairo_scale(cr, scale, scale);
+            renderer.drawScreen(cr, screen, t);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            std::vector<std::uint32_t> px(std::size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(px.data() + std::size_t(y) * w,
+                            cairo_image_surface_get_data(surface) +
+                                std::size_t(y) * cairo_image_surface_get_stride(surface),
+                            std::size_t(w) * 4);
+            cairo_surface_destroy(surface);
+            return px;
+        };
+        EXPECT_TRUE(drawn(true) == drawn(false));
+    }
     window->setWindowRoot(false);
 }
 

@@ -4,7 +4,10 @@
 // page controller, beside a bare libxml2 parse of the same page text with the
 // options the page reader parses with. Prints the ratio of the two times for
 // each size: the open should cost a small multiple of the parse, the same at
-// every size. Pictures are not loaded: the objects' components are made
+// every size. The page reader takes each object as soon as its end tag is
+// parsed and then drops it; BM_StreamedParse does that parse with nothing
+// read (the reader's own call, its UTF-8 check included), so a second ratio
+// shows what reading the objects adds over the parse as the reader does it. Pictures are not loaded: the objects' components are made
 // without them.
 //
 // BM_OpenLongBook opens a book of 10,000 pages in one section (two objects a
@@ -24,6 +27,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/xml/Document.h"
 #include "platform/xml/XmlSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +41,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +146,17 @@ void BM_BareLibxml2Parse(benchmark::State& state) {
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
+}
+
+void BM_StreamedParse(benchmark::State& state) {
+    const std::string& text = publication(int(state.range(0))).text;
+    std::size_t objects = 0;
+    const xml::ElementStream stream{"Containers", "Container", [&objects](const xml::Node&) { ++objects; }};
+    for (auto _ : state) {
+        std::optional<xml::Document> doc = xml::Document::parse(text, stream);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.counters["objects"] = double(objects) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_OpenPage(benchmark::State& state) {
@@ -279,6 +295,7 @@ void pageSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_BareLibxml2Parse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamedParse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenPage)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeBody)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildContainers)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
@@ -310,6 +327,11 @@ int main(int argc, char** argv) {
             std::printf("open page / bare parse (%d objects, same parse options) = %.2fx  (%.1f us / %.1f us; "
                         "target <= 1.5x)\n",
                         count, f[open] / f[parse], f[open] * 1e6, f[parse] * 1e6);
+        const std::string streamed = "BM_StreamedParse/" + std::to_string(count);
+        if (f.count(open) && f.count(streamed) && f[streamed] > 0)
+            std::printf("open page / streamed parse (%d objects, the reader's own parse, objects dropped unread) = "
+                        "%.2fx  (%.1f us / %.1f us)\n",
+                        count, f[open] / f[streamed], f[open] * 1e6, f[streamed] * 1e6);
     }
     if (f.count("BM_OpenLongBook/manual_time"))
         std::printf("long book open = %.3f s  (%d pages; target <= 0.3 s)\n", f["BM_OpenLongBook/manual_time"],

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace layer_painter_test {
+
 namespace {
 
 using render::LayerPainter;
@@ -471,3 +473,5 @@ TEST(LayerPainter, TurnedPictureLargerThanAnyMaskIsStillDrawnAndBounded) {
 }
 
 } // namespace
+
+} // namespace layer_painter_test

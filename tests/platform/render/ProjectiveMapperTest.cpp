@@ -9,6 +9,8 @@
 #include <vector>
 #include <cstdint>
 
+namespace projective_mapper_test {
+
 namespace {
 
 using render::Homography;
@@ -530,3 +532,5 @@ TEST(ProjectiveMapper, CullingClippingAndOpacity) {
 }
 
 } // namespace
+
+} // namespace projective_mapper_test

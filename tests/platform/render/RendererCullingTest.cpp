@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace renderer_culling_test {
+
 namespace {
 
 using base::Strong;
@@ -168,3 +170,5 @@ TEST(RendererCulling, PerspectiveLayersOutOfSightMakeNoPicture) {
 }
 
 } // namespace
+
+} // namespace renderer_culling_test

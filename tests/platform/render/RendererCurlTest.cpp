@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace renderer_curl_test {
+
 namespace {
 
 using base::Strong;
@@ -537,3 +539,5 @@ TEST(RendererCurl, CutWhereThePartsLandMatchesCuttingCopiesAwayFromTheCuts) {
 }
 
 } // namespace
+
+} // namespace renderer_curl_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace renderer_occlusion_test {
+
 namespace {
 
 using base::Strong;
@@ -251,3 +253,5 @@ TEST(RendererOcclusion, SublayersCoveringTheClipHideTheirLayersOwnDrawing) {
 }
 
 } // namespace
+
+} // namespace renderer_occlusion_test

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace renderer_test {
+
 namespace {
 
 using base::Strong;
@@ -846,3 +848,5 @@ TEST(Renderer, PicturesOfAnUprightPageInATurnedScreenGoUnmasked) {
 }
 
 } // namespace
+
+} // namespace renderer_test

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ripple_warp_test {
+
 namespace {
 
 using layer::Ripple;
@@ -213,3 +215,5 @@ TEST(RippleWarp, EightPixelsAtATimeDrawTheSameAsFour) {
 }
 
 } // namespace
+
+} // namespace ripple_warp_test

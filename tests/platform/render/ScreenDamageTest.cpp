@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace screen_damage_test {
+
 namespace {
 
 using base::Strong;
@@ -445,3 +447,5 @@ TEST(ScreenCover, ALayerLessThanOpaqueCoversNothingBelowIt) {
 }
 
 } // namespace
+
+} // namespace screen_damage_test

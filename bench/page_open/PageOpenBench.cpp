@@ -295,10 +295,12 @@ void pageSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_BareLibxml2Parse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StreamedParse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenPage)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeBody)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildContainers)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
+// Last of the page benchmarks, so that the open and the bare parse start from
+// the same heap as before it was added.
+BENCHMARK(BM_StreamedParse)->Apply(pageSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenLongBook)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 

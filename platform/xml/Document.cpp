@@ -55,6 +55,7 @@ bool acceptedInput(std::string_view bytes) {
 // context's user pointer).
 struct StreamRun {
     const ElementStream* stream;
+    xmlNode* root = nullptr;     // the text's root element, once begun
     xmlNode* parent = nullptr;   // the root's first `stream->parent` element, once begun
     std::exception_ptr failure;
 };
@@ -76,14 +77,21 @@ void Document::streamElementBegins(void* ctx, const xmlChar* localname, const xm
     auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
     auto* run = static_cast<StreamRun*>(parser->_private);
     if (run->parent) return;
-    // The element just begun, when the library could make it: a child of
-    // the root with the parent's name is the first such child.
+    // The element just begun, when the library could make it.
     xmlNode* element = parser->node;
-    if (element && element->type == XML_ELEMENT_NODE && element->parent &&
-        element->parent->type == XML_ELEMENT_NODE &&
-        element->parent->parent == reinterpret_cast<xmlNode*>(parser->myDoc) &&
-        Node::named(element, run->stream->parent))
-        run->parent = element;
+    if (!element || element->type != XML_ELEMENT_NODE) return;
+    // The root is the first element begun, a child of the document: an
+    // entity's text can only be referenced inside it. The library parses
+    // an entity's text (at its first reference) under a stand-in element
+    // that it hangs on the document meanwhile, so "a child of a child of
+    // the document" would also take elements of the entity, which the tree
+    // does not hold.
+    if (!run->root) {
+        if (element->parent == reinterpret_cast<xmlNode*>(parser->myDoc)) run->root = element;
+        return;
+    }
+    // A child of the root with the parent's name is the first such child.
+    if (element->parent == run->root && Node::named(element, run->stream->parent)) run->parent = element;
 }
 
 void Document::streamElementEnds(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
@@ -130,7 +138,7 @@ std::optional<Document> Document::parse(std::string_view bytes, const ElementStr
     // begins and ends.
     parser->sax->startElementNs = streamElementBegins;
     parser->sax->endElementNs = streamElementEnds;
-    StreamRun run{&stream, nullptr, nullptr};
+    StreamRun run{&stream, nullptr, nullptr, nullptr};
     parser->_private = &run;
     // The same reading as parse(): UTF-8 forced, the same options; a broken
     // text gives no document.

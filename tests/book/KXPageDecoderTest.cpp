@@ -381,6 +381,45 @@ TEST_F(PageDecoderTest, AnObjectReadTakesEachObjectAsItIsParsedAndABrokenPageKee
     EXPECT_EQ(read, std::vector<std::string>{"no-objects"});
 }
 
+TEST_F(PageDecoderTest, ObjectsReadAsParsedAreThoseOfTheWalkWhenAnEntityHoldsAList) {
+    // An entity whose text holds a list of objects, referenced in the page
+    // before the page's own list (and after it, and inside an object): the
+    // tree keeps only the reference, so the objects read as the text is
+    // parsed must be the page's own, as the walk over the tree finds them.
+    const std::string entity = "<Containers><Container><ID>from the entity</ID></Container></Containers>";
+    const std::vector<bookpack::PageSource> sources = {
+        {"entity", "<!DOCTYPE Page [<!ENTITY list \"" + entity + "\">]><Page><ID>entity</ID>&list;"
+                   "<Containers><Container><ID>a</ID></Container><Container><ID>b &list;</ID></Container>"
+                   "</Containers>&list;</Page>"},
+    };
+    auto pack = bookpack::PagePack::build(sources);
+    ASSERT_TRUE(pack);
+    booktest::writeFile(dir.sub("book.dat"), *pack);
+
+    const auto idOf = [](const xml::Node& container) { return container.firstChild("ID")->text(); };
+    std::vector<std::string> walked;
+    {
+        WalkGuard walkOnly([&](KXPageEntity&, const xml::Node& root) {
+            for (auto c = root.firstChild("Containers")->firstChild("Container"); c; c = c->nextSibling("Container"))
+                walked.push_back(idOf(*c));
+        });
+        KXPageEntity page;
+        page.entityid = "entity";
+        KXPageDecoder::load(&page, dir.path());
+    }
+    std::vector<std::string> streamed;
+    {
+        WalkGuard asParsed([](KXPageEntity&, const xml::Node&) {},
+                           [&](KXPageEntity&, const xml::Node& container) { streamed.push_back(idOf(container)); });
+        KXPageEntity page;
+        page.entityid = "entity";
+        KXPageDecoder::load(&page, dir.path());
+        EXPECT_TRUE(page.isLoaded);
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"a", "b "}));
+    EXPECT_EQ(streamed, walked);
+}
+
 TEST_F(PageDecoderTest, LoadBuildsTheIndexFromItsPath) {
     const std::string folder = booktest::packFixture("basic", dir);
     WalkGuard guard([](KXPageEntity&, const xml::Node&) {});

@@ -128,6 +128,15 @@ TEST(XmlStream, ElementsAreTakenAsTheWholeTreeGivesThemAndLeaveIt) {
         {"<P><Cs><C/><C></C><C><![CDATA[x]]>&amp;</C></Cs></P>", "P[](Cs[])"},
         // An entity reference before an element goes with it, unexpanded.
         {"<!DOCTYPE P [<!ENTITY e \"<C>9</C>\">]><P><Cs>&e;<C>1</C></Cs></P>", "P[](Cs[])"},
+        // An entity whose text holds a "Cs" is not a child of the root:
+        // neither its "Cs" nor its "C" are streamed, wherever it is
+        // referenced, and the root's own "Cs" still is.
+        {"<!DOCTYPE P [<!ENTITY e \"<Cs><C>9</C></Cs>\">]><P>&e;<Cs><C>1</C><C>2</C></Cs></P>", "P[](Cs[])"},
+        {"<!DOCTYPE P [<!ENTITY e \"<Cs><C>9</C></Cs>\">]><P><A>&e;</A><Cs><C>1</C></Cs>&e;</P>",
+         "P[](A[]Cs[])"},
+        {"<!DOCTYPE P [<!ENTITY e \"<Cs><C>9</C></Cs>\"><!ENTITY f \"&e;\">]><P>&f;<Cs><C>1</C></Cs></P>",
+         "P[](Cs[])"},
+        {"<!DOCTYPE P [<!ENTITY e \"<Cs><C>9</C></Cs>\">]><P>&e;</P>", "P[]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

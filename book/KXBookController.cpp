@@ -24,6 +24,7 @@
 #include "platform/base/Url.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Accelerometer.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -44,6 +45,19 @@ std::string strategyFor(const std::string& flipType) {
     if (flipType == "slider_flip") return "FLIP_SLIDE";
     return {};
 }
+
+// The answer to the alert of a book that cannot be opened: once the alert
+// has gone, the book closes as its exit button closes it.
+class LeaveTheBook : public ui::AlertDelegate {
+public:
+    explicit LeaveTheBook(base::Weak<KXBookController> book) : book_(std::move(book)) {}
+    void alertViewDidDismissWithButtonIndex(ui::Alert*, int) override {
+        if (auto book = book_.lock()) book->close();
+    }
+
+private:
+    base::Weak<KXBookController> book_;
+};
 
 } // namespace
 
@@ -106,12 +120,13 @@ bool KXBookController::loadBookEntity(const std::string& bookFolder) {
     if (!entity) return false;
     if (entity->bookType == kBookTypePDF) {
         // A fresh document at page 1 in the PDF viewer; a file that cannot
-        // be opened leaves the book with its control panel only.
+        // be opened gives no viewer, and the book shows an alert once it is
+        // on screen (strartView).
         auto document = pdf::ReaderDocument::open(base::Files::appendComponent(folder, "book.pdf"), {}, true);
         if (document)
             readerViewController = KXReaderViewController::initWithReaderDocument(document, documentFrame(), 1, true);
         if (!readerViewController)
-            TRACE("%s has no readable book.pdf: it shows its control panel only",
+            TRACE("%s has no readable book.pdf: the book shows the alert that says so",
                   base::Files::lastComponent(folder).c_str());
     } else if (entity->bookType == kBookTypeEPUB) {
         // The EPUB screen for the device opens "book.epub"; a missing or
@@ -294,7 +309,17 @@ void KXBookController::openBook() {
 }
 
 void KXBookController::strartView() {
-    if (isDocumentBook()) return;
+    if (isDocumentBook()) {
+        // A PDF book without its viewer would be a white screen with the
+        // panel's buttons: the reader is told, and the answer leaves it.
+        if (entity->bookType == kBookTypePDF && !readerViewController && !openFailureAlert_) {
+            openFailureAnswer_ = std::make_shared<LeaveTheBook>(weakSelf<KXBookController>());
+            openFailureAlert_ = ui::Alert::create(kOpenErrorTitle, kPdfOpenErrorMessage, openFailureAnswer_,
+                                                  kOpenErrorButton);
+            openFailureAlert_->show();
+        }
+        return;
+    }
     if (auto flip = turner()) flip->strartView();
 }
 
@@ -362,6 +387,13 @@ void KXBookController::teardown() {
 void KXBookController::releaseBook() {
     if (releasedBook_) return;
     releasedBook_ = true;
+    // A book that goes takes its alert with it, unanswered.
+    if (openFailureAlert_) {
+        openFailureAlert_->setDelegate({});
+        if (openFailureAlert_->isVisible()) openFailureAlert_->dismiss(0, false);
+        openFailureAlert_.reset();
+    }
+    openFailureAnswer_.reset();
     if (readerViewController && readerViewController->isViewLoaded())
         readerViewController->view()->removeFromSuperview();
     readerViewController.reset();

@@ -26,7 +26,11 @@ class KXBookViewController;
 class KXFlipBaseController;
 class KXFlipBaseViewController;
 class bookLoom;
-namespace ui { class ViewController; }
+namespace ui {
+class Alert;
+class AlertDelegate;
+class ViewController;
+} // namespace ui
 
 class KXBookController : public base::Object, public KXBookControllerLink {
     BOOKLOOM_MADE_BY_MAKE;
@@ -42,6 +46,12 @@ public:
     static constexpr char kBookTypeEPUB[] = "EPUB";
     // The device type of books made for the tall phone screen.
     static constexpr char kDeviceTypeTallPhone[] = "iphone5_book";
+    // The alert shown over a PDF book whose file cannot be opened (missing,
+    // not a PDF, locked by a password, no page that can be shown); its one
+    // button leaves the book.
+    static constexpr char kOpenErrorTitle[] = "Error";
+    static constexpr char kPdfOpenErrorMessage[] = "This document cannot be opened.";
+    static constexpr char kOpenErrorButton[] = "OK";
     // Navigation types that choose the control panel.
     static constexpr char kNavTypeBasic[] = "threed_navigation_view";
     static constexpr char kNavTypeIndesign[] = "indesign_slider_view";
@@ -103,7 +113,9 @@ public:
     // Lays the views out, makes the turner for the book's turning style and
     // opens it.
     void openBook();
-    // Shows the launch page, then the first page.
+    // Shows the launch page, then the first page; for a PDF book whose
+    // file could not be opened, the alert that says so, whose answer
+    // closes the book.
     void strartView();
     // YES when the book accepts the interface orientation.
     bool checkOrientation(int orientation);
@@ -152,4 +164,8 @@ private:
     // Sets the scale factors on the panel and the page decoder.
     void setFactors();
     bool releasedBook_ = false;
+    // The alert of a PDF book that cannot be opened, while it may show, and
+    // its answer (closes the book); the book's release takes it down.
+    base::Strong<ui::Alert> openFailureAlert_;
+    std::shared_ptr<ui::AlertDelegate> openFailureAnswer_;
 };

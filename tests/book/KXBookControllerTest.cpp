@@ -238,7 +238,7 @@ TEST_F(BookController, DocumentBooksGetTheReaderFramesAndTheBasicPanelForDocumen
         EXPECT_FALSE(controller->bookviewcontroller->publicCoverBackGroundImageView);
         EXPECT_EQ(controller->getCurPageIndex(), "0");
         EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::OrientationPortrait);
-        controller->strartView();   // nothing to start, and nothing breaks
+        controller->strartView();   // no page to start; a PDF book without its file shows its alert
         controller.reset();
         base::RunLoop::main().runUntilIdle();
     }

@@ -16,6 +16,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
@@ -308,19 +309,22 @@ TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
 
 TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
     // No "book.pdf" or "book.epub" in the folder: the book still opens, with
-    // the basic panel for documents, and closes. A PDF book gets no viewer;
-    // an EPUB book gets its screen, empty, under the panel.
+    // the basic panel for documents, and closes. A PDF book gets no viewer
+    // and the alert that says so (taken down when the book closes); an EPUB
+    // book gets its screen, empty, under the panel.
     for (const char* type : {"PDF", "EPUB"}) {
         SCOPED_TRACE(type);
         listenToAll();
         receiver->calls.clear();
         BookSpec spec;
         spec.bookType = type;
+        const std::size_t alerts = ui::Alert::visibleAlerts().size();
         ASSERT_TRUE(open(writeBook(dir.sub(type), spec)));
         auto facade = bookLoom::openedBook();
         ASSERT_TRUE(facade);
         EXPECT_EQ(facade->getBookType(), std::string(type) == "PDF" ? 1 : 0);
         bookctltest::waitForDocumentOpening(*facade->bookController);
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts + (std::string(type) == "PDF" ? 1 : 0));
         EXPECT_EQ(facade->getBookCurPageIndex(), "0");
         auto screen = facade->getBookContentView();
         ASSERT_TRUE(screen);
@@ -334,5 +338,7 @@ TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
         facade.reset();
         EXPECT_EQ(receiver->calls.size(), 2u);
         EXPECT_FALSE(bookLoom::openedBook());
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts);
     }
 }

@@ -1,6 +1,7 @@
 // The PDF page object: its record, the component's viewer in component
 // mode on one fixed page, files it cannot open, saved state restored when
-// the object opens its file, and PDF books in the book controller.
+// the object opens its file, and PDF books in the book controller (a file
+// that cannot be opened gives an alert whose answer leaves the book).
 #include "tests/readers/PdfFixture.h"
 
 #include "readers/KXReaderViewController.h"
@@ -10,11 +11,14 @@
 
 #include "book/KXBookController.h"
 #include "book/KXBookViewController.h"
+#include "book/bookLoom.h"
 #include "page/ComponentCreator.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touches.h"
+#include "platform/ui/ViewController.h"
 #include "tests/support/PageObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -215,9 +219,22 @@ TEST_F(PdfObject, APdfBookOpensAFreshDocumentAtPageOneInBookMode) {
         const gfx::Size screen = ui::Screen::main().bounds().size;
         controller->setup({0, 0, screen.width, screen.height});
         controller->openBook();
+        const std::size_t alertsBefore = ui::Alert::visibleAlerts().size();
+        controller->strartView();
         auto viewer = std::dynamic_pointer_cast<KXReaderViewController>(controller->readerViewController);
         EXPECT_EQ(bool(viewer), c.viewer);
         EXPECT_EQ(bool(controller->readerViewController), c.viewer);
+        // A book without its viewer says so, instead of a white screen.
+        const auto alerts = ui::Alert::visibleAlerts();
+        ASSERT_EQ(alerts.size(), alertsBefore + (c.viewer ? 0 : 1));
+        if (!c.viewer) {
+            EXPECT_EQ(alerts.back()->title(), "Error");
+            EXPECT_EQ(alerts.back()->message(), "This document cannot be opened.");
+            ASSERT_EQ(alerts.back()->numberOfButtons(), 1);
+            EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "OK");
+            controller->strartView();
+            EXPECT_EQ(ui::Alert::visibleAlerts().size(), alertsBefore + 1) << "one alert, however often it starts";
+        }
         if (viewer) {
             EXPECT_TRUE(viewer->isPDFBookType);
             EXPECT_EQ(viewer->view()->superview(), controller->bookviewcontroller->view().get());
@@ -235,6 +252,53 @@ TEST_F(PdfObject, APdfBookOpensAFreshDocumentAtPageOneInBookMode) {
         } else {
             EXPECT_EQ(controller->getCurPageIndex(), "0");
         }
+        // A book that goes takes its unanswered alert with it.
         controller->releaseBook();
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), alertsBefore);
+    }
+}
+
+TEST_F(PdfObject, TheAlertOfAPdfBookThatCannotBeOpenedLeavesTheBook) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    struct Receiver : bookLoomDelegate {
+        int closed = 0;
+    };
+    auto window = ui::Window::create();
+    auto root = ui::ViewController::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    base::RunLoop::main().runUntilIdle();
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"locked by a password", encryptedPdf("secret")},
+        {"not a PDF", "%PDF-1.4 and then only words"},
+        {"without pages", pdfWithoutPages()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir books;
+        auto receiver = std::make_shared<Receiver>();
+        receiver->onCloseBook = [r = receiver.get()] { ++r->closed; };
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        ASSERT_TRUE(bookLoom::openBookWithRootViewController(root, writePdfBook(books.sub("book"), c.bytes),
+                                                             receiver, false, false));
+        base::RunLoop::main().runUntilIdle();
+        auto alerts = ui::Alert::visibleAlerts();
+        ASSERT_EQ(alerts.size(), before + 1);
+        EXPECT_EQ(alerts.back()->message(), "This document cannot be opened.");
+        // The book stays open under the alert until the reader answers it.
+        ASSERT_TRUE(bookLoom::openedBook());
+        EXPECT_EQ(receiver->closed, 0);
+        alerts.back()->answer(0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(receiver->closed, 1);
+        EXPECT_FALSE(bookLoom::openedBook());
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
     }
 }

@@ -28,6 +28,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -388,6 +389,46 @@ TEST(HardFlipTurner, ThePagesNextToTheOneShownArePicturedAheadAndAFlipToOneDraws
     media::FakeAudio::uninstall();
     base::setEventLogSink({});
     ui::View::setRenderHook({});
+}
+
+TEST(HardFlipTurner, APageOfFixedBackgroundIsNotBuiltAheadUnderThePageShown) {
+    // A page of fixed background puts its picture into the book screen's
+    // shared background view as it loads. The page shown has one (red); its
+    // neighbour has another (blue), itself or through its cover. Building
+    // the neighbour ahead would put blue under the page shown.
+    struct Case {
+        const char* name;
+        bool throughCover;
+    };
+    for (const Case& c : {Case{"the neighbour's own", false}, Case{"the neighbour's cover's", true}}) {
+        SCOPED_TRACE(c.name);
+        auto spec = slidertest::oneSectionBook({"p0", "p1"});
+        for (auto& page : spec.pages) {
+            if (page.id == "p0") page.fixedBackground = "red.png";
+            if (page.id == "p1" && !c.throughCover) page.fixedBackground = "blue.png";
+            if (page.id == "p1" && c.throughCover) page.cover = "c1";
+        }
+        if (c.throughCover) {
+            auto cover = pageSpec("c1");
+            cover.fixedBackground = "blue.png";
+            spec.pages.push_back(cover);
+        }
+        HardHarness h(spec);
+        testsupport::writePicture(h.folder + "/red.png", 64, 48, 0xffcc3333u);
+        testsupport::writePicture(h.folder + "/blue.png", 64, 48, 0xff3333ccu);
+        auto shared = ui::ImageView::create();
+        h.turner->setPublicCoverBackGroundImageView(shared);
+        h.open();
+        ASSERT_EQ(h.shownId(), "p0");
+        ASSERT_TRUE(shared->image());
+        EXPECT_EQ(shared->image()->pixelAt(10, 10), 0xffcc3333u);
+
+        // Long enough for the pictures of the pages around the one shown.
+        h.run(KXFolioFlip::kPagePictureDelay + 0.5);
+        ASSERT_TRUE(shared->image());
+        EXPECT_EQ(shared->image()->pixelAt(10, 10), 0xffcc3333u);
+        EXPECT_EQ(h.shownId(), "p0");
+    }
 }
 
 TEST(HardFlipTurner, DuringAFlipAGoToByIdOrBackAnswersNoAndChangesNothing) {

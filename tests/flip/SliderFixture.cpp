@@ -54,7 +54,16 @@ std::string pageXml(const PageSpec& p) {
         x += "  <PageChangeEffectDuration>400</PageChangeEffectDuration>\n";
     }
     if (!p.link.empty()) x += "  <LinkPageID>" + p.link + "</LinkPageID>\n";
-    x += "  <State>PAGE_NORMAL_STATE</State>\n";
+    x += std::string("  <State>") + (p.fixedBackground.empty() ? "PAGE_NORMAL_STATE" : "PAGE_STATIC_STATE") +
+         "</State>\n";
+    if (!p.fixedBackground.empty()) {
+        x += "  <Background>\n    <Container>\n      <ID>" + p.id + "-background</ID>\n";
+        x += "      <X>0</X><Y>0</Y><Width>" + std::to_string(static_cast<int>(p.width)) + "</Width><Height>" +
+             std::to_string(static_cast<int>(p.height)) + "</Height><Rotation>0</Rotation>\n";
+        x += "      <Component>\n        <ClassName>com.kx.flex.components.objects.kxImage::KXImageComponent"
+             "</ClassName>\n        <Data><LocalSourceID>" + p.fixedBackground +
+             "</LocalSourceID></Data>\n      </Component>\n    </Container>\n  </Background>\n";
+    }
     x += "  <Containers>\n";
     if (p.objects.empty()) {
         // One object, so that a loaded page has a container.

@@ -46,6 +46,9 @@ struct PageSpec {
     bool vertical = false;               // "Type" PAGE_TYPE_VER
     float width = kW;
     float height = kH;
+    // A fixed background: the page is "PAGE_STATIC_STATE" and its
+    // "Background" object shows this picture (none when empty).
+    std::string fixedBackground;
     // "Container" elements of the page's objects; none: one small picture.
     std::vector<std::string> objects;
 };

@@ -15,6 +15,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
+
 KXSliderCoverController::KXSliderCoverController() {
     if (!page1Controller) page1Controller = base::make<KXSliderCoverPageController>();
     if (!page2Controller) page2Controller = base::make<KXSliderCoverPageController>();
@@ -148,28 +150,80 @@ void KXSliderCoverController::scrollViewWillBeginDragging(ui::ScrollView* scroll
 void KXSliderCoverController::scrollViewWillBeginDecelerating(ui::ScrollView* /*scrollView*/) { disableAction(); }
 
 void KXSliderCoverController::scrollViewDidScroll(ui::ScrollView* scrollView) {
+    if (!scrollView) return;
+    const float x = scrollView->contentOffset().x;
+    containerController->setDragingX(x);
+    followStrip(x - containerController->beginDragX);
+}
+
+void KXSliderCoverController::followStrip(float distance) {
     auto layer = clearScrollView.lock();
-    if (!scrollView || !layer) return;
-    const gfx::Point s = scrollView->contentOffset();
-    layer->setContentOffset({layer->contentOffset().x + s.x - containerController->dragingX, s.y});
-    containerController->setDragingX(s.x);
+    auto current = currentPageController.lock();
+    if (!layer || !current || !current->isViewLoaded() || !std::isfinite(distance)) return;
+    layer->setContentOffset({current->view()->frame().origin.x + distance, 0});
 }
 
 void KXSliderCoverController::scrollViewDidEndDecelerating(ui::ScrollView* /*scrollView*/) {
     enableAction();
     auto found = searchCurrentPage();
+    if (found && found != currentPageController.lock()) makeCurrent(found);
+}
+
+void KXSliderCoverController::settleOnPage(const std::shared_ptr<KXPageEntity>& shown) {
+    enableAction();
+    const std::string wanted = shown ? shown->beCoveredPageID : std::string();
+    auto under = nearestColumn();
     auto current = currentPageController.lock();
-    if (!found || found == current) return;
-    if (current) current->clean();
-    currentPageController = found;
+    if (under && under != current && under->currentCoverPageid == wanted) {
+        makeCurrent(under);
+    } else if (current && current->currentCoverPageid != wanted) {
+        // The strip did not bring this cover along (or brought another one):
+        // the column shown takes it.
+        current->initEntity(KXPageDecoder::decode(wanted, rootPath()));
+        ownedBehaviorController_->setPageController(current->getCurrentCoverController());
+    }
+    setCurrentPageid(wanted);
+    restAtCurrentColumn();
+}
+
+base::Strong<KXSliderCoverPageController> KXSliderCoverController::nearestColumn() const {
+    // The nearest rather than the one spanning the offset: a scroll that
+    // ends a hair before a column's edge has still come to that column.
+    auto layer = clearScrollView.lock();
+    if (!layer) return nullptr;
+    const float offset = layer->contentOffset().x;
+    base::Strong<KXSliderCoverPageController> nearest;
+    float best = 0;
+    for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
+        if (!column || !column->isViewLoaded()) continue;
+        const float distance = std::fabs(column->view()->frame().origin.x - offset);
+        if (!nearest || distance < best) {
+            nearest = column;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+void KXSliderCoverController::makeCurrent(const base::Strong<KXSliderCoverPageController>& column) {
+    if (auto current = currentPageController.lock()) current->clean();
+    currentPageController = column;
     arrangePage();
-    auto cover = found->getCurrentCoverController();
+    auto cover = column->getCurrentCoverController();
     ownedBehaviorController_->setPageController(cover);
     if (cover) cover->beginView();
 }
 
+void KXSliderCoverController::restAtCurrentColumn() {
+    auto layer = clearScrollView.lock();
+    auto current = currentPageController.lock();
+    if (layer && current && current->isViewLoaded()) layer->setContentOffset({current->view()->frame().origin.x, 0});
+}
+
 void KXSliderCoverController::scrollViewBeginGoToPage(ui::ScrollView* scrollView) {
-    if (scrollView) containerController->setDragingX(scrollView->contentOffset().x);
+    if (!scrollView) return;
+    containerController->setBeginDragX(scrollView->contentOffset().x);
+    containerController->setDragingX(scrollView->contentOffset().x);
 }
 
 void KXSliderCoverController::scrollViewDidEndGoToPage(ui::ScrollView* /*scrollView*/) {}

@@ -84,13 +84,28 @@ public:
     // Does nothing.
     void clean() override;
 
-    // Following the turner's slot scroll view.
+    // Following the turner's slot scroll view. The layer's place is derived
+    // from how far the slots stand from where the drag or go-to began, never
+    // stepped along, so a step that is not handed on puts nothing out of
+    // step.
     void scrollViewWillBeginDragging(ui::ScrollView* scrollView);
     void scrollViewWillBeginDecelerating(ui::ScrollView* scrollView);
     void scrollViewDidScroll(ui::ScrollView* scrollView);
     void scrollViewDidEndDecelerating(ui::ScrollView* scrollView);
     void scrollViewBeginGoToPage(ui::ScrollView* scrollView);
     void scrollViewDidEndGoToPage(ui::ScrollView* scrollView);
+
+    // Places the layer `distance` points from the current column (positive:
+    // toward the right end column), as the slots stand that far from the
+    // page shown.
+    void followStrip(float distance);
+    // After every page change of the turner: the cover of the page shown
+    // (`shown`, a page or sub-page) becomes current and stands at rest. The
+    // column the strip brought into view takes over when it shows that
+    // cover; otherwise the current column stays, and loads the cover when
+    // it shows another one. Whatever the gesture that ended, the layer then
+    // matches the page shown.
+    void settleOnPage(const std::shared_ptr<KXPageEntity>& shown);
 
     // Recycles the columns after the current one changed.
     void arrangePage();
@@ -114,6 +129,13 @@ protected:
 
 private:
     base::Strong<KXSliderCoverPageController> columnAtX(float x) const;
+    // The column whose place is nearest the layer's content offset.
+    base::Strong<KXSliderCoverPageController> nearestColumn() const;
+    // Ends the current column's covers and makes `column` current: recycled
+    // to the middle, its cover begun and acted on by the behaviours.
+    void makeCurrent(const base::Strong<KXSliderCoverPageController>& column);
+    // The layer's offset back at the current column.
+    void restAtCurrentColumn();
 
     // What this controller makes and keeps for its life; the base's links
     // to them do not own them.

@@ -417,16 +417,29 @@ void KXSliderFlipController::scrollViewDidScroll(ui::ScrollView* view) {
         sliderContainerController->scrollViewDidScroll(view);
     }
     if (endDecelerate) return;
-    const float x = scrollView->contentOffset().x;
-    bool follow = false;
-    if (changeRightCover && changeLeftCover)
-        follow = true;
-    else if (changeRightCover)
-        follow = x + pageWidth() - currentrightBound.x >= 0;
-    else if (changeLeftCover)
-        follow = x - currentLeftBound.x <= 0;
-    if (follow)
-        if (auto cover = sliderCoverController()) cover->scrollViewDidScroll(view);
+    followCover();
+}
+
+void KXSliderFlipController::followCover() {
+    // The cover layer stands as far from its current column as the slots
+    // stand from the page shown, toward a neighbour whose cover differs; it
+    // stays put toward one that shares the cover. Derived from where the
+    // slots are at every step, it cannot fall out of step whatever the
+    // drag did before.
+    auto cover = sliderCoverController();
+    auto column = currentPageController.lock();
+    if (!cover || !column) return;
+    float distance = scrollView->contentOffset().x - columnX(column);
+    if ((distance > 0 && !changeRightCover) || (distance < 0 && !changeLeftCover)) distance = 0;
+    cover->followStrip(distance);
+}
+
+void KXSliderFlipController::settleCover(const base::Strong<KXSliderPageController>& shownColumn) {
+    auto cover = sliderCoverController();
+    if (!cover || !shownColumn) return;
+    auto shown = shownColumn->getCurrentPageController();
+    auto page = shown && shown->currentPageEntity ? shown->currentPageEntity : shownColumn->currentPageEntity;
+    cover->settleOnPage(page);
 }
 
 void KXSliderFlipController::scrollViewWillBeginDecelerating(ui::ScrollView* view) {
@@ -436,11 +449,13 @@ void KXSliderFlipController::scrollViewWillBeginDecelerating(ui::ScrollView* vie
     if (auto cover = sliderCoverController()) cover->scrollViewWillBeginDecelerating(view);
 }
 
-void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* view) {
+void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* /*view*/) {
     endDecelerate = true;
     auto cover = sliderCoverController();
-    if (cover) cover->scrollViewDidEndDecelerating(view);
     auto found = searchCurrentSliderPage();
+    // The cover of the page the slots came to rest on, however the drag
+    // ended (a fling, a reversal, a drag taken back).
+    settleCover(found);
     auto old = currentPageController.lock();
     if (found && found != old) {
         if (old) {
@@ -698,10 +713,10 @@ void KXSliderFlipController::commonGotoEnding(const std::string& pageId, bool an
     if (navView && navView->isPoped) navView->popdown();
 }
 
-void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* view) {
+void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* /*view*/) {
     endDecelerate = true;
     auto cover = sliderCoverController();
-    if (cover) cover->scrollViewDidEndDecelerating(view);
+    settleCover(searchCurrentSliderPage());
     if (isGotoPage) scrollView->setScrollEnabled(true);
 
     auto first = firstPage();

@@ -138,6 +138,10 @@ public:
     // Cover test toward the next (kCoverNext) or previous (kCoverPrevious)
     // page; during a go-to, the target page.
     bool changeCover(int direction);
+    // Places the cover layer from where the slots stand now.
+    void followCover();
+    // Gives the cover layer the page this column shows, once the slots rest.
+    void settleCover(const base::Strong<KXSliderPageController>& shownColumn);
     void scrollViewWillBeginDragging(ui::ScrollView* scrollView) override;
     void scrollViewWillBeginDecelerating(ui::ScrollView* scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView* scrollView) override;

@@ -221,4 +221,9 @@ INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
                                            "slider_panel_share", "magazine"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
+// Pages turned in a hurry: quick short flicks, and the cover ribbons that
+// must follow them.
+INSTANTIATE_TEST_SUITE_P(Hurried, HostSession, ::testing::Values("cover_ribbons"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
 } // namespace host_session_test

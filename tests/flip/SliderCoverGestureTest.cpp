@@ -1,0 +1,181 @@
+// The slider's cover layer in the reader's hands: whatever gesture turned
+// (or did not turn) the pages, the cover shown afterwards is that of the
+// page shown, on every page the reader goes to next.
+#include "SliderFixture.h"
+
+#include "book/KXPageEntity.h"
+#include "flip/KXSliderCoverController.h"
+#include "flip/KXSliderCoverPageController.h"
+#include "flip/KXSliderFlipController.h"
+#include "flip/KXSliderPageController.h"
+#include "page/KXClearScrollView.h"
+#include "page/KXPageController.h"
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace slider_cover_gesture_test {
+
+namespace {
+
+using slidertest::BookSpec;
+using slidertest::kH;
+using slidertest::kW;
+using slidertest::pageSpec;
+using slidertest::SliderHarness;
+
+// A garden section ("g0" without a cover, "g1".."g3" under "day") and a
+// night section ("n0", "n1" under "night"); "g0" is the home page.
+BookSpec ribbonBook() {
+    BookSpec spec;
+    spec.sections = {{"g0", "g1", "g2", "g3"}, {"n0", "n1"}};
+    spec.home = "g0";
+    for (const char* id : {"g0", "g1", "g2", "g3", "n0", "n1", "day", "night", "launch"}) {
+        auto page = pageSpec(id);
+        const std::string name = id;
+        if (name[0] == 'g' && name != "g0") page.cover = "day";
+        if (name[0] == 'n' && name != "night") page.cover = "night";
+        spec.pages.push_back(page);
+    }
+    return spec;
+}
+
+// The cover the reader sees: the current column stands in the middle, the
+// layer rests on it, and its cover page is `id`, loaded and running ("" for
+// a page without a cover: an empty cover page).
+void expectCover(const SliderHarness& h, const std::string& id) {
+    auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+    ASSERT_TRUE(cover);
+    auto column = cover->getCurrentPageController();
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column, cover->middlePage());
+    EXPECT_EQ(column->view()->frame().origin.x, kW);
+    EXPECT_EQ(cover->clearScrollView.lock()->contentOffset(), gfx::Point(kW, 0));
+    EXPECT_EQ(column->currentCoverPageid, id);
+    auto page = column->getCurrentCoverController();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isBeginView);
+    EXPECT_EQ(page->currentPageEntity ? page->currentPageEntity->entityid : std::string("none"), id);
+    // The slot shown hands its vertical moves to that column.
+    EXPECT_EQ(h.current()->coverPageController.lock(), column);
+    // No other column runs a cover.
+    for (const auto& other : {cover->page1Controller, cover->page2Controller, cover->page3Controller}) {
+        if (other == column) continue;
+        auto slot = other->getCurrentCoverController();
+        EXPECT_FALSE(slot && slot->isBeginView) << other->currentCoverPageid;
+    }
+}
+
+// The reader's finger on the page strip: moves of dx points (negative:
+// toward the next page) one frame apart, then lets go at this velocity
+// (points a second the finger moves).
+struct Gesture {
+    const char* name;
+    std::vector<float> moves;
+    float velocity;
+    bool key;   // the Right key instead of a drag
+    std::string landsOn;
+};
+
+// Until the pages rest: a deceleration or an animated go-to has ended, and
+// the page shown has begun.
+void rest(SliderHarness& h) {
+    h.settle();
+    h.run(ui::ScrollView::kAnimationDuration + 0.2);
+}
+
+void perform(SliderHarness& h, const Gesture& g) {
+    if (g.key) {
+        h.turner->nextPage();
+        rest(h);
+        return;
+    }
+    auto sv = h.turner->scrollView;
+    sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+    for (float dx : g.moves) {
+        sv->dragBy(gfx::Point{dx, 0});
+        h.run(1.0 / 60);
+    }
+    sv->endDrag(gfx::Point{g.velocity, 0});
+    rest(h);
+}
+
+TEST(SliderCoverGesture, EveryGestureLeavesTheCoverOfThePageShownOnTheNextPages) {
+    const std::vector<Gesture> gestures = {
+        // About 40 points in 0.08 s, forward and back.
+        {"quick flick forward", {-10, -10, -10, -10}, -500, false, "g2"},
+        {"quick flick back", {10, 10, 10, 10}, 500, false, "g0"},
+        // Toward the next page, then back past where it began.
+        {"drag reversed past its start", {-150, -150, 200, 200}, 0, false, "g1"},
+        {"drag reversed onto the previous page", {-200, 300, 300, 300}, 0, false, "g0"},
+        {"drag reversed with a fling back", {-300, 200, 120}, 500, false, "g0"},
+        {"drag taken back", {-100, -100, 100, 100}, 0, false, "g1"},
+        {"plain drag", {-200, -200, -200}, 0, false, "g2"},
+        {"Right key", {}, 0, true, "g2"},
+    };
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        SliderHarness h(ribbonBook());
+        h.open();
+        h.turner->nextPage();
+        rest(h);
+        ASSERT_EQ(h.shownId(), "g1");
+        expectCover(h, "day");
+
+        perform(h, g);
+        ASSERT_EQ(h.shownId(), g.landsOn);
+        expectCover(h, g.landsOn == "g0" ? "" : "day");
+
+        h.turner->homePage();
+        rest(h);
+        ASSERT_EQ(h.shownId(), "g0");
+        expectCover(h, "");
+        struct Step {
+            const char* to;
+            const char* cover;
+        };
+        for (const Step& s : {Step{"g2", "day"}, Step{"g3", "day"}, Step{"n0", "night"}, Step{"n1", "night"},
+                              Step{"g1", "day"}, Step{"n0", "night"}}) {
+            SCOPED_TRACE(s.to);
+            ASSERT_TRUE(h.turner->gotoPageWithPageID(s.to, true));
+            rest(h);
+            ASSERT_EQ(h.shownId(), s.to);
+            expectCover(h, s.cover);
+        }
+    }
+}
+
+TEST(SliderCoverGesture, AFlickInterruptedByAnotherDragStillEndsUnderTheRightCover) {
+    // A drag that catches the pages while they still slide from a fling
+    // toward the page without a cover.
+    SliderHarness h(ribbonBook());
+    h.open();
+    h.turner->nextPage();
+    rest(h);
+    auto sv = h.turner->scrollView;
+    sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+    sv->dragBy(gfx::Point{60, 0});
+    h.run(1.0 / 60);
+    sv->endDrag(gfx::Point{800, 0});
+    h.run(0.05);
+    ASSERT_TRUE(sv->isDecelerating());
+    sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+    sv->dragBy(gfx::Point{-150, 0});
+    h.run(1.0 / 60);
+    sv->endDrag(gfx::Point{-600, 0});
+    rest(h);
+    const std::string shown = h.shownId();
+    expectCover(h, shown == "g0" ? "" : "day");
+    ASSERT_TRUE(h.turner->gotoPageWithPageID("n1", true));
+    rest(h);
+    expectCover(h, "night");
+}
+
+} // namespace
+
+} // namespace slider_cover_gesture_test

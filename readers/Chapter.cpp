@@ -7,7 +7,10 @@
 #include "platform/base/Url.h"
 #include "platform/xml/HtmlText.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 
 using base::Files;
 
@@ -131,6 +134,7 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
     windowSize_ = window;
     fontPercentSize_ = fontPercentSize;
     const unsigned generation = ++generation_;
+    hitLoadTimeLimit_ = false;
     letGoOfWebView(true);
     if (spinePath_.empty()) {
         // No file: the answer still comes, on a later turn, as for a load
@@ -163,6 +167,7 @@ void Chapter::loadTimedOut(unsigned generation) {
     // The load is stopped before the view goes, so that the next chapter
     // loaded into a shared view is not answered by this one.
     letGoOfWebView(true);
+    hitLoadTimeLimit_ = true;
     pageCount_ = 1;
     finish(generation);
 }
@@ -211,11 +216,29 @@ void Chapter::runScripts(unsigned generation) {
     });
 }
 
+int Chapter::mostPages() const {
+    // Every page shows something of the file, so a file cannot fill more
+    // pages than it has bytes.
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(spinePath_, error);
+    if (error || bytes < 1) return 1;
+    return static_cast<int>(std::min<std::uintmax_t>(bytes, kMaxPages));
+}
+
+int Chapter::addPages(int total, int pages) {
+    const long long sum = static_cast<long long>(total) + std::max(pages, 0);
+    return static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
+}
+
 void Chapter::count(const std::optional<std::string>& extent, unsigned generation) {
+    // The extent is the document's own answer, which its scripts can
+    // change: whatever it says, a laid-out chapter has at least one page
+    // and no more than its file can fill.
     const int scrolled = extent ? base::readInt(*extent) : 0;
     const gfx::Size bounds = webView_->bounds().size;
     const float window = static_cast<float>(vertical_ ? bounds.height : bounds.width);
-    if (window > 0) pageCount_ = base::toIntSaturating(static_cast<float>(scrolled) / window);
+    if (window > 0)
+        pageCount_ = std::clamp(base::toIntSaturating(static_cast<float>(scrolled) / window), 1, mostPages());
     finish(generation);
 }
 

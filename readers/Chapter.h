@@ -59,6 +59,12 @@ public:
     void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
     const std::string& contentRoot() const { return contentRoot_; }
 
+    // The most pages one chapter counts, whatever its document answers.
+    static constexpr int kMaxPages = 100000;
+
+    // Pages of several chapters added up: the sum stops at the largest int.
+    static int addPages(int total, int pages);
+
     // Seconds a pagination may take from the load to the count.
     static constexpr double kLoadTimeLimit = 10.0;
 
@@ -90,6 +96,11 @@ public:
     // desktop engine, where the text-size-adjust rule has no effect.
     static double textZoomFor(int fontPercentSize);
 
+    // The last pagination was given up at kLoadTimeLimit: the document may
+    // still be running in the view it was loaded in, which serves no
+    // further chapter.
+    bool hitLoadTimeLimit() const { return hitLoadTimeLimit_; }
+
     void webViewDidFinishLoad(web::WebView& view) override;
     void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 
@@ -99,6 +110,9 @@ protected:
 private:
     void runScripts(unsigned generation);
     void count(const std::optional<std::string>& extent, unsigned generation);
+    // The most pages the chapter's file can fill: one per byte, at most
+    // kMaxPages.
+    int mostPages() const;
     void finish(unsigned generation);
     void loadTimedOut(unsigned generation);
     void letGoOfWebView(bool stop);
@@ -117,4 +131,5 @@ private:
     unsigned generation_ = 0;
     // The document loaded last is written vertically: paged top to bottom.
     bool vertical_ = false;
+    bool hitLoadTimeLimit_ = false;
 };

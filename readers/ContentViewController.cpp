@@ -59,7 +59,7 @@ std::optional<std::pair<int, int>> ContentViewController::locate(int pageNumber)
     if (!loadedEpub_) return std::nullopt;
     int sum = 0;
     for (const auto& chapter : loadedEpub_->spineArray()) {
-        sum += chapter->pageCount();
+        sum = Chapter::addPages(sum, chapter->pageCount());
         if (sum >= pageNumber) return std::make_pair(chapter->chapterIndex(), chapter->pageCount() - 1 - sum + pageNumber);
     }
     return std::nullopt;

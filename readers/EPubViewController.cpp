@@ -158,11 +158,7 @@ void EPubViewController::teardown() {
     curContentViewController.reset();
     pagesAhead_.clear();
     ++countHold_;
-    if (paginationView_) {
-        paginationView_->clearDelegate();
-        paginationView_->stopLoading();
-        paginationView_.reset();
-    }
+    dropPaginationView();
     chaptersPopover.reset();
     searchResultsPopover.reset();
     searchResViewController.reset();
@@ -336,9 +332,20 @@ base::Strong<web::WebView> EPubViewController::paginationViewFor(const gfx::Rect
     return paginationView_;
 }
 
+void EPubViewController::dropPaginationView() {
+    if (!paginationView_) return;
+    paginationView_->clearDelegate();
+    paginationView_->stopLoading();
+    paginationView_.reset();
+}
+
 void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (!paginating || !loadedEpub) return;
-    totalPagesCount += chapter->pageCount();
+    totalPagesCount = Chapter::addPages(totalPagesCount, chapter->pageCount());
+    // A chapter given up at the time limit may still be running a script
+    // that never yields: its view, with the engine's page behind it, goes,
+    // and the next chapter is counted in a new one.
+    if (chapter->hitLoadTimeLimit()) dropPaginationView();
     const std::size_t next = static_cast<std::size_t>(chapter->chapterIndex()) + 1;
     if (next < loadedEpub->spineArray().size()) {
         currentPageLabel->setText("?/" + std::to_string(totalPagesCount));
@@ -358,7 +365,7 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
 void EPubViewController::finishPagination() {
     currentPageLabel->setText(pageText(curPageIndex, totalPagesCount));
     // With no pages at all there is no position to show.
-    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(curPageIndex * 100 / totalPagesCount), true);
+    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(curPageIndex) * 100 / totalPagesCount), true);
     paginating = false;
     curPageViewController->view()->setUserInteractionEnabled(true);
     if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
@@ -498,7 +505,7 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
 
 void EPubViewController::showPosition(int pageNumber) {
     currentPageLabel->setText(pageText(pageNumber, totalPagesCount));
-    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(pageNumber * 100 / totalPagesCount), true);
+    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(pageNumber) * 100 / totalPagesCount), true);
 }
 
 // ---- slider, text size, jumps ----
@@ -546,7 +553,7 @@ void EPubViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_
     const auto& spine = loadedEpub->spineArray();
     int n = pageIndex + 1;
     for (int c = 0; c < chapterIndex && c < static_cast<int>(spine.size()); ++c)
-        n += spine[static_cast<std::size_t>(c)]->pageCount();
+        n = Chapter::addPages(n, spine[static_cast<std::size_t>(c)]->pageCount());
     auto page = getContentViewController(n - 1);
     showOnly(page);
     curPageIndex = page->tag + 1;

@@ -133,6 +133,8 @@ private:
     // The one off-screen web view every chapter is paginated in, made on
     // first use.
     base::Strong<web::WebView> paginationViewFor(const gfx::Rect& window);
+    // Lets go of that view (its load stopped); the next chapter gets a new one.
+    void dropPaginationView();
     void finishPagination();
     base::Strong<ContentViewController> getContentViewController(int index);
     // A new page for the index; one of `spare` that has its chapter laid

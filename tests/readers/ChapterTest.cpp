@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -36,10 +38,11 @@ protected:
 
 } // namespace
 
-// The page count is the scroll width over the window width, truncated.
+// The page count is the scroll width over the window width, truncated; a
+// laid-out chapter has at least one page.
 TEST_F(ChapterTest, PageCountFromTheScrollWidth) {
     struct Case { const char* scrollWidth; int pages; };
-    const Case cases[] = {{"768", 1}, {"2304", 3}, {"1459", 1}, {"0", 0}, {"garbage", 0}};
+    const Case cases[] = {{"768", 1}, {"2304", 3}, {"1459", 1}, {"0", 1}, {"garbage", 1}};
     for (const Case& c : cases) {
         web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
         auto ch = chapter(path);
@@ -211,4 +214,38 @@ TEST_F(ChapterTest, AVerticalDocumentCountsDownItsColumns) {
         base::RunLoop::main().runUntilIdle();
         EXPECT_EQ(delegate->finished, (std::vector<int>{c.pages})) << (c.axis ? c.axis : "no answer");
     }
+}
+
+// The scroll width is the document's own answer, which its scripts can
+// redefine: whatever it says, a chapter counts at least one page and no more
+// than its file has bytes, nor more than the fixed cap.
+TEST_F(ChapterTest, TheCountStaysWithinWhatTheFileCanFill) {
+    const std::string large = dir.sub("large.xhtml");
+    std::ofstream(large) << "<html><body><p>" << std::string(Chapter::kMaxPages + 5000, 'a') << "</p></body></html>";
+    const int smallBytes = static_cast<int>(std::filesystem::file_size(path));
+    struct Case { const char* scrollWidth; int smallPages; int largePages; };
+    const Case cases[] = {{"-2147483648", 1, 1},
+                          {"-5", 1, 1},
+                          {"0", 1, 1},
+                          {"", 1, 1},
+                          {"1e300", 1, 1},
+                          {"2147483647", smallBytes, Chapter::kMaxPages},
+                          {"1536", 2, 2}};
+    for (const Case& c : cases) {
+        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
+        for (const auto& [file, pages] : {std::pair{path, c.smallPages}, std::pair{large, c.largePages}}) {
+            auto ch = chapter(file);
+            ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
+            base::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(ch->pageCount(), pages) << "\"" << c.scrollWidth << "\" " << file;
+        }
+    }
+}
+
+// Page totals stop at the largest int instead of wrapping round.
+TEST_F(ChapterTest, PageTotalsDoNotOverflow) {
+    const int most = std::numeric_limits<int>::max();
+    struct Case { int total; int pages; int sum; };
+    const Case cases[] = {{0, 0, 0}, {4, 6, 10}, {most - 1, 1, most}, {most - 1, 5, most}, {most, most, most}, {3, -2, 3}};
+    for (const Case& c : cases) EXPECT_EQ(Chapter::addPages(c.total, c.pages), c.sum) << c.total << " + " << c.pages;
 }

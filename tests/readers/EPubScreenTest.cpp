@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -93,6 +94,7 @@ TEST_F(EPubScreenTest, LabelsWhilePaginating) {
     waitForOpening(*screen);
     // Step turn by turn, answering as the fixture does, and note each label.
     auto bookModel = screen->getLoadedEpub();
+    web::FakeWebView::failUrl(base::Url::fileUrl(bookModel->spineArray()[1]->spinePath()).toString());
     for (int turn = 0; turn < 1000 && screen->isPaginating(); ++turn) {
         for (const auto& view : web::FakeWebView::views()) {
             if (!view->isHidden() || view->loads().empty()) continue;
@@ -608,6 +610,31 @@ TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {
     EXPECT_FALSE(blank->isPaginating());
 }
 
+// A chapter's document can answer any scroll width: each chapter still
+// counts between one page and what its file can fill, and the total of 760
+// chapters answering the largest int stays positive.
+TEST_F(EPubScreenTest, ChaptersAnsweringHugeWidthsKeepTheTotalInBounds) {
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(book(760)).toString());
+    waitForOpening(*screen);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2147483647");
+    for (int turn = 0; turn < 100000 && screen->isPaginating(); ++turn) base::RunLoop::main().runOneTurn();
+    ASSERT_FALSE(screen->isPaginating());
+    long long counted = 0;
+    for (const auto& chapter : screen->getLoadedEpub()->spineArray()) {
+        EXPECT_GE(chapter->pageCount(), 1);
+        EXPECT_LE(chapter->pageCount(), static_cast<int>(std::filesystem::file_size(chapter->spinePath())));
+        counted += chapter->pageCount();
+    }
+    EXPECT_GT(screen->getTotalPagesCount(), 760);
+    EXPECT_EQ(screen->getTotalPagesCount(), counted);
+    EXPECT_EQ(label(*screen), "1/" + std::to_string(counted));
+    // The last page can be turned to.
+    screen->getPageSlider()->setValue(100);
+    screen->slidingEnded();
+    EXPECT_EQ(screen->getCurPageIndex(), counted);
+}
+
 // A chapter whose file fails to load still lets pagination finish.
 TEST_F(EPubScreenTest, AFailedChapterLoadEndsPagination) {
     const std::string path = book(3);
@@ -666,6 +693,49 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
     EXPECT_EQ(screen->getCurrentTextSize(), 125);
     screen->doneClicked();
     EXPECT_EQ(link->closes, 1);
+}
+
+// A chapter given up at the time limit may still be running in its view:
+// that view is let go of (its load stopped), and the chapters after it are
+// counted in a new one, as they would be without it.
+TEST_F(EPubScreenTest, AChapterGivenUpAtTheTimeLimitLeavesItsViewBehind) {
+    const std::string path = book(4);
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    pagesPerChapter = {2, 4, 3, 3};
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    waitForOpening(*screen);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const std::string stuck = base::Url::fileUrl(spine[1]->spinePath()).toString();
+    web::FakeWebView::stallUrl(stuck);
+    auto offscreen = [] {
+        std::vector<base::Strong<web::FakeWebView>> hidden;
+        for (const auto& view : web::FakeWebView::views())
+            if (view->isHidden()) hidden.push_back(view);
+        return hidden;
+    };
+    for (int turn = 0; turn < 200 && label(*screen) != "?/2"; ++turn) {
+        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
+        base::RunLoop::main().runOneTurn();
+    }
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(offscreen().size(), 1u);
+    base::Weak<web::FakeWebView> first = offscreen()[0];
+    ASSERT_FALSE(first.lock()->loads().empty());
+    EXPECT_EQ(first.lock()->loads().back(), stuck);
+
+    // The chapters after it are counted within the same advance of the clock.
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    paginate(*screen);
+    EXPECT_TRUE(first.expired()) << "the view the stuck chapter ran in is gone";
+    const auto now = offscreen();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0]->loads(), (std::vector<std::string>{base::Url::fileUrl(spine[2]->spinePath()).toString(),
+                                                         base::Url::fileUrl(spine[3]->spinePath()).toString()}));
+    EXPECT_EQ(spine[1]->pageCount(), 1);
+    EXPECT_EQ(spine[2]->pageCount(), 3);
+    EXPECT_EQ(spine[3]->pageCount(), 3);
+    EXPECT_EQ(label(*screen), "1/9");
 }
 
 TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {

@@ -577,6 +577,66 @@ TEST_F(EpubEngineScreenTest, AVerticalChapterPagesInItsBlockDirection) {
     }
 }
 
+// A chapter whose script never yields is given up at the time limit and
+// counts one page; the book's other chapters count as they do in the same
+// book without it, and the last chapter's pages show its own text.
+TEST_F(EpubEngineScreenTest, AChapterWhoseScriptNeverYieldsLeavesTheOtherChaptersCounted) {
+    const std::vector<std::string> chapters = {
+        documentWith(paragraphs(20), false), documentWith(paragraphs(12), false),
+        documentWith(paragraphs(16), false), documentWith("<p>The closing words of the lighthouse.</p>" +
+                                                          paragraphs(14), false)};
+    const std::string spinning = documentWith("<p>Stuck.</p><script>for (;;) {}</script>", false);
+    auto control = openScreen(chapters, {}, "control.epub");
+    std::vector<int> counts;
+    for (const auto& chapter : control->getLoadedEpub()->spineArray()) counts.push_back(chapter->pageCount());
+    const int total = control->getTotalPagesCount();
+    ASSERT_GT(counts[0], 1);
+    control.reset();
+    base::RunLoop::main().runUntilIdle();
+
+    // The same chapters with the spinning one third.
+    std::vector<std::string> hostile = chapters;
+    hostile.insert(hostile.begin() + 2, spinning);
+    std::string manifest, spine;
+    std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        items.push_back({"OEBPS/Text/" + id + ".xhtml", hostile[i]});
+    }
+    items.push_back({"OEBPS/content.opf", epubtest::packageXml(manifest, spine)});
+    const std::string path = dir.sub("spinning.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, items));
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->view();
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    // The clock moves on only while the spinning chapter is being counted,
+    // so that no other chapter can reach the time limit.
+    const std::string beforeIt = "?/" + std::to_string(counts[0] + counts[1]);
+    for (int step = 0; step < 200 && screen->isPaginating(); ++step) {
+        if (spinUntil([&] { return !screen->isPaginating(); }, 1s)) break;
+        if (screen->getCurrentPageLabel()->text() == beforeIt) base::RunLoop::main().advance(1.0);
+    }
+    ASSERT_FALSE(screen->isPaginating());
+    const auto& counted = screen->getLoadedEpub()->spineArray();
+    ASSERT_EQ(counted.size(), 5u);
+    EXPECT_EQ(counted[2]->pageCount(), 1) << "the spinning chapter";
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(counted[i < 2 ? i : i + 1]->pageCount(), counts[i]) << "chapter " << i;
+    EXPECT_EQ(screen->getTotalPagesCount(), total + 1);
+    EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/" + std::to_string(total + 1));
+
+    // The last chapter's first page is reached and shows its own text.
+    screen->loadSpine(4, 0, nullptr);
+    auto last = screen->getCurContentViewController();
+    ASSERT_TRUE(spinUntil([&] { return last->isShowingItsPage(); }));
+    EXPECT_EQ(evaluate(*last->curWebView(), "document.body.textContent.indexOf('lighthouse') >= 0"), "true");
+    auto picture = snapshot(*last->curWebView());
+    ASSERT_TRUE(picture);
+    EXPECT_GT(darkPixels(*picture), 20);
+}
+
 // Swiping through a long chapter, the pages made from the layouts of pages
 // no longer needed show their own columns: each is scrolled to its page and
 // looks different from the page before it.

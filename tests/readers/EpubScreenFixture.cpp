@@ -60,6 +60,13 @@ void ScreenFixture::waitForOpening(EPubViewController& screen) {
 void ScreenFixture::paginate(EPubViewController& screen) {
     waitForOpening(screen);
     auto book = screen.getLoadedEpub();
+    // A laid-out chapter counts at least one page: one that counts none is
+    // one whose file fails to load.
+    for (const auto& chapter : book->spineArray()) {
+        const std::size_t i = static_cast<std::size_t>(chapter->chapterIndex());
+        if (i < pagesPerChapter.size() && pagesPerChapter[i] == 0)
+            web::FakeWebView::failUrl(base::Url::fileUrl(chapter->spinePath()).toString());
+    }
     const float width = ContentViewController::webViewFrame().size.width;
     for (int turn = 0; turn < 10000 && screen.isPaginating(); ++turn) {
         for (const auto& view : web::FakeWebView::views()) {

@@ -25,7 +25,8 @@ public:
     // worker thread, in real time).
     static void waitForOpening(EPubViewController& screen);
     // Runs turns until the screen's pagination ends, answering each
-    // chapter's scroll width from pagesPerChapter.
+    // chapter's scroll width from pagesPerChapter (a chapter of 0 pages is
+    // one whose file fails to load).
     void paginate(EPubViewController& screen);
     // The page views of the screen's paging view made so far (fakes).
     base::Strong<web::FakeWebView> webViewOf(ContentViewController& page);

@@ -211,10 +211,14 @@ void EPub::sweepUnownedCopies() {
     for (const std::string& name : Files::list(docs)) {
         if (name.size() < 12 || name.compare(0, 12, kUnpackPrefix) != 0) continue;
         const std::string path = Files::join(docs, name);
-        // A marker stays while its owner lives; so does what it marks.
+        // A marker stays while its owner lives; so does what it marks. What
+        // nobody holds is removed while this process holds its marker, so
+        // an opening claiming that number meanwhile takes another, and one
+        // that claimed it first keeps its copy and its marker.
         const bool isMarker = Files::extension(name) == kMarkerExtension;
-        if (base::OwnerMarker::isHeld(isMarker ? path : markerPath(path))) continue;
-        Copy::removeEntry(path);
+        base::OwnerMarker::removeUnowned(isMarker ? path : markerPath(path), [&] {
+            if (!isMarker) Copy::removeEntry(path);
+        });
     }
 }
 

@@ -75,8 +75,8 @@ public:
     // its size, at least 16 MiB and at most 512 MiB.
     static std::uint64_t unpackLimit(std::uint64_t archiveBytes);
     // Removes every "UnzippedEpub..." entry of the documents folder that no
-    // live opening (of this process or another) holds. Links are removed,
-    // never followed.
+    // live opening (of this process or another) holds, holding its marker
+    // while it goes. Links are removed, never followed.
     static void sweepUnownedCopies();
 
     static constexpr const char* kErrorTitle = "Error";

@@ -18,7 +18,16 @@ namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+std::function<void(const std::string&)>& afterUnheldLookHook() {
+    static auto* hook = new std::function<void(const std::string&)>;
+    return *hook;
+}
+
 } // namespace
+
+void OwnerMarker::setAfterUnheldLookHookForTests(std::function<void(const std::string&)> hook) {
+    afterUnheldLookHook() = std::move(hook);
+}
 
 bool OwnerMarker::isHeld(const std::string& path) {
     if (path.empty()) return false;
@@ -28,7 +37,17 @@ bool OwnerMarker::isHeld(const std::string& path) {
     bool held = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);  // also lets go of a shared lock just taken
+    if (!held && afterUnheldLookHook()) afterUnheldLookHook()(path);
     return held;
+}
+
+bool OwnerMarker::removeUnowned(const std::string& path, const std::function<void()>& remove) {
+    // Looking first spares a held marker the claim's turns.
+    if (isHeld(path)) return false;
+    auto marker = claim(path);
+    if (!marker) return false;
+    if (remove) remove();
+    return true;   // the marker goes with `marker`
 }
 
 namespace {

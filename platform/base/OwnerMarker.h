@@ -7,6 +7,7 @@
 // The marker holds the owner's process id, for a person looking at the
 // folder; ownership itself is the lock, so a reused process id never makes a
 // dead owner look alive.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,13 @@ public:
     // True when a live process (this one included) holds the marker at path.
     // A missing file, a link or anything but a regular file is held by nobody.
     static bool isHeld(const std::string& path);
+    // Runs remove (which takes away what the marker at path marks) while
+    // holding that marker, when no live process holds it; the marker goes
+    // afterwards. Holding it first is what makes this safe: a process
+    // claiming the marker meanwhile either finds it held (and takes
+    // another) or holds it already, and then nothing is removed. Answers
+    // whether remove ran.
+    static bool removeUnowned(const std::string& path, const std::function<void()>& remove);
 
     // Removes the marker (when it is still this one's) and lets go of it.
     ~OwnerMarker();
@@ -30,6 +38,10 @@ public:
     OwnerMarker& operator=(const OwnerMarker&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Test seam: called by isHeld when it found the marker at path held by
+    // nobody, just before it answers. Cleared with nullptr.
+    static void setAfterUnheldLookHookForTests(std::function<void(const std::string& path)> hook);
 
 private:
     OwnerMarker(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

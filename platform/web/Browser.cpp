@@ -280,12 +280,13 @@ std::size_t Browser::sweepProfiles(const std::string& folder) {
         const std::string marker = folder + "/" + name + "/" + kOwnerMarkerName;
         struct stat markerInfo {};
         const bool marked = ::fstatat(fd, (name + "/" + kOwnerMarkerName).c_str(), &markerInfo, AT_SYMLINK_NOFOLLOW) == 0;
-        if (marked ? base::OwnerMarker::isHeld(marker) : ownerRuns(owner)) continue;
+        if (!marked && ownerRuns(owner)) continue;
         // Held while it goes: a host making this folder just now finds it
         // taken and makes another.
-        auto claim = base::OwnerMarker::claim(marker);
-        if (!claim) continue;
-        if (removeFolderAt(fd, name)) ++removed;
+        bool gone = false;
+        const std::string& entry = name;
+        if (!base::OwnerMarker::removeUnowned(marker, [&] { gone = removeFolderAt(fd, entry); })) continue;
+        if (gone) ++removed;
         else TRACE("a browser profile folder of a process that has gone stays: %s", name.c_str());
     }
     ::closedir(listing);

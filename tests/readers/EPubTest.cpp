@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <limits>
+#include <memory>
 
 using base::Files;
 using testsupport::ZipItem;
@@ -170,6 +171,38 @@ TEST_F(EPubTest, OpeningSweepsCopiesNoLiveProcessOwns) {
     EXPECT_EQ(book.spineArray().size(), 5u);
     EXPECT_TRUE(base::OwnerMarker::isHeld(book.unpackFolder() + ".owner"));
     live.reset();
+}
+
+// A host claims a marker nobody holds at the moment the sweep has found it
+// unheld: the sweep removes nothing of it, so the copy that host unpacks
+// stays marked and the next host's sweep leaves it whole.
+TEST_F(EPubTest, ASweepNeverRemovesAMarkerAHostClaimedWhileItLooked) {
+    const std::string docs = EPub::applicationDocumentsDirectory();
+    ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub1/OEBPS"));
+    { std::ofstream(docs + "/UnzippedEpub1.owner") << "999999\n"; }   // a killed host's copy
+    { std::ofstream(docs + "/UnzippedEpub3.owner") << "999998\n"; }   // its copy already swept
+    const std::string contested = docs + "/UnzippedEpub3.owner";
+    std::unique_ptr<base::OwnerMarker> otherHost;
+    base::OwnerMarker::setAfterUnheldLookHookForTests([&](const std::string& path) {
+        if (path == contested && !otherHost) otherHost = base::OwnerMarker::claim(path);
+    });
+    EPub::sweepUnownedCopies();
+    base::OwnerMarker::setAfterUnheldLookHookForTests(nullptr);
+    ASSERT_TRUE(otherHost) << "the other host took the marker over";
+    EXPECT_TRUE(base::OwnerMarker::isHeld(contested)) << "its marker is still at its place";
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub1"));
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub1.owner"));
+
+    // The other host unpacks its book; the next host's start-up sweep keeps it.
+    ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub3/OEBPS/Text"));
+    for (const char* file : {"/OEBPS/content.opf", "/OEBPS/Text/one.xhtml", "/OEBPS/book.css"})
+        std::ofstream(docs + "/UnzippedEpub3" + file) << "live";
+    EPub::sweepUnownedCopies();
+    for (const char* file : {"/OEBPS/content.opf", "/OEBPS/Text/one.xhtml", "/OEBPS/book.css"})
+        EXPECT_TRUE(Files::exists(docs + "/UnzippedEpub3" + file)) << file;
+    otherHost.reset();
+    EPub::sweepUnownedCopies();
+    EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub3")) << "swept once its host has gone";
 }
 
 // Removing the copy (the host quitting) takes its marker along: nothing of

@@ -225,16 +225,27 @@ struct UserDefaults::Impl {
     std::string folderPath() { return folder.empty() ? Files::config() : folder; }
     std::string path() { return Files::appendComponent(folderPath(), kFileName); }
 
-    enum class Disk { Missing, Read, Damaged };
+    // Unreadable: the file is there but could not be read this time (no
+    // descriptor left, an input error): it is not damaged, and nothing may
+    // be written over it or set aside.
+    enum class Disk { Missing, Read, Damaged, Unreadable };
 
     // Reads the file into out (an empty dict unless it was read).
     static Disk readFile(const std::string& file, Value& out) {
         out = Value(Value::Dict{});
-        if (!Files::exists(file)) return Disk::Missing;   // a missing file is an empty store
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0)   // a missing file is an empty store
+            return errno == ENOENT ? Disk::Missing : Disk::Unreadable;
+        // Something that can never be read as the store (a folder, a
+        // device, a file larger than any store) is set aside like a file of
+        // bad text.
+        if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Files::kDefaultMaxRead)
+            return Disk::Damaged;
         auto text = Files::readText(file);
+        if (!text) return Disk::Unreadable;
         Json root;
         bool ok = false;
-        if (text && nestingDepth(*text, kMaxDepth) <= kMaxDepth) {
+        if (nestingDepth(*text, kMaxDepth) <= kMaxDepth) {
             root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
             ok = !root.is_discarded() && root.is_object();
         }
@@ -251,8 +262,17 @@ struct UserDefaults::Impl {
         edits.clear();
         std::string file = path();
         Files::removeStaleTemporaries(file);   // left by saves that were cut short
-        if (readFile(file, store) == Disk::Damaged)
-            TRACE("user defaults: %s is unreadable; starting empty, it will be set aside", file.c_str());
+        switch (readFile(file, store)) {
+        case Disk::Damaged:
+            TRACE("user defaults: %s is damaged; starting empty, it will be set aside", file.c_str());
+            break;
+        case Disk::Unreadable:
+            // Saves read it again; they write only what changed over it.
+            TRACE("user defaults: %s cannot be read now (%s); starting empty", file.c_str(), std::strerror(errno));
+            break;
+        case Disk::Missing:
+        case Disk::Read: break;
+        }
     }
 
     void noteChange(const std::string& key) {
@@ -403,7 +423,13 @@ bool UserDefaults::synchronize() {
     // What the file holds now, which another process may have changed since
     // this one read it; this process's own changes go over it.
     Value merged;
-    if (Impl::readFile(file, merged) == Impl::Disk::Damaged) {
+    const Impl::Disk disk = Impl::readFile(file, merged);
+    if (disk == Impl::Disk::Unreadable) {
+        TRACE("user defaults: %s cannot be read now (%s); not saved, the changes wait for the next save",
+              file.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (disk == Impl::Disk::Damaged) {
         // Keep the damaged file for inspection instead of overwriting it;
         // this process's store is all that is left to save.
         std::string bad = file + ".bad";

@@ -12,9 +12,12 @@
 // bounded time (two seconds): when another process holds it longer, or it
 // cannot be taken, nothing is written, synchronize() answers false (with a
 // trace) and the changes stay pending for the next save. A
-// missing file is an empty store; so is an unreadable or invalid one (also
-// one nested deeper than 64 levels), which the first synchronize() sets aside
-// as "defaults.json.bad" (with a trace). Each top-level entry is written on a
+// missing file is an empty store; so is a damaged one (not valid JSON, not
+// an object, nested deeper than 64 levels, or not a regular file), which the
+// first synchronize() sets aside as "defaults.json.bad" (with a trace). A
+// file that cannot be read at the moment (no descriptor left, an input
+// error) is not damaged: it stays where it is, and a save that cannot read
+// it writes nothing and answers false, its changes pending. Each top-level entry is written on a
 // line of its own, its value compact. Temporary files of saves that were cut
 // short are removed when the store is loaded.
 //

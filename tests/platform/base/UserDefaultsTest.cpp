@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <ctime>
@@ -166,6 +169,51 @@ TEST(UserDefaults, ADamagedFileIsSetAsideNotOverwritten) {
         EXPECT_EQ(d.get("SStaticFontSize").asInt(), 20);
         setTraceSink({});
     }
+}
+
+// A read that fails for a passing reason (here: no descriptor left) is no
+// damage: the good file stays where it is, saves answer false and keep
+// their changes, and once the file reads again every key is kept.
+TEST(UserDefaults, AFileThatCannotBeReadNowIsNeitherSetAsideNorOverwritten) {
+    const std::string folder = freshFolder("unreadable-now");
+    {
+        auto store = UserDefaults::openForTests(folder);
+        for (int i = 0; i < 50; ++i) store->set("key" + std::to_string(i), i);
+        ASSERT_TRUE(store->synchronize());
+    }
+    const std::string file = Files::appendComponent(folder, "defaults.json");
+    const auto before = Files::readBytes(file);
+    ASSERT_TRUE(before);
+    // A process that has used up its descriptors but the one a save locks
+    // the folder with: it loads the store, changes one key and saves, then
+    // saves again once it has descriptors again.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit few = {256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(10);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+        if (errno != EMFILE || fillers.empty()) ::_exit(11);
+        ::close(fillers.back());
+        fillers.pop_back();
+        auto store = UserDefaults::openForTests(folder);
+        store->set("changed", "yes");
+        const bool savedWithout = store->synchronize();
+        const bool setAside = Files::exists(file + ".bad");
+        for (int fd : fillers) ::close(fd);
+        const bool savedWith = store->synchronize();
+        ::_exit(savedWithout ? 1 : setAside ? 2 : !savedWith ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved without reading, 2: set aside, 3: not saved later";
+    EXPECT_FALSE(Files::exists(file + ".bad"));
+    const Value stored = UserDefaults::openForTests(folder)->snapshot();
+    EXPECT_EQ(stored.dictItems().size(), 51u);
+    EXPECT_EQ(stored.get("key49").asInt(), 49);
+    EXPECT_EQ(stored.get("changed").asString(), std::optional<std::string>("yes"));
 }
 
 TEST(UserDefaults, MissingFileIsAnEmptyStoreAndResetRepointsTheFolder) {

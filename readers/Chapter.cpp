@@ -8,6 +8,7 @@
 #include "platform/xml/HtmlText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kLoadLimitTag = "chapter.load-limit";
 
 std::string format(const char* fmt, double a, double b) {
-    char buf[256];
+    char buf[512];
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
 }
@@ -59,14 +60,21 @@ std::vector<std::string> Chapter::styleScripts(double width, double height, int 
     char size[64];
     std::snprintf(size, sizeof size, "%d", fontPercentSize);
     return {
-        "if (document.styleSheets.length == 0 || (function () {try {return !document.styleSheets[0].cssRules;} "
-        "catch (e) {return true;}})()) {var holder = document.head || document.documentElement; "
-        "holder.insertBefore(document.createElement('style'), holder.firstChild);}",
-        "var mySheet = document.styleSheets[0];",
+        // The reader's rules go into a style element of their own, last in
+        // the head, with no media and no title: it always applies, whatever
+        // the book's own sheets are (alternate, for print, missing, none).
+        std::string("var readerStyle = document.createElementNS('http://www.w3.org/1999/xhtml', 'style'); "
+                    "readerStyle.setAttribute('id', '") + kReaderStyleId + "'); "
+                    "(document.head || document.documentElement).appendChild(readerStyle);",
+        "var mySheet = readerStyle.sheet;",
         "function addCSSRule(selector, newRule) {if (mySheet.addRule) {mySheet.addRule(selector, newRule);} else "
         "{ruleIndex = mySheet.cssRules.length;mySheet.insertRule(selector + '{' + newRule + ';}', ruleIndex);}}",
-        format("addCSSRule('html', 'padding: 0px; height: %fpx; -webkit-column-gap: 0px; -webkit-column-width: "
-               "%fpx;')",
+        // The columns are exactly one window: the book's own size limits,
+        // margins and paddings on the root do not change them.
+        format("addCSSRule('html', 'padding: 0px !important; margin: 0px !important; height: %fpx !important; "
+               "min-height: 0px !important; max-height: none !important; min-width: 0px !important; "
+               "max-width: none !important; -webkit-column-gap: 0px !important; -webkit-column-width: %fpx "
+               "!important;')",
                height, width),
         "addCSSRule('p', 'text-align: justify;')",
         std::string("addCSSRule('body', '-webkit-text-size-adjust: ") + size + "%;')",
@@ -83,8 +91,31 @@ namespace {
 // around it (collapsing margins counted twice, which only leaves more
 // room); a picture that would not fit is held to it, keeping its shape, and
 // set on the top of its line so that the line is no taller than it.
-constexpr const char* kPageLayoutScript = R"JS((function (width, height) {
+//
+// A document of a fixed page size, from its viewport (or, when the package
+// says its pages are fixed, its own laid-out size), is shown whole on one
+// page: no columns, the root zoomed to fit the window.
+constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout) {
   var root = document.documentElement;
+  var page = null;
+  var viewport = document.querySelector("meta[name=viewport]");
+  if (viewport) {
+    var content = viewport.getAttribute("content") || "";
+    var w = /(?:^|[\s,;])width\s*=\s*([0-9.]+)/i.exec(content);
+    var h = /(?:^|[\s,;])height\s*=\s*([0-9.]+)/i.exec(content);
+    if (w && h && parseFloat(w[1]) > 0 && parseFloat(h[1]) > 0) page = [parseFloat(w[1]), parseFloat(h[1])];
+  }
+  if (page || fixedLayout) {
+    root.style.setProperty("column-width", "auto", "important");
+    root.style.setProperty("column-count", "auto", "important");
+    root.style.setProperty("height", "auto", "important");
+    root.style.setProperty("overflow", "hidden", "important");
+    if (!page) page = [Math.max(1, root.scrollWidth), Math.max(1, root.scrollHeight)];
+    root.style.setProperty("width", page[0] + "px", "important");
+    root.style.setProperty("height", page[1] + "px", "important");
+    root.style.setProperty("zoom", String(Math.min(width / page[0], height / page[1])), "important");
+    return "fixed";
+  }
   var mode = getComputedStyle(document.body || root).writingMode;
   var vertical = /^(vertical|sideways)/.test(mode);
   if (vertical) {
@@ -121,9 +152,9 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height) {
 
 } // namespace
 
-std::string Chapter::pageLayoutScript(double width, double height) {
+std::string Chapter::pageLayoutScript(double width, double height, bool fixedLayout) {
     char call[96];
-    std::snprintf(call, sizeof call, "(%f, %f)", width, height);
+    std::snprintf(call, sizeof call, "(%f, %f, %s)", width, height, fixedLayout ? "true" : "false");
     return std::string(kPageLayoutScript) + call;
 }
 
@@ -176,7 +207,7 @@ void Chapter::webViewDidFinishLoad(web::WebView& view) {
     if (&view != webView_.get()) return;
     const gfx::Rect frame = view.frame();
     scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
-    scripts_.push_back(pageLayoutScript(frame.size.width, frame.size.height));
+    scripts_.push_back(pageLayoutScript(frame.size.width, frame.size.height, fixedLayout_));
     scripts_.push_back("document.documentElement.scrollWidth");
     runScripts(generation_);
 }
@@ -192,15 +223,24 @@ void Chapter::runScripts(unsigned generation) {
     // The scripts go out together and run in order; the layout script's
     // answer tells the paging axis, and the last one's the scroll width.
     vertical_ = false;
+    fixedPage_ = false;
     const std::size_t layout = scripts_.size() - 2;
     for (std::size_t i = 0; i < layout; ++i) webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
     webView_->evaluate(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
         auto self = weak.lock();
-        if (self && generation == self->generation_) self->vertical_ = axis == kVerticalAxis;
+        if (!self || generation != self->generation_) return;
+        self->vertical_ = axis == kVerticalAxis;
+        self->fixedPage_ = axis == kFixedPage;
     });
     webView_->evaluate(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
         auto self = weak.lock();
         if (!self || generation != self->generation_ || !self->webView_) return;
+        if (self->fixedPage_) {
+            // One fixed page, scaled into the window.
+            self->pageCount_ = 1;
+            self->finish(generation);
+            return;
+        }
         if (!self->vertical_) {
             self->count(answer, generation);
             return;
@@ -234,11 +274,13 @@ void Chapter::count(const std::optional<std::string>& extent, unsigned generatio
     // The extent is the document's own answer, which its scripts can
     // change: whatever it says, a laid-out chapter has at least one page
     // and no more than its file can fill.
+    // A last page that the text only partly fills is a page too (less a
+    // pixel of rounding).
     const int scrolled = extent ? base::readInt(*extent) : 0;
     const gfx::Size bounds = webView_->bounds().size;
-    const float window = static_cast<float>(vertical_ ? bounds.height : bounds.width);
+    const double window = vertical_ ? bounds.height : bounds.width;
     if (window > 0)
-        pageCount_ = std::clamp(base::toIntSaturating(static_cast<float>(scrolled) / window), 1, mostPages());
+        pageCount_ = std::clamp(base::toIntSaturating(std::ceil((scrolled - 1.0) / window)), 1, mostPages());
     finish(generation);
 }
 

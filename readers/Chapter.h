@@ -58,6 +58,10 @@ public:
     // so that style sheets and pictures beside the text folder load).
     void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
     const std::string& contentRoot() const { return contentRoot_; }
+    // The package lays the chapter out as fixed pages (a chapter may also
+    // say so itself, with its viewport's size).
+    void setFixedLayout(bool fixed) { fixedLayout_ = fixed; }
+    bool fixedLayout() const { return fixedLayout_; }
 
     // The most pages one chapter counts, whatever its document answers.
     static constexpr int kMaxPages = 100000;
@@ -77,10 +81,11 @@ public:
 
     // The style scripts a chapter, a page and the search run on a loaded
     // chapter document, in order, for a window and a text size: the first
-    // gives a document without a style sheet an empty one, so that the
-    // rules apply to it too, and one whose first sheet cannot take rules
-    // (a link to a file that is not there) an empty one before it.
+    // adds the reader's own style element (id kReaderStyleId), which always
+    // applies, and the rest put the column, justify and text-size rules in
+    // it; addCSSRule then adds further rules there.
     static std::vector<std::string> styleScripts(double width, double height, int fontPercentSize);
+    static constexpr const char* kReaderStyleId = "bookloom-reader-rules";
     // The script run after the style scripts, once the rules apply: it lays
     // a document written vertically out in columns one window high that run
     // top to bottom (its lines running across the window in the writing
@@ -89,8 +94,12 @@ public:
     // that fits, so that a full-page picture shows on its own page. It
     // answers kVerticalAxis for a document paged top to bottom, anything
     // else for one paged sideways.
-    static std::string pageLayoutScript(double width, double height);
+    // A document of a fixed page size (its viewport's width and height, or
+    // fixedLayout from the package) is not cut into columns: it is one page,
+    // scaled to fit the window, and the script answers kFixedPage.
+    static std::string pageLayoutScript(double width, double height, bool fixedLayout = false);
     static constexpr const char* kVerticalAxis = "vertical";
+    static constexpr const char* kFixedPage = "fixed";
 
     // The text-only zoom that makes a text size change the layout on a
     // desktop engine, where the text-size-adjust rule has no effect.
@@ -132,4 +141,7 @@ private:
     // The document loaded last is written vertically: paged top to bottom.
     bool vertical_ = false;
     bool hitLoadTimeLimit_ = false;
+    bool fixedLayout_ = false;
+    // The document loaded last is one fixed page.
+    bool fixedPage_ = false;
 };

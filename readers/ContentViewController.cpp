@@ -167,7 +167,10 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     const gfx::Rect frame = view.frame();
     std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
     const std::size_t layout = scripts.size();
-    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height));
+    bool fixed = false;
+    if (loadedEpub_ && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
+        fixed = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
+    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed));
     scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are

@@ -279,6 +279,7 @@ std::vector<base::Strong<Chapter>> EPub::makeChapters(const std::string& folder,
         auto chapter =
             base::make<Chapter>(std::move(source.path), std::move(source.title), count, std::move(source.text));
         chapter->setContentRoot(folder);
+        chapter->setFixedLayout(source.fixedLayout);
         spine.push_back(std::move(chapter));
         ++count;
     }
@@ -385,9 +386,20 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
         }
     }
 
+    // Fixed pages: the package's layout, which an itemref's own layout
+    // property overrides.
+    bool fixedPackage = false;
+    for (const xml::Node& meta : opf.all("//opf:metadata/opf:meta[@property='rendition:layout']"))
+        fixedPackage = collapseBlanks(meta.stringValue()) == "pre-paginated";
+
     // The spine: one chapter per itemref, in document order.
     for (const xml::Node& itemref : opf.all("//opf:itemref")) {
         ChapterSource chapter;
+        chapter.fixedLayout = fixedPackage;
+        if (auto properties = itemref.attribute("properties")) {
+            if (hasToken(*properties, "rendition:layout-pre-paginated")) chapter.fixedLayout = true;
+            if (hasToken(*properties, "rendition:layout-reflowable")) chapter.fixedLayout = false;
+        }
         auto idref = itemref.attribute("idref");
         auto found = idref ? manifest.find(*idref) : manifest.end();
         if (found != manifest.end()) {

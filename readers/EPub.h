@@ -86,6 +86,8 @@ public:
         std::string path;
         std::optional<std::string> title;
         std::optional<std::string> text;
+        // The package lays this chapter out as fixed pages.
+        bool fixedLayout = false;
     };
     struct Contents {
         bool unzipFailed = false;

@@ -141,7 +141,7 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     // vertically lie on pages one window high.
     layoutScriptIndex_ = scripts.size();
     vertical_ = false;
-    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height));
+    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()));
     scripts.push_back(epub::highlightScript(currentQuery));
     runScripts(std::move(scripts), 0, generation_);
 }

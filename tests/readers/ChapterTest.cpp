@@ -38,11 +38,13 @@ protected:
 
 } // namespace
 
-// The page count is the scroll width over the window width, truncated; a
-// laid-out chapter has at least one page.
+// The page count is the scroll width over the window width; a last page
+// the text only partly fills counts (a pixel over a page is rounding), and
+// a laid-out chapter has at least one page.
 TEST_F(ChapterTest, PageCountFromTheScrollWidth) {
     struct Case { const char* scrollWidth; int pages; };
-    const Case cases[] = {{"768", 1}, {"2304", 3}, {"1459", 1}, {"0", 1}, {"garbage", 1}};
+    const Case cases[] = {{"768", 1},  {"769", 1},  {"2304", 3}, {"2305", 3},     {"1459", 2},
+                          {"1538", 3}, {"0", 1},    {"1", 1},    {"garbage", 1}};
     for (const Case& c : cases) {
         web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
         auto ch = chapter(path);
@@ -70,10 +72,12 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     EXPECT_EQ(view->loads()[0].rfind("file://", 0), 0u);
     const std::vector<std::string>& scripts = view->scripts();
     ASSERT_EQ(scripts.size(), 8u);
-    EXPECT_NE(scripts[0].find("document.styleSheets.length == 0"), std::string::npos);
-    EXPECT_EQ(scripts[1], "var mySheet = document.styleSheets[0];");
-    EXPECT_EQ(scripts[3], "addCSSRule('html', 'padding: 0px; height: 1004.000000px; -webkit-column-gap: 0px; "
-                          "-webkit-column-width: 768.000000px;')");
+    EXPECT_NE(scripts[0].find(Chapter::kReaderStyleId), std::string::npos);
+    EXPECT_EQ(scripts[1], "var mySheet = readerStyle.sheet;");
+    EXPECT_EQ(scripts[3], "addCSSRule('html', 'padding: 0px !important; margin: 0px !important; height: "
+                          "1004.000000px !important; min-height: 0px !important; max-height: none !important; "
+                          "min-width: 0px !important; max-width: none !important; -webkit-column-gap: 0px "
+                          "!important; -webkit-column-width: 768.000000px !important;')");
     EXPECT_EQ(scripts[4], "addCSSRule('p', 'text-align: justify;')");
     EXPECT_EQ(scripts[5], "addCSSRule('body', '-webkit-text-size-adjust: 150%;')");
     EXPECT_EQ(scripts[6], Chapter::pageLayoutScript(768, 1004));

@@ -377,3 +377,38 @@ TEST_F(EPubTest, BrokenBooksGiveAnEmptySpine) {
     EXPECT_TRUE(missing.spineArray().empty());
     EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
 }
+
+// Fixed pages: the package's layout holds for every chapter unless its
+// itemref says otherwise; without the package's word, only the itemrefs
+// that say so are fixed.
+TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
+    const std::string manifest =
+        "<item id=\"c1\" href=\"Text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"Text/two.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c3\" href=\"Text/three.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    const std::string spine = "<itemref idref=\"c1\"/>"
+                              "<itemref idref=\"c2\" properties=\"page-spread-left rendition:layout-reflowable\"/>"
+                              "<itemref idref=\"c3\" properties=\"rendition:layout-pre-paginated\"/>";
+    struct Case { const char* name; const char* metadata; std::vector<bool> fixed; };
+    const Case cases[] = {
+        {"pre-paginated", "<meta property=\"rendition:layout\"> pre-paginated </meta>", {true, false, true}},
+        {"reflowable", "<meta property=\"rendition:layout\">reflowable</meta>", {false, false, true}},
+        {"unsaid", "", {false, false, true}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string package =
+            "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+            "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Fixed"
+            "</dc:title>" + std::string(c.metadata) + "</metadata><manifest>" + manifest + "</manifest><spine>" +
+            spine + "</spine></package>";
+        EPub book(write({{"META-INF/container.xml", epubtest::containerXml()},
+                         {"OEBPS/content.opf", package},
+                         {"OEBPS/Text/one.xhtml", epubtest::chapterXhtml("One", "<p>1</p>")},
+                         {"OEBPS/Text/two.xhtml", epubtest::chapterXhtml("Two", "<p>2</p>")},
+                         {"OEBPS/Text/three.xhtml", epubtest::chapterXhtml("Three", "<p>3</p>")}},
+                        "fixed" + std::to_string(n++) + ".epub"));
+        ASSERT_EQ(book.spineArray().size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(book.spineArray()[i]->fixedLayout(), c.fixed[i]) << c.name << " " << i;
+    }
+}

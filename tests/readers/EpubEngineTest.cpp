@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -68,11 +69,13 @@ protected:
 
     // A book whose chapters are Text/cN.xhtml with the given documents,
     // opened and unpacked.
-    std::shared_ptr<EPub> openBook(const std::vector<std::string>& documents) {
+    std::shared_ptr<EPub> openBook(const std::vector<std::string>& documents,
+                                   const std::vector<testsupport::ZipItem>& files = {}) {
         std::string manifest = "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>";
         std::string spine;
         std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()},
                                                {"OEBPS/Styles/book.css", "p { margin: 0 0 8px 0; }"}};
+        items.insert(items.end(), files.begin(), files.end());
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const std::string id = "c" + std::to_string(i);
             manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
@@ -173,7 +176,10 @@ TEST_F(EpubEngineTest, ChaptersPaginateInColumnsOfTheWindow) {
         const int width = view.bounds().size.width;
         const int pages = paginate(*book, chapter, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
         EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width) << "chapter " << chapter;
-        EXPECT_EQ(evaluateInt(view, "document.styleSheets.length"), 1) << "chapter " << chapter;
+        // The rules are in the reader's own sheet, the last of the document.
+        EXPECT_EQ(evaluate(view, "document.styleSheets[document.styleSheets.length - 1].ownerNode.id"),
+                  Chapter::kReaderStyleId)
+            << "chapter " << chapter;
     }
 }
 
@@ -680,4 +686,186 @@ TEST_F(EpubEngineTest, AChapterWhoseStyleSheetIsMissingStillPaginates) {
     const int pages = paginate(*book, 0, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
     EXPECT_GT(pages, 2);
     EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width);
+}
+
+// Whatever the chapter's first style sheet is (none, a plain one, an
+// alternate one, one for print, or a link to a file that is not there), the
+// reader's rules apply: each chapter counts the pages the plain one does,
+// and a search hit is highlighted.
+TEST_F(EpubEngineTest, TheReaderRulesApplyWhateverTheFirstStyleSheet) {
+    struct Case { const char* name; const char* head; };
+    const Case cases[] = {
+        {"plain", "<link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/ink.css\"/>"},
+        {"none", ""},
+        {"alternate", "<link rel=\"alternate stylesheet\" title=\"Night\" type=\"text/css\" href=\"../Styles/ink.css\"/>"},
+        {"print", "<link rel=\"stylesheet\" media=\"print\" type=\"text/css\" href=\"../Styles/ink.css\"/>"},
+        {"print style", "<style media=\"print\">p { color: #111; }</style>"},
+        {"missing", "<link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/gone.css\"/>"},
+    };
+    std::vector<std::string> documents;
+    for (const Case& c : cases)
+        documents.push_back("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<head><title>Sheet</title>" + std::string(c.head) + "</head><body>" +
+                            paragraphs(60, 3) + "</body></html>");
+    // The sheet changes nothing of the layout: only the colour of the text.
+    auto book = openBook(documents, {{"OEBPS/Styles/ink.css", "p { color: #111; }"}});
+    auto probe = showPage(book, 0, 0);
+    const gfx::Rect window(0, 0, probe->curWebView()->bounds().size.width, probe->curWebView()->bounds().size.height);
+    const int plain = paginate(*book, 0, window, 100);
+    ASSERT_GT(plain, 2);
+    auto hit = std::make_shared<SearchResult>(0, 0, 0, "a lantern", "lantern");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(paginate(*book, i, window, 100), plain);
+        auto page = showPage(book, static_cast<int>(i), 0, hit);
+        web::WebView& view = *page->curWebView();
+        EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), plain * window.size.width);
+        EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 1);
+        EXPECT_EQ(evaluate(view, "getComputedStyle(document.getElementsByTagName('highlight')[0]).backgroundColor"),
+                  "rgb(255, 255, 0)");
+    }
+}
+
+namespace {
+
+// Text boxes of the shown document that a page edge cuts: each line box of
+// the body's text, in document coordinates, that begins on one page and
+// ends on the next (pages `step` pixels apart, down or across).
+std::string cutLinesScript(bool vertical, int step) {
+    return std::string("(function (down, step) {var cut = 0; var walker = document.createTreeWalker(document.body, "
+                       "NodeFilter.SHOW_TEXT); var range = document.createRange(); for (var n = walker.nextNode(); n; "
+                       "n = walker.nextNode()) {if (!n.textContent.trim()) continue; range.selectNodeContents(n); "
+                       "var rects = range.getClientRects(); for (var i = 0; i < rects.length; i++) {var r = rects[i]; "
+                       "if (r.width == 0 || r.height == 0) continue; var from = down ? r.top + window.scrollY : "
+                       "r.left + window.scrollX; var to = (down ? r.bottom + window.scrollY : r.right + "
+                       "window.scrollX) - 0.5; if (Math.floor(from / step) != Math.floor(to / step)) cut++;}} "
+                       "return cut;})(") +
+           (vertical ? "true" : "false") + ", " + std::to_string(step) + ")";
+}
+
+// Where the last character of the body lies in the window: "inside" when
+// its box is wholly within it.
+constexpr const char* kLastCharacterScript =
+    "(function () {var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT); var last = null; "
+    "for (var n = walker.nextNode(); n; n = walker.nextNode()) if (n.textContent.trim()) last = n; var text = "
+    "last.textContent.replace(/\\s+$/, ''); var range = document.createRange(); range.setStart(last, text.length - 1); "
+    "range.setEnd(last, text.length); var r = range.getBoundingClientRect(); return r.width > 0 && r.height > 0 && "
+    "r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight ? 'inside' : "
+    "JSON.stringify([r.left, r.top, r.right, r.bottom, window.innerWidth, window.innerHeight]);})()";
+
+} // namespace
+
+// A chapter that limits its root's size and has margins and paddings of its
+// own is still cut into columns exactly one window each: no page cuts a
+// line, and the last page shows the last character; written vertically
+// (the root's height limited) and across (its width limited).
+TEST_F(EpubEngineScreenTest, TheBooksOwnSizeLimitsDoNotCutLinesOrLoseTheEnd) {
+    struct Case { const char* name; bool vertical; const char* rootStyle; };
+    const Case cases[] = {
+        {"vertical", true, "html { writing-mode: vertical-rl; max-height: 28em; margin: 30px; padding: 20px; } "},
+        {"across", false, "html { max-width: 20em; margin: 30px; padding: 20px; } "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+            "<title>Limits</title><style>" + std::string(c.rootStyle) +
+            "body { margin: 25px 15px; padding: 12px; } p { margin: 0 0 10px 0; }</style></head><body>" +
+            paragraphs(45) + "<p>The very end of the chapter is here Q</p></body></html>";
+        auto screen = openScreen({document}, {}, "limits" + std::to_string(n++) + ".epub");
+        const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
+        EXPECT_GT(pages, 2);
+        for (int page : std::set<int>{0, pages / 2, pages - 1}) {
+            screen->loadSpine(0, page, nullptr);
+            auto shown = screen->getCurContentViewController();
+            ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); })) << "page " << page;
+            web::WebView& view = *shown->curWebView();
+            const gfx::Size size = view.bounds().size;
+            EXPECT_EQ(evaluateInt(view, cutLinesScript(c.vertical, c.vertical ? size.height : size.width)), 0)
+                << "page " << page;
+            if (page == pages - 1) EXPECT_EQ(evaluate(view, kLastCharacterScript), "inside");
+        }
+    }
+}
+
+namespace {
+
+// Pixels of a pure red and of a pure blue in a picture of the page.
+std::pair<int, int> redAndBlue(const gfx::Image& picture) {
+    int red = 0, blue = 0;
+    for (int py = 0; py < picture.size().height; py += 2)
+        for (int px = 0; px < picture.size().width; px += 2) {
+            const std::uint32_t p = picture.pixelAt(px, py);
+            const std::uint32_t b = p & 0xffu, g = (p >> 8) & 0xffu, r = (p >> 16) & 0xffu;
+            if (r > 0xc0u && g < 0x40u && b < 0x40u) ++red;
+            if (b > 0xc0u && g < 0x40u && r < 0x40u) ++blue;
+        }
+    return {red, blue};
+}
+
+} // namespace
+
+// A chapter of a fixed page size (its viewport's, or a fixed page by the
+// package's word) wider than the window is one page, scaled to fit: a book
+// of three such pages counts three, and each page shows the whole of its
+// page, both its red left half and its blue right half.
+TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
+    auto fixedPage = [](const std::string& head, const std::string& text) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+               "<title>Fixed</title>" + head + "<style>body { margin: 0; width: 1200px; height: 1600px; position: "
+               "relative; } .l { position: absolute; left: 0; top: 0; width: 600px; height: 1600px; background: "
+               "#f00; } .r { position: absolute; left: 600px; top: 0; width: 600px; height: 1600px; background: "
+               "#00f; } p { position: absolute; left: 40px; top: 40px; font-size: 40px; }</style></head><body>"
+               "<div class=\"l\"></div><div class=\"r\"></div><p>" + text + "</p></body></html>";
+    };
+    const std::string viewport = "<meta name=\"viewport\" content=\"width=1200, height=1600\"/>";
+    struct Case { const char* name; std::string layout; std::string head; };
+    const Case cases[] = {
+        {"viewport", "", viewport},
+        {"package", "<meta property=\"rendition:layout\">pre-paginated</meta>", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string manifest, spine;
+        std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+            items.push_back({"OEBPS/Text/" + id + ".xhtml", fixedPage(c.head, "Page " + std::to_string(i + 1))});
+        }
+        items.push_back({"OEBPS/content.opf",
+                         "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                         "<dc:title>Fixed</dc:title>" + c.layout + "</metadata><manifest>" + manifest +
+                         "</manifest><spine>" + spine + "</spine></package>"});
+        const std::string path = dir.sub("fixed" + std::to_string(n++) + ".epub");
+        ASSERT_TRUE(epubtest::writeEpub(path, items));
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        screen->view();
+        screen->loadEpub(base::Url::fileUrl(path).toString());
+        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        for (const auto& chapter : screen->getLoadedEpub()->spineArray()) EXPECT_EQ(chapter->pageCount(), 1);
+        EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/3");
+
+        auto page = screen->getCurContentViewController();
+        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) page = pageAfter(*screen, *page);
+            ASSERT_TRUE(page);
+            web::WebView& view = *page->curWebView();
+            EXPECT_EQ(evaluate(view, "document.body.textContent"), "Page " + std::to_string(i + 1));
+            auto picture = snapshot(view);
+            ASSERT_TRUE(picture);
+            const auto [red, blue] = redAndBlue(*picture);
+            const int samples = (picture->size().width / 2) * (picture->size().height / 2);
+            // The page fills the window's width: each half is over a third
+            // of the samples, and about as large as the other.
+            EXPECT_GT(red, samples / 3) << "page " << i + 1;
+            EXPECT_GT(blue, samples / 3) << "page " << i + 1;
+            EXPECT_LT(std::abs(red - blue), samples / 20) << "page " << i + 1;
+        }
+    }
 }

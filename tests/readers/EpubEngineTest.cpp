@@ -816,8 +816,9 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
                "<title>Fixed</title>" + head + "<style>body { margin: 0; width: 1200px; height: 1600px; position: "
                "relative; } .l { position: absolute; left: 0; top: 0; width: 600px; height: 1600px; background: "
                "#f00; } .r { position: absolute; left: 600px; top: 0; width: 600px; height: 1600px; background: "
-               "#00f; } p { position: absolute; left: 40px; top: 40px; font-size: 40px; }</style></head><body>"
-               "<div class=\"l\"></div><div class=\"r\"></div><p>" + text + "</p></body></html>";
+               "#00f; } p { position: absolute; left: 40px; top: 40px; font-size: 40px; } p.c { left: 900px; top: 1400px; }"
+               "</style></head><body><div class=\"l\"></div><div class=\"r\"></div><p>" + text +
+               "</p><p class=\"c\">corner</p></body></html>";
     };
     const std::string viewport = "<meta name=\"viewport\" content=\"width=1200, height=1600\"/>";
     struct Case { const char* name; std::string layout; std::string head; };
@@ -856,7 +857,7 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
             if (i > 0) page = pageAfter(*screen, *page);
             ASSERT_TRUE(page);
             web::WebView& view = *page->curWebView();
-            EXPECT_EQ(evaluate(view, "document.body.textContent"), "Page " + std::to_string(i + 1));
+            EXPECT_EQ(evaluate(view, "document.body.textContent"), "Page " + std::to_string(i + 1) + "corner");
             auto picture = snapshot(view);
             ASSERT_TRUE(picture);
             const auto [red, blue] = redAndBlue(*picture);
@@ -866,6 +867,18 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
             EXPECT_GT(red, samples / 3) << "page " << i + 1;
             EXPECT_GT(blue, samples / 3) << "page " << i + 1;
             EXPECT_LT(std::abs(red - blue), samples / 20) << "page " << i + 1;
+        }
+
+        // Each page's words are found on that page, also those in its far
+        // corner.
+        screen->getSearchBar()->setText("corner");
+        screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        const auto& results = screen->getSearchResViewController()->getResults();
+        ASSERT_EQ(results.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(results[static_cast<std::size_t>(i)]->chapterIndex(), i);
+            EXPECT_EQ(results[static_cast<std::size_t>(i)]->pageIndex(), 0) << "chapter " << i;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
+#include "platform/web/PipeOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -316,7 +318,12 @@ struct Browser::Impl {
 
     // Main thread only.
     std::string input;
-    std::string output;
+    std::size_t inputScanned = 0;   // how much of input holds no message end
+    PipeOutput output;
+    std::size_t writtenSinceProgress = 0;
+    // Work waiting for a file's place in the output (see whenFileRoom).
+    std::deque<std::function<void()>> fileWaiters;
+    bool fileRoomPosted = false;
     bool broken = false;
     int nextId = 1;
     unsigned epoch = 0;
@@ -331,6 +338,7 @@ struct Browser::Impl {
     void stop();
     void watch(int readFd, int stopFd, pid_t child);
     void flush();
+    void offerFileRoom();
     void dispatch(const std::string& text, unsigned atEpoch);
     void lose(const std::string& reason);
 };
@@ -500,6 +508,9 @@ bool Browser::Impl::start() {
     pid = child;
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Room for a good part of a large answer at a time: fewer waits for room.
+    int sendBuffer = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -512,6 +523,7 @@ bool Browser::Impl::start() {
     broken = false;
     pending = 0;
     lastProgress = steadyNanos();
+    writtenSinceProgress = 0;
     ++epoch;
     watcher = std::thread([this, readFd = fd, stopFd = stopPipe[0], child] { watch(readFd, stopFd, child); });
     return true;
@@ -535,12 +547,10 @@ void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
         // A browser that has written is alive, even while the main loop is
         // too busy to read it.
         if (wake) lastProgress = steadyNanos();
-        // Room for the output: the main loop sends the rest (a browser that
-        // reads is alive too).
-        if (ready > 0 && (fds[0].revents & POLLOUT) != 0 && wantsRoom.exchange(false)) {
-            lastProgress = steadyNanos();
-            wake = true;
-        }
+        // Room for the output: the main loop sends the rest. Room alone is no
+        // sign of life (a browser that takes a byte now and then makes room
+        // too): the main loop counts what it actually writes.
+        if (ready > 0 && (fds[0].revents & POLLOUT) != 0 && wantsRoom.exchange(false)) wake = true;
         if (pending.load() > 0 && steadyNanos() - lastProgress.load() > hangNanos && !hung.exchange(true)) {
             ::kill(-child, SIGKILL);
             ::kill(child, SIGKILL);
@@ -594,31 +604,64 @@ void Browser::Impl::stop() {
     profileOwner.reset();
     profile.clear();
     input.clear();
+    inputScanned = 0;
     output.clear();
+    fileWaiters.clear();
 }
 
 void Browser::Impl::flush() {
-    while (fd >= 0 && !output.empty()) {
-        ssize_t n = ::send(fd, output.data(), output.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            output.erase(0, static_cast<std::size_t>(n));
-            continue;
+    if (fd < 0 || output.empty()) return;
+    const std::size_t filesBefore = output.files();
+    const int to = fd;
+    PipeOutput::Result result = output.write(
+        [to](const char* data, std::size_t size) { return ::send(to, data, size, MSG_NOSIGNAL); }, kWriteBudget);
+    // A browser that takes what is written is alive: every kProgressBytes
+    // written, and every time the output is written out, count as progress,
+    // while a browser that takes a few bytes now and then does not stay
+    // alive by that alone.
+    writtenSinceProgress += result.written;
+    if (writtenSinceProgress >= kProgressBytes || (result.written > 0 && result.stop == PipeOutput::Stop::Empty)) {
+        writtenSinceProgress = 0;
+        lastProgress = steadyNanos();
+    }
+    if (output.files() < filesBefore) offerFileRoom();
+    switch (result.stop) {
+    case PipeOutput::Stop::Empty:
+        return;
+    case PipeOutput::Stop::Budget:
+        // The rest goes on a later turn, so that one turn stays short.
+        base::RunLoop::main().post([] { Browser::shared().drain(); });
+        return;
+    case PipeOutput::Stop::Full:
+        // The rest goes as soon as the pipe has room, whether or not the
+        // browser writes meanwhile: the watcher waits for room and wakes
+        // the main loop, whose drain sends on.
+        if (!wantsRoom.exchange(true) && stopPipe[1] >= 0) {
+            char byte = 0;
+            [[maybe_unused]] auto written = ::write(stopPipe[1], &byte, 1);
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The rest goes as soon as the pipe has room, whether or not the
-            // browser writes meanwhile: the watcher waits for room and wakes
-            // the main loop, whose drain sends on.
-            if (!wantsRoom.exchange(true) && stopPipe[1] >= 0) {
-                char byte = 0;
-                [[maybe_unused]] auto written = ::write(stopPipe[1], &byte, 1);
-            }
-            return;
-        }
+        return;
+    case PipeOutput::Stop::Failed:
         broken = true;
         base::RunLoop::main().post([] { Browser::shared().drain(); });
         return;
     }
+}
+
+void Browser::Impl::offerFileRoom() {
+    if (fileWaiters.empty() || fileRoomPosted || output.files() >= kMaxFilesQueued) return;
+    fileRoomPosted = true;
+    base::RunLoop::main().post([atEpoch = epoch] {
+        Impl& d = *Browser::shared().impl_;
+        d.fileRoomPosted = false;
+        if (d.epoch != atEpoch) return;
+        // Each piece of work may queue a file or not (its view has gone).
+        while (!d.fileWaiters.empty() && d.output.files() < kMaxFilesQueued && d.epoch == atEpoch) {
+            auto work = std::move(d.fileWaiters.front());
+            d.fileWaiters.pop_front();
+            if (work) work();
+        }
+    });
 }
 
 void Browser::send(const std::string& method, Json params, const std::string& sessionId, Reply reply) {
@@ -638,11 +681,58 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     d.replies[id] = Impl::Waiting{std::move(reply), counted};
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
-    d.output += message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", d.output.c_str());
-    d.output.push_back('\0');
+    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", text.c_str());
+    text.push_back('\0');
+    d.output.append(std::move(text));
     d.flush();
 }
+
+void Browser::sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
+                       int fileFd, std::size_t size, Reply reply) {
+    if (!params.is_object()) params = Json::object();
+    params.erase(field);
+    if (fileFd < 0 || !isRunning()) {
+        std::string why = fileFd < 0 ? "no file" : "the browser is not running";
+        base::RunLoop::main().post([reply = std::move(reply), why] {
+            if (reply) reply(std::nullopt, why);
+        });
+        if (fileFd >= 0) ::close(fileFd);
+        return;
+    }
+    Impl& d = *impl_;
+    int id = d.nextId++;
+    d.replies[id] = Impl::Waiting{std::move(reply), true};
+    if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
+    // The message is written as its parts go: the command, its parameters
+    // but the last, then the file's text as the last one.
+    Json head = {{"id", id}, {"method", method}};
+    if (!sessionId.empty()) head["sessionId"] = sessionId;
+    std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.pop_back();   // its closing brace
+    std::string rest = params.dump(-1, ' ', false, Json::error_handler_t::replace);
+    rest.pop_back();
+    text += ",\"params\":" + rest + (params.empty() ? "" : ",") + Json(field).dump() + ":\"";
+    if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s (%zu bytes)\n", text.c_str(), size);
+    d.output.append(std::move(text));
+    d.output.appendBase64File(fileFd, size);
+    d.output.append(std::string("\"}}\0", 4));
+    d.flush();
+}
+
+void Browser::whenFileRoom(std::function<void()> work) {
+    Impl& d = *impl_;
+    if (d.fileWaiters.empty() && d.output.files() < kMaxFilesQueued) {
+        work();
+        return;
+    }
+    d.fileWaiters.push_back(std::move(work));
+    d.offerFileRoom();
+}
+
+std::size_t Browser::filesQueued() const { return impl_->output.files(); }
+
+std::size_t Browser::filesWaiting() const { return impl_->fileWaiters.size(); }
 
 void Browser::listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener) {
     impl_->listeners[sessionId] = listener;
@@ -674,11 +764,17 @@ void Browser::drain() {
     }
     d.wakeup.notify_all();
 
+    // Only what came since the last look is searched for message ends: a
+    // large message read over many turns is looked at once.
     std::vector<std::string> messages;
     std::size_t start = 0;
-    for (std::size_t end; (end = d.input.find('\0', start)) != std::string::npos; start = end + 1)
+    for (std::size_t end; (end = d.input.find('\0', std::max(start, d.inputScanned))) != std::string::npos;
+         start = end + 1) {
         messages.push_back(d.input.substr(start, end - start));
+        d.inputScanned = 0;
+    }
     d.input.erase(0, start);
+    d.inputScanned = d.input.size();
     if (d.input.size() > kMaxMessageBytes) ended = true;
     if (budget == 0 && !ended) base::RunLoop::main().post([] { Browser::shared().drain(); });
 

@@ -16,12 +16,18 @@
 // for the pipe to become readable (or, while output waits, writable) and
 // wakes the main run loop; the main loop reads, parses, dispatches and sends,
 // so every answer and event reaches its view on the main thread. Writes never
-// block: what the pipe does not take waits in a buffer and goes as soon as
-// the pipe has room. A browser that dies, closes the pipe, sends a message
-// beyond the size bound or leaves a command unanswered for kHangSeconds (a
-// script that never ends, a browser that stopped) is killed and forgotten;
-// every command in flight is answered with an error, every target hears it
-// has gone, and the next use starts a new browser.
+// block: what the pipe does not take waits in order (see PipeOutput) and goes
+// as soon as the pipe has room, at most kWriteBudget bytes a turn. A file
+// sent to the browser (an answer to a page's request) is read and encoded as
+// the pipe takes it, and at most kMaxFilesQueued files are queued at a time:
+// what waits for the pipe stays small however much pages ask for. A browser
+// that dies, closes the pipe, sends a message beyond the size bound or leaves
+// a command unanswered for kHangSeconds (a script that never ends, a browser
+// that stopped) is killed and forgotten; the browser counts as answering
+// while it writes, or while it takes what is written at kProgressBytes or
+// more within that time. Every command in flight is then answered with an
+// error, every target hears it has gone, and the next use starts a new
+// browser.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -51,6 +57,9 @@ public:
     // The time a command may stay unanswered (tests shorten it).
     static void setHangSeconds(double seconds);
     static constexpr std::size_t kMaxMessageBytes = 96u * 1024u * 1024u;
+    static constexpr std::size_t kWriteBudget = 8u * 1024u * 1024u;
+    static constexpr std::size_t kProgressBytes = 1024u * 1024u;
+    static constexpr std::size_t kMaxFilesQueued = 2;
 
     static Browser& shared();
     // The program run as the browser (the headless shell on PATH, unless set).
@@ -95,6 +104,19 @@ public:
     // comes on the main loop, later; when the browser is not running it
     // comes on the next turn with an error.
     void send(const std::string& method, Json params, const std::string& sessionId, Reply reply);
+    // Sends a command whose last parameter, `field`, holds the first `size`
+    // bytes of an open file as base64 text (fewer when the file ends
+    // sooner). The descriptor is taken; the file is read a piece at a time
+    // as the pipe takes the message, and closed once read.
+    void sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
+                  int fd, std::size_t size, Reply reply);
+    // Runs work once fewer than kMaxFilesQueued files wait to be sent (at
+    // once when nothing waits before it), on the main loop, in the order
+    // asked; work that has not run when the browser goes is dropped. What
+    // sends files waits here, so that the files queued stay bounded.
+    void whenFileRoom(std::function<void()> work);
+    std::size_t filesQueued() const;
+    std::size_t filesWaiting() const;
     // Events of a session go to its listener (held weakly).
     void listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener);
     void forget(const std::string& sessionId);

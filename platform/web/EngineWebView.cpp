@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace web {
@@ -108,6 +112,7 @@ private:
     void navigate(const std::string& address, unsigned generation);
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
+    void fulfillFromFile(const std::string& requestId, const std::string& path);
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
     Json metrics() const;
@@ -506,24 +511,13 @@ void EngineWebView::requestPaused(const Json& params) {
             refuse(ownHost ? "AccessDenied" : "BlockedByClient");
             return;
         }
-        auto bytes = base::Files::readBytes(*file, LocalContent::kMaxFileBytes);
-        if (!bytes) {
-            refuse("AccessDenied");
-            return;
-        }
-        Json headers = Json::array({{{"name", "Content-Type"}, {"value", LocalContent::mimeType(*file)}},
-                                    {{"name", "Content-Security-Policy"}, {"value", LocalContent::contentSecurityPolicy()}},
-                                    {{"name", "Cache-Control"}, {"value", kLocalCache}}});
-        command("Fetch.fulfillRequest", {{"requestId", requestId},
-                                         {"responseCode", 200},
-                                         {"responseHeaders", headers},
-                                         {"body", base64Encode(bytes->data(), bytes->size())}},
-                [weak = weakSelf<EngineWebView>(), requestId](const std::optional<Json>& done, const std::string&) {
-                    // A request left paused would hang its page: one that
-                    // could not be answered fails.
-                    if (auto self = weak.lock(); self && !done)
-                        self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Failed"}});
-                });
+        // The answer waits for its turn among the files sent to the browser
+        // (what waits to be sent stays bounded whatever the page asks for);
+        // the file is opened then.
+        Browser::shared().whenFileRoom([weak = weakSelf<EngineWebView>(), session = sessionId_, requestId, path = *file] {
+            auto self = weak.lock();
+            if (self && !session.empty() && self->sessionId_ == session) self->fulfillFromFile(requestId, path);
+        });
         return;
     }
     auto parsed = base::Url::parse(url);
@@ -533,6 +527,33 @@ void EngineWebView::requestPaused(const Json& params) {
         return;
     }
     refuse("BlockedByClient");
+}
+
+void EngineWebView::fulfillFromFile(const std::string& requestId, const std::string& path) {
+    // Opened without blocking and without following a link put in its place
+    // meanwhile; only a regular file within the size bound is served.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    struct stat info {};
+    int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > LocalContent::kMaxFileBytes || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (fd >= 0) ::close(fd);
+        command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
+        return;
+    }
+    Json headers = Json::array({{{"name", "Content-Type"}, {"value", LocalContent::mimeType(path)}},
+                                {{"name", "Content-Security-Policy"}, {"value", LocalContent::contentSecurityPolicy()}},
+                                {{"name", "Cache-Control"}, {"value", kLocalCache}}});
+    Browser::shared().sendFile(
+        "Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 200}, {"responseHeaders", headers}},
+        sessionId_, "body", fd, static_cast<std::size_t>(info.st_size),
+        [weak = weakSelf<EngineWebView>(), requestId](const std::optional<Json>& done, const std::string&) {
+            // A request left paused would hang its page: one that could not
+            // be answered fails.
+            if (auto self = weak.lock(); self && !done)
+                self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Failed"}});
+        });
 }
 
 void EngineWebView::browserLost() {

@@ -114,25 +114,31 @@ std::string LocalContent::mimeType(const std::string& path) {
 }
 
 std::string base64Encode(const std::uint8_t* data, std::size_t size) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    out.reserve((size + 2) / 3 * 4);
+    base64Append(out, data, size);
+    return out;
+}
+
+void base64Append(std::string& out, const std::uint8_t* data, std::size_t size) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t start = out.size();
+    out.resize(start + (size + 2) / 3 * 4);
+    char* to = out.data() + start;
     std::size_t i = 0;
     for (; i + 2 < size; i += 3) {
         unsigned v = unsigned(data[i]) << 16 | unsigned(data[i + 1]) << 8 | data[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
+        *to++ = alphabet[v >> 18];
+        *to++ = alphabet[(v >> 12) & 63];
+        *to++ = alphabet[(v >> 6) & 63];
+        *to++ = alphabet[v & 63];
     }
     if (i < size) {
         unsigned v = unsigned(data[i]) << 16 | (i + 1 < size ? unsigned(data[i + 1]) << 8 : 0u);
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < size ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
+        *to++ = alphabet[v >> 18];
+        *to++ = alphabet[(v >> 12) & 63];
+        *to++ = i + 1 < size ? alphabet[(v >> 6) & 63] : '=';
+        *to++ = '=';
     }
-    return out;
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {

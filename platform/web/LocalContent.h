@@ -44,6 +44,8 @@ public:
 
 // Standard base64 (RFC 4648) without line breaks.
 std::string base64Encode(const std::uint8_t* data, std::size_t size);
+// The same, added to the end of `out`.
+void base64Append(std::string& out, const std::uint8_t* data, std::size_t size);
 // None when the text holds anything but the alphabet and final padding.
 std::optional<std::string> base64Decode(std::string_view text);
 

@@ -424,6 +424,39 @@ TEST_F(WebEngineTest, LargeLocalFilesReachThePageWithoutStallingTheBrowser) {
     EXPECT_EQ(web::Browser::shared().processId(), browser);
 }
 
+// A large file of every byte value reaches the page whole and exact, also
+// when the page asks for it several times at once (more than the files the
+// pipe queues at a time: the rest wait their turn).
+TEST_F(WebEngineTest, LargeLocalFilesAskedForAtOnceAllArriveByteForByte) {
+    const std::size_t size = (3u << 20) + 2;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 11)) & 255);
+    write(book + "/data.bin", bytes);
+    const int fetches = static_cast<int>(web::Browser::kMaxFilesQueued) + 3;
+    write(book + "/index.html",
+          "<html><body><script>"
+          "function check(buffer) { const b = new Uint8Array(buffer);"
+          "  if (b.length != " + std::to_string(size) + ") return 'length ' + b.length;"
+          "  for (let i = 0; i < b.length; ++i) if (b[i] != ((i * 7 + Math.floor(i / 2048)) & 255)) return 'byte ' + i;"
+          "  return 'whole'; }"
+          "const all = [];"
+          "for (let k = 0; k < " + std::to_string(fetches) + "; ++k)"
+          "  all.push(fetch('data.bin?' + k).then(r => r.arrayBuffer()).then(check, e => 'failed'));"
+          "Promise.all(all).then(r => { window.outcome = r.join(); });"
+          "</script></body></html>");
+    view->setHidden(true);
+    EXPECT_EQ(evaluate("1 + 1"), "2");
+    pid_t browser = web::Browser::shared().processId();
+    loadAndWait(fileUrl(book + "/index.html"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    std::string expected = "whole";
+    for (int k = 1; k < fetches; ++k) expected += ",whole";
+    EXPECT_EQ(evaluateUntilAnswered("window.outcome"), expected);
+    EXPECT_EQ(web::Browser::shared().processId(), browser);
+    EXPECT_EQ(web::Browser::shared().filesQueued(), 0u);
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
 // What a publication serves is kept for the life of its view: a page of the
 // same publication loaded next in that view asks for none of its pictures
 // and fonts again (so files changed or removed meanwhile do not show there),

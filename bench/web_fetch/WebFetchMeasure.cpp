@@ -1,0 +1,180 @@
+// What a page fetching large files of its own folder costs this process.
+//
+//   measure_web_fetch [--mb N] [--fetches K] [--folder DIR] [--shown]
+//
+// Writes, in a new folder under DIR (default /tmp), a file of N MB (default
+// 60) and a page that fetches it K times at once (default 1) and checks every
+// byte; loads the page in a web view of the real browser engine and runs the
+// main loop until every fetch has ended. Prints the bytes the page got, the
+// wall time, and this process's processor time (user + system) and peak
+// resident memory, each also as measured once the browser had started, so
+// the cost of the answers shows apart from the start. The folder is removed
+// at the end. The view is hidden unless --shown: no pictures of the page are
+// sent, so what is measured is the serving of the files.
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
+#include "platform/web/WebView.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Usage {
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+};
+
+Usage usageNow() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    Usage out;
+    out.cpuSeconds = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
+    out.peakMegabytes = use.ru_maxrss / 1024.0;
+    return out;
+}
+
+struct Loaded : web::WebViewDelegate {
+    int ended = 0;
+    bool failed = false;
+    void webViewDidFinishLoad(web::WebView&) override { ++ended; }
+    void webViewDidFailLoad(web::WebView&, const web::WebError&) override {
+        ++ended;
+        failed = true;
+    }
+};
+
+// Runs the main loop in real time until done() or the limit, sleeping in
+// the loop's own wait between its turns (a look at done() every 10 ms), so
+// that waiting costs next to nothing.
+bool spin(const std::function<bool()>& done, std::chrono::seconds limit) {
+    base::RunLoop& loop = base::RunLoop::main();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::function<void()> look = [&] {
+        if (done() || std::chrono::steady_clock::now() > end) loop.quit();
+        else loop.performOwning(0.01, look);
+    };
+    loop.performOwning(0, look);
+    loop.run();
+    return done();
+}
+
+std::optional<std::string> evaluate(web::WebView& view, const std::string& script) {
+    std::optional<std::string> answer;
+    bool answered = false;
+    view.evaluate(script, [&](std::optional<std::string> text) {
+        answer = std::move(text);
+        answered = true;
+    });
+    spin([&] { return answered; }, std::chrono::seconds(600));
+    return answer;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long megabytes = 60, fetches = 1;
+    std::string parent = "/tmp";
+    bool shown = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--mb" && i + 1 < argc) megabytes = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--fetches" && i + 1 < argc) fetches = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--folder" && i + 1 < argc) parent = argv[++i];
+        else if (arg == "--shown") shown = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (megabytes < 1 || megabytes > 63 || fetches < 1 || fetches > 256) {
+        std::fprintf(stderr, "--mb takes 1 to 63, --fetches 1 to 256\n");
+        return 2;
+    }
+    std::string pattern = parent + "/web-fetch-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string folder = name.data();
+    const std::size_t size = static_cast<std::size_t>(megabytes) * 1000000;
+    {
+        // Bytes of every value, in an order the page can check: byte i is
+        // (i * 7 + (i >> 11)) & 255.
+        std::ofstream data(folder + "/data.bin", std::ios::binary);
+        std::vector<char> block(1 << 20);
+        for (std::size_t at = 0; at < size; at += block.size()) {
+            std::size_t n = std::min(block.size(), size - at);
+            for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<char>(((at + i) * 7 + ((at + i) >> 11)) & 255);
+            data.write(block.data(), static_cast<std::streamsize>(n));
+        }
+        std::ofstream page(folder + "/index.html");
+        page << "<html><body><script>\n"
+                "window.outcome = undefined;\n"
+                "function check(buffer) {\n"
+                "  const b = new Uint8Array(buffer);\n"
+                "  if (b.length != " << size << ") return 'length ' + b.length;\n"
+                "  for (let i = 0; i < b.length; ++i)\n"
+                "    if (b[i] != ((i * 7 + Math.floor(i / 2048)) & 255)) return 'byte ' + i;\n"
+                "  return 'ok';\n"
+                "}\n"
+                "const all = [];\n"
+                "for (let k = 0; k < " << fetches << "; ++k)\n"
+                "  all.push(fetch('data.bin?' + k).then(r => r.arrayBuffer()).then(check, e => 'failed'));\n"
+                "Promise.all(all).then(r => { window.outcome = r.filter(x => x == 'ok').length + ' of ' + r.length +"
+                " ' whole' + (r.every(x => x == 'ok') ? '' : ' (' + r.find(x => x != 'ok') + ')'); });\n"
+                "</script></body></html>\n";
+    }
+
+    base::RunLoop::main().setClock(std::make_shared<base::RealClock>());
+    auto loaded = std::make_shared<Loaded>();
+    auto view = web::WebView::create({0, 0, 320, 240});
+    view->setHidden(!shown);
+    view->setDelegate(loaded);
+    // The browser starts first: its start is measured apart.
+    if (evaluate(*view, "1 + 1") != "2") {
+        std::fprintf(stderr, "the browser engine did not start\n");
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
+    const Usage started = usageNow();
+    const auto begin = std::chrono::steady_clock::now();
+    view->load(base::Url::fileUrl(folder + "/index.html").toString());
+    spin([&] { return loaded->ended > 0; }, std::chrono::seconds(600));
+    // The page is asked for its outcome ten times a second.
+    std::string outcome = "no answer";
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3600);
+    while (!loaded->failed && std::chrono::steady_clock::now() < giveUp) {
+        if (auto answer = evaluate(*view, "window.outcome")) {
+            outcome = *answer;
+            break;
+        }
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        spin([&] { return std::chrono::steady_clock::now() >= next; }, std::chrono::seconds(1));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const Usage end = usageNow();
+    std::filesystem::remove_all(folder);
+
+    const double total = static_cast<double>(size) * static_cast<double>(fetches) / 1e6;
+    std::printf("fetches          %ld x %ld MB: %s\n", fetches, megabytes, outcome.c_str());
+    std::printf("wall time        %.2f s (%.1f MB/s to the page)\n", wall, total / wall);
+    std::printf("processor time   %.2f s for the fetches (%.1f ms per MB), %.2f s in all\n",
+                end.cpuSeconds - started.cpuSeconds, (end.cpuSeconds - started.cpuSeconds) * 1000 / total,
+                end.cpuSeconds);
+    std::printf("peak memory      %.0f MB (%.0f MB once the browser had started)\n", end.peakMegabytes,
+                started.peakMegabytes);
+    return outcome.rfind(std::to_string(fetches) + " of", 0) == 0 ? 0 : 1;
+}

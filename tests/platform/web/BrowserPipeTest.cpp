@@ -1,0 +1,147 @@
+// The pipe to the browser, with small programs standing in for the browser:
+// files sent to it wait their turn and arrive whole, and a browser that takes
+// what is written only a little at a time counts as stopped.
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/web/Browser.h"
+#include "platform/web/LocalContent.h"
+#include "tests/support/RealTime.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testsupport::spinUntil;
+using namespace std::chrono_literals;
+
+class BrowserPipeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        web::Browser::shared().shutdown();
+        web::Browser::setProgram({});
+        web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+    }
+
+    // A program standing in for the browser: a shell script of these lines.
+    // (Run as root, the browser runs as another user: the folder is open to
+    // it.)
+    void standIn(const std::string& lines) {
+        ::chmod(dir.path().c_str(), 0777);
+        const std::string path = dir.sub("browser");
+        std::ofstream(path) << "#!/bin/sh\n" << lines << "\n";
+        ::chmod(path.c_str(), 0755);
+        web::Browser::setProgram(path);
+        ASSERT_TRUE(web::Browser::shared().ensureRunning());
+    }
+
+    std::string bytesOfFile(int index, std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 11) + index) & 255);
+        return bytes;
+    }
+
+    // Asks for a file's place and sends file `index` there, counting the
+    // sends and their answers.
+    void sendFileWhenRoom(int index, const std::string& bytes) {
+        const std::string path = dir.sub("file" + std::to_string(index));
+        std::ofstream(path, std::ios::binary) << bytes;
+        web::Browser::shared().whenFileRoom([this, index, path, size = bytes.size()] {
+            ++sent;
+            web::Browser::shared().sendFile("Fetch.fulfillRequest", {{"requestId", std::to_string(index)}}, "session",
+                                            "body", ::open(path.c_str(), O_RDONLY | O_CLOEXEC), size,
+                                            [this](const std::optional<web::Json>&, const std::string&) { ++answered; });
+        });
+    }
+
+    testsupport::TempDir dir;
+    int sent = 0;
+    int answered = 0;
+};
+
+// However many files are asked to be sent, no more than a few are queued,
+// each holding one piece of its text: the rest wait for their turn.
+TEST_F(BrowserPipeTest, FilesWaitTheirTurnWhileTheBrowserTakesNothing) {
+    standIn("exec sleep 600");
+    const std::size_t size = 3u << 20;
+    for (int i = 0; i < 6; ++i) sendFileWhenRoom(i, bytesOfFile(i, size));
+    EXPECT_EQ(sent, static_cast<int>(web::Browser::kMaxFilesQueued));
+    EXPECT_EQ(web::Browser::shared().filesQueued(), web::Browser::kMaxFilesQueued);
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 6 - web::Browser::kMaxFilesQueued);
+    for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(sent, static_cast<int>(web::Browser::kMaxFilesQueued));
+    // The browser goes: what was sent is answered with an error, what waited
+    // is dropped.
+    web::Browser::shared().shutdown();
+    EXPECT_TRUE(spinUntil([&] { return answered == sent; }, 10s));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+    EXPECT_EQ(web::Browser::shared().filesQueued(), 0u);
+}
+
+// A browser that reads everything gets every file whole, in the order asked.
+TEST_F(BrowserPipeTest, FilesArriveWholeInTheOrderAsked) {
+    const std::string out = dir.sub("heard");
+    standIn("exec cat <&3 >'" + out + "'");
+    const std::size_t size = (1u << 20) + 1;
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(bytesOfFile(i, size));
+        sendFileWhenRoom(i, files.back());
+    }
+    // Each message holds its file as base64 text: four bytes for three.
+    const std::uintmax_t least = files.size() * ((size + 2) / 3 * 4);
+    std::size_t mostQueued = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        mostQueued = std::max(mostQueued, web::Browser::shared().filesQueued());
+        std::error_code error;
+        return std::filesystem::file_size(out, error) > least && !error;
+    }, 60s));
+    EXPECT_LE(mostQueued, web::Browser::kMaxFilesQueued);
+    std::string text = base::Files::readText(out).value_or("");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\0'), static_cast<long>(files.size()));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::size_t end = text.find('\0', start);
+        ASSERT_NE(end, std::string::npos);
+        web::Json message = web::Json::parse(text.substr(start, end - start), nullptr, false);
+        start = end + 1;
+        ASSERT_TRUE(message.is_object());
+        EXPECT_EQ(message.value("method", ""), "Fetch.fulfillRequest");
+        EXPECT_EQ(message.value("sessionId", ""), "session");
+        ASSERT_TRUE(message["params"].is_object());
+        EXPECT_EQ(message["params"].value("requestId", ""), std::to_string(i));
+        auto body = web::base64Decode(message["params"].value("body", ""));
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(body->size(), size);
+        EXPECT_TRUE(*body == files[i]);
+    }
+}
+
+// A browser that takes a little of what is written now and then has room
+// for more all the while, but a command it is given gets through so slowly
+// that it counts as a browser that stopped answering.
+TEST_F(BrowserPipeTest, ABrowserThatTakesOnlyALittleAtATimeCountsAsStopped) {
+    web::Browser::setHangSeconds(8);
+    standIn("while :; do dd bs=16k count=1 <&3 >/dev/null 2>&1; sleep 0.16; done");
+    bool replied = false;
+    std::string error;
+    web::Browser::shared().send("Runtime.evaluate", {{"expression", std::string(16u << 20, 'x')}}, {},
+                                [&](const std::optional<web::Json>& result, const std::string& why) {
+                                    replied = true;
+                                    error = result ? "" : why;
+                                });
+    ASSERT_TRUE(spinUntil([&] { return replied; }, 40s));
+    EXPECT_EQ(error, "the browser stopped answering");
+    EXPECT_FALSE(web::Browser::shared().isRunning());
+}
+
+} // namespace

@@ -391,6 +391,7 @@ void KXCurlFlipController::animationEnd() {
     if (auto panel = controlPanelViewController.lock()) panel->enable();
     if (curPageController) curPageController->beginView();
     isBusy = false;
+    turnEnded();
 }
 
 void KXCurlFlipController::flipEnd() { animationEnd(); }
@@ -421,6 +422,7 @@ void KXCurlFlipController::changeToOrientation(int orientation) {
 // ---- closing ----
 
 void KXCurlFlipController::close() {
+    dropWaitingPageKey();
     if (backgroundMusic) backgroundMusic->stop();
     if (curPageController) curPageController->clean();
     // Nothing of the turner runs after the book closed (the pending first

@@ -356,6 +356,7 @@ void KXCurverFlipController::animationEnd() {
     if (coverController) coverController->beginView();
     isBusy = false;
     logShownPage();
+    turnEnded();
 }
 
 void KXCurverFlipController::flipEnd() { animationEnd(); }
@@ -416,6 +417,7 @@ void KXCurverFlipController::changeToOrientation(int orientation) {
 }
 
 void KXCurverFlipController::close() {
+    dropWaitingPageKey();
     if (backgroundMusic) backgroundMusic->stop();
     pageController->clean();
     if (coverController) coverController->clean();

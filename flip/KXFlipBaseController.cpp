@@ -123,7 +123,9 @@ bool KXFlipBaseController::gotoPage(int index, bool animate) {
         base::logEvent("turner", "refused goto-index " + std::to_string(index));
         return false;
     }
-    return confireGotoPageAnimate(index, animate);
+    const bool started = confireGotoPageAnimate(index, animate);
+    if (started) pageChangeStarted();
+    return started;
 }
 
 bool KXFlipBaseController::gotoPageWithPageID(const std::string& pageId, bool animate) {
@@ -137,6 +139,7 @@ bool KXFlipBaseController::gotoPageWithPageID(const std::string& pageId, bool an
         TRACE("nonononoonoon");
     }
     if (!started) base::logEvent("turner", "refused goto " + pageId);
+    else pageChangeStarted();
     return started;
 }
 
@@ -334,6 +337,7 @@ void KXFlipBaseController::popDownNav() {
 }
 
 void KXFlipBaseController::close() {
+    dropWaitingPageKey();
     if (backgroundMusic) backgroundMusic->stop();
 }
 
@@ -442,6 +446,56 @@ std::shared_ptr<KXPageEntity> KXFlipBaseController::showLaunchPanelHidden() {
     auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
     return launch;
+}
+
+// ---- page keys -------------------------------------------------------------
+
+namespace {
+
+const char* pageKeyName(KXPageTurner::PageKey key) {
+    switch (key) {
+    case KXPageTurner::PageKey::Previous: return "previous";
+    case KXPageTurner::PageKey::Next: return "next";
+    case KXPageTurner::PageKey::Home: return "home";
+    case KXPageTurner::PageKey::Back: return "back";
+    }
+    return "";
+}
+
+} // namespace
+
+void KXFlipBaseController::pressPageKey(PageKey key) {
+    if (isTurning()) {
+        // The last key pressed during the turn is the one that turns after it.
+        waitingPageKey_ = key;
+        base::logEvent("turner", std::string("key waits ") + pageKeyName(key));
+        return;
+    }
+    runningPageKey_ = true;
+    runPageKey(key);
+    runningPageKey_ = false;
+}
+
+void KXFlipBaseController::turnEnded() {
+    if (!waitingPageKey_) return;
+    // Just after the turn's own ending, never inside it.
+    base::Weak<KXFlipBaseController> weak = weakSelf<KXFlipBaseController>();
+    base::RunLoop::main().performAfter(0, weak, [weak] {
+        if (auto me = weak.lock()) me->runWaitingPageKey();
+    });
+}
+
+void KXFlipBaseController::runWaitingPageKey() {
+    if (!waitingPageKey_ || isTurning()) return;
+    const PageKey key = *waitingPageKey_;
+    waitingPageKey_.reset();
+    runningPageKey_ = true;
+    runPageKey(key);
+    runningPageKey_ = false;
+}
+
+void KXFlipBaseController::pageChangeStarted() {
+    if (!runningPageKey_) waitingPageKey_.reset();
 }
 
 void KXFlipBaseController::scheduleLaunch(std::function<void()> launched) {

@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,14 @@ public:
     // The print throttle's pending re-arm (tests): YES while a recoverPrint
     // is scheduled.
     bool printRecoveryPending() const;
+    // A page key pressed while a turn runs is kept (the last one only) and
+    // turns once the turn has ended, so that no press is lost; a key
+    // pressed with no turn running turns at once.
+    void pressPageKey(PageKey key) override;
+    // The page key kept for the end of the turn, if any.
+    std::optional<PageKey> waitingPageKey() const { return waitingPageKey_; }
+    // YES while a turn runs (a page key then waits for its end).
+    virtual bool isTurning() const { return isBusy; }
 
 protected:
     void teardown() override;
@@ -282,6 +291,15 @@ protected:
     // Runs `launched` after the book's start delay (read now), unless the
     // turner is gone or its delayed calls were cancelled.
     void scheduleLaunch(std::function<void()> launched);
+    // Every turner calls this when a turn has ended: the page key kept
+    // meanwhile turns, just after, unless another turn has begun by then
+    // (it then waits for that one's end).
+    void turnEnded();
+    // A page change that no waiting key asked for was started (a go-to, a
+    // step of the panel or of a behaviour): the key kept is dropped, as it
+    // is when the book closes.
+    void pageChangeStarted();
+    void dropWaitingPageKey() { waitingPageKey_.reset(); }
 
 private:
     // Re-arms the print throttle on its own target, so that cancelling the
@@ -294,4 +312,10 @@ private:
     // fails the orientation test too ends the go-to instead of following
     // another link.
     bool followingTwin_ = false;
+    // The page key pressed during the turn under way, and whether the
+    // turner is carrying one out now.
+    std::optional<PageKey> waitingPageKey_;
+    bool runningPageKey_ = false;
+    // Turns the waiting key, when no turn runs.
+    void runWaitingPageKey();
 };

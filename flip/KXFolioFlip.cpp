@@ -293,6 +293,7 @@ void KXFolioFlip::animationEnd() {
     isBusy = false;
     logShownPage();
     schedulePagePictures();
+    turnEnded();
 }
 
 void KXFolioFlip::delayShow() {

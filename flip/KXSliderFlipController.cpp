@@ -480,6 +480,7 @@ void KXSliderFlipController::scrollViewDidEndDecelerating(ui::ScrollView* /*view
     });
     if (scrollView->contentSize().width <= scrollView->frame().size.width + 1.0f)
         scrollView->setContentOffset(gfx::Point{0, 0}, false);
+    turnEnded();
 }
 
 // ---- go-to, history, sections ----
@@ -531,6 +532,7 @@ bool KXSliderFlipController::gotoPageWithPageID(const std::string& pageId, bool 
     base::logEvent("turner", "goto " + pageId + " animate=" + sliderFlag(animate));
     const bool started = confireGotoPageWithPageID(pageId, animate);
     if (!started) base::logEvent("turner", "refused goto " + pageId);
+    else pageChangeStarted();
     return started;
 }
 
@@ -761,6 +763,7 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
     isGotoPage = false;
     isBusy = false;
     goToPageEnableAction();
+    turnEnded();
 }
 
 void KXSliderFlipController::addPageChangeAnimation() {
@@ -996,7 +999,13 @@ void KXSliderFlipController::disableAction() {
     setColumnViewsInteraction(false);
 }
 
+bool KXSliderFlipController::isTurning() const {
+    // A go-to's scroll, or the reader's drag and the pages sliding after it.
+    return isBusy || isGotoPage || (scrollView && (scrollView->isDragging() || scrollView->isDecelerating()));
+}
+
 void KXSliderFlipController::close() {
+    dropWaitingPageKey();
     if (backgroundMusic) backgroundMusic->stop();
     if (auto column = currentPageController.lock()) column->clean();
     if (coverController) coverController->close();

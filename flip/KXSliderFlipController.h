@@ -192,6 +192,7 @@ public:
     void goToPageDisableAction();
     void enableAction() override;
     void disableAction() override;
+    bool isTurning() const override;
     void close() override;
 
     // Writes the event-log line of the page now shown: its id, section,

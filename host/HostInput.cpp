@@ -140,10 +140,12 @@ bool HostInput::pressKey(std::string_view name) {
     base::Strong<KXPageTurner> turner =
         book && book->bookController ? book->bookController->getFlipController() : nullptr;
     if (!turner) return false;
-    if (name == "left") turner->prePage();
-    else if (name == "right") turner->nextPage();
-    else if (name == "home") turner->homePage();
-    else if (name == "back") turner->returnToLastPage(true);
+    // A key pressed while the pages turn is kept by the turner for the
+    // turn's end.
+    if (name == "left") turner->pressPageKey(KXPageTurner::PageKey::Previous);
+    else if (name == "right") turner->pressPageKey(KXPageTurner::PageKey::Next);
+    else if (name == "home") turner->pressPageKey(KXPageTurner::PageKey::Home);
+    else if (name == "back") turner->pressPageKey(KXPageTurner::PageKey::Back);
     else return false;
     return true;
 }

@@ -26,6 +26,23 @@ class KXPageTurner {
 public:
     virtual ~KXPageTurner() = default;
 
+    // The reader's page keys: the previous or next page, the home page, and
+    // back to the page before.
+    enum class PageKey { Previous, Next, Home, Back };
+    // A page key pressed: as prePage, nextPage, homePage or
+    // returnToLastPage(YES). A turner that is turning may keep it and turn
+    // when the turn has ended.
+    virtual void pressPageKey(PageKey key) { runPageKey(key); }
+    // Runs the operation of a page key at once.
+    void runPageKey(PageKey key) {
+        switch (key) {
+        case PageKey::Previous: prePage(); break;
+        case PageKey::Next: nextPage(); break;
+        case PageKey::Home: homePage(); break;
+        case PageKey::Back: returnToLastPage(true); break;
+        }
+    }
+
     // Next and previous page of the current section.
     virtual void nextPage() {}
     virtual void prePage() {}

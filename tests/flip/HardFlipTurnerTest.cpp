@@ -431,6 +431,40 @@ TEST(HardFlipTurner, APageOfFixedBackgroundIsNotBuiltAheadUnderThePageShown) {
     }
 }
 
+TEST(HardFlipTurner, APageKeyPressedDuringAFlipTurnsOncePageMoreAfterIt) {
+    using Key = KXPageTurner::PageKey;
+    struct Case {
+        const char* name;
+        std::vector<Key> duringFlip;
+        bool closeDuringFlip;
+        std::string landsOn;
+    };
+    for (const Case& c : {Case{"one key", {Key::Next}, false, "a3"},
+                          Case{"three keys: one waits", {Key::Next, Key::Next, Key::Next}, false, "a3"},
+                          Case{"the last key pressed counts", {Key::Next, Key::Previous}, false, "a1"},
+                          Case{"the book closes meanwhile", {Key::Next}, true, "a2"}}) {
+        SCOPED_TRACE(c.name);
+        HardHarness h;
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPage(1, false));
+        h.turner->pressPageKey(Key::Next);
+        ASSERT_TRUE(h.turner->isTurning());
+        for (Key key : c.duringFlip) {
+            h.run(0.1);
+            h.turner->pressPageKey(key);
+        }
+        ASSERT_TRUE(h.turner->waitingPageKey());
+        if (c.closeDuringFlip) h.turner->close();
+        h.settle();
+        h.settle();
+        h.settle();
+        EXPECT_EQ(h.turner->currentPageid, c.landsOn);
+        EXPECT_FALSE(h.turner->waitingPageKey());
+        // A flip cut short by the close never ends.
+        if (!c.closeDuringFlip) EXPECT_FALSE(h.turner->isTurning());
+    }
+}
+
 TEST(HardFlipTurner, DuringAFlipAGoToByIdOrBackAnswersNoAndChangesNothing) {
     HardHarness h;
     h.open();

@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
@@ -221,6 +223,10 @@ struct UserDefaults::Impl {
     // these edits, in order, to the value the file holds then, so that what
     // another process did to the same key stays too.
     std::map<std::string, std::vector<UserDefaults::Edit>> edits;
+    // The value each key of `edits` had before its first pending edit, so
+    // that edits which cannot be saved before the process quits can be kept
+    // as data (see keepPending).
+    std::map<std::string, Value> editBase;
 
     std::string folderPath() { return folder.empty() ? Files::config() : folder; }
     std::string path() { return Files::appendComponent(folderPath(), kFileName); }
@@ -260,6 +266,7 @@ struct UserDefaults::Impl {
         loaded = true;
         changed.clear();
         edits.clear();
+        editBase.clear();
         std::string file = path();
         Files::removeStaleTemporaries(file);   // left by saves that were cut short
         switch (readFile(file, store)) {
@@ -273,12 +280,34 @@ struct UserDefaults::Impl {
         case Disk::Missing:
         case Disk::Read: break;
         }
+        // Changes that a process could not save before it quit are merged
+        // into the file now; when the file cannot be saved yet, they are at
+        // least what this store shows, until a save merges them.
+        if (!pendingFiles().empty() && !save(lockWait())) {
+            for (const std::string& name : pendingFiles())
+                if (auto pending = readPending(Files::appendComponent(folderPath(), name))) applyPending(store, *pending);
+        }
     }
 
     void noteChange(const std::string& key) {
         changed.insert(key);
         edits.erase(key);   // the whole value is written now
+        editBase.erase(key);
     }
+
+    // Saves under the folder lock, waiting for it at most waitMs; the mutex
+    // is held and the store loaded.
+    bool save(std::int64_t waitMs);
+    // Writes what is pending into a file of its own beside the store, which
+    // the next load or save merges; what is pending is then that file's.
+    bool keepPending();
+    // Names of the kept-pending files of the folder, oldest first.
+    std::vector<std::string> pendingFiles();
+    // A kept-pending file's content; none when it cannot be read (a damaged
+    // one is set aside).
+    static std::optional<Value> readPending(const std::string& path);
+    static void applyPending(Value& store, const Value& pending);
+    static std::int64_t lockWait();
 };
 
 namespace {
@@ -288,6 +317,14 @@ namespace {
 // main thread, so the wait is short; a save holds the lock only while it
 // reads, merges and writes one small file.
 std::atomic<std::int64_t> gLockWaitMs{2000};
+// The last save before the process quits waits longer: a change it cannot
+// save now is otherwise kept only in a pending file.
+std::atomic<std::int64_t> gQuitLockWaitMs{10000};
+
+std::function<void()>& lockConflictHook() {
+    static auto* hook = new std::function<void()>;
+    return *hook;
+}
 
 // An exclusive lock on the store's folder, held while a save reads, merges
 // and replaces the file, so that two processes saving at once do not lose
@@ -297,14 +334,14 @@ std::atomic<std::int64_t> gLockWaitMs{2000};
 // held() is false when the lock was not taken, and the save must not write.
 class StoreLock {
 public:
-    explicit StoreLock(const std::string& folder) {
+    StoreLock(const std::string& folder, std::int64_t waitMs) {
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
             TRACE("user defaults: the folder %s cannot be locked (%s); not saved", folder.c_str(),
                   std::strerror(errno));
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitMs.load());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -316,11 +353,12 @@ public:
                       std::strerror(errno));
                 return;
             }
+            if (lockConflictHook()) lockConflictHook()();
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
                 TRACE("user defaults: another process has held the lock on %s for %lld ms; the changes wait "
                       "for the next save",
-                      folder.c_str(), static_cast<long long>(gLockWaitMs.load()));
+                      folder.c_str(), static_cast<long long>(waitMs));
                 return;
             }
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
@@ -403,45 +441,145 @@ void UserDefaults::update(const std::string& key, Edit edit) {
         return;
     }
     logEvent("defaults", value.isNull() ? "remove " + key : "set " + key + " " + value.debugString());
+    if (!impl_->changed.count(key) && !impl_->edits.count(key)) impl_->editBase[key] = impl_->store.get(key);
     impl_->store.set(key, value);   // null removes
     // A key this process replaced whole is written whole; otherwise the
     // edit is applied again to what the file holds when it is saved.
     if (!impl_->changed.count(key)) impl_->edits[key].push_back(std::move(edit));
 }
 
-bool UserDefaults::synchronize() {
-    std::lock_guard lock(impl_->mutex);
-    impl_->load();
-    std::string folder = impl_->folderPath();
-    if (!Files::isDirectory(folder)) {
-        if (!Files::createDirectories(folder)) return false;
-        ::chmod(folder.c_str(), 0700);
+namespace {
+
+const char kPendingPrefix[] = "defaults.json.pending-";
+
+// A kept-pending file's name: the prefix, the time it was written (20
+// digits, so that names sort by age) and the process that wrote it.
+bool isPendingName(std::string_view name) {
+    if (!name.starts_with(kPendingPrefix)) return false;
+    const std::string_view rest = name.substr(std::strlen(kPendingPrefix));
+    const std::size_t dash = rest.find('-');
+    if (dash != 20 || dash + 1 >= rest.size()) return false;
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }) &&
+           rest.find('-', dash + 1) == std::string_view::npos;
+}
+
+// An edit kept as data: the value before it (from) and after it (to). Made
+// again on what the file holds now: when that is still `from`, the result is
+// `to`; for a list, the items the edit added are put at the front (those not
+// there already) and the ones it took out are taken out, so that what
+// others did to the list meanwhile stays; any other value becomes `to`.
+Value replayEdit(const Value& from, const Value& to, const Value& now) {
+    if (now == from) return to;
+    auto listOrEmpty = [](const Value& v, bool& ok) {
+        ok = v.isNull() || v.kind() == Value::Kind::Array;
+        return v.kind() == Value::Kind::Array ? v.arrayItems() : Value::Array{};
+    };
+    bool fromOk = false, toOk = false, nowOk = false;
+    Value::Array before = listOrEmpty(from, fromOk);
+    Value::Array after = listOrEmpty(to, toOk);
+    Value::Array items = listOrEmpty(now, nowOk);
+    if (!fromOk || !nowOk || to.kind() != Value::Kind::Array) return to;
+    // Matching items one by one: what is left of `before` was taken out,
+    // what is left of `after` was added.
+    Value::Array added;
+    for (const Value& item : after) {
+        auto it = std::find(before.begin(), before.end(), item);
+        if (it != before.end()) before.erase(it);
+        else added.push_back(item);
     }
-    std::string file = impl_->path();
-    StoreLock folderLock(folder);
+    for (const Value& gone : before)
+        if (auto it = std::find(items.begin(), items.end(), gone); it != items.end()) items.erase(it);
+    Value::Array front;
+    for (const Value& item : added)
+        if (std::find(items.begin(), items.end(), item) == items.end() &&
+            std::find(front.begin(), front.end(), item) == front.end())
+            front.push_back(item);
+    items.insert(items.begin(), front.begin(), front.end());
+    return Value(std::move(items));
+}
+
+} // namespace
+
+std::int64_t UserDefaults::Impl::lockWait() { return gLockWaitMs.load(); }
+
+std::vector<std::string> UserDefaults::Impl::pendingFiles() {
+    std::vector<std::string> names;
+    for (const std::string& name : Files::list(folderPath()))   // sorted: oldest first
+        if (isPendingName(name)) names.push_back(name);
+    return names;
+}
+
+std::optional<Value> UserDefaults::Impl::readPending(const std::string& path) {
+    Value content;
+    switch (readFile(path, content)) {
+    case Disk::Read: return content;
+    case Disk::Damaged: {
+        const std::string bad = path + ".bad";
+        if (std::rename(path.c_str(), bad.c_str()) == 0)
+            TRACE("user defaults: damaged pending changes set aside as %s", bad.c_str());
+        return std::nullopt;
+    }
+    case Disk::Missing:
+    case Disk::Unreadable: return std::nullopt;   // read again by the next save
+    }
+    return std::nullopt;
+}
+
+void UserDefaults::Impl::applyPending(Value& store, const Value& pending) {
+    for (const auto& [key, value] : pending.get("set").dictItems()) store.set(key, value);
+    for (const Value& key : pending.get("removed").arrayItems())
+        if (auto name = key.asString()) store.remove(*name);
+    for (const Value& edit : pending.get("edited").arrayItems()) {
+        auto key = edit.get("key").asString();
+        if (!key || key->empty()) continue;
+        Value value = replayEdit(edit.get("from"), edit.get("to"), store.get(*key));
+        if (value.kind() == Value::Kind::Object || !withinDepth(value, kMaxDepth - 1)) continue;
+        store.set(*key, value);   // null removes
+    }
+}
+
+bool UserDefaults::Impl::save(std::int64_t waitMs) {
+    std::string folderName = folderPath();
+    if (!Files::isDirectory(folderName)) {
+        if (!Files::createDirectories(folderName)) return false;
+        ::chmod(folderName.c_str(), 0700);
+    }
+    std::string file = path();
+    StoreLock folderLock(folderName, waitMs);
     if (!folderLock.held()) return false;   // nothing written; the changes stay pending
     // What the file holds now, which another process may have changed since
     // this one read it; this process's own changes go over it.
     Value merged;
-    const Impl::Disk disk = Impl::readFile(file, merged);
-    if (disk == Impl::Disk::Unreadable) {
+    const Disk disk = readFile(file, merged);
+    if (disk == Disk::Unreadable) {
         TRACE("user defaults: %s cannot be read now (%s); not saved, the changes wait for the next save",
               file.c_str(), std::strerror(errno));
         return false;
     }
-    if (disk == Impl::Disk::Damaged) {
+    // Changes other processes kept when they could not save before quitting
+    // come next (they are older than this save), then this process's own.
+    // Under the lock, so each kept file is merged by one save only.
+    std::vector<std::string> mergedPending;
+    for (const std::string& name : pendingFiles()) {
+        const std::string pendingPath = Files::appendComponent(folderName, name);
+        if (auto pending = readPending(pendingPath)) {
+            applyPending(merged, *pending);
+            mergedPending.push_back(pendingPath);
+        }
+    }
+    if (disk == Disk::Damaged) {
         // Keep the damaged file for inspection instead of overwriting it;
         // this process's store is all that is left to save.
         std::string bad = file + ".bad";
         if (std::rename(file.c_str(), bad.c_str()) == 0)
             TRACE("user defaults: damaged file set aside as %s", bad.c_str());
-        merged = impl_->store;
+        for (const auto& [key, value] : store.dictItems()) merged.set(key, value);
     } else {
-        for (const auto& [key, value] : impl_->store.dictItems())
-            if (impl_->changed.count(key)) merged.set(key, value);
-        for (const std::string& key : impl_->changed)
-            if (impl_->store.get(key).isNull()) merged.remove(key);
-        for (const auto& [key, keyEdits] : impl_->edits) {
+        for (const auto& [key, value] : store.dictItems())
+            if (changed.count(key)) merged.set(key, value);
+        for (const std::string& key : changed)
+            if (store.get(key).isNull()) merged.remove(key);
+        for (const auto& [key, keyEdits] : edits) {
             Value value = merged.get(key);
             for (const Edit& edit : keyEdits) value = edit(value);
             if (value.kind() == Value::Kind::Object || !withinDepth(value, kMaxDepth - 1)) {
@@ -458,10 +596,74 @@ bool UserDefaults::synchronize() {
         return false;
     }
     if (!Files::writeAtomic(file, text)) return false;
-    impl_->store = std::move(merged);
-    impl_->changed.clear();
-    impl_->edits.clear();
+    // Now in the file: gone, so that no later save brings their values back.
+    for (const std::string& pendingPath : mergedPending) {
+        if (::unlink(pendingPath.c_str()) == 0)
+            TRACE("user defaults: merged the changes kept in %s", pendingPath.c_str());
+    }
+    store = std::move(merged);
+    changed.clear();
+    edits.clear();
+    editBase.clear();
     return true;
+}
+
+bool UserDefaults::Impl::keepPending() {
+    if (changed.empty() && edits.empty()) return true;
+    Value::Dict set;
+    Value::Array removed;
+    for (const std::string& key : changed) {
+        Value value = store.get(key);
+        if (value.isNull()) removed.emplace_back(key);
+        else set.emplace_back(key, std::move(value));
+    }
+    Value::Array edited;
+    for (const auto& [key, keyEdits] : edits) {
+        Value::Dict edit{{"key", Value(key)}};
+        if (auto base = editBase.find(key); base != editBase.end() && !base->second.isNull())
+            edit.emplace_back("from", base->second);
+        if (Value to = store.get(key); !to.isNull()) edit.emplace_back("to", std::move(to));
+        edited.emplace_back(std::move(edit));
+    }
+    const Value pending(Value::Dict{{"set", Value(std::move(set))},
+                                    {"removed", Value(std::move(removed))},
+                                    {"edited", Value(std::move(edited))}});
+    char stamp[21];
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::snprintf(stamp, sizeof stamp, "%020lld", static_cast<long long>(now));
+    const std::string keptPath = Files::appendComponent(
+        folderPath(), std::string(kPendingPrefix) + stamp + "-" + std::to_string(::getpid()));
+    std::string text;
+    try {
+        text = dumpStore(toJson(pending));
+    } catch (...) {
+        return false;
+    }
+    if (!Files::writeAtomic(keptPath, text)) {
+        TRACE("user defaults: the changes not saved could not be kept either (%s); they are lost",
+              keptPath.c_str());
+        return false;
+    }
+    TRACE("user defaults: not saved before quitting; the changes are kept in %s for the next start",
+          keptPath.c_str());
+    changed.clear();
+    edits.clear();
+    editBase.clear();
+    return true;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    return impl_->save(gLockWaitMs.load());
+}
+
+bool UserDefaults::synchronizeBeforeQuit() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->load();
+    if (impl_->save(gQuitLockWaitMs.load())) return true;
+    return impl_->keepPending();
 }
 
 Value UserDefaults::snapshot() {
@@ -483,10 +685,17 @@ void UserDefaults::resetForTests(const std::string& folder) {
     d.impl_->store = Value(Value::Dict{});
     d.impl_->changed.clear();
     d.impl_->edits.clear();
+    d.impl_->editBase.clear();
 }
 
 std::chrono::milliseconds UserDefaults::setLockWaitForTests(std::chrono::milliseconds wait) {
     return std::chrono::milliseconds(gLockWaitMs.exchange(wait.count()));
 }
+
+std::chrono::milliseconds UserDefaults::setQuitLockWaitForTests(std::chrono::milliseconds wait) {
+    return std::chrono::milliseconds(gQuitLockWaitMs.exchange(wait.count()));
+}
+
+void UserDefaults::setLockConflictHookForTests(std::function<void()> hook) { lockConflictHook() = std::move(hook); }
 
 } // namespace base

@@ -56,6 +56,16 @@ public:
     // Saves the changes; false when nothing could be written (they stay
     // pending).
     bool synchronize();
+    // The last save before the process quits: waits longer for the lock
+    // (ten seconds). When the changes still cannot be saved, they are kept
+    // (with a trace) in a file of their own beside the store,
+    // "defaults.json.pending-<time>-<process>", written atomically; the next
+    // load or save of any process merges it into the store under the lock,
+    // once, before its own changes, and removes it. update() edits are kept
+    // as the values before and after them: made again on the value the file
+    // holds then, a list gets only their additions and removals. True when
+    // the changes were saved or kept.
+    bool synchronizeBeforeQuit();
     // The whole store as a dict value, in insertion order.
     Value snapshot();
     std::string filePath();
@@ -68,6 +78,11 @@ public:
     static std::unique_ptr<UserDefaults> openForTests(const std::string& folder);
     // Sets how long a save waits for the lock; answers the previous wait.
     static std::chrono::milliseconds setLockWaitForTests(std::chrono::milliseconds wait);
+    // The same for the save before quitting.
+    static std::chrono::milliseconds setQuitLockWaitForTests(std::chrono::milliseconds wait);
+    // Called each time a save finds the lock held by another, before it
+    // waits (nullptr clears it).
+    static void setLockConflictHookForTests(std::function<void()> hook);
 
 private:
     UserDefaults();

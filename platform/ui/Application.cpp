@@ -257,7 +257,7 @@ void Application::simulateBecomeActive() {
 void Application::simulateTerminate() {
     if (delegate_) delegate_->applicationWillTerminate();
     base::NotificationCenter::defaultCenter().post(base::AppWillTerminate);
-    base::UserDefaults::standard().synchronize();
+    base::UserDefaults::standard().synchronizeBeforeQuit();
 }
 
 } // namespace ui

@@ -17,9 +17,15 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -464,6 +470,39 @@ TEST_F(CollectionTest, TwoHostsOnOneBookKeepEachOthersBookmarks) {
         EXPECT_EQ(all[static_cast<std::size_t>(39 - i)], "q" + std::to_string(i)) << "newest first";
     popup->getLocationList(kBook);
     EXPECT_EQ(horIds(*popup->collectionArr), all) << "the popup reads what both stored";
+}
+
+// A bookmark added while another process holds the settings lock, through
+// to the host quitting: the change is not lost but kept, and the next start
+// shows it beside the other host's bookmark made meanwhile.
+TEST_F(CollectionTest, ABookmarkAddedWhileTheSettingsAreLockedOutlivesTheQuit) {
+    KXCollectionTableView::storeList(kBook, {recordOf("p0", "p0")});
+    const std::string folder = base::Files::deletingLastComponent(base::UserDefaults::standard().filePath());
+    const auto wait = base::UserDefaults::setLockWaitForTests(std::chrono::milliseconds(0));
+    const auto quitWait = base::UserDefaults::setQuitLockWaitForTests(std::chrono::milliseconds(0));
+    auto other = base::UserDefaults::openForTests(folder);
+    ASSERT_EQ(other->get(KXCollectionTableView::storageKey(kBook)).size(), 1u);
+    {
+        // Another process in the middle of its save, for as long as this
+        // host runs.
+        const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        showPage("p1");
+        popup->setCollectBtnState(false);
+        toggle();
+        ui::Application::shared().simulateTerminate();
+        ::close(held);
+    }
+    KXCollectionTableView::storeAddition(kBook, recordOf("p2", "p2"), *other);
+    base::UserDefaults::setLockWaitForTests(wait);
+    base::UserDefaults::setQuitLockWaitForTests(quitWait);
+
+    base::UserDefaults::resetForTests(folder);   // the next start
+    auto again = KXCollectionTableView::create({});
+    again->getLocationList(kBook);
+    ASSERT_TRUE(again->collectionArr);
+    EXPECT_EQ(horIds(*again->collectionArr), (std::vector<std::string>{"p2", "p1", "p0"}));
 }
 
 TEST_F(CollectionTest, DamagedStoredValuesAreReadAsNothingAndTraced) {

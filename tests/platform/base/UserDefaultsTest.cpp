@@ -538,3 +538,129 @@ TEST(UserDefaults, TwoSavesAtOnceLoseNoKey) {
     ASSERT_TRUE(second->synchronize());
     EXPECT_EQ(UserDefaults::openForTests(folder)->snapshot(), Value(Value::Dict{{"first", 1}, {"second", 2}}));
 }
+
+// A lock let go while a save waits for it is taken: the save goes ahead
+// within its wait instead of giving up at the first conflict.
+TEST(UserDefaults, ALockLetGoWithinTheWaitIsTaken) {
+    const std::string folder = freshFolder("let-go");
+    LockWait wait(std::chrono::minutes(10));   // far longer than the test runs
+    auto store = UserDefaults::openForTests(folder);
+    store->set("kept", 1);
+    HeldSaveLock other(folder);
+    ASSERT_TRUE(other.locked());
+    int conflicts = 0;
+    UserDefaults::setLockConflictHookForTests([&] {
+        if (++conflicts == 3) other.release();   // the other save ends meanwhile
+    });
+    const bool saved = store->synchronize();
+    UserDefaults::setLockConflictHookForTests(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(conflicts, 3);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("kept").asInt(), 1);
+}
+
+namespace {
+
+std::vector<std::string> pendingFilesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : Files::list(folder))
+        if (name.rfind("defaults.json.pending-", 0) == 0) names.push_back(name);
+    return names;
+}
+
+// Sets the wait of the save before quitting for one test.
+class QuitLockWait {
+public:
+    explicit QuitLockWait(std::chrono::milliseconds wait) : old_(UserDefaults::setQuitLockWaitForTests(wait)) {}
+    ~QuitLockWait() { UserDefaults::setQuitLockWaitForTests(old_); }
+
+private:
+    std::chrono::milliseconds old_;
+};
+
+} // namespace
+
+// The save before quitting waits longer for the lock than other saves.
+TEST(UserDefaults, TheSaveBeforeQuittingWaitsLongerForTheLock) {
+    const std::string folder = freshFolder("quit-wait");
+    LockWait wait(std::chrono::milliseconds(0));
+    QuitLockWait quitWait(std::chrono::minutes(10));
+    auto store = UserDefaults::openForTests(folder);
+    store->set("late", 1);
+    HeldSaveLock other(folder);
+    EXPECT_FALSE(store->synchronize()) << "an ordinary save gives up";
+    UserDefaults::setLockConflictHookForTests([&] { other.release(); });
+    const bool saved = store->synchronizeBeforeQuit();
+    UserDefaults::setLockConflictHookForTests(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(pendingFilesOf(folder).empty()) << "saved, not kept for later";
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("late").asInt(), 1);
+}
+
+// Changes that cannot be saved before the process quits (another process
+// holds the lock all along) are kept in a file of their own, which the next
+// start merges once: set and removed keys, and list edits made again on the
+// list as the file holds it then, so another host's changes meanwhile stay.
+// A later save wins over what was kept.
+TEST(UserDefaults, ChangesNotSavedBeforeQuittingAreKeptForTheNextStart) {
+    const std::string folder = freshFolder("kept-at-quit");
+    LockWait wait(std::chrono::milliseconds(0));
+    QuitLockWait quitWait(std::chrono::milliseconds(0));
+    {
+        auto setup = UserDefaults::openForTests(folder);
+        setup->set("gone", 1);
+        setup->set("twice", Value(Value::Array{"x", "x"}));
+        setup->set("bookmarks", Value(Value::Array{"p0"}));
+        ASSERT_TRUE(setup->synchronize());
+    }
+    const std::string file = Files::appendComponent(folder, "defaults.json");
+    auto quitting = UserDefaults::openForTests(folder);
+    auto otherHost = UserDefaults::openForTests(folder);
+    ASSERT_EQ(otherHost->get("bookmarks").size(), 1u);
+    const auto before = Files::readBytes(file);
+    {
+        HeldSaveLock held(folder);
+        ASSERT_TRUE(held.locked());
+        quitting->set("font", 18);
+        quitting->remove("gone");
+        quitting->update("bookmarks", prepend("p1"));
+        quitting->update("twice", takeOut("x"));
+        EXPECT_FALSE(quitting->synchronize());
+        std::vector<std::string> traces;
+        setTraceSink([&](const TraceRecord& r) { traces.push_back(r.message); });
+        // Cut short once: nothing half-written is left, the changes stay.
+        Files::setBeforeRenameHookForTests([](const std::string&) { return false; });
+        EXPECT_FALSE(quitting->synchronizeBeforeQuit());
+        Files::setBeforeRenameHookForTests(nullptr);
+        EXPECT_TRUE(pendingFilesOf(folder).empty());
+        traces.clear();
+        EXPECT_TRUE(quitting->synchronizeBeforeQuit());
+        setTraceSink({});
+        ASSERT_FALSE(traces.empty());
+        EXPECT_NE(traces.back().find("kept in"), std::string::npos) << traces.back();
+        EXPECT_EQ(pendingFilesOf(folder).size(), 1u);
+        EXPECT_EQ(Files::readBytes(file), before) << "the store itself waits";
+    }
+    // The other host bookmarks p2 on the list as it read it (with p0 only).
+    otherHost->update("bookmarks", prepend("p2"));
+    // Two starts at once: one of them merges the kept changes, the other
+    // finds them merged.
+    auto first = UserDefaults::openForTests(folder);
+    auto second = UserDefaults::openForTests(folder);
+    EXPECT_EQ(first->get("font").asInt(), 18);
+    EXPECT_EQ(second->get("font").asInt(), 18);
+    EXPECT_TRUE(pendingFilesOf(folder).empty());
+    ASSERT_TRUE(otherHost->synchronize());
+    const Value merged = UserDefaults::openForTests(folder)->snapshot();
+    EXPECT_EQ(merged.get("bookmarks"), Value(Value::Array{"p2", "p1", "p0"}));
+    EXPECT_EQ(merged.get("twice"), Value(Value::Array{"x"})) << "one x taken out, once";
+    EXPECT_TRUE(merged.get("gone").isNull());
+    EXPECT_EQ(merged.get("font").asInt(), 18);
+
+    // A later save of a kept key wins; the kept value never comes back.
+    second->set("font", 24);
+    ASSERT_TRUE(second->synchronize());
+    ASSERT_TRUE(first->synchronize());
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("font").asInt(), 24);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("twice"), Value(Value::Array{"x"}));
+}

@@ -115,6 +115,15 @@ private:
     void fulfillFromFile(const std::string& requestId, const std::string& path);
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
+    bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
+    // Pictures shown from now on are taken as they come.
+    void forgetScroll() {
+        awaitedScroll_.reset();
+        shownScroll_.reset();
+        ++pictureRequest_;
+    }
+    void scrolledTo(double x, double y);
+    void showFrame(const Json& params);
     Json metrics() const;
 
     std::string targetId_;
@@ -132,6 +141,19 @@ private:
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
     unsigned generation_ = 0;
+
+    // The page's pictures: where the page was scrolled in the one shown, and
+    // whether the view waits for one taken where the page is now scrolled
+    // (pictures taken before a scroll are then not shown).
+    struct Scroll {
+        double x = 0, y = 0;
+        bool operator==(const Scroll& other) const {
+            return std::abs(x - other.x) < 0.5 && std::abs(y - other.y) < 0.5;
+        }
+    };
+    std::optional<Scroll> shownScroll_;
+    std::optional<Scroll> awaitedScroll_;
+    unsigned pictureRequest_ = 0;
 };
 
 Json EngineWebView::metrics() const {
@@ -278,6 +300,7 @@ void EngineWebView::load(const std::string& url) {
         if (wasStarted) tellFail(kErrorCancelled, "cancelled");
     }
     setUrl(url);
+    forgetScroll();
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
@@ -391,21 +414,72 @@ void EngineWebView::evaluate(const std::string& script, EvaluateCallback callbac
             if (callback) callback(std::nullopt);
             return;
         }
+        // A script may scroll the page. While the view shows the page's
+        // pictures, where it is scrolled is asked right after the script and
+        // known before whoever asked hears the answer, so that the picture
+        // shown by then is not one taken before the scroll.
+        const bool askScroll = self->screencasting();
+        auto answer = std::make_shared<std::optional<std::string>>();
         self->command("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
-                      [callback](const std::optional<Json>& result, const std::string&) {
-                          if (!callback) return;
-                          if (!result || result->contains("exceptionDetails")) {
-                              callback(std::nullopt);
-                              return;
+                      [answer, callback, askScroll](const std::optional<Json>& result, const std::string&) {
+                          if (result && !result->contains("exceptionDetails")) {
+                              Json remote = result->value("result", Json::object());
+                              if (remote.value("type", std::string()) != "undefined") *answer = answerText(remote);
                           }
-                          Json remote = result->value("result", Json::object());
-                          if (remote.value("type", std::string()) == "undefined") {
-                              callback(std::nullopt);
-                              return;
-                          }
-                          callback(answerText(remote));
+                          if (!askScroll && callback) callback(*answer);
+                      });
+        if (!askScroll) return;
+        self->command("Runtime.evaluate", {{"expression", "[window.scrollX, window.scrollY]"}, {"returnByValue", true}},
+                      [weak, answer, callback](const std::optional<Json>& result, const std::string&) {
+                          auto view = weak.lock();
+                          Json at = result ? result->value("result", Json::object()).value("value", Json()) : Json();
+                          if (view && at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
+                              view->scrolledTo(at[0].get<double>(), at[1].get<double>());
+                          if (callback) callback(*answer);
                       });
     });
+}
+
+// The page is scrolled to (x, y): unless the picture shown was taken there,
+// it is taken away, and the next one taken there is shown. Pictures of the
+// page come when it changes, and the engine drops those it takes while
+// earlier ones wait to be acknowledged: a new one is asked for, so that one
+// comes even when the page changes no more.
+void EngineWebView::scrolledTo(double x, double y) {
+    const Scroll now{x, y};
+    if (awaitedScroll_ ? *awaitedScroll_ == now : shownScroll_ && *shownScroll_ == now) return;
+    awaitedScroll_ = now;
+    layer()->setContents(nullptr);
+    const unsigned request = ++pictureRequest_;
+    command("Page.captureScreenshot", {{"format", "png"}},
+            [weak = weakSelf<EngineWebView>(), request, now](const std::optional<Json>& result, const std::string&) {
+                auto self = weak.lock();
+                if (!self || request != self->pictureRequest_ || !self->awaitedScroll_ || !self->screencasting())
+                    return;
+                auto picture = result ? pictureFromBase64(result->value("data", Json())) : nullptr;
+                // Without it, the next picture that comes is shown.
+                self->awaitedScroll_.reset();
+                if (!picture) return;
+                self->layer()->setContents(picture);
+                self->shownScroll_ = now;
+            });
+}
+
+void EngineWebView::showFrame(const Json& params) {
+    auto picture = pictureFromBase64(params.value("data", Json()));
+    if (!picture) return;
+    Json metadata = params.value("metadata", Json::object());
+    std::optional<Scroll> at;
+    if (metadata.is_object() && metadata.contains("scrollOffsetX") && metadata["scrollOffsetX"].is_number() &&
+        metadata.contains("scrollOffsetY") && metadata["scrollOffsetY"].is_number())
+        at = Scroll{metadata["scrollOffsetX"].get<double>(), metadata["scrollOffsetY"].get<double>()};
+    // While a picture taken where the page now is is awaited, others are
+    // not shown.
+    if (awaitedScroll_ && !(at && *at == *awaitedScroll_)) return;
+    awaitedScroll_.reset();
+    ++pictureRequest_;
+    shownScroll_ = at;
+    layer()->setContents(picture);
 }
 
 void EngineWebView::snapshot(SnapshotCallback callback) {
@@ -442,6 +516,7 @@ void EngineWebView::setHidden(bool hidden) {
     const bool was = isHidden();
     WebView::setHidden(hidden);
     if (sessionId_.empty() || was == hidden) return;
+    forgetScroll();
     if (hidden) command("Page.stopScreencast", Json::object());
     else startScreencast();
 }
@@ -489,7 +564,7 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         if (loadedLoaders_.size() > 8) loadedLoaders_.erase(loadedLoaders_.begin());
     } else if (method == "Page.screencastFrame") {
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
-        if (auto picture = pictureFromBase64(params.value("data", Json()))) layer()->setContents(picture);
+        showFrame(params);
     } else if (method == "Inspector.targetCrashed") {
         closePage(targetId_, contextId_);
         browserLost();
@@ -557,6 +632,7 @@ void EngineWebView::fulfillFromFile(const std::string& requestId, const std::str
 }
 
 void EngineWebView::browserLost() {
+    forgetScroll();
     detachAll(true);
     layer()->setContents(nullptr);
     if (loading_) endLoad(generation_, kErrorEngine, "the web engine stopped");

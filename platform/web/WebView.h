@@ -19,7 +19,9 @@
 // nothing is shown).
 //
 // What the page shows becomes the view's picture, except while the view is
-// hidden itself: an off-screen layout costs no pictures.
+// hidden itself: an off-screen layout costs no pictures. Once a script that
+// scrolled the page has answered, the view shows no picture taken before the
+// scroll: nothing until one taken where the page now is has come.
 //
 // textZoom scales the document's text only (1 = as authored): a desktop
 // engine ignores the text-size-adjust rule, so a text-size setting maps here.

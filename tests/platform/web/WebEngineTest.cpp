@@ -612,6 +612,52 @@ TEST_F(WebEngineTest, AHiddenViewIsSentNoPicturesUntilShown) {
     }, 10s));
 }
 
+// The page's picture taken before a scroll is not shown for the page after
+// it: here the pictures of the page are acknowledged late (the main loop is
+// busy elsewhere) while the page scrolls, so that the engine drops the
+// picture of the scrolled page and sends no other of its own.
+TEST_F(WebEngineTest, APageScrolledWhilePicturesWaitShowsWhereItWasScrolledTo) {
+    write(book + "/index.html",
+          "<html style='margin: 0'><body style='margin: 0; width: 640px; height: 240px; overflow: hidden'>"
+          "<div style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; background: rgb(200, 0, 0)'></div>"
+          "<div style='position: absolute; left: 320px; top: 0; width: 320px; height: 240px; background: rgb(0, 0, 200)'></div>"
+          "<div id='blink' style='position: absolute; left: 0; top: 0; width: 8px; height: 8px'></div>"
+          "<script>window.blinking = false; var shade = 0;"
+          "function blink() { if (!blinking) return; shade = (shade + 37) % 256;"
+          "  document.getElementById('blink').style.background = 'rgb(0,' + shade + ',0)'; requestAnimationFrame(blink); }"
+          "</script></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    auto shows = [&](std::uint32_t colour) {
+        const auto& picture = view->layer()->contents();
+        return picture && picture->pixelAt(160, 120) == colour;
+    };
+    const std::uint32_t red = 0xffc80000u, blue = 0xff0000c8u;
+    ASSERT_TRUE(spinUntil([&] { return shows(red); }, 10s));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The page changes at every frame while the main loop does not turn:
+        // its pictures wait unacknowledged.
+        EXPECT_EQ(evaluate("blinking = true; blink(); 1"), "1");
+        std::this_thread::sleep_for(400ms);
+        // It stops and scrolls (the command goes at once), and the main loop
+        // still does not turn for a while.
+        bool scrolled = false;
+        const int x = round % 2 == 0 ? 320 : 0;
+        view->evaluate("blinking = false; window.scroll(" + std::to_string(x) + ", 0); window.scrollX",
+                       [&](std::optional<std::string> answer) { scrolled = answer == std::to_string(x); });
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(spinUntil([&] { return scrolled; }));
+        // Once its pictures are acknowledged, the view shows the page where
+        // it is, never where it was.
+        const std::uint32_t now = x == 320 ? blue : red, before = x == 320 ? red : blue;
+        EXPECT_TRUE(spinUntil([&] { return shows(now); }, 10s));
+        spinFor(500ms);
+        EXPECT_TRUE(shows(now));
+        EXPECT_FALSE(shows(before));
+    }
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

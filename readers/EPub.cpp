@@ -209,6 +209,14 @@ void EPub::removeCopy() {
 void EPub::sweepUnownedCopies() {
     const std::string docs = applicationDocumentsDirectory();
     for (const std::string& name : Files::list(docs)) {
+        // A claim of a copy's marker whose process was killed mid-way leaves
+        // its temporary beside the marker; it goes once it is old and no
+        // claimer holds it.
+        if (auto claimed = base::OwnerMarker::claimedMarkerName(name);
+            claimed && claimed->compare(0, 12, kUnpackPrefix) == 0) {
+            base::OwnerMarker::removeStaleClaim(Files::join(docs, name));
+            continue;
+        }
         if (name.size() < 12 || name.compare(0, 12, kUnpackPrefix) != 0) continue;
         const std::string path = Files::join(docs, name);
         // A marker stays while its owner lives; so does what it marks. What

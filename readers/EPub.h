@@ -76,7 +76,9 @@ public:
     static std::uint64_t unpackLimit(std::uint64_t archiveBytes);
     // Removes every "UnzippedEpub..." entry of the documents folder that no
     // live opening (of this process or another) holds, holding its marker
-    // while it goes. Links are removed, never followed.
+    // while it goes, and the temporaries that claims of those markers left
+    // when their process was killed mid-way (once old and not held). Links
+    // are removed, never followed.
     static void sweepUnownedCopies();
 
     static constexpr const char* kErrorTitle = "Error";

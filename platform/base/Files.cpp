@@ -329,28 +329,41 @@ void readTemporaries(int dirFd, SweptFolder& folder) {
     ::closedir(d);
 }
 
+enum class Leftover { Removed, MayBecomeOne, NotOne };
+
+// Removes the entry n of the folder when it is a leftover of a process that
+// died mid-way: only our own regular file, left long enough ago that no
+// process can be starting on it, and not locked by a live one. One that is
+// ours but too young or locked may still become a leftover.
+Leftover removeIfLeftover(int dirFd, const std::string& dir, const std::string& n) {
+    int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Leftover::NotOne;
+    struct stat st {};
+    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    bool old = ours && std::time(nullptr) - st.st_mtime >= Files::kStaleTemporarySeconds;
+    bool unlocked = old && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    Leftover result = Leftover::NotOne;
+    if (unlocked && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
+        TRACE("removed the leftover temporary file %s/%s", dir.c_str(), n.c_str());
+        result = Leftover::Removed;
+    } else if (ours && !unlocked) {
+        result = Leftover::MayBecomeOne;
+    }
+    ::close(fd);
+    return result;
+}
+
 // Removes the stale ones of names; keeps in it those that may still become
 // stale (too young, or held by a live writer), drops the rest.
 std::size_t removeStaleTemporaryNames(int dirFd, const std::string& dir, std::vector<std::string>& names) {
-    const std::time_t now = std::time(nullptr);
     std::size_t removed = 0;
     std::vector<std::string> kept;
     for (const std::string& n : names) {
-        int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat st {};
-        // Only our own regular files, left long enough ago that no write can
-        // be starting on them, and not locked by a live writer.
-        bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-        bool old = ours && now - st.st_mtime >= Files::kStaleTemporarySeconds;
-        bool unlocked = old && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (unlocked && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
-            TRACE("removed the leftover temporary file %s/%s", dir.c_str(), n.c_str());
-            ++removed;
-        } else if (ours && !unlocked) {
-            kept.push_back(n);
+        switch (removeIfLeftover(dirFd, dir, n)) {
+        case Leftover::Removed: ++removed; break;
+        case Leftover::MayBecomeOne: kept.push_back(n); break;
+        case Leftover::NotOne: break;
         }
-        ::close(fd);
     }
     names = std::move(kept);
     return removed;
@@ -493,6 +506,17 @@ std::vector<std::string> Files::list(const std::string& dir) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool Files::removeLeftover(const std::string& path) {
+    const std::string dir = deletingLastComponent(path);
+    const std::string name = lastComponent(path);
+    if (!isSafeComponent(name)) return false;
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    const bool removed = removeIfLeftover(dirFd, dir, name) == Leftover::Removed;
+    ::close(dirFd);
+    return removed;
 }
 
 bool Files::remove(const std::string& path) {

@@ -69,6 +69,12 @@ public:
     // else is touched. Reads the folder every time. The count removed.
     static std::size_t removeStaleTemporaries(const std::string& path);
     static constexpr long kStaleTemporarySeconds = 10;
+    // Removes the file at path when it is a leftover of a process that died
+    // mid-way, by the rule above: a regular file of this user, at least
+    // kStaleTemporarySeconds old and not locked by a live process. Answers
+    // whether it went. For temporaries of other shapes that their makers
+    // keep locked while they live.
+    static bool removeLeftover(const std::string& path);
     static constexpr std::size_t kTemporarySuffixLength = 6;
     static bool createDirectories(const std::string& path);
     // Entry names (not paths) of a folder, sorted; empty when not a folder.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +18,9 @@ namespace base {
 namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+constexpr std::string_view kClaimInfix = ".claim-";
+constexpr std::size_t kClaimSuffixLength = 6;   // mkostemp's letters
 
 std::function<void(const std::string&)>& afterUnheldLookHook() {
     static auto* hook = new std::function<void(const std::string&)>;
@@ -48,6 +52,23 @@ bool OwnerMarker::removeUnowned(const std::string& path, const std::function<voi
     if (!marker) return false;
     if (remove) remove();
     return true;   // the marker goes with `marker`
+}
+
+std::optional<std::string> OwnerMarker::claimedMarkerName(std::string_view name) {
+    const std::size_t tail = kClaimInfix.size() + kClaimSuffixLength;
+    if (name.size() < 2 + tail || name[0] != '.' || name.substr(name.size() - tail, kClaimInfix.size()) != kClaimInfix)
+        return std::nullopt;
+    const std::string_view suffix = name.substr(name.size() - kClaimSuffixLength);
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        }))
+        return std::nullopt;
+    return std::string(name.substr(1, name.size() - 1 - tail));
+}
+
+bool OwnerMarker::removeStaleClaim(const std::string& path) {
+    if (!claimedMarkerName(Files::lastComponent(path))) return false;
+    return Files::removeLeftover(path);
 }
 
 namespace {
@@ -85,7 +106,7 @@ std::unique_ptr<OwnerMarker> OwnerMarker::claim(const std::string& path) {
     // The marker is made locked under a name of its own and only then given
     // its real name, so no other process ever sees it unlocked.
     std::string temporary = Files::appendComponent(Files::deletingLastComponent(path),
-                                                   "." + Files::lastComponent(path) + ".claim-XXXXXX");
+                                                   "." + Files::lastComponent(path) + std::string(kClaimInfix) + "XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     std::unique_ptr<OwnerMarker> marker(new OwnerMarker(path, fd));

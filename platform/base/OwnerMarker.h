@@ -9,7 +9,9 @@
 // dead owner look alive.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -31,6 +33,16 @@ public:
     // another) or holds it already, and then nothing is removed. Answers
     // whether remove ran.
     static bool removeUnowned(const std::string& path, const std::function<void()>& remove);
+
+    // claim() makes its marker under a temporary name beside path: "." +
+    // the marker's name + ".claim-" + six letters or digits. The marker's
+    // name for such a name, none for any other.
+    static std::optional<std::string> claimedMarkerName(std::string_view name);
+    // Removes the temporary at path of a claim cut short (its process killed
+    // mid-way), when it is one: a regular file of this user, old enough that
+    // no claim can be starting on it, and not held by a live claimer (see
+    // Files::removeLeftover). Answers whether it went.
+    static bool removeStaleClaim(const std::string& path);
 
     // Removes the marker (when it is still this one's) and lets go of it.
     ~OwnerMarker();

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <fstream>
 #include <limits>
@@ -203,6 +208,49 @@ TEST_F(EPubTest, ASweepNeverRemovesAMarkerAHostClaimedWhileItLooked) {
     otherHost.reset();
     EPub::sweepUnownedCopies();
     EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub3")) << "swept once its host has gone";
+}
+
+// A claim of a copy's marker killed mid-way leaves its temporary beside the
+// marker: the sweep removes it once it is old and no live claimer holds it.
+TEST_F(EPubTest, TheSweepRemovesTheTemporariesOfClaimsCutShort) {
+    const std::string docs = EPub::applicationDocumentsDirectory();
+    ASSERT_TRUE(Files::createDirectories(docs));
+    struct Case {
+        const char* name;
+        bool old;
+        bool held;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".UnzippedEpub5.owner.claim-AbC123", true, false, true},
+        {".UnzippedEpub12.owner.claim-x9Y8z7", true, false, true},
+        {".UnzippedEpub6.owner.claim-Young1", false, false, false},   // a claim just begun
+        {".UnzippedEpub7.owner.claim-Held12", true, true, false},     // a claimer still at work
+        {".UnzippedEpub8.owner.claim-toolong7", true, false, false},  // not a claim's name
+        {".UnzippedEpu.owner.claim-AbC123", true, false, false},      // not a copy's marker
+        {".notes.owner.claim-AbC123", true, false, false},
+    };
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        const std::string path = docs + "/" + c.name;
+        { std::ofstream(path) << "4242\n"; }
+        if (c.old) {
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        if (c.held) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    EPub::sweepUnownedCopies();
+    for (const Case& c : cases) EXPECT_EQ(Files::exists(docs + "/" + c.name), !c.swept) << c.name;
+    for (int fd : locks) ::close(fd);
+    EPub::sweepUnownedCopies();
+    EXPECT_FALSE(Files::exists(docs + "/.UnzippedEpub7.owner.claim-Held12")) << "once its claimer has gone";
+    for (const Case& c : cases) ::unlink((docs + "/" + c.name).c_str());
 }
 
 // Removing the copy (the host quitting) takes its marker along: nothing of

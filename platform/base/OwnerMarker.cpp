@@ -26,11 +26,18 @@ std::function<void(const std::string&)>& afterUnheldLookHook() {
     static auto* hook = new std::function<void(const std::string&)>;
     return *hook;
 }
+std::function<void(const std::string&)>& beforeTakeOverLockHook() {
+    static auto* hook = new std::function<void(const std::string&)>;
+    return *hook;
+}
 
 } // namespace
 
 void OwnerMarker::setAfterUnheldLookHookForTests(std::function<void(const std::string&)> hook) {
     afterUnheldLookHook() = std::move(hook);
+}
+void OwnerMarker::setBeforeTakeOverLockHookForTests(std::function<void(const std::string&)> hook) {
+    beforeTakeOverLockHook() = std::move(hook);
 }
 
 bool OwnerMarker::isHeld(const std::string& path) {
@@ -87,6 +94,7 @@ Replaced replaceUnheld(const std::string& path, const std::string& temporary) {
     Replaced result = Replaced::Refused;
     struct stat oldStat{}, named{};
     if (::fstat(old, &oldStat) == 0 && S_ISREG(oldStat.st_mode)) {
+        if (beforeTakeOverLockHook()) beforeTakeOverLockHook()(path);
         if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
             result = errno == EWOULDBLOCK ? Replaced::Held : Replaced::Refused;
         } else if (::lstat(path.c_str(), &named) != 0 || !sameFile(oldStat, named)) {

@@ -51,9 +51,12 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Test seam: called by isHeld when it found the marker at path held by
-    // nobody, just before it answers. Cleared with nullptr.
+    // Test seams: called by isHeld when it found the marker at path held by
+    // nobody, just before it answers; and by a take-over of a marker nobody
+    // held, after opening that marker and before locking it. Cleared with
+    // nullptr.
     static void setAfterUnheldLookHookForTests(std::function<void(const std::string& path)> hook);
+    static void setBeforeTakeOverLockHookForTests(std::function<void(const std::string& path)> hook);
 
 private:
     OwnerMarker(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

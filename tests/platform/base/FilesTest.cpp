@@ -572,6 +572,12 @@ TEST(Files, AtomicWritesRemoveLeftoversTheFolderGotAfterItWasRead) {
     rawFile(t.sub(".b.json.tmp-Old123"));
     makeOld(t.sub(".b.json.tmp-Old123"));
     rawFile(t.sub(".c.json.tmp-Young1"));
+    // And an old one a live writer of g.json still holds.
+    rawFile(t.sub(".g.json.tmp-Held12"));
+    makeOld(t.sub(".g.json.tmp-Held12"));
+    int held = ::open(t.sub(".g.json.tmp-Held12").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     touch(t.sub("a.json"));
     EXPECT_EQ(reads(), 1u);
     EXPECT_TRUE(Files::exists(t.sub(".b.json.tmp-Old123"))) << "another target's";
@@ -587,6 +593,13 @@ TEST(Files, AtomicWritesRemoveLeftoversTheFolderGotAfterItWasRead) {
     makeOld(t.sub(".d.json.tmp-Mine12"));
     touch(t.sub("d.json"));
     EXPECT_FALSE(Files::exists(t.sub(".d.json.tmp-Mine12")));
+    // Held while g.json is written: it stays, and the next write of g.json
+    // after its writer has gone removes it.
+    touch(t.sub("g.json"));
+    EXPECT_TRUE(Files::exists(t.sub(".g.json.tmp-Held12")));
+    ::close(held);
+    touch(t.sub("g.json"));
+    EXPECT_FALSE(Files::exists(t.sub(".g.json.tmp-Held12")));
     EXPECT_EQ(reads(), 1u);
 
     // Put there by another hand: the folder's time of change is not the one

@@ -167,3 +167,30 @@ TEST(OwnerMarkerTest, ALinkOrFolderAtThePathIsNotTakenOver) {
     EXPECT_TRUE(Files::isDirectory(dir.sub("folder.owner")));
     EXPECT_EQ(Files::list(dir.path()), (std::vector<std::string>{"elsewhere.txt", "folder.owner", "link.owner"}));
 }
+
+// A claimer that opened the marker its owner left is overtaken before it
+// locks it: another claimer takes the marker over in between. The late one
+// finds its path naming the new owner's marker and takes nothing, so the
+// copy has one owner.
+TEST(OwnerMarkerTest, AClaimerOvertakenBeforeItLocksTakesNothing) {
+    testsupport::TempDir dir;
+    const std::string path = dir.sub("UnzippedEpub4.owner");
+    { std::ofstream(path) << "12345\n"; }   // left by an owner that ended
+    std::unique_ptr<OwnerMarker> first;
+    bool overtaken = false;
+    OwnerMarker::setBeforeTakeOverLockHookForTests([&](const std::string& at) {
+        if (overtaken) return;
+        overtaken = true;
+        first = OwnerMarker::claim(at);
+    });
+    auto late = OwnerMarker::claim(path);
+    OwnerMarker::setBeforeTakeOverLockHookForTests(nullptr);
+    ASSERT_TRUE(overtaken);
+    ASSERT_TRUE(first) << "the one that overtook took the marker";
+    EXPECT_FALSE(late) << "two owners of one copy";
+    EXPECT_TRUE(OwnerMarker::isHeld(path));
+    late.reset();
+    EXPECT_TRUE(OwnerMarker::isHeld(path)) << "the late claimer removed nothing";
+    first.reset();
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{}) << "no temporary stays";
+}

@@ -23,6 +23,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -258,7 +259,18 @@ void KXFolioFlip::animationFlipNext() { animationFlip(kFlipperNextPage); }
 void KXFolioFlip::animationFlipPre() { animationFlip(kFlipperPrePage); }
 
 void KXFolioFlip::animationFlip(int target) {
-    // The picture of the page still shown, with its cover.
+    putCoverBack();
+    // A cover both pages name stays still above the flip; another one turns
+    // with its page, in the pictures.
+    const std::string leftCover = _pageController->currentPageEntity ? _pageController->currentPageEntity->beCoveredPageID
+                                                                     : std::string();
+    const bool inRange = currentPageIndex >= 0 && static_cast<std::size_t>(currentPageIndex) < sectionPages.size();
+    auto coming = inRange ? KXPageDecoder::decode(sectionPages[static_cast<std::size_t>(currentPageIndex)], rootPath)
+                          : nullptr;
+    auto cover = coverView();
+    const bool stillCover = cover && !leftCover.empty() && coming && coming->beCoveredPageID == leftCover;
+    if (stillCover) cover->setHidden(true);
+    // The picture of the page still shown, with its cover unless it stays.
     pageFlipper->setCurrentPage(kFlipperRestPage);
     _pageController->clean();
     animationBegin();
@@ -272,6 +284,47 @@ void KXFolioFlip::animationFlip(int target) {
     }
     pageFlipper->layer()->setZPosition(kFlipperZPosition);
     pageFlipper->setHidden(false);
+    if (stillCover) liftCoverAboveFlipper();
+}
+
+base::Strong<ui::View> KXFolioFlip::coverView() const {
+    auto controller = coverController ? coverController->viewController() : nullptr;
+    return controller ? controller->view() : nullptr;
+}
+
+void KXFolioFlip::liftCoverAboveFlipper() {
+    auto cover = coverView();
+    auto page = pageView();
+    auto view = turnerView();
+    if (!cover || !page || !view || cover->superview() != page.get()) {
+        if (cover) cover->setHidden(false);
+        return;
+    }
+    const auto& siblings = page->subviews();
+    liftedIndex_ = siblings.size();
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i] == cover) liftedIndex_ = i;
+    liftedFrom_ = page;
+    const gfx::Rect frame = cover->frame();
+    const gfx::Point origin = page->frame().origin;
+    view->insertSubviewAbove(cover, pageFlipper.get());
+    cover->setFrame({origin.x + frame.origin.x, origin.y + frame.origin.y, frame.size.width, frame.size.height});
+    cover->layer()->setZPosition(kFlipperZPosition + 1);
+    cover->setHidden(false);
+}
+
+void KXFolioFlip::putCoverBack() {
+    auto page = liftedFrom_.lock();
+    liftedFrom_.reset();
+    auto cover = coverView();
+    if (!cover) return;
+    cover->setHidden(false);
+    if (!page) return;
+    const gfx::Rect frame = cover->frame();
+    const gfx::Point origin = page->frame().origin;
+    cover->layer()->setZPosition(0);
+    page->insertSubview(cover, std::min(liftedIndex_, page->subviews().size()));
+    cover->setFrame({frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height});
 }
 
 void KXFolioFlip::animationBegin() {
@@ -285,6 +338,7 @@ void KXFolioFlip::animationBegin() {
 
 void KXFolioFlip::animationEnd() {
     if (closed_) return;
+    putCoverBack();
     pageFlipper->removeFromSuperview();
     pageFlipper->setHidden(true);
     if (auto panel = controlPanelViewController.lock()) panel->enable();
@@ -297,6 +351,7 @@ void KXFolioFlip::animationEnd() {
 }
 
 void KXFolioFlip::delayShow() {
+    putCoverBack();
     // The pages around the one shown now are others.
     dropPagesAhead();
     _pageController->clean();
@@ -398,6 +453,7 @@ void KXFolioFlip::close() {
         base::RunLoop::main().cancel(pageFlipper.get());
         pageFlipper->endFlip();
     }
+    putCoverBack();
     _pageController->clean();
     if (coverController) coverController->clean();
     dropPagesAhead();

@@ -179,4 +179,17 @@ private:
     std::vector<PageAhead> pagesAhead_;
     // Counts schedulePagePictures: only the latest one's pictures are taken.
     std::uint64_t pictureGeneration_ = 0;
+
+    // The cover layer's view, or none.
+    base::Strong<ui::View> coverView() const;
+    // Between two pages under one cover the cover stays still: the flip's
+    // pictures are taken without it, and while the flip runs its view lies
+    // above the flipper; putCoverBack returns it to the page view. So the
+    // cover is drawn once, never also on the turning half.
+    void liftCoverAboveFlipper();
+    void putCoverBack();
+    // Where the cover's view stood among the page view's subviews while it
+    // is lifted above the flipper.
+    base::Weak<ui::View> liftedFrom_;
+    std::size_t liftedIndex_ = 0;
 };

@@ -313,7 +313,14 @@ void KXSliderFlipController::openBook() {
     if (auto cover = coverController) {
         cover->setRootPath(rootPath);
         cover->setup(gfx::Rect{0, 0, w, h});
-        if (auto coverView = cover->viewController(); coverView && turnerView) turnerView->addSubview(coverView->view());
+        if (auto coverView = cover->viewController(); coverView && turnerView) {
+            // Above the pages, below the navigation view: the thumbnails
+            // cover the ribbons as they cover the pages.
+            if (navView && navView->superview() == turnerView.get())
+                turnerView->insertSubviewBelow(coverView->view(), navView.get());
+            else
+                turnerView->addSubview(coverView->view());
+        }
     }
 }
 

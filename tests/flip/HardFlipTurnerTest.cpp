@@ -465,6 +465,82 @@ TEST(HardFlipTurner, APageKeyPressedDuringAFlipTurnsOncePageMoreAfterIt) {
     }
 }
 
+TEST(HardFlipTurner, ACoverSharedByBothPagesStaysStillAboveTheFlipAndIsDrawnOnce) {
+    // "p0" and "p1" lie under cover "c1", "p2" under "c2"; each cover shows
+    // a ribbon of its own colour along the bottom.
+    auto renderer = std::make_shared<render::Renderer>();
+    ui::View::setRenderHook([renderer](const layer::Layer& layer, float scale) {
+        return renderer->renderLayer(layer, scale);
+    });
+    struct Case {
+        const char* name;
+        int from;
+        bool shared;
+    };
+    const std::uint32_t ribbon[] = {0xff22aa22u, 0xffaa22aau};
+    for (const Case& c : {Case{"under one cover", 0, true}, Case{"to another cover", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        auto spec = slidertest::oneSectionBook({"p0", "p1", "p2"});
+        for (auto& page : spec.pages) {
+            if (page.id == "p0" || page.id == "p1") page.cover = "c1";
+            if (page.id == "p2") page.cover = "c2";
+        }
+        for (const char* id : {"c1", "c2"}) {
+            auto cover = pageSpec(id);
+            cover.objects = {std::string("<Container><ID>") + id + "-ribbon</ID><X>0</X><Y>700</Y><Width>300</Width>"
+                             "<Height>60</Height><Rotation>0</Rotation><Component><ClassName>"
+                             "com.kx.flex.components.objects.kxImage::KXImageComponent</ClassName><Data>"
+                             "<LocalSourceID>" + id + ".png</LocalSourceID></Data></Component></Container>"};
+            spec.pages.push_back(cover);
+        }
+        HardHarness h(spec);
+        testsupport::writePicture(h.folder + "/c1.png", 300, 60, ribbon[0]);
+        testsupport::writePicture(h.folder + "/c2.png", 300, 60, ribbon[1]);
+        h.open();
+        if (c.from != 0) ASSERT_TRUE(h.turner->gotoPage(c.from, false));
+        auto cover = h.turner->coverController->viewController()->view();
+        auto page = h.turner->pageController()->pageViewController->view();
+        ASSERT_EQ(cover->superview(), page.get());
+
+        h.turner->nextPage();
+        h.run(FolioPageFlipper::kFlipDuration / 2);
+        // Every picture the flipper shows: the still halves and the flap.
+        std::vector<gfx::ImagePtr> pictures;
+        for (const auto& parent : {h.turner->pageFlipper->backgroundAnimationLayer,
+                                   h.turner->pageFlipper->flipAnimationLayer}) {
+            ASSERT_TRUE(parent);
+            for (const auto& half : parent->sublayers())
+                if (half->contents()) pictures.push_back(half->contents());
+        }
+        ASSERT_FALSE(pictures.empty());
+        auto ribbons = [&](std::uint32_t colour) {
+            int n = 0;
+            for (const auto& picture : pictures) n += picture->pixelAt(150, 730) == colour;
+            return n;
+        };
+        if (c.shared) {
+            // The cover lies above the turn, still, and no picture holds it.
+            EXPECT_EQ(ribbons(ribbon[0]), 0);
+            EXPECT_EQ(cover->superview(), h.flipViewController->view().get());
+            EXPECT_FALSE(cover->isHidden());
+            EXPECT_GT(cover->layer()->zPosition(), h.turner->pageFlipper->layer()->zPosition());
+        } else {
+            // Each cover turns with its page, in its page's picture.
+            EXPECT_GT(ribbons(ribbon[0]), 0);
+            EXPECT_GT(ribbons(ribbon[1]), 0);
+            EXPECT_EQ(cover->superview(), page.get());
+        }
+        h.settle();
+        // Back on the page, where it was, for the next turn.
+        EXPECT_EQ(cover->superview(), page.get());
+        EXPECT_FALSE(cover->isHidden());
+        EXPECT_EQ(cover->frame().origin, gfx::Point(0, 0));
+        EXPECT_EQ(cover->layer()->zPosition(), 0);
+        EXPECT_EQ(page->subviews().back(), cover);
+    }
+    ui::View::setRenderHook({});
+}
+
 TEST(HardFlipTurner, DuringAFlipAGoToByIdOrBackAnswersNoAndChangesNothing) {
     HardHarness h;
     h.open();

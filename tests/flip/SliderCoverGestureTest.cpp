@@ -8,6 +8,8 @@
 #include "flip/KXSliderCoverPageController.h"
 #include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageController.h"
+#include "flip/KXCoverBaseViewController.h"
+#include "panel/KXNavView.h"
 #include "page/KXClearScrollView.h"
 #include "page/KXPageController.h"
 
@@ -174,6 +176,29 @@ TEST(SliderCoverGesture, AFlickInterruptedByAnotherDragStillEndsUnderTheRightCov
     ASSERT_TRUE(h.turner->gotoPageWithPageID("n1", true));
     rest(h);
     expectCover(h, "night");
+}
+
+TEST(SliderCoverGesture, TheNavigationViewLiesAboveTheCoverLayerAndThePages) {
+    // The thumbnails, once popped up, cover the ribbons as they cover the
+    // pages.
+    SliderHarness h(ribbonBook());
+    h.open();
+    auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+    ASSERT_TRUE(cover);
+    auto layer = cover->viewController()->view();
+    auto nav = h.turner->navView;
+    ASSERT_TRUE(nav);
+    auto* turnerView = layer->superview();
+    ASSERT_TRUE(turnerView);
+    ASSERT_EQ(nav->superview(), turnerView);
+    const auto& views = turnerView->subviews();
+    auto place = [&](const ui::View* view) {
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (views[i].get() == view) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_LT(place(h.turner->scrollView.get()), place(layer.get()));
+    EXPECT_LT(place(layer.get()), place(nav.get()));
 }
 
 } // namespace

@@ -222,8 +222,10 @@ INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // Pages turned in a hurry: quick short flicks, and the cover ribbons that
-// must follow them; page keys pressed while the pages turn.
-INSTANTIATE_TEST_SUITE_P(Hurried, HostSession, ::testing::Values("cover_ribbons", "keys_mid_turn", "hard_flip_keys"),
+// must follow them (the thumbnails above them); page keys pressed while the
+// pages turn.
+INSTANTIATE_TEST_SUITE_P(Hurried, HostSession,
+                         ::testing::Values("cover_ribbons", "keys_mid_turn", "hard_flip_keys", "hard_flip_cover"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 } // namespace host_session_test

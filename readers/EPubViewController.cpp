@@ -20,6 +20,7 @@
 #include "readers/SearchResultsViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -247,7 +248,10 @@ void EPubViewController::shrinkImages() {
         const float w = static_cast<float>(image->pixelSize().width);
         const float h = static_cast<float>(image->pixelSize().height);
         if (!(W < w || H < h)) continue;
-        gfx::Size size = (W / H < w / h) ? gfx::Size(W, h / w * W) : gfx::Size(w / h * H, H);
+        // Whole pixels: a picture drawn into a fraction of its last row or
+        // column leaves that row or column half covered, a grey line.
+        const gfx::Size exact = (W / H < w / h) ? gfx::Size(W, h / w * W) : gfx::Size(w / h * H, H);
+        const gfx::Size size(std::max(1.0f, std::round(exact.width)), std::max(1.0f, std::round(exact.height)));
         const bool png = gfx::ImageCodec::sniff(bytes->data(), bytes->size()) == gfx::ImageCodec::Kind::Png;
         if (!writeShrunk(path, image, size, png))
             TRACE("picture %s could not be written smaller", Files::lastComponent(path).c_str());

@@ -27,6 +27,16 @@ using epubtest::ScreenFixture;
 
 namespace {
 
+// Two pixels whose four channels differ by a few steps at most (a JPEG's
+// rounding).
+bool closeTo(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = static_cast<int>((a >> shift) & 0xffu), y = static_cast<int>((b >> shift) & 0xffu);
+        if (std::abs(x - y) > 6) return false;
+    }
+    return true;
+}
+
 class ClosingLink : public KXBookControllerLink {
 public:
     base::Strong<KXBookEntity> getEntity() const override { return nullptr; }
@@ -795,6 +805,53 @@ TEST_F(EPubScreenTest, OversizedPicturesShrinkKeepingTheirFormat) {
     auto shrunk = gfx::Image::fromFile(images + "wide.png");
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(shrunk->pixels()[shrunk->stride() / 4 * 100 + 100] >> 24, 0u);
+    ui::Device::current().useProfile("tablet");
+}
+
+// A picture whose shrunk size falls between whole pixels is written at the
+// nearest whole size and covers every pixel of it: no half-covered row or
+// column along an edge.
+TEST_F(EPubScreenTest, PicturesShrinkToWholePixelsCoveredToTheirEdges) {
+    ASSERT_TRUE(ui::Device::current().useProfile("phone-tall"));  // web view 280 x 450
+    const std::uint32_t colour = 0xff3366ccu;
+    auto picture = [&](int w, int h, bool png) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), colour);
+        return png ? gfx::ImageCodec::encodePng({w, h}, pixels.data(), w * 4)
+                   : gfx::ImageCodec::encodeJpeg({w, h}, pixels.data(), w * 4, 100);
+    };
+    auto asText = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    struct Case { const char* name; int w; int h; bool png; int shrunkW; int shrunkH; };
+    const Case cases[] = {
+        {"wide.png", 561, 300, true, 280, 150},   // 280 x 149.73
+        {"tall.png", 201, 900, true, 101, 450},   // 100.5 x 450
+        {"wide.jpg", 700, 301, false, 280, 120},  // 280 x 120.4
+        {"tall.jpg", 199, 900, false, 100, 450},  // 99.5 x 450
+    };
+    std::vector<testsupport::ZipItem> items{
+        {"META-INF/container.xml", epubtest::containerXml()},
+        {"OEBPS/content.opf",
+         epubtest::packageXml("<item id=\"c\" href=\"Text/c.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                              "<itemref idref=\"c\"/>")},
+        {"OEBPS/Text/c.xhtml", epubtest::chapterXhtml("c", "<p>x</p>")}};
+    for (const Case& c : cases) items.push_back({std::string("OEBPS/Images/") + c.name, asText(picture(c.w, c.h, c.png))});
+    const std::string path = dir.sub("fractions.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, items));
+    auto screen = open(path, {1});
+    const std::string images = screen->getLoadedEpub()->unpackFolder() + "/OEBPS/Images/";
+    for (const Case& c : cases) {
+        auto shrunk = gfx::Image::fromFile(images + c.name);
+        ASSERT_TRUE(shrunk) << c.name;
+        ASSERT_EQ(shrunk->pixelSize().width, c.shrunkW) << c.name;
+        ASSERT_EQ(shrunk->pixelSize().height, c.shrunkH) << c.name;
+        // Every pixel of the edges keeps the picture's colour.
+        int off = 0;
+        const int w = c.shrunkW, h = c.shrunkH;
+        for (int x = 0; x < w; ++x)
+            for (int y : {0, h - 1}) off += !closeTo(shrunk->pixelAt(x, y), colour);
+        for (int y = 0; y < h; ++y)
+            for (int x : {0, w - 1}) off += !closeTo(shrunk->pixelAt(x, y), colour);
+        EXPECT_EQ(off, 0) << c.name << ": edge pixels not of the picture's colour";
+    }
     ui::Device::current().useProfile("tablet");
 }
 

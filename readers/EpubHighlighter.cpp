@@ -10,13 +10,22 @@ namespace {
 // same text as full case folding gives, "ß" and "SS" alike), keeping for
 // each folded unit the offset of the code point it came from, so that a hit
 // in the folded text marks the right letters of the document. Text inside
-// script, style and earlier marks is left alone. A hit's position is
-// counted from the start edge of the first column in the document's own
-// direction: from the left for left-to-right text, from the right for
-// right-to-left text, whose columns run leftwards; and from the top for
-// text written vertically, whose columns run downwards (that position then
-// takes the place of the horizontal one in the record).
-constexpr const char* kScript = R"JS((function (query) {
+// script, style and earlier marks is left alone. Within a text node each
+// search goes on right after the previous hit, and a hit's context reaches
+// back no further than that hit's end. A hit's position is counted from the
+// start edge of the first column in the document's own direction: from the
+// left for left-to-right text, from the right for right-to-left text, whose
+// columns run leftwards; and from the top for text written vertically,
+// whose columns run downwards (that position then takes the place of the
+// horizontal one in the record).
+//
+// Every hit is found first and marked next, and only then are the marks
+// measured: the document is laid out once for all of them, not once for
+// each. The hits are kept in the order of the text, and the script answers
+// either their number or, for the search, all of them as a JSON list of
+// [top, position, context] (context as written in the document, never
+// cutting a letter written as two UTF-16 units in half).
+constexpr const char* kScript = R"JS((function (query, listAll) {
   window.results = "";
   function fold(text) {
     var out = "", from = [];
@@ -29,14 +38,18 @@ constexpr const char* kScript = R"JS((function (query) {
     }
     return { text: out, from: from };
   }
-  if (!query) { return 0; }
+  function whole(text, start, end) {
+    if (start > 0 && start < text.length && /[\uDC00-\uDFFF]/.test(text[start]) &&
+        /[\uD800-\uDBFF]/.test(text[start - 1])) { start++; }
+    if (end > start && end < text.length && /[\uDC00-\uDFFF]/.test(text[end]) &&
+        /[\uD800-\uDBFF]/.test(text[end - 1])) { end--; }
+    return text.substring(start, end);
+  }
+  var none = listAll ? "[]" : 0;
+  if (!query) { return none; }
   var wanted = fold(query).text;
   var root = document.body || document.documentElement;
-  if (!root || !wanted) { return 0; }
-  var rootStyle = getComputedStyle(document.documentElement);
-  var rtl = rootStyle.direction == "rtl";
-  var vertical = /^(vertical|sideways)/.test(rootStyle.writingMode);
-  var startEdge = document.documentElement.clientWidth;
+  if (!root || !wanted) { return none; }
   var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
   var nodes = [];
   var node;
@@ -45,32 +58,58 @@ constexpr const char* kScript = R"JS((function (query) {
     if (parent && /^(script|style|highlight)$/i.test(parent.nodeName)) { continue; }
     nodes.push(node);
   }
-  var records = [];
+  var marks = [], contexts = [];
   for (var i = 0; i < nodes.length; i++) {
-    var current = nodes[i];
-    while (current) {
-      var text = current.nodeValue;
-      var folded = fold(text);
-      var found = folded.text.indexOf(wanted);
+    var text = nodes[i].nodeValue;
+    var folded = fold(text);
+    var hits = [];
+    var consumed = 0, at = 0;
+    for (;;) {
+      var found = folded.text.indexOf(wanted, at);
       if (found < 0) { break; }
       var start = folded.from[found];
       var last = folded.from[found + wanted.length - 1];
       var end = last + String.fromCodePoint(text.codePointAt(last)).length;
-      var context = text.substring(Math.max(0, start - 30), Math.min(text.length, end + 30));
-      var hit = current.splitText(start);
-      var rest = hit.splitText(end - start);
+      hits.push([start, end]);
+      contexts.push(whole(text, Math.max(consumed, start - 30), Math.min(text.length, end + 30)));
+      consumed = end;
+      at = found + wanted.length;
+      while (at < folded.from.length && folded.from[at] < end) { at++; }
+    }
+    var current = nodes[i], offset = 0;
+    for (var h = 0; h < hits.length; h++) {
+      var hit = current.splitText(hits[h][0] - offset);
+      var rest = hit.splitText(hits[h][1] - hits[h][0]);
       var mark = document.createElement("highlight");
       hit.parentNode.insertBefore(mark, hit);
       mark.appendChild(hit);
-      var box = mark.getBoundingClientRect();
-      var along = vertical ? box.top + window.scrollY
-                           : rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
-      records.push(Math.round(box.top + window.scrollY) + "," + Math.round(along) + "," + escape(context));
+      marks.push(mark);
       current = rest;
+      offset = hits[h][1];
     }
   }
-  window.results = records.length ? records.join(";") + ";" : "";
-  return records.length;
+  if (!marks.length) { return none; }
+  var rootStyle = getComputedStyle(document.documentElement);
+  var rtl = rootStyle.direction == "rtl";
+  var vertical = /^(vertical|sideways)/.test(rootStyle.writingMode);
+  var startEdge = document.documentElement.clientWidth;
+  var records = [], list = [];
+  for (var m = 0; m < marks.length; m++) {
+    var box = marks[m].getBoundingClientRect();
+    var along = vertical ? box.top + window.scrollY
+                         : rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
+    var top = Math.round(box.top + window.scrollY);
+    records.push(top + "," + Math.round(along) + "," + escape(contexts[m]));
+    if (listAll) {
+      // A letter half of which the document itself lost is shown as the
+      // replacement character: the list stays well-formed text.
+      var shown = contexts[m].replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g,
+                                      "\uFFFD");
+      list.push([top, Math.round(along), shown]);
+    }
+  }
+  window.results = records.join(";") + ";";
+  return listAll ? JSON.stringify(list) : records.length;
 }))JS";
 
 } // namespace
@@ -79,7 +118,13 @@ std::string highlightScript(const std::string& query) {
     // A query that is not valid UTF-8 is replaced, never passed raw.
     const std::string literal =
         nlohmann::json(query).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return std::string(kScript) + "(" + literal + ")";
+    return std::string(kScript) + "(" + literal + ", false)";
+}
+
+std::string searchScript(const std::string& query) {
+    const std::string literal =
+        nlohmann::json(query).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return std::string(kScript) + "(" + literal + ", true)";
 }
 
 bool isEscapedText(const std::string& text) {

@@ -12,8 +12,14 @@
 namespace epub {
 
 // The script that marks `query` (which enters the script JSON-escaped, so
-// no text of the reader's can break out of its string).
+// no text of the reader's can break out of its string); it answers the
+// number of hits.
 std::string highlightScript(const std::string& query);
+
+// The same marking, answering every hit at once, in the order of the text:
+// a JSON list of [top, position, context], the position as in `results` and
+// the context as the document writes it.
+std::string searchScript(const std::string& query);
 
 // True when text can only have come from the script's escape(): letters,
 // digits, "@*_+-./" and "%" escapes. Such text is safe inside a quoted

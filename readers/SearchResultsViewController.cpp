@@ -14,6 +14,8 @@
 #include "readers/EpubHighlighter.h"
 #include "readers/SearchResult.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -35,18 +37,6 @@ int countOccurrences(const std::string& text, const std::string& query) {
         from += foldedQuery.size();
     }
     return count;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return parts;
 }
 
 } // namespace
@@ -135,15 +125,26 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     }
     const auto& chapter = book->spineArray()[static_cast<std::size_t>(currentChapterIndex)];
     const gfx::Rect frame = view.frame();
-    std::vector<std::string> scripts =
-        Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize());
-    // The layout script answers the paging axis: hits of a document written
-    // vertically lie on pages one window high.
-    layoutScriptIndex_ = scripts.size();
+    // The scripts go out together and run in order: the style rules, the
+    // layout script, whose answer tells the paging axis (hits of a document
+    // written vertically lie on pages one window high), and the marking,
+    // whose answer brings every hit of the chapter.
+    const unsigned generation = generation_;
     vertical_ = false;
-    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()));
-    scripts.push_back(epub::highlightScript(currentQuery));
-    runScripts(std::move(scripts), 0, generation_);
+    fixedPage_ = false;
+    for (const std::string& script : Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize()))
+        view.evaluate(script, [](std::optional<std::string>) {});
+    view.evaluate(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()),
+                  [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> axis) {
+                      auto self = weak.lock();
+                      if (!self || generation != self->generation_) return;
+                      self->vertical_ = axis == Chapter::kVerticalAxis;
+                      self->fixedPage_ = axis == Chapter::kFixedPage;
+                  });
+    view.evaluate(epub::searchScript(currentQuery),
+                  [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> answer) {
+                      if (auto self = weak.lock()) self->takeHits(answer, generation);
+                  });
 }
 
 void SearchResultsViewController::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
@@ -154,72 +155,43 @@ void SearchResultsViewController::webViewDidFailLoad(web::WebView& view, const w
     endSearch();
 }
 
-void SearchResultsViewController::runScripts(std::vector<std::string> scripts, std::size_t next,
-                                             unsigned generation) {
-    if (generation != generation_ || !searchWebView) return;
-    if (next >= scripts.size()) {
-        searchWebView->evaluate("results", [weak = weakSelf<SearchResultsViewController>(),
-                                            generation](std::optional<std::string> answer) {
-            auto self = weak.lock();
-            if (!self || generation != self->generation_) return;
-            self->takeRecords(parseHitRecords(answer.value_or("")), 0, generation);
-        });
-        return;
+std::vector<SearchResultsViewController::HitRecord> SearchResultsViewController::parseHits(const std::string& answer) {
+    std::vector<HitRecord> hits;
+    const nlohmann::json list = nlohmann::json::parse(answer, nullptr, false);
+    if (!list.is_array()) return hits;
+    for (const nlohmann::json& entry : list) {
+        if (!entry.is_array() || entry.size() != 3 || !entry[0].is_number() || !entry[1].is_number() ||
+            !entry[2].is_string())
+            continue;
+        hits.push_back({base::toIntSaturating(entry[0].get<double>()), base::toIntSaturating(entry[1].get<double>()),
+                        entry[2].get<std::string>()});
     }
-    const std::string script = scripts[next];
-    searchWebView->evaluate(script, [weak = weakSelf<SearchResultsViewController>(), scripts = std::move(scripts),
-                                     next, generation](std::optional<std::string> answer) mutable {
-        auto self = weak.lock();
-        if (!self) return;
-        if (next == self->layoutScriptIndex_ && generation == self->generation_)
-            self->vertical_ = answer == Chapter::kVerticalAxis;
-        self->runScripts(std::move(scripts), next + 1, generation);
-    });
+    return hits;
 }
 
-std::vector<SearchResultsViewController::HitRecord> SearchResultsViewController::parseHitRecords(
-    const std::string& text) {
-    std::vector<HitRecord> records;
-    if (text.empty()) return records;
-    for (const std::string& record : split(text, ';')) {
-        std::vector<std::string> fields = split(record, ',');
-        if (fields.size() != 3) continue;
-        records.push_back({base::readInt(fields[0]), base::readInt(fields[1]), fields[2]});
+std::vector<std::pair<int, SearchResultsViewController::HitRecord>> SearchResultsViewController::hitsByPage(
+    std::vector<HitRecord> hits, float pageExtent) {
+    std::vector<std::pair<int, HitRecord>> listed;
+    listed.reserve(hits.size());
+    for (HitRecord& hit : hits) {
+        const int page = pageExtent > 0 ? base::toIntSaturating(static_cast<float>(hit.left) / pageExtent) : 0;
+        listed.emplace_back(page, std::move(hit));
     }
-    std::stable_sort(records.begin(), records.end(), [](const HitRecord& a, const HitRecord& b) {
-        return a.left != b.left ? a.left < b.left : a.top < b.top;
-    });
-    return records;
+    // A page's hits keep the order of the text.
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return listed;
 }
 
-void SearchResultsViewController::takeRecords(std::vector<HitRecord> records, std::size_t next,
-                                              unsigned generation) {
+void SearchResultsViewController::takeHits(const std::optional<std::string>& answer, unsigned generation) {
     if (generation != generation_ || !searchWebView) return;
-    if (next >= records.size()) {
-        chapterDone(generation);
-        return;
-    }
-    const HitRecord record = records[next];
     // A hit's position runs along the pages: across them, or down them for
     // a document written vertically.
     const gfx::Size bounds = searchWebView->bounds().size;
-    const float width = static_cast<float>(vertical_ ? bounds.height : bounds.width);
-    const int page = width > 0 ? base::toIntSaturating(static_cast<float>(record.left) / width) : 0;
-    // The text comes from the page's escape(); anything else is not put into
-    // a script, and the hit is listed without its neighbouring text.
-    auto add = [weak = weakSelf<SearchResultsViewController>(), records = std::move(records), next, generation,
-                page](std::optional<std::string> text) mutable {
-        auto self = weak.lock();
-        if (!self || generation != self->generation_) return;
-        self->results.push_back(std::make_shared<SearchResult>(self->currentChapterIndex, page, 0, text.value_or(""),
-                                                               self->currentQuery));
-        self->takeRecords(std::move(records), next + 1, generation);
-    };
-    if (!epub::isEscapedText(record.escapedText)) {
-        add(std::nullopt);
-        return;
-    }
-    searchWebView->evaluate("unescape('" + record.escapedText + "')", std::move(add));
+    // A chapter of a fixed page size is one page.
+    const float extent = fixedPage_ ? 0.0f : static_cast<float>(vertical_ ? bounds.height : bounds.width);
+    for (auto& [page, hit] : hitsByPage(parseHits(answer.value_or("")), extent))
+        results.push_back(std::make_shared<SearchResult>(currentChapterIndex, page, 0, std::move(hit.text), currentQuery));
+    chapterDone(generation);
 }
 
 void SearchResultsViewController::chapterDone(unsigned generation) {

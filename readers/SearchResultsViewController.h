@@ -2,7 +2,8 @@
 // The EPUB search and its results list. A search looks in each chapter's
 // plain text first and lays out, off screen, only the chapters that contain
 // the query, one after another, with the window and text size of their last
-// pagination; the marked hits' positions give their pages. Results of
+// pagination; the marked hits' positions give their pages. A chapter's
+// scripts go out together, and one answer brings all its hits. Results of
 // earlier chapters show while later ones are searched. A row picked jumps
 // to the hit's page with the query marked. A chapter the engine has not laid
 // out and marked within the chapters' time limit is passed over, so that a
@@ -12,6 +13,7 @@
 #include "platform/web/WebView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,22 @@ public:
     base::Strong<ui::TableView> getResultsTableView() { view(); return resultsTableView; }
     const std::string& getCurrentQuery() const { return currentQuery; }
 
-    // One hit record of the marked page ("top,left,escaped text"); for a
-    // document written vertically, "left" is the position down the columns.
+    // One hit of the marked chapter: its top, its position along the pages
+    // (across them, or down them for a document written vertically) and the
+    // text around it, as the document writes it.
     struct HitRecord {
         int top = 0;
         int left = 0;
-        std::string escapedText;
+        std::string text;
     };
-    // The records with exactly three fields, ordered by left, then top.
-    static std::vector<HitRecord> parseHitRecords(const std::string& text);
+    // The hits the search script answers, in the order of the text: a JSON
+    // list of [top, position, text]. An answer that is no such list gives
+    // none; an entry of another form is left out.
+    static std::vector<HitRecord> parseHits(const std::string& answer);
+    // The hits with their pages within the chapter (position over the page
+    // extent, truncated; all on the first page for an extent of 0), listed
+    // page by page and, within a page, in the order of the text.
+    static std::vector<std::pair<int, HitRecord>> hitsByPage(std::vector<HitRecord> hits, float pageExtent);
     // "Chapter %d - page %d" for a result.
     static std::string detailText(const SearchResult& result);
 
@@ -64,8 +73,7 @@ protected:
     void teardown() override;
 
 private:
-    void runScripts(std::vector<std::string> scripts, std::size_t next, unsigned generation);
-    void takeRecords(std::vector<HitRecord> records, std::size_t next, unsigned generation);
+    void takeHits(const std::optional<std::string>& answer, unsigned generation);
     void chapterDone(unsigned generation);
     void chapterTimedOut(unsigned generation);
     void endSearch();
@@ -78,8 +86,8 @@ private:
     std::string currentQuery;
     base::Strong<web::WebView> searchWebView;
     unsigned generation_ = 0;
-    // Where the layout script is among the scripts of a chapter, and its
-    // answer: the chapter is written vertically, paged top to bottom.
-    std::size_t layoutScriptIndex_ = 0;
+    // The layout script's answer for the chapter being searched: it is
+    // written vertically, paged top to bottom, or it is one fixed page.
     bool vertical_ = false;
+    bool fixedPage_ = false;
 };

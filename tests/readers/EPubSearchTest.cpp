@@ -33,31 +33,51 @@ protected:
 
 } // namespace
 
-TEST(EPubSearchRecords, OrderedByPositionThenHeight) {
-    auto records = SearchResultsViewController::parseHitRecords("10,300,a;5,300,b;0,20,c;");
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].escapedText, "c");
-    EXPECT_EQ(records[1].escapedText, "b");
-    EXPECT_EQ(records[2].escapedText, "a");
-    EXPECT_TRUE(SearchResultsViewController::parseHitRecords("").empty());
-    EXPECT_EQ(SearchResultsViewController::parseHitRecords("1,2;3,4,x,y;5,6,ok").size(), 1u);
+// A chapter's hits come in the order of the text; they are listed page by
+// page (position over the window width), in the order of the text within a
+// page, whatever their positions across it.
+TEST(EPubSearchRecords, ListedPageByPageInTheOrderOfTheText) {
+    struct Case {
+        const char* answer;
+        float extent;
+        std::vector<std::pair<int, std::string>> listed;  // page, text
+    };
+    const Case cases[] = {
+        {R"([[10,300,"a"],[5,300,"b"],[0,20,"c"]])", 280, {{0, "c"}, {1, "a"}, {1, "b"}}},
+        // Later lines of a page start further left: still in text order.
+        {R"([[0,500,"end of line"],[20,10,"next line"],[40,900,"next page"],[60,30,"first page again"]])", 728,
+         {{0, "end of line"}, {0, "next line"}, {0, "first page again"}, {1, "next page"}}},
+        {R"([[0,1500,"100% \"sure\", 中"]])", 728, {{2, "100% \"sure\", 中"}}},
+        // Entries of another form are left out; an answer that is no list
+        // lists nothing.
+        {R"([[1,2],[3,4,"x","y"],["5",6,"z"],[7,8,9],[5,6,"ok"]])", 280, {{0, "ok"}}},
+        {R"({"a":1})", 280, {}},
+        {"", 280, {}},
+        {"[[0,20,", 280, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, std::string>> listed;
+        for (const auto& [page, hit] :
+             SearchResultsViewController::hitsByPage(SearchResultsViewController::parseHits(c.answer), c.extent))
+            listed.emplace_back(page, hit.text);
+        EXPECT_EQ(listed, c.listed) << c.answer;
+    }
     EXPECT_EQ(SearchResultsViewController::detailText(SearchResult(0, 0, 0, "", "q")), "Chapter 0 - page 1");
 }
 
 TEST(EPubHighlighterScript, TheQueryCannotLeaveItsString) {
-    const std::string script = epub::highlightScript("x\"); alert(1); (\"");
-    EXPECT_NE(script.find("(\"x\\\"); alert(1); (\\\"\")"), std::string::npos);
+    for (const std::string& script :
+         {epub::highlightScript("x\"); alert(1); (\""), epub::searchScript("x\"); alert(1); (\"")})
+        EXPECT_NE(script.find("(\"x\\\"); alert(1); (\\\"\""), std::string::npos) << script.substr(script.size() - 40);
     EXPECT_TRUE(epub::isEscapedText("100%25%20sure%u4E2D"));
     EXPECT_FALSE(epub::isEscapedText("x');alert(1);//"));
 }
 
 // Only chapters whose text holds the query are laid out; each hit's page is
-// its position over the window width, and its text is decoded once.
+// its position over the window width, and its text is kept as it came.
 TEST_F(EPubSearchTest, SearchesChaptersWithHitsInOrder) {
     auto screen = openBook();
-    web::FakeWebView::setAnswer("results", "0,800,The%20Lantern;40,20,lantern%20and;");
-    web::FakeWebView::setAnswer("unescape('The%20Lantern')", "The Lantern");
-    web::FakeWebView::setAnswer("unescape('lantern%20and')", "100% sure");
+    web::FakeWebView::setAnswer(epub::searchScript("LANTERN"), R"([[0,800,"The Lantern"],[40,20,"100% sure"]])");
     const std::size_t viewsBefore = web::FakeWebView::views().size();
     search(*screen, "LANTERN");
     EXPECT_TRUE(screen->isSearching());
@@ -97,6 +117,48 @@ TEST_F(EPubSearchTest, SearchesChaptersWithHitsInOrder) {
     // Clearing the search text: pages made from now on mark nothing.
     screen->searchBarTextDidChange(screen->getSearchBar().get(), "");
     EXPECT_FALSE(screen->getCurrentSearchResult());
+}
+
+// A chapter's hits, however many, come with the answer of the one script
+// that marks them: no script goes to the chapter after it, and the hits of
+// a page are listed in the order of the text, not by their position across
+// the page.
+TEST_F(EPubSearchTest, AChaptersHitsComeInOneAnswerInTheOrderOfTheText) {
+    auto screen = open(writeBook({"<p>lantern</p>"}), {3});
+    std::vector<std::size_t> scriptsPerSearch;
+    for (int hits : {1, 30}) {
+        // Hits in the order of the text: on each page, a line's last word
+        // and then the first words of the lines below it.
+        std::string list = "[", records;
+        for (int i = 0; i < hits; ++i) {
+            const int page = i * 3 / hits;
+            const int left = page * 728 + (i % 3 == 0 ? 600 : 10 * (i % 3));
+            const std::string top = std::to_string(i * 20), at = std::to_string(left), text = "hit" + std::to_string(i);
+            list += std::string(i ? "," : "") + "[" + top + "," + at + ",\"" + text + "\"]";
+            records += top + "," + at + "," + text + ";";
+            web::FakeWebView::setAnswer("unescape('" + text + "')", text);
+        }
+        // The marking script's answer (whichever form it takes), and what
+        // the page keeps in `results`.
+        web::FakeWebView::setAnswer("(function (query", list + "]");
+        web::FakeWebView::setAnswer("results", records);
+        search(*screen, "lantern");
+        const auto view = web::FakeWebView::views().back();
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_FALSE(screen->isSearching());
+        ASSERT_EQ(view->loads().size(), 1u);
+        scriptsPerSearch.push_back(view->scripts().size());
+        EXPECT_EQ(view->scripts().back().rfind("(function (query", 0), 0u) << "nothing after the marking";
+
+        const auto& results = screen->getSearchResViewController()->getResults();
+        ASSERT_EQ(results.size(), static_cast<std::size_t>(hits));
+        for (int i = 0; i < hits; ++i) {
+            const auto& result = *results[static_cast<std::size_t>(i)];
+            EXPECT_EQ(result.neighboringText(), "hit" + std::to_string(i)) << hits << " hits";
+            EXPECT_EQ(result.pageIndex(), i * 3 / hits) << hits << " hits";
+        }
+    }
+    EXPECT_EQ(scriptsPerSearch[0], scriptsPerSearch[1]) << "as many scripts for 30 hits as for 1";
 }
 
 // Case is folded for every letter: a query finds its words in capitals of
@@ -148,8 +210,7 @@ TEST_F(EPubSearchTest, AFailedLoadEndsTheSearch) {
 // the chapters after it are still searched, and a new search can run.
 TEST_F(EPubSearchTest, AChapterThatNeverLoadsIsPassedOver) {
     auto screen = openBook();
-    web::FakeWebView::setAnswer("results", "0,20,lantern;");
-    web::FakeWebView::setAnswer("unescape('lantern')", "lantern");
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"lantern"]])");
     web::FakeWebView::stallUrl(base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[1]->spinePath()).toString());
     search(*screen, "lantern");
     base::RunLoop::main().runUntilIdle();
@@ -175,8 +236,7 @@ TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
     const gfx::Size window = ContentViewController::webViewFrame().size;
     web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height), Chapter::kVerticalAxis);
     // 1500 is on the second page down (862 high), the third across (728 wide).
-    web::FakeWebView::setAnswer("results", "0,1500,lantern;");
-    web::FakeWebView::setAnswer("unescape('lantern')", "lantern");
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,1500,"lantern"]])");
     search(*screen, "lantern");
     base::RunLoop::main().runUntilIdle();
     const auto& results = screen->getSearchResViewController()->getResults();

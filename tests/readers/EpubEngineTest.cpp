@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <thread>
 
@@ -52,6 +53,25 @@ std::string withStyle(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Styled</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
            "<body>" + body + "</body></html>";
+}
+
+// The hit records a marked page keeps in `results` ("top,left,escaped
+// text;..."), in the order given.
+struct ResultRecord {
+    int top = 0;
+    int left = 0;
+    std::string escapedText;
+};
+std::vector<ResultRecord> resultRecords(const std::string& results) {
+    std::vector<ResultRecord> records;
+    std::stringstream all(results);
+    for (std::string record; std::getline(all, record, ';');) {
+        std::vector<std::string> fields;
+        std::stringstream parts(record);
+        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+        if (fields.size() == 3) records.push_back({std::stoi(fields[0]), std::stoi(fields[1]), fields[2]});
+    }
+    return records;
 }
 
 class ChapterDone : public ChapterDelegate {
@@ -386,7 +406,7 @@ TEST_F(EpubEngineTest, ARightToLeftChapterPagesInItsOwnDirection) {
     auto marked = showPage(book, 0, 0, hit);
     const auto results = evaluate(*marked->curWebView(), "results");
     ASSERT_TRUE(results.has_value());
-    auto records = SearchResultsViewController::parseHitRecords(*results);
+    auto records = resultRecords(*results);
     ASSERT_EQ(records.size(), 2u) << *results;
     EXPECT_EQ(records[0].left / width, 0) << *results;
     EXPECT_GT(records[1].left / width, 0) << *results;
@@ -881,4 +901,210 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
             EXPECT_EQ(results[static_cast<std::size_t>(i)]->pageIndex(), 0) << "chapter " << i;
         }
     }
+}
+
+namespace {
+
+// The marking as the search used to do it, a hit at a time: each hit is
+// wrapped and measured before the next is looked for, and the records are
+// read from `results`, their texts decoded one by one.
+constexpr const char* kHitByHitScript = R"JS((function (query) {
+  window.results = "";
+  function fold(text) {
+    var out = "", from = [];
+    for (var i = 0; i < text.length;) {
+      var ch = String.fromCodePoint(text.codePointAt(i));
+      var folded = ch.toUpperCase().toLowerCase();
+      for (var k = 0; k < folded.length; k++) { from.push(i); }
+      out += folded;
+      i += ch.length;
+    }
+    return { text: out, from: from };
+  }
+  if (!query) { return 0; }
+  var wanted = fold(query).text;
+  var root = document.body || document.documentElement;
+  if (!root || !wanted) { return 0; }
+  var rootStyle = getComputedStyle(document.documentElement);
+  var rtl = rootStyle.direction == "rtl";
+  var vertical = /^(vertical|sideways)/.test(rootStyle.writingMode);
+  var startEdge = document.documentElement.clientWidth;
+  var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
+  var nodes = [];
+  var node;
+  while ((node = walker.nextNode())) {
+    var parent = node.parentNode;
+    if (parent && /^(script|style|highlight)$/i.test(parent.nodeName)) { continue; }
+    nodes.push(node);
+  }
+  var records = [];
+  for (var i = 0; i < nodes.length; i++) {
+    var current = nodes[i];
+    while (current) {
+      var text = current.nodeValue;
+      var folded = fold(text);
+      var found = folded.text.indexOf(wanted);
+      if (found < 0) { break; }
+      var start = folded.from[found];
+      var last = folded.from[found + wanted.length - 1];
+      var end = last + String.fromCodePoint(text.codePointAt(last)).length;
+      var context = text.substring(Math.max(0, start - 30), Math.min(text.length, end + 30));
+      var hit = current.splitText(start);
+      var rest = hit.splitText(end - start);
+      var mark = document.createElement("highlight");
+      hit.parentNode.insertBefore(mark, hit);
+      mark.appendChild(hit);
+      var box = mark.getBoundingClientRect();
+      var along = vertical ? box.top + window.scrollY
+                           : rtl ? startEdge - (box.right + window.scrollX) : box.left + window.scrollX;
+      records.push(Math.round(box.top + window.scrollY) + "," + Math.round(along) + "," + escape(context));
+      current = rest;
+    }
+  }
+  window.results = records.length ? records.join(";") + ";" : "";
+  return records.length;
+}))JS";
+
+class Loaded : public web::WebViewDelegate {
+public:
+    void webViewDidFinishLoad(web::WebView&) override { done = true; }
+    void webViewDidFailLoad(web::WebView&, const web::WebError&) override { done = failed = true; }
+    bool done = false;
+    bool failed = false;
+};
+
+struct Listed {
+    int chapter;
+    int page;
+    std::string text;
+    bool operator==(const Listed&) const = default;
+    bool operator<(const Listed& o) const { return std::tie(chapter, page, text) < std::tie(o.chapter, o.page, o.text); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& l) {
+    return out << "(" << l.chapter << ", " << l.page << ", \"" << l.text << "\")";
+}
+
+// A paragraph with the query where the test wants it.
+std::string paragraphWith(int index, const std::string& words) {
+    return "<p>Paragraph " + std::to_string(index) + " walks along the river bank " + words +
+           " where the reeds bend low and the water carries small boats past the mill.</p>";
+}
+
+// A long chapter with hits spread over its pages: in the middle of a line
+// followed by one at the start of the next paragraph (later in the text,
+// further left on the page), and two in one run of text.
+std::string chapterWithHits(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) {
+        if (i % 9 == 2) {
+            body += paragraphWith(i, "under a lantern");
+            body += "<p>Lantern light on the water, and a second lantern beyond it.</p>";
+        } else {
+            body += paragraphWith(i, "");
+        }
+    }
+    return body;
+}
+
+} // namespace
+
+// The search gathers each chapter's hits in one answer; what it lists is
+// what marking the chapter a hit at a time, as the search did before, finds:
+// the same hits on the same pages with the same texts, for left-to-right,
+// right-to-left and vertical chapters. Only the order within a page
+// differs: the order of the text, where the hit-at-a-time search listed the
+// hits of a page by their position across it.
+TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+    const std::string vertical = head + " style=\"writing-mode: vertical-rl\"><head><title>V</title></head><body><div>" +
+                                 chapterWithHits(4) + "</div><div style=\"break-before: column\">" +
+                                 chapterWithHits(5) + "</div><div style=\"break-before: column\">" +
+                                 chapterWithHits(4) + "</div></body></html>";
+    auto screen = openScreen({documentWith(chapterWithHits(70), false), documentWith(paragraphs(5), false),
+                              documentWith(chapterWithHits(50), true), vertical},
+                             {}, "search.epub");
+    const std::string query = "LANTERN";
+    screen->getSearchBar()->setText(query);
+    screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+    std::vector<Listed> listed;
+    for (const auto& result : screen->getSearchResViewController()->getResults()) {
+        EXPECT_EQ(result->originatingQuery(), query);
+        listed.push_back({result->chapterIndex(), result->pageIndex(), result->neighboringText()});
+    }
+
+    // Each chapter marked a hit at a time in a view of its own, as the
+    // search did it.
+    std::vector<Listed> inTextOrder, byPosition;
+    const auto book = screen->getLoadedEpub();
+    for (const auto& chapter : book->spineArray()) {
+        if (chapter->text().value_or("").find("lantern") == std::string::npos) continue;
+        auto view = web::WebView::create(chapter->windowSize());
+        view->setHidden(true);
+        view->setFileRoot(chapter->contentRoot());
+        view->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
+        auto loaded = std::make_shared<Loaded>();
+        view->setDelegate(loaded);
+        view->load(base::Url::fileUrl(chapter->spinePath()).toString());
+        ASSERT_TRUE(spinUntil([&] { return loaded->done; }, 30s));
+        ASSERT_FALSE(loaded->failed);
+        const gfx::Rect frame = view->frame();
+        for (const std::string& script :
+             Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize()))
+            evaluate(*view, script);
+        const bool down =
+            evaluate(*view, Chapter::pageLayoutScript(frame.size.width, frame.size.height)) == Chapter::kVerticalAxis;
+        EXPECT_EQ(down, chapter->chapterIndex() == 3);
+        evaluate(*view, std::string(kHitByHitScript) + "(\"" + query + "\")");
+        const auto results = evaluate(*view, "results");
+        ASSERT_TRUE(results.has_value());
+        const float extent = static_cast<float>(down ? view->bounds().size.height : view->bounds().size.width);
+        std::vector<std::pair<ResultRecord, Listed>> records;
+        for (const ResultRecord& record : resultRecords(*results)) {
+            const auto text = evaluate(*view, "unescape('" + record.escapedText + "')");
+            ASSERT_TRUE(text.has_value());
+            records.push_back({record, {chapter->chapterIndex(), static_cast<int>(static_cast<float>(record.left) / extent), *text}});
+        }
+        std::set<int> pages;
+        for (const auto& [record, entry] : records) pages.insert(entry.page);
+        EXPECT_GT(pages.size(), 1u) << "chapter " << chapter->chapterIndex() << " has hits on several pages";
+        auto ordered = records;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.second.page < b.second.page; });
+        for (const auto& [record, entry] : ordered) inTextOrder.push_back(entry);
+        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            return a.first.left != b.first.left ? a.first.left < b.first.left : a.first.top < b.first.top;
+        });
+        for (const auto& [record, entry] : records) byPosition.push_back(entry);
+    }
+    ASSERT_GT(inTextOrder.size(), 20u);
+    EXPECT_EQ(listed, inTextOrder);
+    // The same hits, pages and texts as the hit-at-a-time listing.
+    auto sortedListed = listed, sortedByPosition = byPosition;
+    std::sort(sortedListed.begin(), sortedListed.end());
+    std::sort(sortedByPosition.begin(), sortedByPosition.end());
+    EXPECT_EQ(sortedListed, sortedByPosition);
+    // The book has pages whose hits lie across them out of the order of the
+    // text.
+    EXPECT_NE(listed, byPosition);
+}
+
+// The highlighter marks every hit of the document before it measures any:
+// the document is laid out once for all the marks, not once for each.
+TEST_F(EpubEngineTest, TheHighlighterMeasuresOnlyOnceEveryHitIsMarked) {
+    auto book = openBook({withStyle(chapterWithHits(30))});
+    auto content = showPage(book, 0, 0);
+    web::WebView& view = *content->curWebView();
+    evaluate(view, "window.marksSeen = []; (function () { var measure = Element.prototype.getBoundingClientRect; "
+                   "Element.prototype.getBoundingClientRect = function () { if (this.nodeName.toLowerCase() == "
+                   "'highlight') { window.marksSeen.push(document.getElementsByTagName('highlight').length); } "
+                   "return measure.call(this); }; })(); 0");
+    const int hits = evaluateInt(view, epub::highlightScript("lantern"));
+    EXPECT_EQ(hits, 4 * 3);
+    const auto seen = evaluate(view, "JSON.stringify(window.marksSeen)");
+    ASSERT_TRUE(seen.has_value());
+    std::string expected = "[";
+    for (int i = 0; i < hits; ++i) expected += (i ? "," : "") + std::to_string(hits);
+    EXPECT_EQ(*seen, expected + "]");
 }

@@ -48,6 +48,9 @@ bool SearchResultsViewController::shouldAutorotateToInterfaceOrientation(int ori
 void SearchResultsViewController::loadView() {
     ui::ViewController::loadView();
     resultsTableView = ui::TableView::create(view()->bounds());
+    // The list takes the size its view is given (the popover's panel), so
+    // that its rows end where the panel does.
+    resultsTableView->autoresizingMask = ui::FlexibleWidth | ui::FlexibleHeight;
     resultsTableView->setDataSource(weakSelf<SearchResultsViewController>());
     resultsTableView->setTableDelegate(weakSelf<SearchResultsViewController>());
     view()->addSubview(resultsTableView);

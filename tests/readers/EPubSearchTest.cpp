@@ -1,5 +1,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -266,6 +269,36 @@ TEST_F(EPubSearchTest, SearchWaitsForPaginationAndASecondPressOnlyShows) {
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
     EXPECT_EQ(screen->getSearchResViewController()->getCurrentQuery(), first);
     base::RunLoop::main().runUntilIdle();
+}
+
+// The results popover stays on the screen, and its list ends where the
+// popover does, on every device and in either orientation.
+TEST_F(EPubSearchTest, TheResultsPopoverAndItsListStayOnTheScreen) {
+    for (const char* device : {"tablet", "phone", "phone-tall"}) {
+        for (int orientation : {ui::OrientationPortrait, ui::OrientationLandscapeLeft}) {
+            SCOPED_TRACE(std::string(device) + " in orientation " + std::to_string(orientation));
+            ASSERT_TRUE(ui::Device::current().useProfile(device));
+            ui::Application::shared().setStatusBarOrientation(orientation);
+            auto screen = openBook();
+            web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"a lantern"]])");
+            search(*screen, "lantern");
+            base::RunLoop::main().runUntilIdle();
+            auto popover = screen->getSearchResultsPopover();
+            ASSERT_TRUE(popover && popover->isPopoverVisible());
+            const gfx::Rect panel = popover->panelFrame();
+            const gfx::Size upright = ui::Application::shared().uprightSize();
+            EXPECT_GE(panel.minX(), 0);
+            EXPECT_GE(panel.minY(), 0);
+            EXPECT_LE(panel.maxX(), upright.width);
+            EXPECT_LE(panel.maxY(), upright.height);
+            const gfx::Rect list = screen->getSearchResViewController()->getResultsTableView()->frame();
+            EXPECT_EQ(list.minX(), 0);
+            EXPECT_EQ(list.minY(), 0);
+            EXPECT_EQ(list.size.width, panel.size.width);
+            EXPECT_EQ(list.size.height, panel.size.height);
+            popover->dismiss(false);
+        }
+    }
 }
 
 TEST_F(EPubSearchTest, ChapterListJumpsToTheFirstPageOfAChapter) {

@@ -254,6 +254,20 @@ TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
     EXPECT_EQ(webViewOf(*page)->scripts().back(), "window.scroll(0,862.000000)");
 }
 
+// A chapter the layout script finds to be one fixed page has all its hits
+// on that page, wherever they lie in its document.
+TEST_F(EPubSearchTest, AFixedPageChapterHasItsHitsOnItsOnePage) {
+    auto screen = openBook();
+    const gfx::Size window = ContentViewController::webViewFrame().size;
+    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height), Chapter::kFixedPage);
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"a"],[0,1500,"b"]])");
+    search(*screen, "lantern");
+    base::RunLoop::main().runUntilIdle();
+    const auto& results = screen->getSearchResViewController()->getResults();
+    ASSERT_EQ(results.size(), 4u);
+    for (const auto& result : results) EXPECT_EQ(result->pageIndex(), 0) << result->neighboringText();
+}
+
 TEST_F(EPubSearchTest, SearchWaitsForPaginationAndASecondPressOnlyShows) {
     const std::string path = writeBook({"<p>lantern</p>"});
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());

@@ -380,6 +380,7 @@ void PhotosResizeComponent::postFullscreenChange(bool lifted) {
 }
 
 void PhotosResizeComponent::pinchViewWillMoveToFullscreen(ui::PinchFullscreenView* view) {
+    _movedSincePinch = true;
     postFullscreenChange(true);
     if (view) view->setUserInteractionEnabled(false);
     auto strip = curScrollView();
@@ -444,12 +445,16 @@ void PhotosResizeComponent::setFullscreenImgRect(int index) {
     imgArray[std::size_t(index)]->setFrame(finiteRect(r) ? r : gfx::Rect{});
 }
 
-void PhotosResizeComponent::pinchViewDidMoveToFullscreen(ui::PinchFullscreenView* view) {
-    checkShowAudio();
+void PhotosResizeComponent::bringBarsToFront() {
     if (auto root = rootView()) {
         if (auto bar = topBarView()) root->bringSubviewToFront(bar.get());
         if (auto description = decLab()) root->bringSubviewToFront(description.get());
     }
+}
+
+void PhotosResizeComponent::pinchViewDidMoveToFullscreen(ui::PinchFullscreenView* view) {
+    checkShowAudio();
+    bringBarsToFront();
     if (isZoomed(curIndex)) {
         zoomCurImg(true);
     } else {
@@ -459,6 +464,7 @@ void PhotosResizeComponent::pinchViewDidMoveToFullscreen(ui::PinchFullscreenView
 }
 
 void PhotosResizeComponent::pinchViewWillMoveToOriginal(ui::PinchFullscreenView* view) {
+    _movedSincePinch = true;
     postFullscreenChange(false);
     if (view) view->setUserInteractionEnabled(false);
     viewChangeToOriginal();
@@ -552,7 +558,9 @@ void PhotosResizeComponent::hideBarView() {
             if (bar) bar->setAlpha(0);
             if (description) description->setAlpha(0);
         },
-        [bar, description](bool) {
+        [bar, description](bool finished) {
+            // A newer fade of the bars decides instead.
+            if (!finished) return;
             if (bar) bar->setHidden(true);
             if (description) description->setHidden(true);
         });
@@ -560,18 +568,23 @@ void PhotosResizeComponent::hideBarView() {
 
 void PhotosResizeComponent::hideBarAndBgView() {
     auto backdrop = blackBgView();
-    if (!backdrop || backdrop->isHidden()) return;
     auto bar = topBarView();
     auto description = decLab();
+    // The bars may show without the backdrop (a tap shows them alone): they
+    // go too, or they would stay over the page.
+    const bool anyShown = (backdrop && !backdrop->isHidden()) || (bar && !bar->isHidden()) ||
+                          (description && !description->isHidden());
+    if (!anyShown) return;
     ui::View::animate(
         kFade,
         [bar, description, backdrop] {
             if (bar) bar->setAlpha(0);
             if (description) description->setAlpha(0);
-            backdrop->setAlpha(0);
+            if (backdrop) backdrop->setAlpha(0);
         },
-        [bar, description, backdrop](bool) {
-            backdrop->setHidden(true);
+        [bar, description, backdrop](bool finished) {
+            if (!finished) return;   // shown again meanwhile
+            if (backdrop) backdrop->setHidden(true);
             if (bar) bar->setHidden(true);
             if (description) description->setHidden(true);
         });
@@ -581,7 +594,8 @@ void PhotosResizeComponent::pinchViewDidReceiveTap(ui::PinchFullscreenView*) {
     if (!isFullscreen()) return;
     auto bar = topBarView();
     if (!bar) return;
-    if (bar->isHidden())
+    // Bars fading out count as hidden: a tap meanwhile brings them back.
+    if (bar->isHidden() || bar->alpha() == 0)
         showBarView();
     else
         hideBarView();
@@ -590,6 +604,28 @@ void PhotosResizeComponent::pinchViewDidReceiveTap(ui::PinchFullscreenView*) {
 void PhotosResizeComponent::beginPinch() {
     hideBarAndBgView();
     hideAudio();
+}
+
+void PhotosResizeComponent::pinchViewBeginPinch(ui::PinchFullscreenView*) {
+    _movedSincePinch = false;
+    beginPinch();
+}
+
+void PhotosResizeComponent::pinchViewEndPinch(ui::PinchFullscreenView*) {
+    endPinch();
+    // A move the pinch started has begun by now; its hooks show what its
+    // end needs.
+    if (!_movedSincePinch) restoreAfterPinch();
+}
+
+void PhotosResizeComponent::restoreAfterPinch() {
+    auto press = pressView();
+    // A move that was already running ends with its own hooks.
+    if (!press || press->isMoving()) return;
+    checkShowAudio();
+    if (!press->isFullscreen()) return;
+    bringBarsToFront();
+    showBgView();
 }
 
 void PhotosResizeComponent::zoomCurImg(bool showBackground) {
@@ -610,7 +646,8 @@ void PhotosResizeComponent::zoomCurImg(bool showBackground) {
             if (!me) return;
             if (auto p = me->pressView()) p->setUserInteractionEnabled(true);
             if (auto b = me->topBarView()) b->setUserInteractionEnabled(true);
-            if (showBackground) me->showBgView();
+            // A photo that went back into the page meanwhile gets no backdrop.
+            if (showBackground && me->isFullscreen()) me->showBgView();
             postBeginDragging();
         });
 }

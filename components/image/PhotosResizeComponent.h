@@ -35,6 +35,12 @@
 // reaches full screen or becomes current there, and stops at every pinch,
 // return and photo change. A page stop ends the progress count only.
 //
+// A pinch takes the backdrop, bars and sound away when it begins; one that
+// ends without moving the strip (opening while full screen, closing in the
+// page, or too small) brings them back as the photo's place has them. Bars
+// and backdrop go together on the way back, whichever of them shows, and a
+// fade cut short by a newer one leaves the newer one's result.
+//
 // Files: photos and sounds are looked up in the object's folder inside the
 // publication folder (a name leaving it gives no file). An index without an
 // entry in one of the record's lists reads as none: nothing shows, plays or
@@ -133,8 +139,8 @@ public:
     void pinchViewWillMoveToOriginal(ui::PinchFullscreenView* view) override;
     void pinchViewDidMoveToOriginal(ui::PinchFullscreenView* view) override;
     void pinchViewDidReceiveTap(ui::PinchFullscreenView* view) override;
-    void pinchViewBeginPinch(ui::PinchFullscreenView*) override { beginPinch(); }
-    void pinchViewEndPinch(ui::PinchFullscreenView*) override { endPinch(); }
+    void pinchViewBeginPinch(ui::PinchFullscreenView* view) override;
+    void pinchViewEndPinch(ui::PinchFullscreenView* view) override;
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer* recognizer, ui::Touch* touch) override;
 
     // The file of `name` in the photo folder, or none.
@@ -187,6 +193,11 @@ private:
     void postFullscreenChange(bool lifted);
     // Entry `index` of a list, or none.
     static const std::string* entryOf(const std::vector<std::string>& list, int index);
+    // After a pinch that moved nothing: what its start took away comes back
+    // as the photo's place has it (full screen: sound, backdrop and bars; in
+    // the page: the sound icon).
+    void restoreAfterPinch();
+    void bringBarsToFront();
 
     base::Weak<ui::Label> _titleLab;
     base::Weak<ui::Label> _decLab;
@@ -199,4 +210,6 @@ private:
     base::Weak<ui::View> _root;
     // A lift was announced and its end not yet.
     bool _liftAnnounced = false;
+    // A move began since the last pinch began.
+    bool _movedSincePinch = false;
 };

@@ -51,12 +51,15 @@ void PinchFullscreenView::onPinch() {
         const float s = pinch_->scale();
         const bool ended = pinch_->state() == GestureState::Ended;
         setTransform(gfx::AffineTransform::identity());
+        // The move the pinch asks for begins first, so the delegate knows at
+        // the end of the pinch whether one follows.
+        if (ended && std::isfinite(s)) {
+            if (s > 1 && !fullscreen_)
+                moveToFullscreen(true);
+            else if (s < 1 && fullscreen_)
+                moveBack(true);
+        }
         if (auto d = delegateNow()) d->pinchViewEndPinch(this);
-        if (!ended || !std::isfinite(s)) break;
-        if (s > 1 && !fullscreen_)
-            moveToFullscreen(true);
-        else if (s < 1 && fullscreen_)
-            moveBack(true);
         break;
     }
     default:

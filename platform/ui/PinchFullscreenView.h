@@ -12,7 +12,9 @@
 // hook to full screen and NO before the will-move hook back; the did-move
 // hook follows when the move's animation ends. A tap calls the tap hook
 // (before any move it starts); a pinch calls the pinch-began hook when it
-// begins and the pinch-ended hook when it ends (before any move it starts).
+// begins and the pinch-ended hook when it ends, after the will-move hook of
+// the move it starts (so a pinch-ended hook with no will-move hook since the
+// pinch began means the pinch moved nothing).
 // While pinched the view follows the pinch's scale; it takes its own size
 // again when the pinch ends.
 #include "platform/ui/View.h"

@@ -70,7 +70,7 @@ struct GalleryPage : ImagePage {
         media::FakeAudio::install();
         auto log = notes;
         listener = base::make<base::Object>();
-        for (const char* name : {"PageBeginDragging", "ShareToWeibo"})
+        for (const char* name : {"PageBeginDragging", "ShareToWeibo", "PhotoFullscreenChange"})
             base::NotificationCenter::defaultCenter().addObserver(
                 listener, name, base::Value(),
                 [log, n = std::string(name)](const base::Notification& note) { log->push_back({n, note.object}); });
@@ -466,8 +466,13 @@ TEST(PhotosResizeComponent, ACleanedPageTakesTheFullScreenPartsAwayAndStopsTheSo
         page.lift();
         backdrop = g.blackBgView();
     }
+    ASSERT_EQ(page.count("PhotoFullscreenChange"), 1);
     page.pc->clean();
     base::RunLoop::main().runUntilIdle();
+    // The panel over the page stood aside for the lifted photo: it is told
+    // the photo has gone, or it would stay hidden on the next page.
+    ASSERT_EQ(page.count("PhotoFullscreenChange"), 2);
+    EXPECT_EQ(page.notes->back(), (std::pair<std::string, base::Value>{"PhotoFullscreenChange", base::Value(false)}));
     EXPECT_EQ(media::FakeAudio::ops(page.soundOf("a.mp3")), (std::vector<std::string>{"open", "play", "stop"}));
     EXPECT_TRUE(backdrop.expired() || !backdrop.lock()->superview());
     EXPECT_TRUE(page.pageView()->subviews().empty() ||
@@ -494,6 +499,165 @@ TEST(PhotosResizeComponent, AnOpeningPinchLiftsTheStripAndAClosingPinchBringsItB
     EXPECT_EQ(g.pressView()->superview(), g.componentView().get());
     EXPECT_TRUE(g.blackBgView()->isHidden());
     EXPECT_EQ(media::FakeAudio::ops(page.soundOf("a.mp3")), (std::vector<std::string>{"open", "play", "stop"}));
+}
+
+namespace {
+
+// What a plain lift leaves: the strip full screen over the backdrop, both
+// bars shown, the sound icon in the page view with its sound playing.
+void expectLifted(GalleryPage& page, const std::string& name) {
+    auto& g = page.gallery();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(g.pressView()->isFullscreen());
+    for (const auto& view : {base::Strong<ui::View>(g.blackBgView()), base::Strong<ui::View>(g.topBarView()),
+                             base::Strong<ui::View>(g.decLab())}) {
+        EXPECT_FALSE(view->isHidden());
+        EXPECT_FLOAT_EQ(view->alpha(), 1);
+    }
+    const auto& children = page.pageView()->subviews();
+    EXPECT_EQ(children.back(), g.decLab()) << "the bars lie above the strip";
+    ASSERT_TRUE(g.audioImg);
+    EXPECT_FALSE(g.audioImg->isHidden());
+    EXPECT_EQ(g.audioImg->superview(), page.pageView().get());
+    EXPECT_TRUE(g.audioPlayer);
+    EXPECT_TRUE(g.HUD);
+}
+
+// What the page shows with the photo in its place: no backdrop and no bar
+// anywhere, the sound icon at the photo's bottom left, silent.
+void expectInPage(GalleryPage& page, const std::string& name) {
+    auto& g = page.gallery();
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(g.pressView()->isFullscreen());
+    EXPECT_EQ(g.pressView()->superview(), g.componentView().get());
+    EXPECT_TRUE(g.blackBgView()->isHidden());
+    EXPECT_TRUE(g.topBarView()->isHidden());
+    EXPECT_TRUE(g.decLab()->isHidden());
+    ASSERT_TRUE(g.audioImg);
+    EXPECT_FALSE(g.audioImg->isHidden());
+    EXPECT_EQ(g.audioImg->superview(), g.componentView().get());
+    EXPECT_FALSE(g.audioPlayer);
+}
+
+} // namespace
+
+TEST(PhotosResizeComponent, APinchThatMovesNothingLeavesThePhotoAsItWasAndCloseLeavesNoBar) {
+    struct Case {
+        const char* name;
+        bool lifted;         // the photo is full screen before the pinch
+        float from, to;      // the fingers' distance
+        double seconds;
+        const char* then;    // "close", "lift", "bars then close": what the reader does next
+    };
+    const Case cases[] = {
+        {"opening while lifted, then close", true, 100, 260, 0.4, "close"},
+        {"opening while lifted, quicker than a fade, then close", true, 100, 260, 0.1, "close"},
+        {"opening while lifted, the bars toggled, then close", true, 100, 260, 0.4, "bars then close"},
+        {"closing in the page, then lift", false, 220, 80, 0.4, "lift"},
+        {"closing in the page, quicker than a fade, then lift", false, 220, 80, 0.1, "lift"},
+    };
+    for (const Case& c : cases) {
+        GalleryPage page;
+        media::FakeAudio::setDuration(page.soundOf("a.mp3"), 30);
+        page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "A", "first", "", "a.mp3"},
+                   {"b.png", {800, 600}, {0, 0, 400, 300}, "B", "second"}});
+        auto& g = page.gallery();
+        if (c.lifted) {
+            page.lift();
+            expectLifted(page, std::string(c.name) + ": a plain lift");
+        }
+        const gfx::Point centre = c.lifted ? gfx::Point{384, 512} : gfx::Point{300, 350};
+        ui::Touches::pinch(centre, c.from, c.to, c.seconds);
+        page.run(1.5);
+        if (c.lifted)
+            expectLifted(page, std::string(c.name) + ": after the pinch");
+        else
+            expectInPage(page, std::string(c.name) + ": after the pinch");
+
+        const std::string then = c.then;
+        if (then == "bars then close") {
+            page.tapAt(gfx::Point{384, 512});
+            EXPECT_TRUE(g.topBarView()->isHidden()) << c.name;
+            EXPECT_FALSE(g.blackBgView()->isHidden()) << c.name;
+            page.tapAt(gfx::Point{384, 512});
+            expectLifted(page, std::string(c.name) + ": the bars back");
+        }
+        if (then == "lift") {
+            page.lift();
+            expectLifted(page, std::string(c.name) + ": lifted");
+        } else {
+            page.tapAt(kClose, 2);
+            expectInPage(page, std::string(c.name) + ": closed");
+        }
+    }
+}
+
+TEST(PhotosResizeComponent, BarsShownWithoutTheBackdropGoWithTheClose) {
+    GalleryPage page;
+    page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "A", "first"}});
+    auto& g = page.gallery();
+    page.lift();
+    g.hideBarAndBgView();
+    page.run(0.5);
+    ASSERT_TRUE(g.blackBgView()->isHidden());
+    ASSERT_TRUE(g.topBarView()->isHidden());
+    // A tap brings the bars alone.
+    page.tapAt(gfx::Point{384, 512});
+    ASSERT_FALSE(g.topBarView()->isHidden());
+    ASSERT_TRUE(g.blackBgView()->isHidden());
+    page.tapAt(kClose, 2);
+    ASSERT_FALSE(g.pressView()->isFullscreen());
+    EXPECT_TRUE(g.topBarView()->isHidden());
+    EXPECT_TRUE(g.decLab()->isHidden());
+    EXPECT_TRUE(g.blackBgView()->isHidden());
+}
+
+TEST(PhotosResizeComponent, QuickStepsEndAsTheLastOneAsks) {
+    // Two taps on the lifted photo, the second before the first one's fade
+    // ends: the bars show.
+    {
+        GalleryPage page;
+        page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "A", "first"}});
+        auto& g = page.gallery();
+        page.lift();
+        page.tapAt(gfx::Point{384, 512}, 0.1);
+        page.tapAt(gfx::Point{384, 512}, 1.0);
+        EXPECT_FALSE(g.topBarView()->isHidden());
+        EXPECT_FLOAT_EQ(g.topBarView()->alpha(), 1);
+        EXPECT_FALSE(g.decLab()->isHidden());
+    }
+    // A close asked for while the backdrop still fades in: nothing of the
+    // full screen stays over the page.
+    {
+        GalleryPage page;
+        page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "A", "first"}});
+        auto& g = page.gallery();
+        ui::Touches::tap(gfx::Point{300, 350});
+        page.run(0.1 + ui::PinchFullscreenView::kMoveDuration);
+        ASSERT_TRUE(g.pressView()->isFullscreen());
+        ASSERT_FALSE(g.pressView()->isMoving());
+        g.closeBtnClicked();
+        page.run(2);
+        ASSERT_FALSE(g.pressView()->isFullscreen());
+        EXPECT_TRUE(g.blackBgView()->isHidden());
+        EXPECT_TRUE(g.topBarView()->isHidden());
+        EXPECT_TRUE(g.decLab()->isHidden());
+    }
+}
+
+TEST(PhotosResizeComponent, ACentreZoomPhotoClosedWhileItGrowsGetsNoBackdropOverThePage) {
+    GalleryPage page;
+    page.open({{"a.png", {300, 200}, {0, 0, 400, 300}, "", "", "YES"}});
+    auto& g = page.gallery();
+    ui::Touches::tap(gfx::Point{300, 350});
+    page.run(1.0);
+    ASSERT_TRUE(g.pressView()->isFullscreen());
+    g.closeBtnClicked();
+    page.run(4);
+    ASSERT_FALSE(g.pressView()->isFullscreen());
+    EXPECT_TRUE(g.blackBgView()->isHidden());
+    EXPECT_TRUE(g.topBarView()->isHidden());
+    EXPECT_TRUE(g.decLab()->isHidden());
 }
 
 TEST(PhotosResizeComponent, AnIndexWithoutAnEntryInOneOfTheListsShowsAndPlaysNothingForIt) {

@@ -2,6 +2,7 @@
 
 #include "components/image/FontSizeSliderEntity.h"
 #include "components/image/RollingTextComponent.h"
+#include "components/image/RollingTextEntity.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/TextReaders.h"
@@ -34,6 +35,10 @@ void FontSizeSliderComponent::initWithEntity(const std::shared_ptr<KXContainerEn
     slider->addTarget(weak, [weak] {
         if (auto me = weak.lock()) me->sliderChanged();
     }, ui::ControlEventValueChanged);
+    // The sizes of a drag are kept as they come and saved once it ends.
+    slider->addTarget(weak, [weak] {
+        if (auto me = weak.lock()) me->sliderReleased();
+    }, ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside | ui::ControlEventTouchCancel);
     slider->setMaximumValue(finiteOr(e.maxFontSize, 30));
     slider->setMinimumValue(finiteOr(e.minFontSize, 12));
     slider->setValue(finiteOr(e.startFontSize(), 0));
@@ -49,7 +54,11 @@ void FontSizeSliderComponent::sliderChanged() {
                                                    base::Value(base::toIntSaturating(slider->value())));
 }
 
+void FontSizeSliderComponent::sliderReleased() { RollingTextEntity::saveStaticFontSize(); }
+
 void FontSizeSliderComponent::teardown() {
+    // A page that goes mid-drag leaves its last size saved.
+    RollingTextEntity::saveStaticFontSize();
     if (slider) slider->removeFromSuperview();
     slider.reset();
     fontSizeEntity.reset();

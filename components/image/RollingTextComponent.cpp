@@ -141,17 +141,20 @@ void RollingTextComponent::initWithEntity(const std::shared_ptr<KXContainerEntit
 void RollingTextComponent::fontSizeChangeFromeSlider(const base::Notification& notification) {
     const base::Value& value = notification.object;
     if (value.kind() == base::Value::Kind::String)
-        changeFontSize(*value.asString());
+        changeFontSizeTo(base::readFloat(*value.asString()), false);
     else if (value.isNumber())
-        changeFontSizeTo(float(value.asDouble()));
+        changeFontSizeTo(float(value.asDouble()), false);
 }
 
 void RollingTextComponent::changeFontSize(const std::string& text) { changeFontSizeTo(base::readFloat(text)); }
 
-void RollingTextComponent::changeFontSizeTo(float size) {
+void RollingTextComponent::changeFontSizeTo(float size, bool saveNow) {
     if (!rollingEntity) return;
     const RollingTextEntity& e = *rollingEntity;
-    if (e.isStatic) RollingTextEntity::setStaticFontSize(base::toIntSaturating(size));
+    if (e.isStatic) {
+        RollingTextEntity::keepStaticFontSize(base::toIntSaturating(size));
+        if (saveNow) RollingTextEntity::saveStaticFontSize();
+    }
     _font = fontOfSize(size);
     if (!e.enableNote && !e.isNewTextStyle) {
         auto text = label();

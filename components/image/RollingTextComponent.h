@@ -57,10 +57,14 @@ public:
     // Shows the text at the size the text names (its leading number; no
     // number reads as 0, which the platform draws at its default size).
     void changeFontSize(const std::string& text) override;
-    // The same with the size as a number (the slider's notification object).
-    void changeFontSizeTo(float size);
-    // The slider's notification: changeFontSize with its object (a number,
-    // or a text); any other object, none included, changes nothing.
+    // The same with the size as a number (the slider's notification
+    // object). A static text stores the size; `saveNow` NO leaves the save
+    // of the defaults to whoever changes the size step by step (the slider
+    // saves when it is let go).
+    void changeFontSizeTo(float size, bool saveNow = true);
+    // The slider's notification: the size of its object (a number, or a
+    // text), kept but not saved yet; any other object, none included,
+    // changes nothing.
     void fontSizeChangeFromeSlider(const base::Notification& notification);
 
     // ---- fields ----

@@ -30,10 +30,27 @@ std::optional<std::uint8_t> paragraphAlignment(const std::optional<std::string>&
 RollingTextEntity::RollingTextEntity() = default;
 RollingTextEntity::~RollingTextEntity() = default;
 
+namespace {
+// A size was kept and not saved since.
+bool gStaticFontSizeUnsaved = false;
+} // namespace
+
 void RollingTextEntity::setStaticFontSize(int size) {
-    auto& defaults = base::UserDefaults::standard();
-    defaults.set(kStaticFontSizeKey, base::Value(size));
-    defaults.synchronize();
+    keepStaticFontSize(size);
+    saveStaticFontSize();
+}
+
+void RollingTextEntity::keepStaticFontSize(int size) {
+    base::UserDefaults::standard().set(kStaticFontSizeKey, base::Value(size));
+    gStaticFontSizeUnsaved = true;
+}
+
+void RollingTextEntity::saveStaticFontSize() {
+    if (!gStaticFontSizeUnsaved) return;
+    // A save that could not be written keeps the change pending in the
+    // store, which the next save of any key writes.
+    gStaticFontSizeUnsaved = false;
+    base::UserDefaults::standard().synchronize();
 }
 
 std::optional<int> RollingTextEntity::staticFontSize() {

@@ -34,6 +34,14 @@ public:
 
     // Stores the size under "SStaticFontSize" and saves the defaults.
     static void setStaticFontSize(int size);
+    // Stores the size under "SStaticFontSize" for every reader of it at
+    // once, but leaves the save to saveStaticFontSize: the slider changes
+    // the size at every step of a drag, and a save (the store's lock, a
+    // write and its syncs) at every step would cost far more than the drag.
+    static void keepStaticFontSize(int size);
+    // Saves the defaults when a size kept since the last save is not saved
+    // yet; nothing otherwise.
+    static void saveStaticFontSize();
     // The stored shared size; none when the entry is missing or is not a
     // number.
     static std::optional<int> staticFontSize();

@@ -16,7 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <typeinfo>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace font_size_slider_component_test {
 
@@ -172,6 +176,111 @@ TEST(FontSizeSliderComponent, RollingTextsFollowTheSliderAndKeepTheSizeAcrossVis
     EXPECT_EQ(fontSlider(fixture, "s").slider->value(), 30);
     EXPECT_EQ(rolling(fixture, "t").label()->font(), gfx::Font::system(30));
     EXPECT_EQ(rolling(fixture, "n").label()->font(), gfx::Font::system(14));
+}
+
+namespace {
+
+// Counts the saves of the user defaults from its making on: each save puts
+// a new file in place of the store's file.
+class DefaultsSaves {
+public:
+    DefaultsSaves() {
+        const std::filesystem::path file = base::UserDefaults::standard().filePath();
+        name_ = file.filename().string();
+        std::filesystem::create_directories(file.parent_path());
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        if (fd_ >= 0) EXPECT_GE(::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO), 0);
+    }
+    ~DefaultsSaves() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int count() {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) ++saves_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return saves_;
+    }
+
+private:
+    int fd_ = -1;
+    int saves_ = 0;
+    std::string name_;
+};
+
+// The shared size as the store's file holds it, as another process reads it.
+base::Value savedSize() {
+    const std::filesystem::path file = base::UserDefaults::standard().filePath();
+    return base::UserDefaults::openForTests(file.parent_path().string())->get("SStaticFontSize");
+}
+
+} // namespace
+
+TEST(FontSizeSliderComponent, ADragKeepsEverySizeAtOnceAndSavesTheLastOneOnce) {
+    struct Case {
+        const char* name;
+        bool release;   // the thumb is let go; otherwise the page goes mid-drag
+    };
+    const Case cases[] = {{"let go", true}, {"page turned mid-drag", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::UserDefaults::standard().remove("SStaticFontSize");
+        base::UserDefaults::standard().synchronize();
+        ImagePage fixture;
+        const std::string words = "Text that the reader makes larger with the slider on this page";
+        auto first = page("p1", {slider("s", gfx::Rect{100, 900, 300, 40},
+                                        "<MinSize>12</MinSize><MaxSize>42</MaxSize><CurrentSize>12</CurrentSize>"),
+                                 rollingText("t", gfx::Rect{0, 0, 400, 300},
+                                             plainData(words, 12, "<IsStaticText>true</IsStaticText>"))});
+        auto other = page("p2", {rollingText("o", gfx::Rect{0, 0, 400, 300},
+                                             plainData(words, 14, "<IsStaticText>true</IsStaticText>"))});
+        show(fixture, first);
+        FontSizeSliderComponent& s = fontSlider(fixture, "s");
+        ASSERT_EQ(savedSize(), base::Value(12)) << "the first static text read stores its size";
+        DefaultsSaves saves;
+
+        // Thirty steps, each a size larger: the text and the stored size
+        // follow every step, and nothing is saved meanwhile.
+        const gfx::Rect thumb = s.slider->thumbRect();
+        const gfx::Point start{100 + thumb.midX(), 900 + thumb.midY()};
+        const float pointsPerSize = (300 - thumb.size.width) / (42 - 12);
+        ui::Touches::down(1, start);
+        fixture.run(0.02);
+        for (int step = 1; step <= 30; ++step) {
+            ui::Touches::move(1, gfx::Point{start.x + (float(step) + 0.5f) * pointsPerSize, start.y});
+            fixture.run(1.0 / 30);
+            const int size = 12 + step;
+            ASSERT_EQ(int(s.slider->value()), size) << step;
+            EXPECT_EQ(rolling(fixture, "t").label()->font(), gfx::Font::system(float(size))) << step;
+            EXPECT_EQ(base::UserDefaults::standard().get("SStaticFontSize"), base::Value(size)) << step;
+        }
+        EXPECT_EQ(saves.count(), 0) << "no save while the thumb moves";
+
+        if (c.release) {
+            ui::Touches::up(1);
+            fixture.run(0.1);
+        } else {
+            show(fixture, other);
+            EXPECT_EQ(rolling(fixture, "o").label()->font(), gfx::Font::system(42)) << "the next page has the size";
+            ui::Touches::up(1);
+            fixture.run(0.1);
+        }
+        EXPECT_EQ(saves.count(), 1);
+        EXPECT_EQ(savedSize(), base::Value(42));
+        // Nothing more to save: a tap on the slider writes nothing.
+        if (c.release) {
+            ui::Touches::tap(gfx::Point{380, 920});
+            fixture.run(0.1);
+            EXPECT_EQ(saves.count(), 1);
+        }
+    }
 }
 
 TEST(FontSizeSliderComponent, ATapRunsTheClickBehaviours) {

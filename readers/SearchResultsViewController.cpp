@@ -88,8 +88,14 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         currentChapterIndex = i;
         const auto& chapter = book->spineArray()[static_cast<std::size_t>(i)];
         if (!chapter->text() || countOccurrences(*chapter->text(), query) == 0) continue;
-        searchWebView = web::WebView::create(chapter->windowSize());
-        searchWebView->setHidden(true);
+        // One off-screen view serves chapter after chapter, its frame set to
+        // each chapter's window: no new page of the engine for each.
+        if (!searchWebView) {
+            searchWebView = web::WebView::create(chapter->windowSize());
+            searchWebView->setHidden(true);
+        } else if (searchWebView->frame() != chapter->windowSize()) {
+            searchWebView->setFrame(chapter->windowSize());
+        }
         searchWebView->setFileRoot(chapter->contentRoot());
         searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
@@ -107,13 +113,16 @@ void SearchResultsViewController::chapterTimedOut(unsigned generation) {
     if (generation != generation_ || !searchWebView) return;
     TRACE("search: chapter %d was not laid out within %.0f s: passed over", currentChapterIndex,
           Chapter::kLoadTimeLimit);
-    // What the chapter's marks answer from now on belongs to no search.
+    // What the chapter's marks answer from now on belongs to no search, and
+    // its view (the engine may still be running its scripts) goes.
     ++generation_;
+    dropWebView();
     chapterDone(generation_);
 }
 
 void SearchResultsViewController::endSearch() {
     base::RunLoop::main().cancel(this, kSearchLimitTag);
+    dropWebView();
     if (auto screen = epubViewController.lock()) screen->setSearching(false);
 }
 
@@ -199,7 +208,6 @@ void SearchResultsViewController::takeHits(const std::optional<std::string>& ans
 
 void SearchResultsViewController::chapterDone(unsigned generation) {
     base::RunLoop::main().cancel(this, kSearchLimitTag);
-    dropWebView();
     base::RunLoop::main().post([weak = weakSelf<SearchResultsViewController>()] {
         if (auto self = weak.lock()) {
             if (self->resultsTableView) self->resultsTableView->reloadData();

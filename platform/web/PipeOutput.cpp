@@ -49,18 +49,19 @@ bool PipeOutput::refill(Piece& piece) {
     std::memcpy(bytes.data(), piece.carry, piece.carried);
     std::size_t have = piece.carried;
     piece.carried = 0;
-    ssize_t n = 0;
-    if (piece.left > 0) {
-        do n = ::read(piece.fd, bytes.data() + have, std::min(piece.left, kFileChunk));
-        while (n < 0 && errno == EINTR);
-    }
-    if (n > 0) {
+    // Read until there is a whole 3 bytes to encode (a read may give less
+    // than it was asked for) or the file ends.
+    while (piece.left > 0 && have < 3) {
+        ssize_t n = ::read(piece.fd, bytes.data() + have, std::min(piece.left, kFileChunk + 2 - have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // The end, or a file that ended sooner than it said (or failed
+            // to read): what was read goes, with its padding.
+            piece.left = 0;
+            break;
+        }
         have += static_cast<std::size_t>(n);
         piece.left -= static_cast<std::size_t>(n);
-    } else {
-        // The end, or a file that ended sooner than it said (or failed to
-        // read): what was read goes, with its padding.
-        piece.left = 0;
     }
     std::size_t whole = piece.left == 0 ? have : have - have % 3;
     piece.carried = have - whole;
@@ -75,7 +76,10 @@ PipeOutput::Result PipeOutput::write(const Writer& writer, std::size_t budget) {
     while (!pieces_.empty()) {
         Piece& piece = pieces_.front();
         if (piece.at == piece.text.size()) {
-            if (!refill(piece)) pieces_.pop_front();
+            if (!refill(piece)) {
+                close(piece);
+                pieces_.pop_front();
+            }
             continue;
         }
         if (result.written >= budget) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +104,27 @@ TEST(PipeOutputTest, AFileSentAsLongAsItIsOrAsItSaid) {
         pipe.writeAll(output);
         EXPECT_EQ(pipe.taken, web::base64Encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), c.sent) + "!");
     }
+}
+
+// A read may give less than asked for (here a socket whose reads give two
+// bytes at a time): the file still goes whole, and is closed once read.
+TEST(PipeOutputTest, AFileReadAFewBytesAtATimeGoesWhole) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const std::string bytes = bytesOfFile(11);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const std::size_t n = std::min<std::size_t>(2, bytes.size() - at);
+        ASSERT_EQ(::write(ends[1], bytes.data() + at, n), static_cast<ssize_t>(n));
+    }
+    ::close(ends[1]);
+    PipeOutput output;
+    output.appendBase64File(ends[0], 100);
+    output.append("!");
+    FakePipe pipe;
+    pipe.writeAll(output);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(output.files(), 0u);
+    EXPECT_EQ(pipe.taken, web::base64Encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) + "!");
 }
 
 // Each byte is copied once: every write starts where the last one stopped,

@@ -91,6 +91,11 @@ TEST_F(Gesture, ArbitrationTable) {
     };
     auto tapAt = [] { ui::Touches::tap({150, 150}); };
     auto dragRight = [] { ui::Touches::drag({150, 150}, {300, 160}, 0.2, 10); };
+    auto doubleTapAt = [] {
+        ui::Touches::tap({150, 150});
+        base::RunLoop::main().advance(0.1);
+        ui::Touches::tap({152, 151});
+    };
     std::vector<Row> rows = {
         {"two taps on one view: the first added wins",
          [](Gesture& t, ui::View&, ui::View& in) {
@@ -196,6 +201,20 @@ TEST_F(Gesture, ArbitrationTable) {
              t.attach<ui::TapGestureRecognizer>(out, "outerTap");
          },
          tapAt, "inner.began outerTap.ended inner.ended"},
+        {"a double tap around a view that claims its touches leaves it its ended phases",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             t.attach<ui::TapGestureRecognizer>(out, "outerDoubleTap")->numberOfTapsRequired = 2;
+         },
+         doubleTapAt, "inner.began outerDoubleTap.ended inner.ended"},
+        {"a view that claims its touches keeps its double taps from a double tap yielding to inner views",
+         [](Gesture& t, ui::View& out, ui::View& in) {
+             static_cast<Probe&>(in).claims = true;
+             auto r = t.attach<ui::TapGestureRecognizer>(out, "pageDoubleTap");
+             r->numberOfTapsRequired = 2;
+             r->yieldsToInnerViews = true;
+         },
+         doubleTapAt, "inner.began inner.ended"},
         {"a drag takes the touch of a view that claims its touches, which gets a cancel",
          [](Gesture& t, ui::View& out, ui::View& in) {
              static_cast<Probe&>(in).claims = true;

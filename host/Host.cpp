@@ -10,6 +10,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Context.h"
 #include "platform/media/AudioOutput.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/render/Presenter.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -60,7 +61,7 @@ int runHeadless(const HostOptions& options, const std::optional<HostScript>& scr
             return 1;
         }
     }
-    if (options.seconds && !quit) loop.advance(*options.seconds);
+    if (options.seconds && !quit) media::MoviePlayer::runClockWithFilms(loop, loop.now() + *options.seconds);
     loop.runUntilIdle();
     return 0;
 }
@@ -83,7 +84,10 @@ std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, 
     render::Presenter::Options po;
     po.uprightSize = ui::Application::shared().uprightSize();
     po.scale = ui::Screen::main().scale();
-    po.zoom = options.zoom;
+    // Without a zoom asked for, a window larger than the display is made
+    // smaller to fit it; the screen keeps its points.
+    po.zoom = options.zoom.value_or(1.0f);
+    po.fitDisplay = !options.zoom;
     po.title = "bookloom";
     auto presenter = render::Presenter::open(
         po,

@@ -31,7 +31,8 @@ public:
 
     // The desktop window of a windowed run, showing the application's
     // screen at its upright size for the interface orientation of the
-    // moment, times the screen scale and --zoom. None when no window could
+    // moment, times the screen scale and --zoom (without --zoom, made
+    // smaller where it would not fit the display). None when no window could
     // be opened.
     static std::unique_ptr<render::Presenter> openWindow(const HostOptions& options, HostInput& input);
     // Joins the window to the loop: at the end of every turn the window

@@ -13,6 +13,8 @@
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "readers/EPubViewController.h"
+#include "readers/KXReaderViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,25 @@ std::pair<base::Strong<ui::ModalContentView>, base::Strong<ui::View>> topTextPop
     return {};
 }
 
+// Left and Right in a document book's reader screen turn its pages, as its
+// swipes and edge taps do; YES for them (also at the first or last page,
+// where nothing turns), NO for the other keys.
+bool readerKey(const bookLoom& book, std::string_view name) {
+    if (name != "left" && name != "right") return false;
+    const bool forward = name == "right";
+    const auto& controller = book.bookController;
+    if (!controller) return false;
+    if (auto epub = std::dynamic_pointer_cast<EPubViewController>(controller->ePubViewController)) {
+        epub->turnPage(forward);
+        return true;
+    }
+    auto pdf = std::dynamic_pointer_cast<KXReaderViewController>(controller->readerViewController);
+    if (!pdf || !pdf->isPDFBookType) return false;
+    if (forward) pdf->incrementPageNumber();
+    else pdf->decrementPageNumber();
+    return true;
+}
+
 } // namespace
 
 base::Strong<ui::Responder> HostInput::popupTextField() { return topTextPopup().second; }
@@ -135,11 +156,17 @@ bool HostInput::pressKey(std::string_view name) {
         }
         return true;
     }
-    if (name == "escape") return false;
+    // Esc closes what lies on top (a popup, a navigation view, a full-screen
+    // view, a popover), frontmost window first; NO when nothing is open.
+    if (name == "escape") {
+        for (const auto& window : ui::Application::shared().windowsFrontToBack())
+            if (window && ui::View::escapeFrontmost(*window)) return true;
+        return false;
+    }
     base::Strong<bookLoom> book = bookLoom::openedBook();
     base::Strong<KXPageTurner> turner =
         book && book->bookController ? book->bookController->getFlipController() : nullptr;
-    if (!turner) return false;
+    if (!turner) return book && readerKey(*book, name);
     // A key pressed while the pages turn is kept by the turner for the
     // turn's end.
     if (name == "left") turner->pressPageKey(KXPageTurner::PageKey::Previous);

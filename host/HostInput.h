@@ -26,10 +26,10 @@ public:
     void textTyped(const std::string& text) override;
     void rotateDevice(int orientation) override;
     void tilt(float dx, float dy) override;
-    // "left" and "right" turn the open book to its previous and next page,
-    // "home" to its home page, "back" back to the page before the current
-    // one in its go-back history; NO when no book with a page turner is
-    // open.
+    // "left" and "right" turn the open book to its previous and next page
+    // (in a PDF or EPUB book's reader screen too), "home" to its home page,
+    // "back" back to the page before the current one in its go-back
+    // history; NO when no book with a page turner or reader screen is open.
     bool key(const std::string& name) override { return pressKey(name); }
     void lifecycle(render::LifecycleEvent event) override;
 
@@ -41,10 +41,12 @@ public:
     static void typeText(const std::string& text);
 
     // The page keys of the window and of scripts: "left", "right", "home",
-    // "back", and "escape", which closes an open popup with a text field.
-    // Logs "host key NAME"; YES when an open book's turner took it, or the
-    // popup. While a popup with a text field is open no key turns a page:
-    // the keys are its own (YES, and nothing happens for a page key).
+    // "back", and "escape", which closes what lies on top of the screen (a
+    // popup, the thumbnails, a full-screen photo, a reader's popover).
+    // Logs "host key NAME"; YES when an open book's turner took it, or Esc
+    // closed something (NO: nothing was open, and the window quits). While
+    // a popup with a text field is open no key turns a page: the keys are
+    // its own (YES, and nothing happens for a page key).
     static bool pressKey(std::string_view name);
 
     // The text field of the popup open over the screen (the topmost one

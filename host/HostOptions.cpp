@@ -39,15 +39,17 @@ std::string HostOptions::usage() {
            "  --on-close WHAT  when the book is closed: quit (the default) or reopen it\n"
            "  --device NAME    the device profile (default: tablet)\n"
            "  --seconds N      quit after N seconds (of the virtual clock when headless)\n"
-           "  --zoom F         window zoom (default: 1)\n"
+           "  --zoom F         window zoom (default: 1, or less to fit the screen)\n"
            "  --album DIR      the photo album folder\n"
            "  --share          show the panels' share button; a share request is printed\n"
            "                   on standard output (nothing is sent anywhere)\n"
            "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
            "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
-           "Up/Down) tilt it, Esc quits. Drag to turn pages; Ctrl + drag pinches. While a\n"
-           "popup with a text field is open the keys are its own: typing and Backspace edit\n"
-           "the field, Return searches, Esc closes the popup.\n";
+           "Up/Down) tilt it. Esc closes what lies on top (a popup, the thumbnails, a\n"
+           "full-screen photo, a reader's chapter list) and quits when nothing is open.\n"
+           "Drag to turn pages; Ctrl + drag pinches. While a popup with a text field is\n"
+           "open the keys are its own: typing and Backspace edit the field, Return\n"
+           "searches, Esc closes the popup.\n";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {

@@ -19,7 +19,9 @@ struct HostOptions {
     std::string shots;           // where shots go ("." when empty)
     std::string device = "tablet";
     std::optional<double> seconds;   // run this long, then quit
-    float zoom = 1;              // window pixels per screen pixel
+    // Window pixels per screen pixel; none: 1, or less where the window
+    // would not fit the display.
+    std::optional<float> zoom;
     bool help = false;
 
     // None (and a message) for an unknown option, a missing value, an

@@ -5,6 +5,7 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -295,13 +296,19 @@ long HostScript::residentKilobytes() {
 
 namespace {
 
-// A wait moves the virtual clock. While the web engine's browser runs, its
-// answers come in real time, so the wait is then taken in short steps, each
-// also given as much real time to let those answers arrive; without the
-// browser the clock jumps at once, as the golden sessions expect.
+// A wait moves the virtual clock a frame at a time, waiting for films as
+// they are opened and decoded in real time (MoviePlayer::runClockWithFilms),
+// so a shot shows a film's picture, not the black before it. While the web
+// engine's browser runs, its answers come in real time too, so the wait is
+// then taken in short steps, each also given as much real time to let those
+// answers arrive.
 void waitFor(base::RunLoop& loop, double seconds) {
+    if (!(seconds > 0)) {
+        loop.advance(0);
+        return;
+    }
     if (!web::Browser::shared().isRunning()) {
-        loop.advance(seconds);
+        media::MoviePlayer::runClockWithFilms(loop, loop.now() + seconds);
         return;
     }
     constexpr double kStep = 0.02;
@@ -309,7 +316,7 @@ void waitFor(base::RunLoop& loop, double seconds) {
     while (left > 0) {
         const double step = std::min(kStep, left);
         std::this_thread::sleep_for(std::chrono::duration<double>(step));
-        loop.advance(step);
+        media::MoviePlayer::runClockWithFilms(loop, loop.now() + step);
         left -= step;
     }
 }

@@ -60,4 +60,10 @@ public:
     virtual void popdown() {}
     // Reload the thumbnails from the lists.
     virtual void refresh() {}
+    // Esc puts a shown view away, as its close button does.
+    bool performEscape() override {
+        if (!isPoped) return false;
+        popdown();
+        return true;
+    }
 };

@@ -507,6 +507,12 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
         makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
 
+bool EPubViewController::turnPage(bool forward) {
+    if (!curPageViewController) return false;
+    return curPageViewController->turnPage(forward ? ui::PageViewControllerNavigationDirection::Forward
+                                                   : ui::PageViewControllerNavigationDirection::Reverse);
+}
+
 void EPubViewController::showPosition(int pageNumber) {
     currentPageLabel->setText(pageText(pageNumber, totalPagesCount));
     if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(pageNumber) * 100 / totalPagesCount), true);

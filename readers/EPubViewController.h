@@ -58,6 +58,9 @@ public:
     void loadEpub(const std::string& fileUrl);
     // The archive is still being unpacked and read.
     bool isOpening() const;
+    // Turns to the next page (forward) or the one before, as a swipe does;
+    // NO when there is none that way or a turn is under way.
+    bool turnPage(bool forward);
     void setBookController(const base::Weak<KXBookControllerLink>& controller) { bookController = controller; }
     void setIsHideBackBtn(bool hide);
     bool getIsHideBackBtn() const { return isHideBackBtn; }

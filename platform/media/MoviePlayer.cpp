@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +33,18 @@ constexpr float kBarHeight = 32;
 constexpr float kButtonWidth = 36;
 // The sound is moved back to the picture's position when it drifts further.
 constexpr double kMaxDrift = 0.2;
+
+// The players alive now, for the clock that waits for their films (main
+// thread only). A player leaves the list when it is let go.
+std::vector<MoviePlayer*>& livePlayers() {
+    static std::vector<MoviePlayer*> players;
+    return players;
+}
+
+void forget(MoviePlayer* player) {
+    auto& players = livePlayers();
+    players.erase(std::remove(players.begin(), players.end(), player), players.end());
+}
 
 ui::ContentMode contentModeFor(MovieScalingMode mode) {
     switch (mode) {
@@ -256,9 +269,38 @@ MoviePlayer::MoviePlayer(std::string url) : url_(std::move(url)) {
     view_ = base::make<MovieView>();
     view_->build();
     view_->picture->setContentMode(contentModeFor(scalingMode_));
+    livePlayers().push_back(this);
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() { forget(this); }
+
+void MoviePlayer::waitForFirstPictures() {
+    // A copy: nothing here makes or ends a player, but the list is the
+    // main thread's and is read only once.
+    const std::vector<MoviePlayer*> players = livePlayers();
+    for (MoviePlayer* player : players) {
+        if (!player->isLoaded() || player->failedToOpen() || player->readyForDisplay() || player->firstPictureWaited_)
+            continue;
+        player->firstPictureWaited_ = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstPictureWait);
+        while (player->queuedFrames() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void MoviePlayer::runClockWithFilms(base::RunLoop& loop, double t) {
+    constexpr double kFramesPerSecond = 60;
+    if (!std::isfinite(t)) return;
+    while (loop.now() < t) {
+        const double frameEnd = (std::floor(loop.now() * kFramesPerSecond + 1e-6) + 1) / kFramesPerSecond;
+        loop.runUntil(std::min(t, frameEnd));
+        // Work handed to worker threads is waited for, and what it posted
+        // back (a film opened) is taken in at once: a film's worker may
+        // have finished just before this look, its answer still queued.
+        if (loop.tasksInFlight() > 0 || !livePlayers().empty()) loop.runUntilIdle();
+        waitForFirstPictures();
+    }
+}
 
 base::Strong<ui::View> MoviePlayer::view() const { return view_; }
 
@@ -345,6 +387,7 @@ void MoviePlayer::openFailed(const std::string& why) {
 }
 
 void MoviePlayer::teardown() {
+    forget(this);
     base::RunLoop::main().cancel(this);
     if (frameToken_) base::RunLoop::main().removeFrameObserver(frameToken_);
     frameToken_ = 0;

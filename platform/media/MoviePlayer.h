@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+namespace base { class RunLoop; }
 namespace ui {
 class View;
 }
@@ -113,6 +114,19 @@ public:
     static constexpr std::size_t kMaxQueuedFrames = 6;
     static constexpr std::size_t kMaxQueuedBytes = 48u * 1024u * 1024u;
 
+    // Films are opened and decoded on threads of their own, in real time,
+    // so a run on the virtual clock waits for them: this moves the loop's
+    // clock to `t` a frame at a time, and after each frame waits for work
+    // handed to worker threads (a film being opened) and for the first
+    // picture of each film opened since (a few seconds of real time at
+    // most for each), so that a film opens, shows and ends at the same
+    // point of the timeline in every run, as within a frame on the real
+    // clock. A jump straight to t would pass a film's whole run before the
+    // film was even open. Nothing when t is not later than now.
+    static void runClockWithFilms(base::RunLoop& loop, double t);
+    // The longest wait for one film's first picture, in seconds.
+    static constexpr int kFirstPictureWait = 5;
+
 protected:
     void teardown() override;
 
@@ -137,7 +151,13 @@ private:
     void updateControls();
     void updateFrameObserver();
 
+    // Waits for the first picture of every film opened whose first picture
+    // has not shown or been waited for yet.
+    static void waitForFirstPictures();
+
     std::string url_;
+    // Its first picture was waited for (runClockWithFilms).
+    bool firstPictureWaited_ = false;
     bool fake_ = false;
     bool loaded_ = false;
     bool failed_ = false;

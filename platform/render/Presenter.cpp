@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace render {
 
@@ -65,11 +66,19 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction 
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     std::unique_ptr<Presenter> p(new Presenter(options, std::move(draw), input));
+    // A window that will be fitted opens at its fitted size on the first
+    // display, where it is centred; placeWindow fits it again to the
+    // display it is on.
+    SDL_Rect first{};
+    if (options.fitDisplay && (SDL_GetDisplayUsableBounds(0, &first) == 0 || SDL_GetDisplayBounds(0, &first) == 0))
+        p->zoom_ = fittedZoom({first.x, first.y, first.w, first.h}, options.uprightSize, options.scale, options.zoom);
     float ps = p->pixelScale();
     p->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   int(std::lround(options.uprightSize.width * ps)),
                                   int(std::lround(options.uprightSize.height * ps)), 0);
     if (!p->window_) return nullptr;   // the destructor shuts the subsystem down
+    // SDL centres a window larger than the display with its top-left off
+    // it: placed again, its top bar and left side stay in reach.
     p->placeWindow();
     ensureWakeEvent();
     SDL_StopTextInput();
@@ -77,7 +86,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction 
 }
 
 Presenter::Presenter(const Options& options, DrawFunction draw, PresenterInput* input)
-    : options_(options), draw_(std::move(draw)), input_(input) {}
+    : options_(options), zoom_(options.zoom), draw_(std::move(draw)), input_(input) {}
 
 Presenter::~Presenter() {
     detach();
@@ -132,8 +141,6 @@ void Presenter::setTextInput(bool on) {
 void Presenter::setUprightSize(gfx::Size size) {
     if (!(size.width > 0) || !(size.height > 0)) return;
     options_.uprightSize = size;
-    float ps = pixelScale();
-    SDL_SetWindowSize(window_, int(std::lround(size.width * ps)), int(std::lround(size.height * ps)));
     placeWindow();
     needsDisplay_ = true;
     redrawAll_ = true;
@@ -149,16 +156,55 @@ DeviceBox Presenter::windowPlacement(const DeviceBox& display, int width, int he
             height};
 }
 
-void Presenter::placeWindow() {
-    if (!window_) return;
+float Presenter::fittedZoom(const DeviceBox& display, gfx::Size upright, float scale, float zoom) {
+    if (!(upright.width > 0) || !(upright.height > 0) || !(scale > 0) || !(zoom > 0) || display.width <= 0 ||
+        display.height <= 0)
+        return zoom;
+    // The window's pixels as open and setUprightSize make them.
+    const auto fits = [&](float z) {
+        const float ps = scale * z;
+        return std::lround(upright.width * ps) <= display.width && std::lround(upright.height * ps) <= display.height;
+    };
+    if (fits(zoom)) return zoom;
+    float z = float(std::min(double(display.width) / (double(upright.width) * scale),
+                             double(display.height) / (double(upright.height) * scale)));
+    // Rounding may leave the window a pixel too large: a hair less.
+    for (int i = 0; i < 64 && z > 0 && !fits(z); ++i) z = std::nextafter(z, 0.0f);
+    return z > 0 ? std::min(z, zoom) : zoom;
+}
+
+std::optional<DeviceBox> Presenter::usableArea() const {
+    if (!window_) return std::nullopt;
     const int index = SDL_GetWindowDisplayIndex(window_);
     SDL_Rect area{};
     if (index < 0 || (SDL_GetDisplayUsableBounds(index, &area) != 0 && SDL_GetDisplayBounds(index, &area) != 0))
-        return;
-    if (area.w <= 0 || area.h <= 0) return;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const DeviceBox at = windowPlacement({area.x, area.y, area.w, area.h}, w, h);
+        return std::nullopt;
+    // The window manager's frame around the window takes room too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const DeviceBox inside{area.x + std::max(left, 0), area.y + std::max(top, 0),
+                           area.w - std::max(left, 0) - std::max(right, 0),
+                           area.h - std::max(top, 0) - std::max(bottom, 0)};
+    if (inside.width <= 0 || inside.height <= 0) return std::nullopt;
+    return inside;
+}
+
+void Presenter::placeWindow() {
+    if (!window_) return;
+    const std::optional<DeviceBox> area = usableArea();
+    if (options_.fitDisplay && area)
+        zoom_ = fittedZoom(*area, options_.uprightSize, options_.scale, options_.zoom);
+    const float ps = pixelScale();
+    const int w = int(std::lround(options_.uprightSize.width * ps));
+    const int h = int(std::lround(options_.uprightSize.height * ps));
+    int shownW = 0, shownH = 0;
+    SDL_GetWindowSize(window_, &shownW, &shownH);
+    if (shownW != w || shownH != h) {
+        SDL_SetWindowSize(window_, w, h);
+        redrawAll_ = true;
+    }
+    if (!area) return;
+    const DeviceBox at = windowPlacement(*area, w, h);
     SDL_SetWindowPosition(window_, at.x, at.y);
 }
 
@@ -336,11 +382,26 @@ gfx::Point Presenter::pinchPivot(gfx::Point press, gfx::Size upright) {
     return {float(press.x + kPinchHalfSpan * dx / length), float(press.y + kPinchHalfSpan * dy / length)};
 }
 
+gfx::Point Presenter::pinchMirror(gfx::Point press, gfx::Point pivot, gfx::Point finger) {
+    // The line the fingers started on, from the pivot out to the press.
+    const double ux0 = double(press.x) - pivot.x, uy0 = double(press.y) - pivot.y;
+    const double length = std::hypot(ux0, uy0);
+    if (!(length > 1e-3) || !std::isfinite(length)) return {2 * pivot.x - finger.x, 2 * pivot.y - finger.y};
+    const double ux = ux0 / length, uy = uy0 / length;
+    // The finger from the pivot: along that line, and across it.
+    const double dx = double(finger.x) - pivot.x, dy = double(finger.y) - pivot.y;
+    const double along = dx * ux + dy * uy;
+    const double acrossX = dx - along * ux, acrossY = dy - along * uy;
+    const double kept = std::max(along, double(kPinchMinHalfSpan));
+    // The mirror image of the finger (pivot − offset), with the part along
+    // the line held at its least length.
+    return {float(double(finger.x) - 2 * (kept * ux + acrossX)), float(double(finger.y) - 2 * (kept * uy + acrossY))};
+}
+
 void Presenter::deliverTouches(TouchPhase phase, gfx::Point p) {
     if (!input_) return;
     if (pinching_) {
-        gfx::Point mirror{2 * pinchPivot_.x - p.x, 2 * pinchPivot_.y - p.y};
-        input_->touches(phase, {p, mirror});
+        input_->touches(phase, {p, pinchMirror(pressPoint_, pinchPivot_, p)});
     } else {
         input_->touches(phase, {p});
     }

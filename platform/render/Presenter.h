@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     // One finger (the left button, or a touch screen's first finger, which
     // SDL reports as the mouse), or two for a Ctrl + drag pinch: the second
     // finger mirrors the first about Presenter::pinchPivot, so the fingers
-    // start apart and a drag away from the pivot spreads them.
+    // start apart and a drag away from the pivot spreads them, one towards
+    // it closes them (Presenter::pinchMirror).
     virtual void touches(TouchPhase, const std::vector<gfx::Point>&) {}
     // Typed text, while text input is on; Return arrives as "\n" and
     // Backspace as "\b".
@@ -79,6 +81,10 @@ public:
         gfx::Size uprightSize{768, 1024};   // points
         float scale = 1;                    // screen scale
         float zoom = 1;                     // window zoom on top of it
+        // The window is made smaller when it would not fit its display: the
+        // zoom goes down until the whole window lies on the display's
+        // usable area (fittedZoom). Off, the zoom holds whatever the size.
+        bool fitDisplay = false;
         std::string title = "bookloom";
         // Redraw after every commit that changed a layer, and tick at 60 Hz
         // while the compositor has animations.
@@ -97,6 +103,16 @@ public:
     // middle, mostly on the same object as the first, and a drag towards
     // the screen's edge spreads the fingers, one back closes them.
     static gfx::Point pinchPivot(gfx::Point press, gfx::Size upright);
+    // The least distance between a Ctrl + drag pinch's fingers is twice
+    // this, in points.
+    static constexpr float kPinchMinHalfSpan = 5;
+    // Where the second finger of a Ctrl + drag pinch pressed at `press`,
+    // mirrored about `pivot`, stands while the first is at `finger`: the
+    // mirror image of `finger`, except that the fingers never come closer
+    // than 2 × kPinchMinHalfSpan along the line they started on. A drag
+    // back past the pivot thus keeps the fingers on their sides, at their
+    // least distance, so an inward drag stays a closing pinch.
+    static gfx::Point pinchMirror(gfx::Point press, gfx::Point pivot, gfx::Point finger);
 
     // None when SDL cannot open a window (no display and no offscreen driver).
     static std::unique_ptr<Presenter> open(const Options& options, DrawFunction draw, PresenterInput* input);
@@ -127,6 +143,12 @@ public:
     void setDamageFunction(DamageFunction damage);
     void setCoverFunction(CoverFunction cover) { cover_ = std::move(cover); }
 
+    // The zoom at most `zoom` at which a screen of `upright` points, at
+    // `scale` pixels per point, fits on a display's usable area: `zoom`
+    // itself when the window fits at it, else the largest zoom whose window
+    // (its size rounded to whole pixels as the window takes it) fits.
+    static float fittedZoom(const DeviceBox& display, gfx::Size upright, float scale, float zoom);
+
     // Where a window of width × height pixels goes on a display whose
     // usable area is `display`: centred on it, but never with its top-left
     // corner off it (a window larger than the display reaches past its
@@ -134,12 +156,14 @@ public:
     // reach).
     static DeviceBox windowPlacement(const DeviceBox& display, int width, int height);
 
-    // A rotation changes the upright size: the window follows, and is
-    // placed again on its display (windowPlacement).
+    // A rotation changes the upright size: the window follows, fitted to
+    // its display when asked, and is placed again on it (windowPlacement).
     void setUprightSize(gfx::Size size);
     gfx::Size uprightSize() const { return options_.uprightSize; }
-    // Window pixels per screen point (scale × zoom).
-    float pixelScale() const { return options_.scale * options_.zoom; }
+    // Window pixels per screen point (scale × zoom, the zoom lowered to fit
+    // the display when asked).
+    float pixelScale() const { return options_.scale * zoom_; }
+    float zoom() const { return zoom_; }
 
     // Draws now and shows the frame. Returns false when SDL failed.
     bool present();
@@ -166,10 +190,17 @@ private:
     void deliverTouches(TouchPhase phase, gfx::Point p);
     // Keeps a frame observer registered while frames are wanted.
     void wantFrames(bool want);
-    // Puts the window where windowPlacement says on its display.
+    // Sizes the window for the upright size (fitted to its display when
+    // asked) and puts it where windowPlacement says on that display.
     void placeWindow();
+    // The usable area of the window's display, less the window's own
+    // borders, as the window's inside may take it; none when SDL cannot
+    // tell.
+    std::optional<DeviceBox> usableArea() const;
 
     Options options_;
+    // The zoom in force: options_.zoom, or less to fit the display.
+    float zoom_ = 1;
     DrawFunction draw_;
     PresenterInput* input_ = nullptr;
     SDL_Window* window_ = nullptr;

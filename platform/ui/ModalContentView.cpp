@@ -85,6 +85,12 @@ void ModalContentView::touchesEnded(const TouchSet& touches, const Event* /*even
     touchBeganOutside_ = false;
 }
 
+bool ModalContentView::performEscape() {
+    if (!shown_) return false;
+    dismiss(true);
+    return true;
+}
+
 void ModalContentView::teardown() {
     shown_ = false;
     onDismiss = nullptr;

@@ -43,6 +43,9 @@ public:
     // Whether a tap beside the content dismisses (YES by default).
     bool dismissesOnBackgroundTap = true;
 
+    // Esc dismisses a shown popup (animated).
+    bool performEscape() override;
+
     void touchesBegan(const TouchSet& touches, const Event* event) override;
     void touchesEnded(const TouchSet& touches, const Event* event) override;
     void layoutSubviews() override;

@@ -114,6 +114,12 @@ void PageViewController::finishInteractive(bool completed) {
     }, "", true);
 }
 
+bool PageViewController::turnPage(PageViewControllerNavigationDirection direction) {
+    if (panTurning_ || !beginInteractive(direction)) return false;
+    finishInteractive(true);
+    return true;
+}
+
 void PageViewController::handlePan() {
     if (!pan_) return;
     auto v = view();

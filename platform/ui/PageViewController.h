@@ -70,6 +70,12 @@ public:
     void setViewControllers(const ViewControllerList& controllers, PageViewControllerNavigationDirection direction,
                             bool animated, std::function<void(bool finished)> completion = {});
 
+    // A turn as a completed swipe makes it (a key's): the data source is
+    // asked, willTransitionTo, the animated turn, then didFinishAnimating
+    // (YES, previous, YES). NO, and nothing happens, when there is no page
+    // that way, a swipe is turning, or interaction is off.
+    bool turnPage(PageViewControllerNavigationDirection direction);
+
     // Test hooks for gesture turns.
     bool beginInteractive(PageViewControllerNavigationDirection direction);
     void finishInteractive(bool completed);

@@ -111,6 +111,12 @@ void PinchFullscreenView::moveToFullscreen(bool animated) {
                   done);
 }
 
+bool PinchFullscreenView::performEscape() {
+    if (!fullscreen_ && !moving_) return false;
+    moveBack(true);
+    return true;
+}
+
 void PinchFullscreenView::moveBack(bool animated) {
     if (!fullscreen_ || moving_) return;
     auto keep = strongSelf<PinchFullscreenView>();

@@ -69,6 +69,9 @@ public:
     // Moves back into the place the view came from; nothing when it is not
     // full screen or a move runs.
     void moveBack(bool animated);
+    // Esc moves a full-screen view back (animated); one moving back still
+    // takes it.
+    bool performEscape() override;
 
     const base::Strong<PinchGestureRecognizer>& pinchRecognizer() const { return pinch_; }
     const base::Strong<TapGestureRecognizer>& tapRecognizer() const { return tap_; }

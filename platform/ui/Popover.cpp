@@ -30,6 +30,13 @@ public:
     void touchesMoved(const TouchSet&, const Event*) override {}
     void touchesEnded(const TouchSet&, const Event*) override {}
     void touchesCancelled(const TouchSet&, const Event*) override {}
+    // Esc is a touch outside the panel.
+    bool performEscape() override {
+        if (!onTouch) return false;
+        auto fn = onTouch;
+        fn();
+        return true;
+    }
 };
 
 // Popovers shown now; a test reset closes them.

@@ -2,8 +2,8 @@
 // A popover: a content controller's view in a panel of a given content
 // size, placed next to an anchor. It sits below the anchor when there is
 // room, else above, else beside it, and always inside the screen. A touch
-// outside dismisses it (animated) and calls the delegate's didDismiss; that
-// touch goes no further. dismiss() by code does not call the delegate. The
+// outside, or Esc (View::escapeFrontmost), dismisses it (animated) and calls
+// the delegate's didDismiss; that touch goes no further. dismiss() by code does not call the delegate. The
 // popover stays alive while it is shown.
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/View.h"

@@ -546,6 +546,15 @@ base::Strong<View> View::hitTest(gfx::Point p, const Event* event) {
 
 bool View::pointInside(gfx::Point p, const Event*) { return bounds().contains(p); }
 
+bool View::escapeFrontmost(View& root) {
+    if (root.isHidden() || root.alpha() < 0.01f) return false;
+    // A copy: a view that closes may take itself out of the list.
+    auto subs = root.subviews_;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (*it && escapeFrontmost(**it)) return true;
+    return root.performEscape();
+}
+
 Responder* View::nextResponder() const {
     if (auto vc = controller_.lock()) return vc.get();
     return superview_;

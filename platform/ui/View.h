@@ -208,6 +208,17 @@ public:
     // recognisers only once a touch can reach them makes them here.
     virtual void prepareGestureRecognizers() {}
 
+    // ---- the escape key ----
+    // A desktop's Esc key closes what lies on top. A view that stands over
+    // the screen to be closed again (a popup, a full-screen view, a
+    // navigation view) closes itself here and answers YES; NO here.
+    virtual bool performEscape() { return false; }
+    // Offers Esc to the views of `root`'s tree, frontmost first: the
+    // subviews from the last to the first, each before the view that holds
+    // it. Hidden and transparent views, and what they hold, are passed
+    // over. YES when a view took it (the offer ends there).
+    static bool escapeFrontmost(View& root);
+
     // The controller whose root view this is (set by the controller).
     base::Strong<ViewController> viewController() const { return controller_.lock(); }
     void setViewController(const base::Weak<ViewController>& controller) { controller_ = controller; }

@@ -17,6 +17,9 @@
 #include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
 #include "page/KXPageTurner.h"
+#include "panel/KXNavView.h"
+#include "readers/KXReaderViewController.h"
+#include "readers/ReaderDocument.h"
 #include "panel/KXSearchViewController.h"
 #include "tests/support/TempDir.h"
 
@@ -253,10 +256,13 @@ TEST_F(HostWithBook, TheWindowTurnsWithALandscapeBookOpenedUpright) {
     HostInput input;
     std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
     ASSERT_TRUE(window) << SDL_GetError();
+    // Upright it is taller than the offscreen display (1024 x 768): it
+    // opens fitted on it, the screen keeping its points.
     int w = 0, h = 0;
     SDL_GetWindowSize(window->window(), &w, &h);
-    EXPECT_EQ(w, 768);
-    EXPECT_EQ(h, 1024);
+    EXPECT_EQ(w, 576);
+    EXPECT_EQ(h, 768);
+    EXPECT_FLOAT_EQ(window->zoom(), 0.75f);
     base::RunLoop& loop = base::RunLoop::main();
     std::function<void()> detach = Host::attachWindow(*window, loop);
     launch(sampleBook(), false);
@@ -264,6 +270,7 @@ TEST_F(HostWithBook, TheWindowTurnsWithALandscapeBookOpenedUpright) {
     SDL_GetWindowSize(window->window(), &w, &h);
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
+    EXPECT_FLOAT_EQ(window->zoom(), 1.0f);   // it fits as it is
     ASSERT_TRUE(window->present());
 
     // The window's picture is the screen's: sampled across the whole page,
@@ -633,6 +640,85 @@ TEST_F(HostWithBook, KeysGoToAnOpenPopupWithATextFieldAndTurnNoPage) {
     EXPECT_TRUE(window->terminated());
     base::setEventLogSink({});
     detach();
+}
+
+// The page keys turn the PDF reader's pages as its edge strips do: one
+// page a press, nothing before the first or past the last; Home and
+// Backspace have nothing to do there.
+TEST_F(HostWithBook, PageKeysTurnThePdfReadersPages) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    launch(std::string(SAMPLE_BOOK_DIR) + "-pdf", false);
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.advance(3);
+    auto reader =
+        std::dynamic_pointer_cast<KXReaderViewController>(bookLoom::openedBook()->bookController->readerViewController);
+    ASSERT_TRUE(reader && reader->getDocument());
+    const int count = reader->getDocument()->pageCount();
+    ASSERT_GE(count, 3);
+    struct Step {
+        const char* key;
+        bool taken;
+        int page;
+    };
+    std::vector<Step> steps{{"left", true, 1}, {"right", true, 2}, {"right", true, 3}, {"left", true, 2},
+                            {"home", false, 2}, {"back", false, 2}};
+    for (int page = 3; page <= count + 1; ++page) steps.push_back({"right", true, std::min(page, count)});
+    for (const Step& s : steps) {
+        EXPECT_EQ(HostInput::pressKey(s.key), s.taken) << s.key;
+        loop.advance(1);
+        EXPECT_EQ(reader->getDocument()->pageNumber(), s.page) << s.key << " to page " << s.page;
+    }
+}
+
+// Esc in the window closes what lies on top, one at a time, and the host
+// goes on: the thumbnails, a full-screen photo, the page search popup. Only
+// with nothing open does it quit.
+TEST_F(HostWithBook, EscClosesWhatLiesOnTopAndQuitsOnlyWhenNothingIsOpen) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    HostInput input;
+    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+    ASSERT_TRUE(window) << SDL_GetError();
+    base::RunLoop& loop = base::RunLoop::main();
+    // Off the loop again however the test ends.
+    struct Detach {
+        std::function<void()> off;
+        ~Detach() { off(); }
+    } detach{Host::attachWindow(*window, loop)};
+    launch(sampleBook(), false);
+    runScript("wait 4\n");
+    base::Strong<KXNavView> thumbnails = bookLoom::openedBook()->bookController->getFlipController()->getNavView();
+    ASSERT_TRUE(thumbnails);
+
+    auto esc = [&loop] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        loop.advance(1.5);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"the thumbnails", [&] { runScript("tap 94 38\nwait 1.5\n"); }, [&] { return thumbnails->isPoped; }},
+        {"the full-screen photo", [&] { runScript(std::string(kToGallery) + "tap 512 330\nwait 1.5\n"); },
+         [&] { return galleryPinchView() && galleryPinchView()->isFullscreen(); }},
+        {"the page search", [&] { runScript("tap 930 38\nwait 1\n"); },
+         [&] { return HostInput::textPopup() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        ASSERT_TRUE(c.isOpen()) << c.what;
+        esc();
+        EXPECT_FALSE(window->terminated()) << c.what;
+        EXPECT_FALSE(c.isOpen()) << c.what;
+    }
+    // Nothing open: Esc is not taken, and the window quits.
+    EXPECT_FALSE(HostInput::pressKey("escape"));
+    esc();
+    EXPECT_TRUE(window->terminated());
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -260,7 +261,8 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     EXPECT_EQ(o->shots, "/d");
     EXPECT_EQ(o->device, "phone");
     EXPECT_EQ(o->seconds, 2.5);
-    EXPECT_FLOAT_EQ(o->zoom, 0.5f);
+    ASSERT_TRUE(o->zoom);
+    EXPECT_FLOAT_EQ(*o->zoom, 0.5f);
 
     const char* plain[] = {"bookloom-host"};
     o = HostOptions::parse(1, plain);
@@ -268,6 +270,7 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     EXPECT_FALSE(o->headless);
     EXPECT_EQ(o->device, "tablet");
     EXPECT_FALSE(o->seconds);
+    EXPECT_FALSE(o->zoom);   // none asked for: the window may be fitted to the display
     EXPECT_TRUE(o->book.empty());
     EXPECT_TRUE(o->log.empty());
     EXPECT_FALSE(o->reopenOnClose);
@@ -447,6 +450,38 @@ TEST_F(HostRun, ProgramWritesTheScreenshotsOfAScriptedRun) {
     std::ifstream log(dir + "/out.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("line 3: the shot name must be a plain file name"), std::string::npos) << text;
+}
+
+// A headless shot of the sample's media page shows the film's picture, not
+// the stand-in shown before a film has opened: the scripted clock waits for
+// the film's opening and first picture, which its decoder makes in real
+// time, as a window shows them within a frame. The shot is taken two frames
+// after the film starts playing.
+TEST_F(HostRun, AHeadlessShotOfTheMediaPageShowsTheFilmsPicture) {
+    // From the cover through the night pages to the last one's button; the
+    // film starts 0.867 s after the tap.
+    const std::string script = writeScript("wait 4\ntap 230 678\nwait 2\nkey right\nwait 1\nkey right\nwait 1\n"
+                                           "tap 512 664\nwait 0.9\nshot media\n");
+    const std::string cmd = std::string("'") + BOOKLOOM_HOST_EXE + "' --headless --resources '" + BOOKLOOM_BINARY_DIR +
+                            "/resources' --book '" + SAMPLE_BOOK_DIR + "' --script '" + script + "' --shots '" + dir +
+                            "/shots' --log '" + dir + "/events.log' > '" + dir + "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream events(dir + "/events.log");
+    const std::string log((std::istreambuf_iterator<char>(events)), std::istreambuf_iterator<char>());
+    ASSERT_NE(log.find("movie play film.mp4"), std::string::npos) << log;
+    EXPECT_NE(log.find("MovieReadyForDisplayDidChange"), std::string::npos) << log;
+    auto shot = gfx::Image::fromFile(dir + "/shots/media.png");
+    ASSERT_TRUE(shot);
+    // The film (at 540, 110, 440 x 330) opens with its seven colour bars
+    // across the top: white, yellow, cyan, green, magenta, red, blue.
+    const std::uint32_t bars[] = {0xffffff, 0xffff00, 0x00ffff, 0x00ff00, 0xff00ff, 0xff0000, 0x0000ff};
+    for (int i = 0; i < 7; ++i) {
+        const int x = 540 + int((i + 0.5) * 440 / 7), y = 160;
+        const std::uint32_t p = shot->pixelAt(x, y);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int((p >> shift) & 0xff), int((bars[i] >> shift) & 0xff), 64)
+                << "bar " << i << " at " << x << "," << y << " is " << std::hex << p;
+    }
 }
 
 // On a machine without a sound card the host says once, in its own words,

@@ -169,6 +169,34 @@ TEST_F(EPubScreenTest, PagingNeighboursAndTurns) {
     EXPECT_EQ(screen->getCurPageIndex(), 3);
 }
 
+// The host's page keys turn the pages as swipes do: forward and back across
+// a chapter's end, nothing past either end of the book; the label, the
+// slider and the page shown follow. None while the book is being counted.
+TEST_F(EPubScreenTest, KeyTurnsGoAsSwipesDo) {
+    auto screen = open(book(2), {2, 1});
+    struct Step {
+        bool forward;
+        bool turns;
+        const char* label;
+        int chapter;
+    };
+    const Step steps[] = {
+        {false, false, "1/3", 0}, {true, true, "2/3", 0}, {true, true, "3/3", 1},
+        {true, false, "3/3", 1},  {false, true, "2/3", 0},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(screen->turnPage(s.forward), s.turns) << s.label;
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        EXPECT_EQ(label(*screen), s.label);
+        EXPECT_EQ(screen->getCurPageIndex(), shown(*screen).tag + 1);
+        EXPECT_EQ(shown(*screen).chapterIndex(), s.chapter) << s.label;
+    }
+    // While the book is counted again the keys turn nothing.
+    screen->increaseTextSizeClicked();
+    ASSERT_TRUE(screen->isPaginating());
+    EXPECT_FALSE(screen->turnPage(true));
+}
+
 // Every chapter is counted in the one off-screen view the screen keeps,
 // one after another.
 TEST_F(EPubScreenTest, ChaptersAreCountedInOneKeptOffScreenView) {

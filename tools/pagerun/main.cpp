@@ -19,7 +19,6 @@
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
 #include "book/KXStartUp.h"
-#include "components/media/VideoComponent.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXContainer.h"
 #include "page/KXPageController.h"
@@ -190,49 +189,6 @@ private:
     std::set<const KXContainer*> inGroup_;
 };
 
-// Films are decoded on threads of their own, in real time: the run waits
-// for them, so that a film opens, shows and ends at the same point of the
-// timeline in every run, as it would within a frame on the real clock.
-class FilmWait {
-public:
-    explicit FilmWait(base::Strong<KXPageController> pc) : pc_(std::move(pc)) {}
-
-    // Moves the virtual clock to t a frame at a time. After each frame,
-    // work handed to worker threads (a film being opened) is waited for,
-    // and so is the first picture of a film that has been opened, which is
-    // decoded ahead of its start (real time, a few seconds at most each). A jump straight to t would
-    // pass a film's whole run before the film was even open.
-    void runTo(double t) {
-        base::RunLoop& loop = base::RunLoop::main();
-        while (now() < t) {
-            const double frameEnd = (std::floor(now() * kFramesPerSecond + 1e-6) + 1) / kFramesPerSecond;
-            loop.runUntil(std::min(t, frameEnd));
-            if (loop.tasksInFlight() > 0) loop.runUntilIdle();
-            waitForFirstPictures();
-        }
-    }
-
-private:
-    static constexpr double kFramesPerSecond = 60;
-
-    void waitForFirstPictures() {
-        for (const auto& k : pc_->objects) {
-            auto video = k ? std::dynamic_pointer_cast<VideoComponent>(k->component) : nullptr;
-            if (!video || !video->player) continue;
-            const media::MoviePlayer& player = *video->player;
-            if (!player.isLoaded() || player.failedToOpen() || player.readyForDisplay() ||
-                !waited_.insert(&player).second)
-                continue;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (player.queuedFrames() == 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    base::Strong<KXPageController> pc_;
-    std::set<const media::MoviePlayer*> waited_;
-};
-
 // Web objects load and draw in the browser, in real time: before the shot
 // the run waits, the page's clock standing still, until each web view of
 // the page shows a picture (at most kWebWaitSeconds of real time in all).
@@ -358,7 +314,6 @@ int main(int argc, char** argv) {
     }
 
     Watcher watcher(pc);
-    FilmWait films(pc);
     auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Commit, [&watcher] { watcher.check(); });
     line("begin");
     pc->beginView();
@@ -366,13 +321,13 @@ int main(int argc, char** argv) {
 
     for (const auto& tap : o.taps) {
         if (tap.at > o.seconds) break;
-        films.runTo(tap.at);
+        media::MoviePlayer::runClockWithFilms(base::RunLoop::main(), tap.at);
         char buf[64];
         std::snprintf(buf, sizeof buf, "tap (%g, %g)", tap.point.x, tap.point.y);
         line(buf);
         ui::Touches::tap(tap.point);
     }
-    films.runTo(o.seconds);
+    media::MoviePlayer::runClockWithFilms(base::RunLoop::main(), o.seconds);
     line("end");
 
     int rc = 0;

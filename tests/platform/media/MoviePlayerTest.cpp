@@ -433,4 +433,38 @@ TEST(RealMoviePlayer, DecodesAheadOnlyAsFarAsItsQueueAllows) {
     EXPECT_LE(player->queuedFrames(), MoviePlayer::kMaxQueuedFrames);
 }
 
+// The clock of scripted runs waits for films: a film made and moved one
+// frame on it has opened with its first picture decoded, and once played it
+// shows that picture at the next frame, every time, however long its
+// opening and decoding took in real time; it ends at its duration.
+TEST(RealMoviePlayer, TheFilmClockWaitsForAFilmsOpeningAndFirstPicture) {
+    const std::string path = writeFilm("clock.mp4", {.seconds = 1.0, .width = 160, .height = 120});
+    constexpr double kFrame = 1.0 / 60;
+    for (int run = 0; run < 3; ++run) {
+        auto player = MoviePlayer::create(path);
+        player->setShouldAutoplay(false);
+        auto heard = Listener::on(player);
+        const double made = loop().now();
+        MoviePlayer::runClockWithFilms(loop(), made + kFrame);
+        EXPECT_NEAR(loop().now(), made + kFrame, 1e-9);
+        ASSERT_TRUE(player->isLoaded()) << "run " << run;
+        EXPECT_GT(player->queuedFrames(), 0u) << "run " << run;
+        player->play();
+        const double start = loop().now();
+        MoviePlayer::runClockWithFilms(loop(), start + 2 * kFrame);
+        EXPECT_TRUE(player->readyForDisplay()) << "run " << run;
+        ASSERT_TRUE(player->currentImage()) << "run " << run;
+        ASSERT_EQ(heard->count(kReady), 1) << "run " << run;
+        for (const auto& h : heard->heard)
+            if (h.name == kReady) EXPECT_LE(h.time - start, kFrame + 1e-9) << "run " << run;
+        MoviePlayer::runClockWithFilms(loop(), start + 1.5);
+        ASSERT_EQ(heard->count(kFinish), 1) << "run " << run;
+        EXPECT_NEAR(heard->heard.back().time - start, player->duration(), 1e-9);
+    }
+    // No time to move: the clock stays.
+    const double now = loop().now();
+    MoviePlayer::runClockWithFilms(loop(), now);
+    EXPECT_EQ(loop().now(), now);
+}
+
 } // namespace

@@ -280,6 +280,136 @@ TEST(Presenter, TheWindowIsCentredAndItsTopLeftCornerStaysOnTheScreen) {
     }
 }
 
+// A window that would not fit the display is made smaller, its zoom
+// lowered, until the whole of it lies on the display; one that fits keeps
+// its zoom. The screen keeps its points: only the window's pixels change.
+TEST(Presenter, AWindowLargerThanTheDisplayIsZoomedDownUntilItLiesWhollyOnIt) {
+    using render::DeviceBox;
+    struct Case {
+        const char* what;
+        DeviceBox display;
+        gfx::Size upright;
+        float scale, zoom;
+        int width, height;   // the fitted window
+    };
+    const Case cases[] = {
+        {"an upright reader on a 768-high screen", {0, 0, 1366, 768}, {768, 1024}, 1, 1, 576, 768},
+        {"the 2x tablet on a 1366 x 768 screen", {0, 0, 1366, 768}, {1024, 768}, 2, 1, 1024, 768},
+        {"the 2x tablet on a 1920 x 1080 screen", {0, 0, 1920, 1080}, {1024, 768}, 2, 1, 1440, 1080},
+        {"the 2x tablet upright on a 1920 x 1080 screen", {0, 0, 1920, 1080}, {768, 1024}, 2, 1, 810, 1080},
+        {"the tablet on a 1366 x 768 screen fits as it is", {0, 0, 1366, 768}, {1024, 768}, 1, 1, 1024, 768},
+        {"a zoom that fits is kept", {0, 0, 1920, 1080}, {100, 80}, 1, 2, 200, 160},
+        {"an area below a panel, on a second display", {1920, 40, 1280, 984}, {768, 1024}, 1, 1, 738, 984},
+        {"a width that does not divide evenly", {0, 0, 333, 1000}, {1000, 700}, 1, 1, 333, 233},
+    };
+    for (const Case& c : cases) {
+        const float zoom = Presenter::fittedZoom(c.display, c.upright, c.scale, c.zoom);
+        EXPECT_LE(zoom, c.zoom) << c.what;
+        const float ps = c.scale * zoom;
+        const int w = int(std::lround(c.upright.width * ps)), h = int(std::lround(c.upright.height * ps));
+        EXPECT_EQ(w, c.width) << c.what;
+        EXPECT_EQ(h, c.height) << c.what;
+        // Placed, the whole window lies on the display.
+        const DeviceBox at = Presenter::windowPlacement(c.display, w, h);
+        EXPECT_GE(at.x, c.display.x) << c.what;
+        EXPECT_GE(at.y, c.display.y) << c.what;
+        EXPECT_LE(at.x + at.width, c.display.x + c.display.width) << c.what;
+        EXPECT_LE(at.y + at.height, c.display.y + c.display.height) << c.what;
+    }
+}
+
+// In a real window: asked to fit, a screen larger than the display opens
+// wholly on it and follows a rotation, fitted again; with its zoom given
+// (not fitted) it opens as large as asked, its top-left corner on the
+// display, where SDL alone would centre it with that corner off it.
+TEST(Presenter, AWindowOpensOnTheDisplayFittedOrWithItsTopLeftCornerOnIt) {
+    SDL_Rect display{};
+    {
+        Fixture probe;
+        ASSERT_TRUE(probe.presenter) << SDL_GetError();
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(probe.presenter->window()), &display), 0);
+    }
+    // Three quarters of the display's width, and half as tall again as it.
+    const gfx::Size tall{float(display.w * 3 / 4), float(display.h * 3 / 2)};
+    auto open = [](gfx::Size upright, bool fit) {
+        Presenter::Options o;
+        o.uprightSize = upright;
+        o.fitDisplay = fit;
+        return Presenter::open(o, [](gfx::Context&) {}, nullptr);
+    };
+    auto expectOnDisplay = [&display](const Presenter& p, const char* what) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(p.window(), &x, &y);
+        SDL_GetWindowSize(p.window(), &w, &h);
+        EXPECT_GE(x, display.x) << what;
+        EXPECT_GE(y, display.y) << what;
+        EXPECT_LE(x + w, display.x + display.w) << what;
+        EXPECT_LE(y + h, display.y + display.h) << what;
+    };
+    {
+        auto fitted = open(tall, true);
+        ASSERT_TRUE(fitted) << SDL_GetError();
+        EXPECT_LT(fitted->zoom(), 1.0f);
+        expectOnDisplay(*fitted, "fitted at open");
+        // The screen keeps its points: a window pixel is 1 / zoom points.
+        EXPECT_FLOAT_EQ(fitted->pixelScale(), fitted->zoom());
+        // Turned, it is smaller than the display both ways: zoom 1 again.
+        fitted->setUprightSize({float(display.w / 2), float(display.h / 2)});
+        EXPECT_FLOAT_EQ(fitted->zoom(), 1.0f);
+        expectOnDisplay(*fitted, "fitted after a turn to a smaller size");
+        fitted->setUprightSize(tall);
+        EXPECT_LT(fitted->zoom(), 1.0f);
+        expectOnDisplay(*fitted, "fitted after a turn back");
+    }
+    {
+        auto asked = open(tall, false);
+        ASSERT_TRUE(asked) << SDL_GetError();
+        EXPECT_FLOAT_EQ(asked->zoom(), 1.0f);
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(asked->window(), &x, &y);
+        SDL_GetWindowSize(asked->window(), &w, &h);
+        EXPECT_EQ(h, int(tall.height));
+        EXPECT_GE(x, display.x);
+        EXPECT_GE(y, display.y);
+        EXPECT_LE(x + w, display.x + display.w);   // it is narrower than the display
+    }
+}
+
+// A Ctrl + drag pulled in towards the screen's middle, long past where its
+// fingers would meet: the pinch only closes, its span never growing and
+// never under its least, however far the drag goes.
+TEST(Presenter, ALongInwardCtrlDragKeepsClosingThePinch) {
+    Fixture f;   // 100 x 80 points at zoom 2: the middle is at (50, 40)
+    ASSERT_TRUE(f.presenter);
+    SDL_SetModState(KMOD_LCTRL);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 20, 80);   // (10, 40) in points
+    f.presenter->pumpEvents();
+    SDL_SetModState(KMOD_NONE);
+    // Right along the middle line, past the middle and on to the far edge.
+    for (int x = 22; x <= 200; x += 2) pushMouse(SDL_MOUSEMOTION, x, 80);
+    pushMouse(SDL_MOUSEBUTTONUP, 200, 80);
+    f.presenter->pumpEvents();
+    ASSERT_GE(f.log.lines.size(), 3u);
+    double last = 2 * Presenter::kPinchHalfSpan, least = last;
+    for (const std::string& line : f.log.lines) {
+        std::istringstream in(line);
+        std::string phase;
+        float x1, y1, x2, y2;
+        char comma;
+        ASSERT_TRUE(in >> phase >> x1 >> comma >> y1 >> x2 >> comma >> y2) << line;
+        const double span = std::hypot(x2 - x1, y2 - y1);
+        const double scale = span / (2 * Presenter::kPinchHalfSpan);
+        EXPECT_LE(scale, 1.0 + 1e-6) << line;
+        EXPECT_LE(span, last + 1e-3) << line;   // never opening again
+        EXPECT_GE(span, 2 * Presenter::kPinchMinHalfSpan - 1e-3) << line;
+        // The second finger stays on its side: right of the first.
+        EXPECT_GT(x2, x1) << line;
+        last = span;
+        least = std::min(least, span);
+    }
+    EXPECT_NEAR(least, 2 * Presenter::kPinchMinHalfSpan, 1e-3);
+}
+
 TEST(Presenter, WindowEventsBecomeLifecycleEvents) {
     Fixture f;
     ASSERT_TRUE(f.presenter);

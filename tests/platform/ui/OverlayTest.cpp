@@ -3,9 +3,13 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ModalContentView.h"
+#include "platform/ui/PinchFullscreenView.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Touches.h"
+
+#include <functional>
 
 namespace overlay_test {
 
@@ -27,6 +31,20 @@ protected:
 public:
     int touches = 0;
     void touchesBegan(const ui::TouchSet&, const ui::Event*) override { ++touches; }
+};
+// A view that takes Esc whenever it is asked.
+struct Taker : ui::View {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    Taker() = default;
+
+public:
+    int asked = 0;
+    bool performEscape() override {
+        ++asked;
+        return true;
+    }
 };
 } // namespace
 
@@ -134,6 +152,63 @@ TEST_F(Overlays, APopoverSitsBesideItsAnchorAndAnOutsideTouchDismissesIt) {
     pop->presentFromItem(item.get(), ui::PopoverArrowAny, false);
     EXPECT_LE(pop->panelFrame().maxY(), 980 - ui::Popover::kGap);
     pop->dismiss(false);
+}
+
+// Esc, offered to the windows front to back, closes the frontmost thing
+// that lies over the screen, one at a time: a popover (as a touch outside
+// it would, its delegate told), then a popup, then a full-screen view; a
+// hidden view is never asked. With nothing open it is not taken.
+TEST_F(Overlays, EscClosesTheFrontmostOverlayOneAtATime) {
+    struct D : ui::PopoverDelegate {
+        int dismissed = 0;
+        void popoverControllerDidDismissPopover(ui::Popover*) override { ++dismissed; }
+    };
+    auto escape = [] {
+        for (const auto& w : ui::Application::shared().windowsFrontToBack())
+            if (w && ui::View::escapeFrontmost(*w)) return true;
+        return false;
+    };
+    auto hidden = base::make<Taker>();
+    hidden->setHidden(true);
+    auto pinch = ui::PinchFullscreenView::create({100, 100, 200, 150});
+    pinch->setRootViewController(root);
+    content().addSubview(pinch);
+    pinch->moveToFullscreen(false);
+    loop().runUntilIdle();
+    ASSERT_TRUE(pinch->isFullscreen());
+    auto modal = ui::ModalContentView::show(ui::View::create(gfx::Rect{0, 0, 300, 200}), &content(), false);
+    ASSERT_TRUE(modal && modal->isShown());
+    content().addSubview(hidden);   // frontmost, but hidden
+    auto d = std::make_shared<D>();
+    auto pop = ui::Popover::create(ui::ViewController::create());
+    pop->setDelegate(d);
+    pop->setPopoverContentSize({400, 280});
+    pop->presentFromRect({300, 100, 40, 40}, &content(), ui::PopoverArrowAny, false);
+    ASSERT_TRUE(pop->isPopoverVisible());
+
+    struct Step {
+        const char* closes;
+        std::function<bool()> open;
+    };
+    const Step steps[] = {
+        {"the popover", [&] { return pop->isPopoverVisible(); }},
+        {"the popup", [&] { return modal->isShown(); }},
+        {"the full-screen view", [&] { return pinch->isFullscreen(); }},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(s.open()) << s.closes;
+        EXPECT_TRUE(escape()) << s.closes;
+        EXPECT_FALSE(s.open()) << s.closes;
+        loop().advance(1.0);
+    }
+    EXPECT_EQ(d->dismissed, 1);
+    EXPECT_EQ(pinch->superview(), &content());   // back in its place
+    EXPECT_FALSE(escape());
+    EXPECT_EQ(hidden->asked, 0);
+    // Shown, the same view takes it.
+    hidden->setHidden(false);
+    EXPECT_TRUE(escape());
+    EXPECT_EQ(hidden->asked, 1);
 }
 
 } // namespace overlay_test

@@ -175,4 +175,47 @@ TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
     EXPECT_EQ(pages->log.joined(), "");
 }
 
+// A turn by key goes as a completed swipe: the data source asked once, the
+// delegate told before and after; none past either end, and none while a
+// swipe is turning.
+TEST_F(PageTurns, AKeyTurnGoesAsACompletedSwipe) {
+    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
+    auto pages = std::make_shared<Pages>();
+    for (int i = 0; i < 3; ++i) pages->pages.push_back(ui::ViewController::create());
+    pvc->setDataSource(pages);
+    pvc->setDelegate(pages);
+    content().addSubview(pvc->view());
+    pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false);
+    loop().runUntilIdle();
+    using Dir = ui::PageViewControllerNavigationDirection;
+    struct Step {
+        Dir direction;
+        bool turns;
+        int shown;
+        const char* log;
+    };
+    const Step steps[] = {
+        {Dir::Reverse, false, 0, "before 0"},
+        {Dir::Forward, true, 1, "after 0 will 1 did YES 0 completed"},
+        {Dir::Forward, true, 2, "after 1 will 2 did YES 1 completed"},
+        {Dir::Forward, false, 2, "after 2"},
+        {Dir::Reverse, true, 1, "before 2 will 1 did YES 2 completed"},
+    };
+    for (const Step& s : steps) {
+        pages->log.clear();
+        EXPECT_EQ(pvc->turnPage(s.direction), s.turns) << s.log;
+        loop().advance(ui::PageViewController::kTurnDuration + 0.1);
+        EXPECT_EQ(pages->log.joined(), s.log);
+        EXPECT_EQ(pvc->viewControllers().front(), pages->pages[std::size_t(s.shown)]) << s.log;
+    }
+    // A swipe under way keeps the keys out until it ends.
+    pages->log.clear();
+    ASSERT_TRUE(pvc->beginInteractive(Dir::Forward));
+    EXPECT_FALSE(pvc->turnPage(Dir::Forward));
+    pvc->finishInteractive(false);
+    loop().advance(ui::PageViewController::kTurnDuration + 0.1);
+    EXPECT_EQ(pages->log.joined(), "after 1 will 2 did YES 1 cancelled");
+    EXPECT_EQ(pvc->viewControllers().front(), pages->pages[1]);
+}
+
 } // namespace services_test

@@ -1,6 +1,6 @@
 // What a page fetching large files of its own folder costs this process.
 //
-//   measure_web_fetch [--mb N] [--fetches K] [--folder DIR] [--shown]
+//   measure_web_fetch [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]
 //
 // Writes, in a new folder under DIR (default /tmp), a file of N MB (default
 // 60) and a page that fetches it K times at once (default 1) and checks every
@@ -10,7 +10,11 @@
 // resident memory, each also as measured once the browser had started, so
 // the cost of the answers shows apart from the start. The folder is removed
 // at the end. The view is hidden unless --shown: no pictures of the page are
-// sent, so what is measured is the serving of the files.
+// sent, so what is measured is the serving of the files. With --leave-after,
+// the view leaves the page MS milliseconds after it loaded, while its fetches
+// are still being answered or wait their turn, for a page that fetches the
+// file once: what is measured is then that the answers the first page left
+// behind do not keep the second one waiting for ever.
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -86,14 +90,16 @@ int main(int argc, char** argv) {
     long megabytes = 60, fetches = 1;
     std::string parent = "/tmp";
     bool shown = false;
+    long leaveAfter = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--mb" && i + 1 < argc) megabytes = std::strtol(argv[++i], nullptr, 10);
         else if (arg == "--fetches" && i + 1 < argc) fetches = std::strtol(argv[++i], nullptr, 10);
         else if (arg == "--folder" && i + 1 < argc) parent = argv[++i];
         else if (arg == "--shown") shown = true;
+        else if (arg == "--leave-after" && i + 1 < argc) leaveAfter = std::strtol(argv[++i], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]\n", argv[0]);
             return 2;
         }
     }
@@ -120,22 +126,27 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<char>(((at + i) * 7 + ((at + i) >> 11)) & 255);
             data.write(block.data(), static_cast<std::streamsize>(n));
         }
-        std::ofstream page(folder + "/index.html");
-        page << "<html><body><script>\n"
-                "window.outcome = undefined;\n"
-                "function check(buffer) {\n"
-                "  const b = new Uint8Array(buffer);\n"
-                "  if (b.length != " << size << ") return 'length ' + b.length;\n"
-                "  for (let i = 0; i < b.length; ++i)\n"
-                "    if (b[i] != ((i * 7 + Math.floor(i / 2048)) & 255)) return 'byte ' + i;\n"
-                "  return 'ok';\n"
-                "}\n"
-                "const all = [];\n"
-                "for (let k = 0; k < " << fetches << "; ++k)\n"
-                "  all.push(fetch('data.bin?' + k).then(r => r.arrayBuffer()).then(check, e => 'failed'));\n"
-                "Promise.all(all).then(r => { window.outcome = r.filter(x => x == 'ok').length + ' of ' + r.length +"
-                " ' whole' + (r.every(x => x == 'ok') ? '' : ' (' + r.find(x => x != 'ok') + ')'); });\n"
-                "</script></body></html>\n";
+        auto writePage = [&](const std::string& file, long count) {
+            std::ofstream page(folder + "/" + file);
+            page << "<html><body><script>\n"
+                    "window.outcome = undefined;\n"
+                    "window.started = true;\n"
+                    "function check(buffer) {\n"
+                    "  const b = new Uint8Array(buffer);\n"
+                    "  if (b.length != " << size << ") return 'length ' + b.length;\n"
+                    "  for (let i = 0; i < b.length; ++i)\n"
+                    "    if (b[i] != ((i * 7 + Math.floor(i / 2048)) & 255)) return 'byte ' + i;\n"
+                    "  return 'ok';\n"
+                    "}\n"
+                    "const all = [];\n"
+                    "for (let k = 0; k < " << count << "; ++k)\n"
+                    "  all.push(fetch('data.bin?' + k).then(r => r.arrayBuffer()).then(check, e => 'failed'));\n"
+                    "Promise.all(all).then(r => { window.outcome = r.filter(x => x == 'ok').length + ' of ' + r.length +"
+                    " ' whole' + (r.every(x => x == 'ok') ? '' : ' (' + r.find(x => x != 'ok') + ')'); });\n"
+                    "</script></body></html>\n";
+        };
+        writePage("index.html", fetches);
+        writePage("again.html", 1);
     }
 
     base::RunLoop::main().setClock(std::make_shared<base::RealClock>());
@@ -153,11 +164,23 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     view->load(base::Url::fileUrl(folder + "/index.html").toString());
     spin([&] { return loaded->ended > 0; }, std::chrono::seconds(600));
-    // The page is asked for its outcome ten times a second.
+    long expected = fetches;
+    if (leaveAfter >= 0 && !loaded->failed) {
+        const auto leave = std::chrono::steady_clock::now() + std::chrono::milliseconds(leaveAfter);
+        spin([&] { return std::chrono::steady_clock::now() >= leave; }, std::chrono::seconds(3600));
+        loaded->ended = 0;
+        view->load(base::Url::fileUrl(folder + "/again.html").toString());
+        spin([&] { return loaded->ended > 0; }, std::chrono::seconds(600));
+        expected = 1;
+    }
+    // The page is asked for its outcome ten times a second. A page that has
+    // gone (its renderer died, say for want of memory) is told apart from one
+    // still fetching: the view then shows a new blank page, which never
+    // ends.
     std::string outcome = "no answer";
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3600);
     while (!loaded->failed && std::chrono::steady_clock::now() < giveUp) {
-        if (auto answer = evaluate(*view, "window.outcome")) {
+        if (auto answer = evaluate(*view, "window.started ? window.outcome : 'the page has gone'")) {
             outcome = *answer;
             break;
         }
@@ -169,12 +192,12 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     const double total = static_cast<double>(size) * static_cast<double>(fetches) / 1e6;
-    std::printf("fetches          %ld x %ld MB: %s\n", fetches, megabytes, outcome.c_str());
+    std::printf("fetches          %ld x %ld MB: %s\n", expected, megabytes, outcome.c_str());
     std::printf("wall time        %.2f s (%.1f MB/s to the page)\n", wall, total / wall);
     std::printf("processor time   %.2f s for the fetches (%.1f ms per MB), %.2f s in all\n",
                 end.cpuSeconds - started.cpuSeconds, (end.cpuSeconds - started.cpuSeconds) * 1000 / total,
                 end.cpuSeconds);
     std::printf("peak memory      %.0f MB (%.0f MB once the browser had started)\n", end.peakMegabytes,
                 started.peakMegabytes);
-    return outcome.rfind(std::to_string(fetches) + " of", 0) == 0 ? 0 : 1;
+    return outcome.rfind(std::to_string(expected) + " of", 0) == 0 ? 0 : 1;
 }

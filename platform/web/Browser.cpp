@@ -651,10 +651,13 @@ void Browser::Impl::flush() {
 void Browser::Impl::offerFileRoom() {
     if (fileWaiters.empty() || fileRoomPosted || output.files() >= kMaxFilesQueued) return;
     fileRoomPosted = true;
-    base::RunLoop::main().post([atEpoch = epoch] {
+    base::RunLoop::main().post([] {
         Impl& d = *Browser::shared().impl_;
         d.fileRoomPosted = false;
-        if (d.epoch != atEpoch) return;
+        // What waits now waits for the browser running now (what waited for
+        // one that went was dropped with it), even when this turn was asked
+        // for by that one: while it was pending no other was asked for.
+        const unsigned atEpoch = d.epoch;
         // Each piece of work may queue a file or not (its view has gone).
         while (!d.fileWaiters.empty() && d.output.files() < kMaxFilesQueued && d.epoch == atEpoch) {
             auto work = std::move(d.fileWaiters.front());

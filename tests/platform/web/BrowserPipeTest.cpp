@@ -144,4 +144,42 @@ TEST_F(BrowserPipeTest, ABrowserThatTakesOnlyALittleAtATimeCountsAsStopped) {
     EXPECT_FALSE(web::Browser::shared().isRunning());
 }
 
+// A browser that goes while a file's place has just been freed for work that
+// waited, and a new one that frees places again before the main loop turns:
+// the work waiting for the new browser still gets its place.
+TEST_F(BrowserPipeTest, WorkWaitingForTheNextBrowserGetsAPlaceFreedBeforeTheLastOneWent) {
+    const std::size_t size = 3u << 20;
+    // Each browser takes nothing until told to, then everything.
+    auto browserThatWaitsFor = [&](const std::string& go) {
+        standIn("while [ ! -e '" + go + "' ]; do sleep 0.05; done\nexec cat <&3 >/dev/null");
+    };
+    // Tells the browser to take what is written, and writes on (outside the
+    // main loop's turns) until every file queued has gone.
+    auto takeEverything = [&](const std::string& go) {
+        std::ofstream(go) << "go";
+        for (int look = 0; look < 30000 && web::Browser::shared().filesQueued() > 0; ++look) {
+            web::Browser::shared().drain();
+            ::usleep(1000);
+        }
+        return web::Browser::shared().filesQueued() == 0;
+    };
+
+    browserThatWaitsFor(dir.sub("go-first"));
+    for (int i = 0; i < 3; ++i) sendFileWhenRoom(i, bytesOfFile(i, size));
+    ASSERT_EQ(sent, 2);
+    ASSERT_EQ(web::Browser::shared().filesWaiting(), 1u);
+    ASSERT_TRUE(takeEverything(dir.sub("go-first")));
+    // The third file's turn has come but not yet run when the browser goes.
+    web::Browser::shared().shutdown();
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+
+    browserThatWaitsFor(dir.sub("go-second"));
+    for (int i = 3; i < 6; ++i) sendFileWhenRoom(i, bytesOfFile(i, size));
+    ASSERT_EQ(sent, 4);
+    ASSERT_EQ(web::Browser::shared().filesWaiting(), 1u);
+    ASSERT_TRUE(takeEverything(dir.sub("go-second")));
+    EXPECT_TRUE(spinUntil([&] { return sent == 5; }, 10s));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
 } // namespace

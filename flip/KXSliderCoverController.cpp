@@ -5,6 +5,7 @@
 #include "book/KXPageEntity.h"
 #include "flip/KXCoverBaseViewController.h"
 #include "flip/KXFlipBaseController.h"
+#include "flip/KXNearestPlace.h"
 #include "flip/KXSliderCoverContainerController.h"
 #include "flip/KXSliderCoverPageController.h"
 #include "page/KXBehaviorController.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/View.h"
 
 #include <cmath>
+#include <optional>
 
 KXSliderCoverController::KXSliderCoverController() {
     if (!page1Controller) page1Controller = base::make<KXSliderCoverPageController>();
@@ -187,22 +189,13 @@ void KXSliderCoverController::settleOnPage(const std::shared_ptr<KXPageEntity>& 
 }
 
 base::Strong<KXSliderCoverPageController> KXSliderCoverController::nearestColumn() const {
-    // The nearest rather than the one spanning the offset: a scroll that
-    // ends a hair before a column's edge has still come to that column.
     auto layer = clearScrollView.lock();
     if (!layer) return nullptr;
-    const float offset = layer->contentOffset().x;
-    base::Strong<KXSliderCoverPageController> nearest;
-    float best = 0;
-    for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
-        if (!column || !column->isViewLoaded()) continue;
-        const float distance = std::fabs(column->view()->frame().origin.x - offset);
-        if (!nearest || distance < best) {
-            nearest = column;
-            best = distance;
-        }
-    }
-    return nearest;
+    return nearestPlace({page1Controller, page2Controller, page3Controller}, layer->contentOffset().x,
+                        [](const base::Strong<KXSliderCoverPageController>& column) -> std::optional<float> {
+                            if (!column || !column->isViewLoaded()) return std::nullopt;
+                            return column->view()->frame().origin.x;
+                        });
 }
 
 void KXSliderCoverController::makeCurrent(const base::Strong<KXSliderCoverPageController>& column) {

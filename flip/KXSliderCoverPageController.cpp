@@ -2,6 +2,7 @@
 
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
+#include "flip/KXNearestPlace.h"
 #include "flip/KXSliderCoverPageContainersController.h"
 #include "page/KXBehaviorController.h"
 #include "page/KXClearScrollView.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/View.h"
 
 #include <array>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -158,31 +161,78 @@ void KXSliderCoverPageController::scrollViewWillBeginDecelerating(ui::ScrollView
 }
 
 void KXSliderCoverPageController::scrollViewDidScroll(ui::ScrollView* scrollView) {
+    if (!scrollView) return;
+    const float y = scrollView->contentOffset().y;
+    pageContainerController->setDragingY(y);
+    followColumn(y - pageContainerController->beganDragY);
+}
+
+void KXSliderCoverPageController::followColumn(float distance) {
+    // The current slot's place is the middle one, where the column rests.
     auto column = clearScrollView.lock();
-    if (!scrollView || !column) return;
-    const gfx::Point s = scrollView->contentOffset();
-    column->setContentOffset({s.x, column->contentOffset().y + s.y - pageContainerController->DragingY});
-    pageContainerController->setDragingY(s.y);
+    if (!column || !std::isfinite(distance)) return;
+    column->setContentOffset({0, columnSize().height + distance});
 }
 
 void KXSliderCoverPageController::scrollViewDidEndDecelerating(ui::ScrollView* /*scrollView*/) {
     enableAction();
     auto found = searchCurrentPage();
-    if (found && found != currentCoverController.lock()) {
-        currentCoverController = found;
-        if (auto shared = behaviorContoller.lock()) shared->setPageController(found);
-        currentPageEntity = found->currentPageEntity;
-        arrangePage();
-        currentCoverPageid = currentPageEntity ? currentPageEntity->entityid : std::string();
-        cleanOtherPage();
+    if (found && found != currentCoverController.lock()) makeCurrent(found);
+    restAtCurrentSlot();
+}
+
+void KXSliderCoverPageController::settleOnSubPage(const std::shared_ptr<KXPageEntity>& shown) {
+    enableAction();
+    const std::string wanted = shown ? shown->beCoveredPageID : std::string();
+    auto under = nearestSlot();
+    auto current = currentCoverController.lock();
+    if (under && under != current && under->isBeginView && coverIdOf(under) == wanted) {
+        makeCurrent(under);
+    } else if (current && currentCoverPageid != wanted) {
+        // The column did not bring this cover along (or brought another
+        // one): the slot shown takes it.
+        initEntity(KXPageDecoder::decode(wanted, current->rootPath));
+        currentPageEntity = current->currentPageEntity;
+        if (auto shared = behaviorContoller.lock()) shared->setPageController(current);
     }
+    restAtCurrentSlot();
+}
+
+std::string KXSliderCoverPageController::coverIdOf(const base::Strong<KXPageController>& slot) {
+    return slot && slot->currentPageEntity ? slot->currentPageEntity->entityid : std::string();
+}
+
+base::Strong<KXPageController> KXSliderCoverPageController::nearestSlot() const {
+    auto column = clearScrollView.lock();
+    if (!column) return nullptr;
+    return nearestPlace({cover1Controller, cover2Controller, cover3Controller}, column->contentOffset().y,
+                        [](const base::Strong<KXPageController>& slot) -> std::optional<float> {
+                            auto v = pageViewOf(slot);
+                            if (!v) return std::nullopt;
+                            return v->frame().origin.y;
+                        });
+}
+
+void KXSliderCoverPageController::makeCurrent(const base::Strong<KXPageController>& slot) {
+    currentCoverController = slot;
+    if (auto shared = behaviorContoller.lock()) shared->setPageController(slot);
+    currentPageEntity = slot->currentPageEntity;
+    arrangePage();
+    currentCoverPageid = coverIdOf(slot);
+    cleanOtherPage();
+}
+
+void KXSliderCoverPageController::restAtCurrentSlot() {
     const gfx::Size size = columnSize();
     if (auto v = pageViewOf(currentCoverController.lock())) v->setFrame({0, size.height, size.width, size.height});
+    if (auto column = clearScrollView.lock()) column->setContentOffset({0, size.height});
 }
 
 void KXSliderCoverPageController::scrollViewBeginGoToPage(ui::ScrollView* scrollView) {
     disableAction();
-    if (scrollView) pageContainerController->setDragingY(scrollView->contentOffset().y);
+    if (!scrollView) return;
+    pageContainerController->setBeganDragY(scrollView->contentOffset().y);
+    pageContainerController->setDragingY(scrollView->contentOffset().y);
 }
 
 void KXSliderCoverPageController::scrollViewDidEndGoToPage(ui::ScrollView* /*scrollView*/) { enableAction(); }

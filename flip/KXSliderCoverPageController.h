@@ -4,12 +4,14 @@
 // A vertical stack of three cover-page slots (page controllers with clear
 // pages) that shows the cover page of the page or sub-page in view in the
 // slider column of the same slot. It does not scroll by itself: the slider
-// column forwards the events of its vertical page scroll view, and only
-// while the sub-page the reader moves towards has another cover page (the
-// column has then loaded that cover into the matching end slot). A shared
-// cover page stays still while sub-pages slide beneath it; a different one
-// slides in with its sub-page. After every settled change the current slot
-// is in the middle (content offset (0, H)) and the two others are ended.
+// column places it at every step from where its vertical page scroll view
+// stands relative to the sub-page shown, toward a sub-page with another
+// cover page (the column has then loaded that cover into the matching end
+// slot). A shared cover page stays still while sub-pages slide beneath it;
+// a different one slides in with its sub-page. After every settled change
+// the column takes the cover of the sub-page shown, the current slot is in
+// the middle (content offset (0, H)) and, when it changed, the two others
+// are ended.
 //
 // The three slots live for the whole book; moves recycle them by exchanging
 // the frames of their page views.
@@ -83,12 +85,26 @@ public:
     void initEntity(const std::shared_ptr<KXPageEntity>& cover);
 
     // ---- following the page column's scroll view ----
+    // The column's place is derived from how far the page column stands
+    // from where the drag or go-to began, never stepped along, so a step
+    // that is not handed on puts nothing out of step.
     void scrollViewWillBeginDragging(ui::ScrollView* scrollView);
     void scrollViewWillBeginDecelerating(ui::ScrollView* scrollView);
     void scrollViewDidScroll(ui::ScrollView* scrollView);
     void scrollViewDidEndDecelerating(ui::ScrollView* scrollView);
     void scrollViewBeginGoToPage(ui::ScrollView* scrollView);
     void scrollViewDidEndGoToPage(ui::ScrollView* scrollView);
+    // Places the column `distance` points from the middle, where the
+    // current slot rests (positive: toward the bottom slot), as the page
+    // column stands that far from the sub-page shown.
+    void followColumn(float distance);
+    // After every vertical change of the page column: the cover of the page
+    // or sub-page shown (`shown`) becomes current and stands at rest in the
+    // middle. The slot the column brought into view takes over when it runs
+    // that cover; otherwise the current slot stays, and loads the cover when
+    // it shows another one. Whatever the gesture that ended, the column then
+    // matches the sub-page shown.
+    void settleOnSubPage(const std::shared_ptr<KXPageEntity>& shown);
 
     // ---- slots ----
     // Ends the three cover pages.
@@ -116,6 +132,15 @@ protected:
 
 private:
     base::Strong<KXPageViewController> slotAtY(float y) const;
+    // The slot whose place is nearest the column's content offset.
+    base::Strong<KXPageController> nearestSlot() const;
+    // Id of the cover page a slot holds ("" for none).
+    static std::string coverIdOf(const base::Strong<KXPageController>& slot);
+    // `slot` becomes current: recycled to the middle, acted on by the
+    // behaviours; the other slots are ended.
+    void makeCurrent(const base::Strong<KXPageController>& slot);
+    // The current slot in the middle and the column's offset on it.
+    void restAtCurrentSlot();
     // The column view's bounds size (zero before setup).
     gfx::Size columnSize() const;
 };

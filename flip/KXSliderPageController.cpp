@@ -322,23 +322,37 @@ void KXSliderPageController::scrollViewDidScroll(ui::ScrollView* /*scrollView*/)
     if (isGotoPage) goToPageDisableAction();
     driverDidScroll();
     if (endDecelerate) return;
-    const gfx::Point offset = pageScrollView->contentOffset();
-    bool follow = false;
-    if (changeUpCover && changeDownCover)
-        follow = true;
-    else if (changeDownCover)
-        follow = offset.y + pageHeight() - currentDownBound.y >= 0;
-    else if (changeUpCover)
-        follow = offset.y - currentUpBound.y <= 0;
-    if (follow) coverDidScroll();
+    followCover();
+}
+
+void KXSliderPageController::followCover() {
+    // The cover column stands as far from its current slot as this column
+    // stands from the page shown, toward a page whose cover differs; it
+    // stays put toward one that shares the cover. Derived from where the
+    // page views are at every step, it cannot fall out of step whatever
+    // the drag did before.
+    auto cover = coverPageController.lock();
+    auto shown = currentPageController.lock();
+    if (!cover || !shown || !pageScrollView) return;
+    float distance = pageScrollView->contentOffset().y - slotY(shown);
+    if ((distance > 0 && !changeDownCover) || (distance < 0 && !changeUpCover)) distance = 0;
+    cover->followColumn(distance);
+}
+
+void KXSliderPageController::settleCover(const base::Strong<KXPageController>& shown) {
+    auto cover = coverPageController.lock();
+    if (!cover) return;
+    cover->settleOnSubPage(shown && shown->currentPageEntity ? shown->currentPageEntity : currentPageEntity);
 }
 
 void KXSliderPageController::scrollViewDidEndDecelerating(ui::ScrollView* /*scrollView*/) {
     isGotoPage = false;
     endDecelerate = true;
-    coverDidEndDecelerating();
     goToPageEnableAction();
     auto found = searchCurrentPage();
+    // The cover of the page the column came to rest on, however the drag
+    // ended (a fling, a reversal, a drag taken back).
+    settleCover(found);
     auto old = currentPageController.lock();
     if (found && found != old) {
         if (old) old->clean();
@@ -427,9 +441,9 @@ bool KXSliderPageController::gotoPageWithPageID(const std::string& pageId, bool 
 
 void KXSliderPageController::scrollViewDidEndScrollingAnimation(ui::ScrollView* scrollView) {
     endDecelerate = true;
-    coverDidEndDecelerating();
     if (isGotoPage) goToPageEnableAction();
     auto shown = searchCurrentPage();
+    settleCover(shown);
     currentPageController = shown;
     pointAccelerometerAt(shown);
     const int s = subPageIndex;
@@ -561,16 +575,8 @@ void KXSliderPageController::coverWillBeginDragging() {
     if (auto cover = coverPageController.lock()) cover->scrollViewWillBeginDragging(pageScrollView.get());
 }
 
-void KXSliderPageController::coverDidScroll() {
-    if (auto cover = coverPageController.lock()) cover->scrollViewDidScroll(pageScrollView.get());
-}
-
 void KXSliderPageController::coverWillBeginDecelerating() {
     if (auto cover = coverPageController.lock()) cover->scrollViewWillBeginDecelerating(pageScrollView.get());
-}
-
-void KXSliderPageController::coverDidEndDecelerating() {
-    if (auto cover = coverPageController.lock()) cover->scrollViewDidEndDecelerating(pageScrollView.get());
 }
 
 void KXSliderPageController::coverBeginGoToPage() {

@@ -211,9 +211,12 @@ private:
     std::string shownCoverId() const;
     void coverLoad(const std::shared_ptr<KXPageEntity>& record, int direction);
     void coverWillBeginDragging();
-    void coverDidScroll();
     void coverWillBeginDecelerating();
-    void coverDidEndDecelerating();
+    // Places the cover column from where the page views stand now.
+    void followCover();
+    // Gives the cover column the page this slot shows (the main page when
+    // none), once the column rests.
+    void settleCover(const base::Strong<KXPageController>& shown);
     void coverBeginGoToPage();
     void driverBeginDrag();
     void driverDidScroll();

@@ -178,6 +178,102 @@ TEST(SliderCoverGesture, AFlickInterruptedByAnotherDragStillEndsUnderTheRightCov
     expectCover(h, "night");
 }
 
+// One section: "m" (under "night") with four sub-pages, "m0" and "m3" under
+// "day", "m1" and "m2" under "night"; "x" has no cover.
+BookSpec subPageRibbonBook() {
+    BookSpec spec;
+    spec.sections = {{"m", "x"}};
+    spec.home = "m";
+    for (const char* id : {"m", "m0", "m1", "m2", "m3", "x", "day", "night", "launch"}) {
+        auto page = pageSpec(id);
+        const std::string name = id;
+        if (name == "m") page.subPages = {"m0", "m1", "m2", "m3"};
+        if (name == "m0" || name == "m3") page.cover = "day";
+        if (name == "m" || name == "m1" || name == "m2") page.cover = "night";
+        spec.pages.push_back(page);
+    }
+    return spec;
+}
+
+// The cover the reader sees on the sub-page shown: the layer as in
+// expectCover, and in its column the current slot in the middle with the
+// column resting on it, so no other slot shows.
+void expectSubPageCover(const SliderHarness& h, const std::string& id) {
+    expectCover(h, id);
+    auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+    ASSERT_TRUE(cover);
+    auto column = cover->getCurrentPageController();
+    ASSERT_TRUE(column);
+    auto slot = column->getCurrentCoverController();
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->pageViewController->view()->frame().origin.y, kH);
+    EXPECT_EQ(column->clearScrollView.lock()->contentOffset(), gfx::Point(0, kH));
+}
+
+TEST(SliderCoverGesture, EveryVerticalGestureLeavesTheCoverOfTheSubPageShownOnTheNextOnes) {
+    // From "m1": the sub-page above ("m0") has another cover, the one below
+    // ("m2") shares it. Moves of dy points (negative: toward the sub-page
+    // below) one frame apart, then the finger lets go at this velocity.
+    struct VerticalGesture {
+        const char* name;
+        std::vector<float> moves;
+        float velocity;
+        std::string landsOn;
+        std::string cover;
+    };
+    const std::vector<VerticalGesture> gestures = {
+        {"quick flick up", {10, 10, 10, 10}, 500, "m0", "day"},
+        {"quick flick down after a start up", {10, 10, -10, -30}, -500, "m2", "night"},
+        {"drag reversed past its start", {150, 150, -200, -200}, 0, "m1", "night"},
+        {"drag reversed onto the sub-page below", {150, -300, -300}, -500, "m2", "night"},
+        {"drag taken back", {100, 100, -150, -100}, 0, "m1", "night"},
+        {"plain drag up", {200, 200, 200}, 0, "m0", "day"},
+    };
+    for (const VerticalGesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        SliderHarness h(subPageRibbonBook());
+        h.open();
+        ASSERT_EQ(h.shownId(), "m");
+        expectSubPageCover(h, "night");
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("m1", true));
+        rest(h);
+        ASSERT_EQ(h.shownId(), "m1");
+        expectSubPageCover(h, "night");
+
+        auto sv = h.current()->pageScrollView;
+        sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+        for (float dy : g.moves) {
+            sv->dragBy(gfx::Point{0, dy});
+            h.run(1.0 / 60);
+        }
+        sv->endDrag(gfx::Point{0, g.velocity});
+        rest(h);
+        ASSERT_EQ(h.shownId(), g.landsOn);
+        expectSubPageCover(h, g.cover);
+
+        struct Step {
+            const char* to;
+            const char* cover;
+        };
+        for (const Step& s : {Step{"m3", "day"}, Step{"m2", "night"}, Step{"m0", "day"}, Step{"m1", "night"},
+                              Step{"m", "night"}, Step{"m0", "day"}}) {
+            SCOPED_TRACE(s.to);
+            ASSERT_TRUE(h.turner->gotoPageWithPageID(s.to, true));
+            rest(h);
+            ASSERT_EQ(h.shownId(), s.to);
+            expectSubPageCover(h, s.cover);
+        }
+        // And by hand, one sub-page down at a time.
+        for (const Step& s : {Step{"m1", "night"}, Step{"m2", "night"}, Step{"m3", "day"}}) {
+            SCOPED_TRACE(s.to);
+            h.swipeColumn(-kH / 2 - 20, -300);
+            rest(h);
+            ASSERT_EQ(h.shownId(), s.to);
+            expectSubPageCover(h, s.cover);
+        }
+    }
+}
+
 TEST(SliderCoverGesture, TheNavigationViewLiesAboveTheCoverLayerAndThePages) {
     // The thumbnails, once popped up, cover the ribbons as they cover the
     // pages.

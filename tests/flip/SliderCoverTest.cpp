@@ -510,14 +510,18 @@ TEST(SliderCoverTest, TheColumnFollowsThePageScrollStepByStep) {
     EXPECT_EQ(c.column->pageContainerController->DragingY, 250);
     EXPECT_EQ(c.column->pageContainerController->beganDragY, 0);
 
-    // A go-to follows from where the page column stands when it starts, and
-    // the slots take no touches until it ends.
+    // A go-to follows from where the page column stands when it starts: the
+    // column stands as far from its slot as the page column has moved since
+    // (not what an earlier drag had left over), and the slots take no
+    // touches until it ends.
     c.pages->setContentOffset({0, 700});
     c.column->scrollViewBeginGoToPage(c.pages.get());
+    EXPECT_EQ(c.column->pageContainerController->beganDragY, 700);
     for (const auto& slot : c.slots()) EXPECT_FALSE(slot->pageViewController->view()->userInteractionEnabled());
     c.pages->setContentOffset({0, 768});
     c.column->scrollViewDidScroll(c.pages.get());
-    EXPECT_EQ(c.view()->contentOffset(), gfx::Point(0, kH + 250 + 68));
+    EXPECT_EQ(c.view()->contentOffset(), gfx::Point(0, kH + 68));
+    EXPECT_EQ(c.column->pageContainerController->DragingY, 768);
     c.column->scrollViewDidEndGoToPage(c.pages.get());
     for (const auto& slot : c.slots()) EXPECT_TRUE(slot->pageViewController->view()->userInteractionEnabled());
 }

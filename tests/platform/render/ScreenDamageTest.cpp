@@ -449,3 +449,88 @@ TEST(ScreenCover, ALayerLessThanOpaqueCoversNothingBelowIt) {
 } // namespace
 
 } // namespace screen_damage_test
+
+namespace screen_damage_test {
+namespace {
+
+TEST(ScreenDamage, AWindowShownAboveAnotherIsDrawnIntoTheNextFrame) {
+    // A reader's window wholly opaque, then a popup's window over it: a
+    // clear window the size of the screen holding a rounded panel that
+    // masks to its bounds, with a list in it, that fades in. Every frame
+    // drawn within its damage over the last is the screen drawn whole.
+    // Upright, and landscape on a device held upright (the popup's
+    // holder then turned a quarter within its window).
+    for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    render::Screen screen;
+    screen.size = orientation == 3 ? gfx::Size{90, 120} : gfx::Size{120, 90};
+    screen.scale = float(kScale);
+    screen.interfaceOrientation = orientation;
+    auto reader = box({0, 0, screen.size.width, screen.size.height}, gfx::Color::white());
+    auto page = box({0, 0, 120, 90});
+    page->setContents(stripes(120, 90, 0xff808080u, 0xffe0e0e0u));
+    reader->addSublayer(page);
+    reader->addSublayer(box({0, 0, 120, 12}, gfx::Color(0.9f, 0.9f, 0.9f, 1)));
+    reader->setWindowRoot(true);
+    screen.windows = {reader.get()};
+    layer::Compositor::shared().commit();
+
+    auto popup = box({0, 0, screen.size.width, screen.size.height});
+    auto holder = box({0, 0, 120, 90});
+    holder->setPosition({screen.size.width / 2, screen.size.height / 2});
+    if (orientation == 3) holder->setTransform(gfx::Transform3D::fromAffine({0, 1, -1, 0, 0, 0}));
+    auto panel = box({50, 16, 60, 50}, gfx::Color::white());
+    panel->setCornerRadius(6);
+    panel->setMasksToBounds(true);
+    auto list = box({0, 0, 60, 50});
+    for (int i = 0; i < 4; ++i) list->addSublayer(box({4, 4 + 12.0f * i, 52, 9}, gfx::Color(0.1f, 0.2f, 0.8f, 1)));
+    panel->addSublayer(list);
+    holder->addSublayer(panel);
+    popup->addSublayer(holder);
+    popup->setHidden(true);
+    popup->setWindowRoot(true);
+
+    Renderer renderer;
+    Picture kept(Renderer::uprightSize(screen));
+    Picture whole(Renderer::uprightSize(screen));
+    kept.draw(renderer, screen, 0, nullptr);
+    renderer.screenDamage(screen, 0, kScale);
+
+    struct Step {
+        const char* name;
+        double t;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"the popup's window listed, hidden", 0, [&] { screen.windows = {reader.get(), popup.get()}; }},
+        {"the popup shown, fading in", 0.05,
+         [&] {
+             popup->setHidden(false);
+             auto fade = layer::BasicAnimation::make("opacity");
+             fade->fromValue = 0.0;
+             fade->toValue = 1.0;
+             fade->duration = 0.2;
+             fade->beginTime = 0.05;
+             panel->addAnimation(*fade, "fade");
+             layer::Compositor::shared().commit();
+         }},
+        {"the fade half-way", 0.15, [] {}},
+        {"the fade over", 0.5, [] {}},
+        {"nothing changed", 0.5, [] {}},
+        {"the popup hidden", 0.5, [&] { popup->setHidden(true); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<DeviceBox> damage = renderer.screenDamage(screen, step.t, kScale);
+        kept.draw(renderer, screen, step.t, &damage);
+        Renderer fresh;
+        whole.draw(fresh, screen, step.t, nullptr);
+        EXPECT_EQ(kept.differenceFrom(whole), "") << step.name;
+    }
+    reader->setWindowRoot(false);
+    popup->setWindowRoot(false);
+    }
+}
+
+} // namespace
+} // namespace screen_damage_test

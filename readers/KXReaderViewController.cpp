@@ -220,6 +220,9 @@ void KXReaderViewController::showDocumentPage(int page) {
     if (newPages.erase(page) != 0) contentViews[page]->showPageThumb(guid);
     for (auto it = newPages.rbegin(); it != newPages.rend(); ++it) contentViews[*it]->showPageThumb(guid);
     currentPage = page;
+    // Every page turn (strips, swipes, links, the bar's own pick) passes
+    // here, so the bar is told each time and never shows a page left behind.
+    if (mainPagebar) mainPagebar->updatePagebar();
 }
 
 void KXReaderViewController::showDocumentOnePage(int page) {

@@ -71,7 +71,8 @@ void ReaderMainPagebar::showPage(int page) {
 }
 
 void ReaderMainPagebar::updatePagebar() {
-    if (document_) showPage(document_->pageNumber());
+    // While a finger runs along the bar, the bar shows the page under it.
+    if (document_ && !tracking_) showPage(document_->pageNumber());
 }
 
 void ReaderMainPagebar::showPagebar() {

@@ -3,7 +3,8 @@
 // with the page number ("n of N") and a thumbnail of the page. A drag along
 // the strip runs through the pages; where the finger lifts, the delegate is
 // told the picked page. It is shown and hidden with a fade; showing reads
-// the page number and thumbnail from the document again.
+// the page number and thumbnail from the document again, and the viewer
+// has it read them again at every page turn.
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -43,7 +44,8 @@ public:
     void showPagebar();
     void hidePagebar();
     bool isPagebarHidden() const { return hidden_; }
-    // Reads the page number and the thumbnail from the document again.
+    // Reads the page number and the thumbnail from the document again
+    // (not while a finger runs along the bar).
     void updatePagebar();
 
     // The page shown on the bar and its label text.

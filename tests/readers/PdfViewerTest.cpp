@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace pdftest;
@@ -294,6 +295,36 @@ TEST_F(PdfViewer, ThePageBarPicksAPageWhereTheFingerLifts) {
     ui::Touches::tap({0.55f * 768, y});
     ShownViewer::settle(0.5);
     EXPECT_EQ(viewer.contentViews.at(6)->zoomScale(), 2);
+}
+
+TEST_F(PdfViewer, ThePageBarShowsThePageOfEveryTurnWhileItShows) {
+    ShownViewer shown(open(tenPages()));
+    KXReaderViewController& viewer = *shown.viewer;
+    ASSERT_EQ(viewer.mainPagebar->labelText(), "1 of 10");
+    // Each turn leaves the bar showing (the strips lie within the edge band
+    // that does not hide it); the bar then names the page turned to.
+    struct Case {
+        const char* how;
+        std::function<void()> turn;
+        int page;
+    };
+    const Case cases[] = {
+        {"right strip", [] { ui::Touches::tap({760, 500}); }, 2},
+        {"right strip again", [] { ui::Touches::tap({760, 500}); }, 3},
+        {"left strip", [] { ui::Touches::tap({8, 500}); }, 2},
+        {"swipe from the right edge", [] { ui::Touches::drag({740, 500}, {340, 500}, 0.2); }, 3},
+        {"a jump to a page", [&viewer] { viewer.showDocumentPage(9); }, 9},
+        {"a step by the viewer", [&viewer] { viewer.decrementPageNumber(); }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.turn();
+        ShownViewer::settle(1);
+        ASSERT_EQ(viewer.currentPage, c.page);
+        ASSERT_FALSE(viewer.mainPagebar->isPagebarHidden());
+        EXPECT_EQ(viewer.mainPagebar->shownPage(), c.page);
+        EXPECT_EQ(viewer.mainPagebar->labelText(), std::to_string(c.page) + " of 10");
+    }
 }
 
 TEST_F(PdfViewer, ADragSettlesOnTheNextPage) {

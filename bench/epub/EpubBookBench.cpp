@@ -29,6 +29,7 @@
 // numbers, the browser's processes run on the first core and this program on
 // the second (as `taskset` would place them), so that neither waits for the
 // other's core.
+#include "bench/epub/EpubBenchFiles.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -143,32 +144,12 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 3
     return true;
 }
 
+using epub_bench::put;
+using epub_bench::zipFolder;
+
 std::string workFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/bench-epub-book-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
+    static const std::string folder = epub_bench::makeWorkFolder("bench-epub-book");
     return folder;
-}
-
-void put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!base::Files::writeAtomic(path, text)) std::fprintf(stderr, "could not write %s\n", path.c_str());
-}
-
-// Zips a folder with Python's zipfile (the mimetype entry first and stored).
-bool zipFolder(const std::string& src, const std::string& out) {
-    const std::string command =
-        "cd '" + src + "' && python3 -c \"import os, zipfile\n"
-        "z = zipfile.ZipFile('" + out + "', 'w')\n"
-        "z.write('mimetype', compress_type=zipfile.ZIP_STORED)\n"
-        "for d, _, fs in sorted(os.walk('.')):\n"
-        "    for f in sorted(fs):\n"
-        "        p = os.path.relpath(os.path.join(d, f))\n"
-        "        if p != 'mimetype': z.write(p, compress_type=zipfile.ZIP_DEFLATED)\n"
-        "z.close()\"";
-    return std::system(command.c_str()) == 0;
 }
 
 // Words that vary from paragraph to paragraph, so the archive packs as a

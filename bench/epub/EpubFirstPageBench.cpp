@@ -13,6 +13,7 @@
 // turned until the answer is there. The ratio printed at the end is the first
 // page's time over the whole book's.
 #include "bench/support/RatioReporter.h"
+#include "bench/epub/EpubBenchFiles.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
@@ -50,11 +51,7 @@ bool spinUntil(const std::function<bool()>& done) {
 }
 
 const std::string& workFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/bench-epub-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
+    static const std::string folder = epub_bench::makeWorkFolder("bench-epub");
     return folder;
 }
 
@@ -69,11 +66,7 @@ std::string chapterText(int index) {
            "<h1>Chapter " + std::to_string(index + 1) + "</h1>" + body + "</body></html>";
 }
 
-// Writes a file of the book's sources, making its folder.
-void put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!base::Files::writeAtomic(path, text)) std::fprintf(stderr, "could not write %s\n", path.c_str());
-}
+using epub_bench::put;
 
 // The book's sources written into a folder and zipped with Python's zipfile
 // (the mimetype entry first and stored).
@@ -102,16 +95,7 @@ std::string bookPath() {
             "</metadata><manifest>" + manifest + "</manifest><spine>" + spine +
             "</spine></package>");
         const std::string out = workFolder() + "/book.epub";
-        const std::string command =
-            "cd '" + src + "' && python3 -c \"import os, zipfile\n"
-            "z = zipfile.ZipFile('" + out + "', 'w')\n"
-            "z.write('mimetype', compress_type=zipfile.ZIP_STORED)\n"
-            "for d, _, fs in sorted(os.walk('.')):\n"
-            "    for f in sorted(fs):\n"
-            "        p = os.path.relpath(os.path.join(d, f))\n"
-            "        if p != 'mimetype': z.write(p, compress_type=zipfile.ZIP_DEFLATED)\n"
-            "z.close()\"";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the book could not be zipped\n");
+        if (!epub_bench::zipFolder(src, out)) std::fprintf(stderr, "the book could not be zipped\n");
         return out;
     }();
     return path;

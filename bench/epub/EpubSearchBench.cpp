@@ -13,6 +13,7 @@
 // Times are real (wall) time; the main loop is turned until the answer is
 // there. Run it from the build folder of the default preset:
 // bench/epub/bench_epub_search [search runs, default 2].
+#include "bench/epub/EpubBenchFiles.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -60,18 +61,11 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 9
     return true;
 }
 
-std::string workFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/bench-epub-search-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
+using epub_bench::put;
 
-void put(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!base::Files::writeAtomic(path, text)) std::fprintf(stderr, "could not write %s\n", path.c_str());
+std::string workFolder() {
+    static const std::string folder = epub_bench::makeWorkFolder("bench-epub-search");
+    return folder;
 }
 
 // A chapter of plain paragraphs whose words vary from paragraph to
@@ -124,16 +118,7 @@ std::string writeNovel(int& hits) {
         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Novel"
         "</dc:title></metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>");
     const std::string out = workFolder() + "/novel.epub";
-    const std::string command =
-        "cd '" + src + "' && python3 -c \"import os, zipfile\n"
-        "z = zipfile.ZipFile('" + out + "', 'w')\n"
-        "z.write('mimetype', compress_type=zipfile.ZIP_STORED)\n"
-        "for d, _, fs in sorted(os.walk('.')):\n"
-        "    for f in sorted(fs):\n"
-        "        p = os.path.relpath(os.path.join(d, f))\n"
-        "        if p != 'mimetype': z.write(p, compress_type=zipfile.ZIP_DEFLATED)\n"
-        "z.close()\"";
-    return std::system(command.c_str()) == 0 ? out : std::string();
+    return epub_bench::zipFolder(src, out) ? out : std::string();
 }
 
 } // namespace

@@ -44,6 +44,11 @@ std::atomic<double>& hangSetting() {
     return seconds;
 }
 
+std::atomic<int>& sendBufferSetting() {
+    static std::atomic<int> bytes{static_cast<int>(Browser::kSendBufferBytes)};
+    return bytes;
+}
+
 std::string& programSetting() {
     static std::string path;
     return path;
@@ -358,6 +363,12 @@ void Browser::setHangSeconds(double seconds) {
     hangSetting() = seconds > 0 ? seconds : Browser::kHangSeconds;
 }
 
+void Browser::setSendBufferBytes(std::size_t bytes) {
+    base::onTestReset("web.Browser.sendBufferBytes",
+                      [] { sendBufferSetting() = static_cast<int>(Browser::kSendBufferBytes); });
+    sendBufferSetting() = static_cast<int>(std::clamp<std::size_t>(bytes, 1, kSendBufferBytes));
+}
+
 void Browser::setProgram(std::string path) { programSetting() = std::move(path); }
 
 std::string Browser::program() {
@@ -509,7 +520,8 @@ bool Browser::Impl::start() {
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     // Room for a good part of a large answer at a time: fewer waits for room.
-    int sendBuffer = 1 << 20;
+    // (The kernel doubles what is asked, within its own limits.)
+    int sendBuffer = sendBufferSetting().load();
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
     {

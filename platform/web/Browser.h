@@ -60,6 +60,10 @@ public:
     static constexpr std::size_t kWriteBudget = 8u * 1024u * 1024u;
     static constexpr std::size_t kProgressBytes = 1024u * 1024u;
     static constexpr std::size_t kMaxFilesQueued = 2;
+    // The send buffer asked for the pipe, and a smaller one (tests make
+    // room come after a few kilobytes whatever the host's socket limits).
+    static constexpr std::size_t kSendBufferBytes = 1024u * 1024u;
+    static void setSendBufferBytes(std::size_t bytes);
 
     static Browser& shared();
     // The program run as the browser (the headless shell on PATH, unless set).

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@ protected:
         web::Browser::shared().shutdown();
         web::Browser::setProgram({});
         web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+        web::Browser::setSendBufferBytes(web::Browser::kSendBufferBytes);
     }
 
     // A program standing in for the browser: a shell script of these lines.
@@ -128,19 +131,22 @@ TEST_F(BrowserPipeTest, FilesArriveWholeInTheOrderAsked) {
 
 // A browser that takes a little of what is written now and then has room
 // for more all the while, but a command it is given gets through so slowly
-// that it counts as a browser that stopped answering.
+// that it counts as a browser that stopped answering. (A socket has room
+// once most of its buffer is taken: the buffer is made small, so that room
+// comes every second or so whatever the host's socket limits make of the
+// one asked for, while what goes through stays under the progress asked for.)
 TEST_F(BrowserPipeTest, ABrowserThatTakesOnlyALittleAtATimeCountsAsStopped) {
     web::Browser::setHangSeconds(8);
+    web::Browser::setSendBufferBytes(32u * 1024u);
     standIn("while :; do dd bs=16k count=1 <&3 >/dev/null 2>&1; sleep 0.16; done");
-    bool replied = false;
-    std::string error;
+    // (The reply may come after the test, when the browser is shut down.)
+    auto error = std::make_shared<std::optional<std::string>>();
     web::Browser::shared().send("Runtime.evaluate", {{"expression", std::string(16u << 20, 'x')}}, {},
-                                [&](const std::optional<web::Json>& result, const std::string& why) {
-                                    replied = true;
-                                    error = result ? "" : why;
+                                [error](const std::optional<web::Json>& result, const std::string& why) {
+                                    *error = result ? "" : why;
                                 });
-    ASSERT_TRUE(spinUntil([&] { return replied; }, 40s));
-    EXPECT_EQ(error, "the browser stopped answering");
+    ASSERT_TRUE(spinUntil([&] { return error->has_value(); }, 40s));
+    EXPECT_EQ(*error, "the browser stopped answering");
     EXPECT_FALSE(web::Browser::shared().isRunning());
 }
 

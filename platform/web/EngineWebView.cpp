@@ -12,9 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace web {
@@ -112,7 +109,7 @@ private:
     void navigate(const std::string& address, unsigned generation);
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
-    void fulfillFromFile(const std::string& requestId, const std::string& path);
+    void fulfillFromFile(const std::string& requestId, const LocalDocument& doc, const std::string& path);
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
     bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
@@ -589,9 +586,10 @@ void EngineWebView::requestPaused(const Json& params) {
         // The answer waits for its turn among the files sent to the browser
         // (what waits to be sent stays bounded whatever the page asks for);
         // the file is opened then.
-        Browser::shared().whenFileRoom([weak = weakSelf<EngineWebView>(), session = sessionId_, requestId, path = *file] {
+        Browser::shared().whenFileRoom([weak = weakSelf<EngineWebView>(), session = sessionId_, requestId,
+                                        doc = *local_, path = *file] {
             auto self = weak.lock();
-            if (self && !session.empty() && self->sessionId_ == session) self->fulfillFromFile(requestId, path);
+            if (self && !session.empty() && self->sessionId_ == session) self->fulfillFromFile(requestId, doc, path);
         });
         return;
     }
@@ -604,16 +602,11 @@ void EngineWebView::requestPaused(const Json& params) {
     refuse("BlockedByClient");
 }
 
-void EngineWebView::fulfillFromFile(const std::string& requestId, const std::string& path) {
-    // Opened without blocking and without following a link put in its place
-    // meanwhile; only a regular file within the size bound is served.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    struct stat info {};
-    int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > LocalContent::kMaxFileBytes || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        if (fd >= 0) ::close(fd);
+void EngineWebView::fulfillFromFile(const std::string& requestId, const LocalDocument& doc, const std::string& path) {
+    // Opened beneath the folder, following no link put on its path since it
+    // was checked; only a regular file within the size bound is served.
+    auto file = LocalContent::openFile(doc, path);
+    if (!file) {
         command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
         return;
     }
@@ -622,7 +615,7 @@ void EngineWebView::fulfillFromFile(const std::string& requestId, const std::str
                                 {{"name", "Cache-Control"}, {"value", kLocalCache}}});
     Browser::shared().sendFile(
         "Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 200}, {"responseHeaders", headers}},
-        sessionId_, "body", fd, static_cast<std::size_t>(info.st_size),
+        sessionId_, "body", file->fd, file->size,
         [weak = weakSelf<EngineWebView>(), requestId](const std::optional<Json>& done, const std::string&) {
             // A request left paused would hang its page: one that could not
             // be answered fails.

@@ -1,12 +1,22 @@
 #include "platform/web/LocalContent.h"
 
+#include "platform/base/Object.h"
 #include "platform/base/Url.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 namespace web {
 
@@ -44,7 +54,112 @@ std::string hostForRoot(const std::string& root) {
     return std::string(text) + std::string(kHostSuffix);
 }
 
+std::atomic<bool>& walkSetting() {
+    static std::atomic<bool> walk{false};
+    return walk;
+}
+
+// The names of a path's components; none when one is empty, "." or ".."
+// (the paths opened here are canonical: such a name is never meant).
+std::optional<std::vector<std::string>> componentsOf(std::string_view path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..") return std::nullopt;
+        names.emplace_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+int closing(int fd) {
+    const int saved = errno;
+    if (fd >= 0) ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+// Opens `names` below the folder `from`, none of them a link: the folders
+// on the way as paths only, the last with `flags`. -1 with errno otherwise.
+int walk(int from, const std::vector<std::string>& names, int flags) {
+    int folder = from;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        int next = ::openat(folder, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder != from) closing(folder);
+        if (next < 0) return -1;
+        folder = next;
+    }
+    int fd = ::openat(folder, names.back().c_str(), flags | O_NOFOLLOW);
+    if (folder != from) closing(folder);
+    return fd;
+}
+
+// openat2 with links refused on every component (and, with `beneath`,
+// nothing outside the folder `from`); -1 with errno ENOSYS where the kernel
+// (or a filter in front of it) has no openat2.
+int openNoLinks(int from, const char* path, int flags, bool beneath) {
+    if (walkSetting().load()) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (beneath ? RESOLVE_BENEATH : 0);
+    long fd = ::syscall(SYS_openat2, from, path, &how, sizeof how);
+    // Some filters answer a call they do not know with EPERM.
+    if (fd < 0 && errno == EPERM) errno = ENOSYS;
+    return static_cast<int>(fd);
+}
+
 } // namespace
+
+void LocalContent::setWalkComponents(bool walk) {
+    base::onTestReset("web.LocalContent.walkComponents", [] { walkSetting() = false; });
+    walkSetting() = walk;
+}
+
+std::optional<LocalContent::OpenFile> LocalContent::openFile(const LocalDocument& doc, const std::string& file) {
+    // The root's path without its last slash ("" for "/"), then the file's
+    // path below it.
+    std::string_view root = doc.root;
+    if (!root.empty() && root.back() == '/') root.remove_suffix(1);
+    if (doc.root.empty() || doc.root.front() != '/' || file.size() <= root.size() + 1 ||
+        file.compare(0, root.size(), root) != 0 || file[root.size()] != '/')
+        return std::nullopt;
+    const std::string relative = file.substr(root.size() + 1);
+    auto rootNames = root.empty() ? std::optional(std::vector<std::string>()) : componentsOf(root.substr(1));
+    auto fileNames = componentsOf(relative);
+    if (!rootNames || !fileNames) return std::nullopt;
+    // Without blocking (a file swapped for a pipe) nor taking a terminal.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    int folder = openNoLinks(AT_FDCWD, doc.root.c_str(), folderFlags, false);
+    const bool walking = folder < 0 && errno == ENOSYS;
+    if (walking) {
+        folder = ::open("/", folderFlags);
+        if (folder >= 0 && !rootNames->empty()) {
+            int top = folder;
+            folder = walk(top, *rootNames, folderFlags);
+            closing(top);
+        }
+    }
+    int fd = -1;
+    if (folder >= 0) fd = walking ? walk(folder, *fileNames, flags) : openNoLinks(folder, relative.c_str(), flags, true);
+    closing(folder);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        closing(fd);
+        return std::nullopt;
+    }
+    return OpenFile{fd, static_cast<std::size_t>(info.st_size)};
+}
 
 const char* LocalContent::contentSecurityPolicy() {
     return "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; "

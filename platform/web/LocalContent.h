@@ -38,6 +38,20 @@ public:
     // regular file inside the root (after resolving "..", "." and symbolic
     // links); none otherwise, also for another host.
     static std::optional<std::string> fileFor(const LocalDocument& doc, const std::string& url);
+    // A file that fileFor gave, open for reading (blocking), with its size.
+    struct OpenFile {
+        int fd = -1;   // the caller's to close
+        std::size_t size = 0;
+    };
+    // Opens a file of the root as fileFor named it, beneath a descriptor of
+    // the root, following no symbolic link on any component of the root's
+    // path or of the file's: a folder swapped for a link after the check
+    // serves nothing. None unless it is a regular file of at most
+    // kMaxFileBytes.
+    static std::optional<OpenFile> openFile(const LocalDocument& doc, const std::string& file);
+    // Opens component by component, as on kernels without openat2, even
+    // where it exists (tests take both ways).
+    static void setWalkComponents(bool walk);
     // The content type by the file's extension.
     static std::string mimeType(const std::string& path);
 };

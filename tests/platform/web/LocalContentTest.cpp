@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,18 +50,43 @@ TEST_F(LocalContentTest, ADocumentGetsAnAddressOnItsFolderHostAndNeverAFileAddre
     EXPECT_FALSE(web::LocalContent::document("http://example.org/index.html", ""));
 }
 
+// Each request is checked, then its file opened as the browser's turn for
+// it comes (perhaps seconds later): what changed in between is done by the
+// row's `meanwhile`, on a book made afresh for each row. The files are opened
+// with openat2 and by the walk of kernels without it.
 TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
-    auto doc = web::LocalContent::document(fileUrl(dir.sub("book/index.html")), "");
+    namespace fs = std::filesystem;
+    const std::string book = dir.sub("book");
+    auto doc = web::LocalContent::document(fileUrl(book + "/index.html"), "");
     ASSERT_TRUE(doc);
     std::string base = "http://" + doc->host;
+    fs::create_directories(dir.sub("elsewhere/sub"));
+    base::Files::writeAtomic(dir.sub("elsewhere/sub/inner.bin"), "outside");
+    base::Files::writeAtomic(dir.sub("elsewhere/index.html"), "outside");
+    auto makeBook = [&] {
+        fs::remove_all(book);
+        fs::remove_all(dir.sub("book-was"));
+        fs::create_directories(book + "/css");
+        fs::create_directories(book + "/sub/deeper");
+        base::Files::writeAtomic(book + "/index.html", "<p>");
+        base::Files::writeAtomic(book + "/css/a b.css", "p{}");
+        base::Files::writeAtomic(book + "/sub/inner.bin", "inner");
+        base::Files::writeAtomic(book + "/sub/deeper/far.bin", "far");
+        fs::create_symlink(dir.sub("secret.txt"), book + "/link.txt");
+        fs::create_symlink(book + "/index.html", book + "/inner-link.html");
+    };
     struct Case {
         std::string url;
-        std::string file;   // empty: refused
+        std::string file;                      // empty: refused at once
+        std::function<void()> meanwhile = {};  // after the check, before the open
+        std::string served = {};               // empty: the open is refused
     };
-    const Case cases[] = {
-        {base + "/index.html", "index.html"},
-        {base + "/css/a%20b.css", "css/a b.css"},
-        {base + "/css/../index.html", "index.html"},
+    const std::vector<Case> cases = {
+        {base + "/index.html", "index.html", {}, "<p>"},
+        {base + "/css/a%20b.css", "css/a b.css", {}, "p{}"},
+        {base + "/css/../index.html", "index.html", {}, "<p>"},
+        {base + "/sub/deeper/far.bin", "sub/deeper/far.bin", {}, "far"},
+        {base + "/inner-link.html", "index.html", {}, "<p>"},   // a link within: its file
         {base + "/../secret.txt", ""},
         {base + "/%2e%2e/secret.txt", ""},
         {base + "/link.txt", ""},              // a link leading out
@@ -65,18 +95,71 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
         {base + ":8080/index.html", ""},       // another port
         {"http://other.bookloom.invalid/index.html", ""},
         {"http://example.org/index.html", ""},
-        {"file://" + dir.sub("book/index.html"), ""},
+        {"file://" + book + "/index.html", ""},
+        // The file swapped for a link leading out.
+        {base + "/sub/inner.bin", "sub/inner.bin",
+         [&] {
+             fs::remove(book + "/sub/inner.bin");
+             fs::create_symlink(dir.sub("secret.txt"), book + "/sub/inner.bin");
+         }},
+        // A folder on its path swapped for a link to a folder outside.
+        {base + "/sub/inner.bin", "sub/inner.bin",
+         [&] {
+             fs::rename(book + "/sub", book + "/sub-was");
+             fs::create_directory_symlink(dir.sub("elsewhere/sub"), book + "/sub");
+         }},
+        {base + "/sub/deeper/far.bin", "sub/deeper/far.bin",
+         [&] {
+             fs::rename(book + "/sub", book + "/sub-was");
+             fs::create_directory_symlink(book + "/sub-was", book + "/sub");   // even to one inside
+         }},
+        // The root itself swapped for a link.
+        {base + "/index.html", "index.html",
+         [&] {
+             fs::rename(book, dir.sub("book-was"));
+             fs::create_directory_symlink(dir.sub("elsewhere"), book);
+         }},
+        // The file swapped for a folder, or grown past the bound.
+        {base + "/index.html", "index.html",
+         [&] {
+             fs::remove(book + "/index.html");
+             fs::create_directory(book + "/index.html");
+         }},
+        {base + "/index.html", "index.html",
+         [&] { fs::resize_file(book + "/index.html", web::LocalContent::kMaxFileBytes + 1); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        auto file = web::LocalContent::fileFor(*doc, c.url);
-        if (c.file.empty()) {
-            EXPECT_FALSE(file);
-        } else {
+    for (bool walk : {false, true}) {
+        web::LocalContent::setWalkComponents(walk);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.url + (walk ? " (walked)" : " (openat2)"));
+            makeBook();
+            auto file = web::LocalContent::fileFor(*doc, c.url);
+            if (c.file.empty()) {
+                EXPECT_FALSE(file);
+                continue;
+            }
             ASSERT_TRUE(file);
             EXPECT_EQ(*file, doc->root + "/" + c.file);
+            if (c.meanwhile) c.meanwhile();
+            auto opened = web::LocalContent::openFile(*doc, *file);
+            if (c.served.empty()) {
+                EXPECT_FALSE(opened);
+                if (opened) ::close(opened->fd);
+                continue;
+            }
+            ASSERT_TRUE(opened);
+            std::string bytes(opened->size + 1, '\0');
+            bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(opened->fd, bytes.data(), bytes.size()), 0)));
+            ::close(opened->fd);
+            EXPECT_EQ(opened->size, c.served.size());
+            EXPECT_EQ(bytes, c.served);
         }
     }
+    web::LocalContent::setWalkComponents(false);
+    // A file that is not the root's.
+    makeBook();
+    EXPECT_FALSE(web::LocalContent::openFile(*doc, dir.sub("secret.txt")));
+    EXPECT_FALSE(web::LocalContent::openFile(*doc, book + "/sub/../index.html"));
 }
 
 TEST(LocalContentTypes, ContentTypesFollowTheExtension) {

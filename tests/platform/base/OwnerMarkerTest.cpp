@@ -194,3 +194,34 @@ TEST(OwnerMarkerTest, AClaimerOvertakenBeforeItLocksTakesNothing) {
     first.reset();
     EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{}) << "no temporary stays";
 }
+
+// A sweep holds the marker of what it removes for the whole removal: another
+// process claiming the marker meanwhile gets nothing (it would otherwise
+// unpack into a copy being removed). Afterwards the marker is gone, and a
+// marker with a live owner is not swept.
+TEST(OwnerMarkerTest, TheSweepHoldsTheMarkerWhileItRemoves) {
+    testsupport::TempDir dir;
+    const std::string path = dir.sub("UnzippedEpub5.owner");
+    { std::ofstream(path) << "12345\n"; }   // left by an owner that ended
+    Claimer other = Claimer::start(path);
+    ASSERT_GT(other.pid, 0);
+    int removals = 0;
+    bool heldDuring = false;
+    char claimDuring = '?';
+    EXPECT_TRUE(OwnerMarker::removeUnowned(path, [&] {
+        ++removals;
+        heldDuring = OwnerMarker::isHeld(path);
+        if (other.tell('c')) claimDuring = other.answer();
+    }));
+    EXPECT_EQ(removals, 1);
+    EXPECT_TRUE(heldDuring);
+    EXPECT_EQ(claimDuring, '0') << "claimed while the sweep removed what it marks";
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{}) << "the marker goes after the removal";
+
+    EXPECT_TRUE(other.tell('r') && other.answer() == 'r');   // lets go of what it may hold
+    EXPECT_TRUE(other.tell('c') && other.answer() == '1');
+    EXPECT_FALSE(OwnerMarker::removeUnowned(path, [&] { ++removals; }));
+    EXPECT_EQ(removals, 1) << "a live owner's copy is kept";
+    EXPECT_TRUE(OwnerMarker::isHeld(path));
+    other.stop();
+}

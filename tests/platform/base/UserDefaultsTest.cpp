@@ -664,3 +664,52 @@ TEST(UserDefaults, ChangesNotSavedBeforeQuittingAreKeptForTheNextStart) {
     EXPECT_EQ(UserDefaults::openForTests(folder)->get("font").asInt(), 24);
     EXPECT_EQ(UserDefaults::openForTests(folder)->get("twice"), Value(Value::Array{"x"}));
 }
+
+// Two list edits of one key kept at quit (two bookmarks added while another
+// host held the lock) are made again at the next start as one edit from the
+// list as it was before the first: both are listed, in the order they were
+// made, at the front. When another host saved its own addition meanwhile,
+// the kept additions go in front of it.
+TEST(UserDefaults, ListEditsKeptAtQuitAreMadeAgainWholeAndInOrder) {
+    struct Case {
+        const char* name;
+        bool otherSavesFirst;
+        Value::Array expected;
+    };
+    const Case cases[] = {
+        {"alone", false, {"p2", "p1", "p0"}},
+        {"after-another-host", true, {"p2", "p1", "p9", "p0"}},
+    };
+    LockWait wait(std::chrono::milliseconds(0));
+    QuitLockWait quitWait(std::chrono::milliseconds(0));
+    const std::string key = "IndesignCollectionArraybook";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = freshFolder(std::string("kept-edits-") + c.name);
+        {
+            auto setup = UserDefaults::openForTests(folder);
+            setup->set(key, Value(Value::Array{"p0"}));
+            ASSERT_TRUE(setup->synchronize());
+        }
+        auto quitting = UserDefaults::openForTests(folder);
+        auto otherHost = UserDefaults::openForTests(folder);
+        ASSERT_EQ(quitting->get(key), Value(Value::Array{"p0"}));
+        ASSERT_EQ(otherHost->get(key), Value(Value::Array{"p0"}));
+        if (c.otherSavesFirst) {
+            otherHost->update(key, prepend("p9"));
+            ASSERT_TRUE(otherHost->synchronize());
+        }
+        {
+            HeldSaveLock held(folder);
+            ASSERT_TRUE(held.locked());
+            quitting->update(key, prepend("p1"));
+            quitting->update(key, prepend("p2"));
+            ASSERT_TRUE(quitting->synchronizeBeforeQuit());
+            ASSERT_EQ(pendingFilesOf(folder).size(), 1u) << "kept, not saved";
+        }
+        auto next = UserDefaults::openForTests(folder);
+        EXPECT_EQ(next->get(key), Value(c.expected)) << next->get(key).debugString();
+        EXPECT_TRUE(pendingFilesOf(folder).empty());
+        EXPECT_EQ(UserDefaults::openForTests(folder)->get(key), Value(c.expected)) << "as saved";
+    }
+}

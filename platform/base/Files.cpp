@@ -295,12 +295,16 @@ TemporarySweeps& temporarySweeps() {
 // their next write.
 constexpr std::size_t kMaxSweptFolders = 1024;
 
+// What stands between a writeAtomic temporary's target name and its six
+// letters or digits.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+
 // True for a name shaped as a writeAtomic temporary: "." + target + ".tmp-"
 // + six letters or digits.
 bool isTemporaryName(std::string_view n) {
-    static constexpr std::string_view kInfix = ".tmp-";
-    const std::size_t tail = kInfix.size() + Files::kTemporarySuffixLength;
-    if (n.size() < 1 + tail || n[0] != '.' || n.substr(n.size() - tail, kInfix.size()) != kInfix) return false;
+    const std::size_t tail = kTemporaryInfix.size() + Files::kTemporarySuffixLength;
+    if (n.size() < 1 + tail || n[0] != '.' || n.substr(n.size() - tail, kTemporaryInfix.size()) != kTemporaryInfix)
+        return false;
     const std::string_view suffix = n.substr(n.size() - Files::kTemporarySuffixLength);
     return std::all_of(suffix.begin(), suffix.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -477,7 +481,17 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
     return true;
 }
 
-std::string Files::temporaryPrefix(std::string_view path) { return "." + lastComponent(path) + ".tmp-"; }
+std::string Files::temporaryPrefix(std::string_view path) {
+    return "." + lastComponent(path) + std::string(kTemporaryInfix);
+}
+
+std::optional<std::string> Files::temporaryTargetName(std::string_view name) {
+    if (!isTemporaryName(name)) return std::nullopt;
+    const std::string start = temporaryNameStart(name);   // "." + target + ".tmp-"
+    const std::size_t targetLength = start.size() - 1 - kTemporaryInfix.size();
+    if (targetLength == 0) return std::nullopt;
+    return start.substr(1, targetLength);
+}
 
 std::size_t Files::removeStaleTemporaries(const std::string& path) {
     return sweepTemporaries(path, temporaryPrefix(path), true);

@@ -76,6 +76,11 @@ public:
     // keep locked while they live.
     static bool removeLeftover(const std::string& path);
     static constexpr std::size_t kTemporarySuffixLength = 6;
+    // The last component of the file a writeAtomic temporary named `name`
+    // is written for ("." + that name + ".tmp-" + six letters or digits);
+    // none for a name of any other shape. Lets the owner of files whose
+    // names vary sweep their cut-short temporaries with removeLeftover.
+    static std::optional<std::string> temporaryTargetName(std::string_view name);
     static bool createDirectories(const std::string& path);
     // Entry names (not paths) of a folder, sorted; empty when not a folder.
     static std::vector<std::string> list(const std::string& dir);

@@ -268,7 +268,9 @@ struct UserDefaults::Impl {
         edits.clear();
         editBase.clear();
         std::string file = path();
-        Files::removeStaleTemporaries(file);   // left by saves that were cut short
+        // Left by saves, and by quits keeping their changes, that were cut short.
+        Files::removeStaleTemporaries(file);
+        removeStalePendingTemporaries();
         switch (readFile(file, store)) {
         case Disk::Damaged:
             TRACE("user defaults: %s is damaged; starting empty, it will be set aside", file.c_str());
@@ -303,6 +305,10 @@ struct UserDefaults::Impl {
     bool keepPending();
     // Names of the kept-pending files of the folder, oldest first.
     std::vector<std::string> pendingFiles();
+    // Removes the temporaries of kept-pending files whose writer was killed
+    // mid-way (each name is written once, so no later write of it sweeps
+    // them), by the rule for leftovers: see Files::removeLeftover.
+    void removeStalePendingTemporaries();
     // A kept-pending file's content; none when it cannot be read (a damaged
     // one is set aside).
     static std::optional<Value> readPending(const std::string& path);
@@ -507,6 +513,13 @@ std::vector<std::string> UserDefaults::Impl::pendingFiles() {
     for (const std::string& name : Files::list(folderPath()))   // sorted: oldest first
         if (isPendingName(name)) names.push_back(name);
     return names;
+}
+
+void UserDefaults::Impl::removeStalePendingTemporaries() {
+    const std::string folderName = folderPath();
+    for (const std::string& name : Files::list(folderName))
+        if (auto target = Files::temporaryTargetName(name); target && isPendingName(*target))
+            Files::removeLeftover(Files::appendComponent(folderName, name));
 }
 
 std::optional<Value> UserDefaults::Impl::readPending(const std::string& path) {

@@ -17,9 +17,10 @@
 // first synchronize() sets aside as "defaults.json.bad" (with a trace). A
 // file that cannot be read at the moment (no descriptor left, an input
 // error) is not damaged: it stays where it is, and a save that cannot read
-// it writes nothing and answers false, its changes pending. Each top-level entry is written on a
-// line of its own, its value compact. Temporary files of saves that were cut
-// short are removed when the store is loaded.
+// it writes nothing and answers false, its changes pending. Each top-level
+// entry is written on a line of its own, its value compact. Temporary files
+// of saves that were cut short, and of kept-pending files (see
+// synchronizeBeforeQuit), are removed when the store is loaded.
 //
 // JSON mapping: bool, int (integer), real (always with "." or an exponent),
 // string, array, dict (object in insertion order; a key beginning with "$" is

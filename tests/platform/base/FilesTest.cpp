@@ -13,6 +13,7 @@
 #include <future>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 #include <sys/file.h>
@@ -538,6 +539,36 @@ TEST(Files, AtomicWritesRemoveTheLeftoversOfEarlierCutShortWrites) {
     EXPECT_FALSE(Files::exists(t.sub(".state.json.tmp-Held12")));
     EXPECT_TRUE(Files::exists(t.sub(".state.json.tmp-Fresh1"))) << "too young to be a leftover";
     EXPECT_EQ(Files::removeStaleTemporaries(t.sub("missing/state.json")), 0u);
+}
+
+// The target of a temporary is read back from its name, for exactly the names
+// atomic writes give their temporaries.
+TEST(Files, TemporaryTargetNames) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {".state.json.tmp-AbC123", "state.json"},
+        {".a.tmp-zz9999", "a"},
+        {"..tmp-AbC123", std::nullopt},            // no target
+        {".tmp-AbC123", std::nullopt},
+        {"state.json.tmp-AbC123", std::nullopt},   // no leading dot
+        {".state.json.tmp-AbC12", std::nullopt},
+        {".state.json.tmp-AbC1234", std::nullopt},
+        {".state.json.tmp-AbC.12", std::nullopt},
+        {".state.json.tmq-AbC123", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, target] : cases) EXPECT_EQ(Files::temporaryTargetName(name), target) << name;
+
+    testsupport::TempDir t;
+    std::vector<std::string> during;
+    Files::setBeforeRenameHookForTests([&](const std::string&) {
+        during = Files::list(t.path());
+        return true;
+    });
+    const bool written = Files::writeAtomic(t.sub("defaults.json.pending-1-2"), std::string("{}"));
+    Files::setBeforeRenameHookForTests(nullptr);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(Files::temporaryTargetName(during[0]), "defaults.json.pending-1-2") << during[0];
 }
 
 // Writing many files into one folder costs the same per file however full the

@@ -713,3 +713,66 @@ TEST(UserDefaults, ListEditsKeptAtQuitAreMadeAgainWholeAndInOrder) {
         EXPECT_EQ(UserDefaults::openForTests(folder)->get(key), Value(c.expected)) << "as saved";
     }
 }
+
+namespace {
+
+// Makes a file, or a link itself, ten minutes old.
+void backdate(const std::string& path) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+// A quit killed while it wrote its kept changes leaves the temporary of a
+// name no later write uses again; loading the store removes it once it is
+// old and no live writer holds it. Young, held and otherwise named files,
+// and a link, stay.
+TEST(UserDefaults, LoadingRemovesTheTemporariesOfQuitsKilledWhileKeeping) {
+    const std::string folder = freshFolder("killed-keeping");
+    ASSERT_TRUE(Files::createDirectories(folder));
+    const std::string kept = "defaults.json.pending-00000000001765000000-4242";
+    struct Case {
+        std::string name;
+        bool old;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"." + kept + ".tmp-a1B2c3", true, true},
+        {"." + kept + ".tmp-ZZZZZZ", true, true},
+        {"." + kept + ".tmp-Young1", false, false},   // being written now
+        {"." + kept + ".tmp-Held12", true, false},    // its writer lives
+        {"." + kept + ".tmp-a1B2", true, false},
+        {"." + kept + ".tmp-a1B2c3.x", true, false},
+        {kept + ".tmp-a1B2c3", true, false},
+        {".defaults.json.pending-1765000000-4242.tmp-a1B2c3", true, false},
+        {".settings.json.pending-00000000001765000000-4242.tmp-a1B2c3", true, false},
+        {".notes.tmp-a1B2c3", true, false},
+    };
+    for (const Case& c : cases) {
+        { std::ofstream(Files::appendComponent(folder, c.name)) << "{\"set\": {\"k\": 2}}"; }
+        if (c.old) backdate(Files::appendComponent(folder, c.name));
+    }
+    const std::string elsewhere = freshFolder("killed-keeping-target");
+    { std::ofstream(elsewhere) << "keep"; }
+    backdate(elsewhere);
+    const std::string link = "." + kept + ".tmp-Lnk123";
+    ASSERT_EQ(::symlink(elsewhere.c_str(), Files::appendComponent(folder, link).c_str()), 0);
+    backdate(Files::appendComponent(folder, link));
+    const int held = ::open(Files::appendComponent(folder, "." + kept + ".tmp-Held12").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_TRUE(UserDefaults::openForTests(folder)->snapshot().dictItems().empty()) << "nothing merged from them";
+    ::close(held);
+    std::vector<std::string> expected = {link};
+    for (const Case& c : cases)
+        if (!c.gone) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files::list(folder), expected);
+    EXPECT_EQ(Files::readText(elsewhere), "keep");
+
+    // Once its writer is gone, the held one goes at the next load.
+    UserDefaults::openForTests(folder)->snapshot();
+    EXPECT_FALSE(Files::exists(Files::appendComponent(folder, "." + kept + ".tmp-Held12")));
+}

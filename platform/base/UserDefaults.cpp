@@ -148,6 +148,11 @@ Value fromJson(const Json& j) {
 // it is not stored.
 constexpr int kMaxDepth = 64;
 
+// The largest file a load reads as the store or as kept-pending changes; a
+// larger one is damaged. Nothing larger is ever written, so that no save
+// leaves a store its own load would set aside.
+std::atomic<std::size_t> gReadBound{Files::kDefaultMaxRead};
+
 // The deepest nesting of arrays and objects in a JSON text, counted without
 // parsing (strings skipped), stopping once past `limit`.
 int nestingDepth(std::string_view text, int limit) {
@@ -245,9 +250,9 @@ struct UserDefaults::Impl {
         // Something that can never be read as the store (a folder, a
         // device, a file larger than any store) is set aside like a file of
         // bad text.
-        if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Files::kDefaultMaxRead)
-            return Disk::Damaged;
-        auto text = Files::readText(file);
+        const std::size_t bound = gReadBound.load();
+        if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > bound) return Disk::Damaged;
+        auto text = Files::readText(file, bound);
         if (!text) return Disk::Unreadable;
         Json root;
         bool ok = false;
@@ -522,16 +527,34 @@ void UserDefaults::Impl::removeStalePendingTemporaries() {
             Files::removeLeftover(Files::appendComponent(folderName, name));
 }
 
+namespace {
+
+// A kept-pending file that is never to be merged goes out of the way, kept
+// for inspection; no later save takes it for pending changes.
+void setPendingAside(const std::string& path, const char* why) {
+    const std::string bad = path + ".bad";
+    if (std::rename(path.c_str(), bad.c_str()) == 0)
+        TRACE("user defaults: pending changes %s set aside as %s", why, bad.c_str());
+}
+
+// The text of a store as saves write it; none when it cannot be made.
+std::optional<std::string> storeText(const Value& store) {
+    try {
+        return dumpStore(toJson(store));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<Value> UserDefaults::Impl::readPending(const std::string& path) {
     Value content;
     switch (readFile(path, content)) {
     case Disk::Read: return content;
-    case Disk::Damaged: {
-        const std::string bad = path + ".bad";
-        if (std::rename(path.c_str(), bad.c_str()) == 0)
-            TRACE("user defaults: damaged pending changes set aside as %s", bad.c_str());
+    case Disk::Damaged:   // also one larger than any store
+        setPendingAside(path, "that cannot be read as such");
         return std::nullopt;
-    }
     case Disk::Missing:
     case Disk::Unreadable: return std::nullopt;   // read again by the next save
     }
@@ -572,20 +595,27 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
     // Changes other processes kept when they could not save before quitting
     // come next (they are older than this save), then this process's own.
     // Under the lock, so each kept file is merged by one save only.
+    // One whose merge would make the store larger than a load reads is set
+    // aside alone, so that the store and the other kept changes stay.
+    const std::size_t bound = gReadBound.load();
     std::vector<std::string> mergedPending;
     for (const std::string& name : pendingFiles()) {
         const std::string pendingPath = Files::appendComponent(folderName, name);
-        if (auto pending = readPending(pendingPath)) {
-            applyPending(merged, *pending);
-            mergedPending.push_back(pendingPath);
+        auto pending = readPending(pendingPath);
+        if (!pending) continue;
+        Value withPending = merged;
+        applyPending(withPending, *pending);
+        const auto text = storeText(withPending);
+        if (!text) return false;
+        if (text->size() > bound) {
+            setPendingAside(pendingPath, "that would make the store too large to read");
+            continue;
         }
+        merged = std::move(withPending);
+        mergedPending.push_back(pendingPath);
     }
     if (disk == Disk::Damaged) {
-        // Keep the damaged file for inspection instead of overwriting it;
-        // this process's store is all that is left to save.
-        std::string bad = file + ".bad";
-        if (std::rename(file.c_str(), bad.c_str()) == 0)
-            TRACE("user defaults: damaged file set aside as %s", bad.c_str());
+        // This process's store is all that is left to save.
         for (const auto& [key, value] : store.dictItems()) merged.set(key, value);
     } else {
         for (const auto& [key, value] : store.dictItems())
@@ -602,13 +632,21 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
             merged.set(key, value);   // null removes
         }
     }
-    std::string text;
-    try {
-        text = dumpStore(toJson(merged));
-    } catch (...) {
+    const auto text = storeText(merged);
+    if (!text) return false;
+    if (text->size() > bound) {
+        TRACE("user defaults: the store would take %zu bytes, more than a load reads (%zu); not saved, the "
+              "changes wait for the next save",
+              text->size(), bound);
         return false;
     }
-    if (!Files::writeAtomic(file, text)) return false;
+    if (disk == Disk::Damaged) {
+        // Keep the damaged file for inspection instead of overwriting it.
+        std::string bad = file + ".bad";
+        if (std::rename(file.c_str(), bad.c_str()) == 0)
+            TRACE("user defaults: damaged file set aside as %s", bad.c_str());
+    }
+    if (!Files::writeAtomic(file, *text)) return false;
     // Now in the file: gone, so that no later save brings their values back.
     for (const std::string& pendingPath : mergedPending) {
         if (::unlink(pendingPath.c_str()) == 0)
@@ -647,13 +685,14 @@ bool UserDefaults::Impl::keepPending() {
     std::snprintf(stamp, sizeof stamp, "%020lld", static_cast<long long>(now));
     const std::string keptPath = Files::appendComponent(
         folderPath(), std::string(kPendingPrefix) + stamp + "-" + std::to_string(::getpid()));
-    std::string text;
-    try {
-        text = dumpStore(toJson(pending));
-    } catch (...) {
+    const auto text = storeText(pending);
+    if (!text) return false;
+    if (text->size() > gReadBound.load()) {
+        TRACE("user defaults: the changes not saved take %zu bytes, more than a load reads; they are lost",
+              text->size());
         return false;
     }
-    if (!Files::writeAtomic(keptPath, text)) {
+    if (!Files::writeAtomic(keptPath, *text)) {
         TRACE("user defaults: the changes not saved could not be kept either (%s); they are lost",
               keptPath.c_str());
         return false;
@@ -710,5 +749,7 @@ std::chrono::milliseconds UserDefaults::setQuitLockWaitForTests(std::chrono::mil
 }
 
 void UserDefaults::setLockConflictHookForTests(std::function<void()> hook) { lockConflictHook() = std::move(hook); }
+
+std::size_t UserDefaults::setReadBoundForTests(std::size_t bytes) { return gReadBound.exchange(bytes); }
 
 } // namespace base

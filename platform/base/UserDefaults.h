@@ -17,10 +17,12 @@
 // first synchronize() sets aside as "defaults.json.bad" (with a trace). A
 // file that cannot be read at the moment (no descriptor left, an input
 // error) is not damaged: it stays where it is, and a save that cannot read
-// it writes nothing and answers false, its changes pending. Each top-level
-// entry is written on a line of its own, its value compact. Temporary files
-// of saves that were cut short, and of kept-pending files (see
-// synchronizeBeforeQuit), are removed when the store is loaded.
+// it writes nothing and answers false, its changes pending. A file larger
+// than 512 MiB is damaged, and no save writes one: a save whose result would
+// be larger writes nothing and answers false, its changes pending. Each
+// top-level entry is written on a line of its own, its value compact.
+// Temporary files of saves that were cut short, and of kept-pending files
+// (see synchronizeBeforeQuit), are removed when the store is loaded.
 //
 // JSON mapping: bool, int (integer), real (always with "." or an exponent),
 // string, array, dict (object in insertion order; a key beginning with "$" is
@@ -28,6 +30,7 @@
 #include "platform/base/Value.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,10 +65,13 @@ public:
     // (with a trace) in a file of their own beside the store,
     // "defaults.json.pending-<time>-<process>", written atomically; the next
     // load or save of any process merges it into the store under the lock,
-    // once, before its own changes, and removes it. update() edits are kept
-    // as the values before and after them: made again on the value the file
-    // holds then, a list gets only their additions and removals. True when
-    // the changes were saved or kept.
+    // once, before its own changes, and removes it; a kept file that cannot
+    // be read as one, or whose merge would make the store larger than a
+    // load reads, is set aside alone as "<its name>.bad", the store and the
+    // other kept files merged as usual. Changes too large for a kept file
+    // are not kept. update() edits are kept as the values before and after
+    // them: made again on the value the file holds then, a list gets only
+    // their additions and removals. True when the changes were saved or kept.
     bool synchronizeBeforeQuit();
     // The whole store as a dict value, in insertion order.
     Value snapshot();
@@ -84,6 +90,9 @@ public:
     // Called each time a save finds the lock held by another, before it
     // waits (nullptr clears it).
     static void setLockConflictHookForTests(std::function<void()> hook);
+    // Sets the largest file a load reads as the store or as kept changes
+    // (512 MiB); answers the previous bound.
+    static std::size_t setReadBoundForTests(std::size_t bytes);
 
 private:
     UserDefaults();

@@ -564,7 +564,7 @@ namespace {
 std::vector<std::string> pendingFilesOf(const std::string& folder) {
     std::vector<std::string> names;
     for (const std::string& name : Files::list(folder))
-        if (name.rfind("defaults.json.pending-", 0) == 0) names.push_back(name);
+        if (name.starts_with("defaults.json.pending-") && !name.ends_with(".bad")) names.push_back(name);
     return names;
 }
 
@@ -775,4 +775,94 @@ TEST(UserDefaults, LoadingRemovesTheTemporariesOfQuitsKilledWhileKeeping) {
     // Once its writer is gone, the held one goes at the next load.
     UserDefaults::openForTests(folder)->snapshot();
     EXPECT_FALSE(Files::exists(Files::appendComponent(folder, "." + kept + ".tmp-Held12")));
+}
+
+namespace {
+
+// Sets the largest file a load reads for one test.
+class ReadBound {
+public:
+    explicit ReadBound(std::size_t bytes) : old_(UserDefaults::setReadBoundForTests(bytes)) {}
+    ~ReadBound() { UserDefaults::setReadBoundForTests(old_); }
+
+private:
+    std::size_t old_;
+};
+
+std::vector<std::string> setAsideFilesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : Files::list(folder))
+        if (name.ends_with(".bad")) names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+// Kept changes each smaller than a load reads but too large together: the
+// next start merges what fits and sets aside, alone, a kept file whose
+// merge would make the store larger than a load reads, as it does one larger
+// than any store. The store is never written past what its load reads, so
+// it is never taken for damaged and every key it had stays. (The bound is
+// made small here; it is 512 MiB.)
+TEST(UserDefaults, KeptChangesTooLargeForTheStoreAreSetAsideAndTheStoreStays) {
+    const std::string folder = freshFolder("huge-kept");
+    LockWait wait(std::chrono::milliseconds(0));
+    QuitLockWait quitWait(std::chrono::milliseconds(0));
+    ReadBound bound(4096);
+    {
+        auto setup = UserDefaults::openForTests(folder);
+        setup->set("SStaticFontSize", 18);
+        setup->set("IndesignCollectionArraybook", Value(Value::Array{"p0"}));
+        ASSERT_TRUE(setup->synchronize());
+    }
+    {
+        HeldSaveLock held(folder);
+        ASSERT_TRUE(held.locked());
+        for (const char* note : {"note-a", "note-b"}) {
+            auto quitting = UserDefaults::openForTests(folder);
+            quitting->set(note, std::string(2500, note[5]));
+            ASSERT_TRUE(quitting->synchronizeBeforeQuit()) << note;
+        }
+        // Too large to be kept at all: not written.
+        auto quitting = UserDefaults::openForTests(folder);
+        quitting->set("too-large", std::string(5000, 't'));
+        EXPECT_FALSE(quitting->synchronizeBeforeQuit());
+    }
+    // Named as kept before both quits: a kept file larger than any store.
+    const std::string huge = Files::appendComponent(folder, "defaults.json.pending-00000000000000000001-1");
+    ASSERT_TRUE(Files::writeAtomic(huge, "{\"set\": {\"huge\": \"" + std::string(5000, 'h') + "\"}}"));
+    const std::vector<std::string> kept = pendingFilesOf(folder);
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(Files::appendComponent(folder, kept[0]), huge);
+    for (const std::string& name : {kept[1], kept[2]}) {
+        auto size = Files::readBytes(Files::appendComponent(folder, name))->size();
+        EXPECT_GT(size, 2500u);
+        EXPECT_LE(size, 4096u) << "each kept file is one a load reads";
+    }
+
+    auto next = UserDefaults::openForTests(folder);
+    const Value merged = next->snapshot();
+    EXPECT_EQ(merged, Value(Value::Dict{{"SStaticFontSize", 18},
+                                        {"IndesignCollectionArraybook", Value(Value::Array{"p0"})},
+                                        {"note-a", std::string(2500, 'a')}}))
+        << "the store's keys and the kept changes that fit";
+    EXPECT_TRUE(pendingFilesOf(folder).empty());
+    EXPECT_EQ(setAsideFilesOf(folder), (std::vector<std::string>{kept[0] + ".bad", kept[2] + ".bad"}))
+        << "the huge one and the one that did not fit, each alone";
+    const auto written = Files::readBytes(next->filePath());
+    ASSERT_TRUE(written);
+    EXPECT_LE(written->size(), 4096u);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->snapshot(), merged) << "the next load reads it whole";
+
+    // A save of this process's own changes past the bound writes nothing;
+    // the changes wait, and go once they fit.
+    next->set("too-large", std::string(2000, 't'));
+    EXPECT_FALSE(next->synchronize());
+    EXPECT_EQ(Files::readBytes(next->filePath()), written);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->snapshot(), merged);
+    next->set("too-large", std::string(100, 't'));
+    EXPECT_TRUE(next->synchronize());
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("too-large"), Value(std::string(100, 't')));
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("SStaticFontSize").asInt(), 18);
+    EXPECT_FALSE(Files::exists(next->filePath() + ".bad"));
 }

@@ -130,7 +130,8 @@ bool KXBookController::loadBookEntity(const std::string& bookFolder) {
                   base::Files::lastComponent(folder).c_str());
     } else if (entity->bookType == kBookTypeEPUB) {
         // The EPUB screen for the device opens "book.epub"; a missing or
-        // broken archive gives an empty book that can still be closed.
+        // broken archive gives an empty book and the screen's alert, whose
+        // OK closes the book.
         auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
         ePubViewController = screen;
         screen->loadEpub(base::Url::fileUrl(base::Files::appendComponent(folder, "book.epub")).toString());

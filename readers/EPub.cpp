@@ -251,8 +251,12 @@ void EPub::openInBackground(std::function<void()> done) {
     base::Worker::run([weak, copy = copy_, path = epubFilePath_, done = std::move(done)]() mutable {
         auto contents = std::make_shared<Contents>(readBook(path, copy->folder, &copy->cancelled));
         copy->unpacking = false;
-        // Called off (the host quits) while it ran: nothing of it stays.
-        if (copy->cancelled) copy->remove();
+        // Called off (the host quits, the book closes) while it ran: nothing
+        // of it stays, and nothing is said.
+        if (copy->cancelled) {
+            copy->remove();
+            contents->calledOff = true;
+        }
         base::RunLoop::main().postFromAnyThread([weak, contents, done = std::move(done)] {
             auto self = weak.lock();
             if (!self) return;
@@ -267,13 +271,21 @@ EPub::Contents EPub::readBook(const std::string& epubPath, const std::string& fo
                               const std::atomic<bool>* cancel) {
     const bool unzipped = unzipAndSaveFileNamed(epubPath, folder, cancel);
     Contents contents = parseOPF(folder, parseManifestFile(folder));
-    contents.unzipFailed = !unzipped;
+    // A book opens with at least one chapter that has a file to show.
+    const bool readable = std::any_of(contents.chapters.begin(), contents.chapters.end(), [](const ChapterSource& c) {
+        return !c.path.empty() && Files::exists(c.path) && !Files::isDirectory(c.path);
+    });
+    contents.unreadable = !unzipped || !readable;
+    if (unzipped && !readable) TRACE("EPUB archive %s has no chapter to show", base::logFileName(epubPath).c_str());
     return contents;
 }
 
 void EPub::adopt(Contents contents) {
-    if (contents.unzipFailed) {
-        ui::Alert::create(kErrorTitle, kUnzipErrorMessage, std::weak_ptr<ui::AlertDelegate>(), "OK")->show();
+    couldNotOpen_ = contents.unreadable;
+    if (contents.unreadable && !contents.calledOff) {
+        auto alert = ui::Alert::create(kErrorTitle, kUnzipErrorMessage, alertDelegate_, "OK");
+        openFailureAlert_ = alert;
+        alert->show();
     }
     picturePaths_ = std::move(contents.pictures);
     setSpineArray(makeChapters(unpackFolder(), std::move(contents.chapters)));
@@ -300,8 +312,12 @@ std::vector<base::Strong<Chapter>> EPub::spineFromFolder(const std::string& fold
 
 bool EPub::unzipAndSaveFileNamed(const std::string& path, const std::string& folder, const std::atomic<bool>* cancel) {
     auto zip = base::Zip::open(path);
-    // An archive that does not open makes no folder and no message.
-    if (!zip) return true;
+    // A file that is no archive (none at all, empty, a picture, a zip
+    // without its end record) makes no folder.
+    if (!zip) {
+        TRACE("EPUB file %s is not an archive", base::logFileName(path).c_str());
+        return false;
+    }
     Copy::removeEntry(folder);
     base::ZipLimits limits;
     std::error_code ec;

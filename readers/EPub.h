@@ -21,6 +21,12 @@
 // and must stay inside the unpack folder; one that leaves it is treated as
 // missing (no package, or a chapter without a file).
 //
+// A book that cannot be opened (the file is no archive, or does not unpack
+// whole, or has no package, or no chapter of its spine has a file) shows
+// the alert "Error while unzipping the epub" once it is read; the alert's
+// answer goes to the alert delegate given before the opening. An opening
+// called off while it ran (removeCopy) says nothing.
+//
 // A chapter's title is that of the first navigation entry naming its file
 // (resolved from the navigation document's folder, any fragment cut): the
 // NCX's entries, or without an NCX the EPUB 3 navigation document's table
@@ -37,6 +43,11 @@
 
 class Chapter;
 
+namespace ui {
+class Alert;
+class AlertDelegate;
+} // namespace ui
+
 class EPub : public std::enable_shared_from_this<EPub> {
 public:
     explicit EPub(std::string epubPath);  // initWithEPubPath:
@@ -49,8 +60,9 @@ public:
     EPub& operator=(const EPub&) = delete;
 
     // Unpacks and reads the book on a worker thread. done runs on the main
-    // loop once the spine is set (or the alert shown); not when the model
-    // has gone first. Only for a model made with Deferred, once.
+    // loop once the spine is set (and the alert shown, for a book that
+    // cannot be opened); not when the model has gone first. Only for a model
+    // made with Deferred, once.
     void openInBackground(std::function<void()> done);
     bool isOpening() const { return opening_; }
     // Removes the unpacked copy now (an unpacking under way stops). The
@@ -65,6 +77,13 @@ public:
     std::string unpackFolder() const;
     // The pictures the package lists, as paths inside the unpack folder.
     const std::vector<std::string>& picturePaths() const { return picturePaths_; }
+    // Who hears the answer to the alert of a book that cannot be opened;
+    // set before the opening.
+    void setAlertDelegate(std::weak_ptr<ui::AlertDelegate> delegate) { alertDelegate_ = std::move(delegate); }
+    // The book was read and cannot be opened.
+    bool couldNotOpen() const { return couldNotOpen_; }
+    // The alert that said so, while it exists.
+    base::Strong<ui::Alert> openFailureAlert() const { return openFailureAlert_.lock(); }
 
     // The application's own documents folder (never the user's).
     static std::string applicationDocumentsDirectory();
@@ -92,7 +111,11 @@ public:
         bool fixedLayout = false;
     };
     struct Contents {
-        bool unzipFailed = false;
+        // No archive, an archive that did not unpack whole, no package, or
+        // no chapter with a file.
+        bool unreadable = false;
+        // The opening was called off while it ran.
+        bool calledOff = false;
         std::vector<ChapterSource> chapters;
         std::vector<std::string> pictures;
     };
@@ -104,6 +127,8 @@ private:
     // or user-defaults work, so it may run on any thread.
     static Contents readBook(const std::string& epubPath, const std::string& folder,
                              const std::atomic<bool>* cancel);
+    // Unpacks the archive into folder: NO when the file is no archive or
+    // does not unpack whole.
     static bool unzipAndSaveFileNamed(const std::string& path, const std::string& folder,
                                       const std::atomic<bool>* cancel);
     // The package document's path, relative to the unpack folder.
@@ -118,4 +143,7 @@ private:
     int curBookIndex_ = 0;
     std::shared_ptr<Copy> copy_;
     bool opening_ = false;
+    bool couldNotOpen_ = false;
+    std::weak_ptr<ui::AlertDelegate> alertDelegate_;
+    base::Weak<ui::Alert> openFailureAlert_;
 };

@@ -310,8 +310,9 @@ TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
 TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
     // No "book.pdf" or "book.epub" in the folder: the book still opens, with
     // the basic panel for documents, and closes. A PDF book gets no viewer
-    // and the alert that says so (taken down when the book closes); an EPUB
-    // book gets its screen, empty, under the panel.
+    // and the alert that says so; an EPUB book gets its screen, empty, under
+    // the panel, and its screen's alert. Each alert is taken down when the
+    // book closes.
     for (const char* type : {"PDF", "EPUB"}) {
         SCOPED_TRACE(type);
         listenToAll();
@@ -324,7 +325,7 @@ TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {
         ASSERT_TRUE(facade);
         EXPECT_EQ(facade->getBookType(), std::string(type) == "PDF" ? 1 : 0);
         bookctltest::waitForDocumentOpening(*facade->bookController);
-        EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts + (std::string(type) == "PDF" ? 1 : 0));
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts + 1);
         EXPECT_EQ(facade->getBookCurPageIndex(), "0");
         auto screen = facade->getBookContentView();
         ASSERT_TRUE(screen);

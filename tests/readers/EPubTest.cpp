@@ -138,7 +138,11 @@ TEST_F(EPubTest, EachOpeningTakesTheNextFolderAndTheLastOwnerSweepsThem) {
         // a model goes.
         ASSERT_TRUE(Files::createDirectories(docs + "/UnzippedEpub7/OEBPS"));
         { std::ofstream(docs + "/UnzippedEpub7.owner") << "4242\n"; }
-        EPub(path + ".missing");
+        {
+            EPub missing(path + ".missing");
+            ASSERT_TRUE(missing.openFailureAlert());
+            missing.openFailureAlert()->answer(0);
+        }
         EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub7"));
         EXPECT_FALSE(Files::exists(docs + "/UnzippedEpub7.owner"));
     }
@@ -382,48 +386,61 @@ TEST_F(EPubTest, ReferencesLeavingTheFolderAreMissing) {
     }
     EXPECT_TRUE(book.spineArray()[0]->spinePath().empty());
     EXPECT_TRUE(book.spineArray()[1]->spinePath().empty()) << "escapes are decoded before the check";
+    // No chapter has a file: the book cannot be opened.
+    EXPECT_TRUE(book.couldNotOpen());
+    ASSERT_TRUE(book.openFailureAlert());
+    book.openFailureAlert()->answer(0);
 
     EPub outsidePackage(write({{"META-INF/container.xml", epubtest::containerXml("../../content.opf")}}, "b.epub"));
     EXPECT_TRUE(outsidePackage.spineArray().empty());
+    EXPECT_TRUE(outsidePackage.couldNotOpen());
+    ASSERT_TRUE(outsidePackage.openFailureAlert());
+    outsidePackage.openFailureAlert()->answer(0);
+    base::RunLoop::main().runUntilIdle();
 }
 
-TEST_F(EPubTest, BrokenBooksGiveAnEmptySpine) {
+// A book that cannot be opened, whatever is wrong with it, has an empty
+// spine and says so with the unzip alert.
+TEST_F(EPubTest, BrokenBooksGiveAnEmptySpineAndTheAlert) {
     struct Case {
         const char* what;
         std::vector<ZipItem> items;
-        bool alert;
     };
     const std::vector<Case> cases = {
-        {"no container", {{"OEBPS/content.opf", epubtest::packageXml("", "")}}, false},
-        {"container without full-path", {{"META-INF/container.xml", "<container><rootfiles/></container>"}}, false},
+        {"no container", {{"OEBPS/content.opf", epubtest::packageXml("", "")}}},
+        {"container without full-path", {{"META-INF/container.xml", "<container><rootfiles/></container>"}}},
         {"package not well-formed", {{"META-INF/container.xml", epubtest::containerXml()},
-                                     {"OEBPS/content.opf", "<package><manifest>"}}, false},
-        {"zip-slip entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"../../escape.txt", "x"}}, true},
-        {"link entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"OEBPS/l", "/etc", true}}, true},
+                                     {"OEBPS/content.opf", "<package><manifest>"}}},
+        {"zip-slip entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"../../escape.txt", "x"}}},
+        {"link entry", {{"META-INF/container.xml", epubtest::containerXml()}, {"OEBPS/l", "/etc", true}}},
+    };
+    auto expectAlert = [](EPub& book, const char* what) {
+        EXPECT_TRUE(book.spineArray().empty()) << what;
+        EXPECT_TRUE(book.couldNotOpen()) << what;
+        auto alert = book.openFailureAlert();
+        ASSERT_TRUE(alert) << what;
+        EXPECT_TRUE(alert->isVisible()) << what;
+        EXPECT_EQ(alert->title(), "Error");
+        EXPECT_EQ(alert->message(), "Error while unzipping the epub");
+        alert->answer(0);
+        base::RunLoop::main().runUntilIdle();
     };
     for (const Case& c : cases) {
         const std::size_t before = ui::Alert::visibleAlerts().size();
         EPub book(write(c.items, std::string("broken-") + std::to_string(&c - cases.data()) + ".epub"));
-        EXPECT_TRUE(book.spineArray().empty()) << c.what;
-        auto alerts = ui::Alert::visibleAlerts();
-        ASSERT_EQ(alerts.size(), before + (c.alert ? 1u : 0u)) << c.what;
-        if (c.alert) {
-            EXPECT_EQ(alerts.back()->title(), "Error");
-            EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
-            alerts.back()->answer(0);
-            base::RunLoop::main().runUntilIdle();
-        }
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), before + 1) << c.what;
+        expectAlert(book, c.what);
         EXPECT_FALSE(Files::exists(Files::deletingLastComponent(EPub::applicationDocumentsDirectory()) + "/escape.txt"));
     }
-    // Not an archive at all, and no file: nothing is made, no message.
+    // Not an archive at all, and no file: nothing is unpacked.
     { std::ofstream(dir.sub("text.epub")) << "not a zip"; }
     EPub notZip(dir.sub("text.epub"));
-    EXPECT_TRUE(notZip.spineArray().empty());
     EXPECT_FALSE(Files::exists(notZip.unpackFolder()));
-    const std::size_t before = ui::Alert::visibleAlerts().size();
+    expectAlert(notZip, "not a zip");
     EPub missing(dir.sub("missing.epub"));
-    EXPECT_TRUE(missing.spineArray().empty());
-    EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
+    EXPECT_FALSE(Files::exists(missing.unpackFolder()));
+    expectAlert(missing, "no file");
+    EXPECT_TRUE(ui::Alert::visibleAlerts().empty());
 }
 
 // Fixed pages: the package's layout holds for every chapter unless its

@@ -8,6 +8,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using base::Files;
 
@@ -63,6 +65,18 @@ bool writeShrunk(const std::string& path, const gfx::ImagePtr& image, gfx::Size 
     return !bytes.empty() && Files::writeAtomic(path, bytes);
 }
 
+// The answer to an alert: what follows once the alert has gone.
+class OnceDismissed : public ui::AlertDelegate {
+public:
+    explicit OnceDismissed(std::function<void()> then) : then_(std::move(then)) {}
+    void alertViewDidDismissWithButtonIndex(ui::Alert*, int) override {
+        if (then_) then_();
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 } // namespace
 
 std::string EPubViewController::layoutNameForDevice() {
@@ -84,7 +98,7 @@ void EPubViewController::viewDidLoad() {
 
     // The layout: a toolbar with its buttons and the search bar at the top,
     // the slider and the page label at the bottom.
-    toolbar = ui::Toolbar::create({0, 0, screen.width, 44});
+    toolbar = ui::Toolbar::create({0, 0, screen.width, kBarHeight});
     doneButton = ui::BarButtonItem::withTitle("Done", weak, [weak] {
         if (auto self = weak.lock()) self->doneClicked();
     });
@@ -99,9 +113,9 @@ void EPubViewController::viewDidLoad() {
     });
     toolbar->setItems({doneButton, chapterListButton, decTextSizeButton, incTextSizeButton,
                        ui::BarButtonItem::flexibleSpace()});
-    const float searchWidth = epubIsPhone() ? 120.0f : 250.0f;
-    searchBar = ui::SearchBar::create({screen.width - searchWidth, 0, searchWidth, 44});
+    searchBar = ui::SearchBar::create({0, 0, screen.width, kBarHeight});
     searchBar->setDelegate(weak);
+    layoutTopBar();
     pageSlider = ui::Slider::create({20, screen.height - 40, screen.width - 130, 30});
     pageSlider->setMinimumValue(0);
     pageSlider->setMaximumValue(100);
@@ -145,6 +159,23 @@ void EPubViewController::viewDidLoad() {
     searchResViewController->setEpubViewController(weak);
 }
 
+void EPubViewController::layoutTopBar() {
+    // The search field takes the end of the bar that the toolbar's items
+    // leave, up to the width it wants, and the toolbar ends where the field
+    // begins: no item lies under the field, whatever the device. On the
+    // phone the items stand closer together to leave the field more room.
+    // A wider view (turned sideways) widens the toolbar and keeps the field
+    // at the end.
+    const float width = view()->bounds().size.width;
+    toolbar->setItemSpacing(epubIsPhone() ? kPhoneItemSpacing : kItemSpacing);
+    const float wanted = epubIsPhone() ? kPhoneSearchWidth : kSearchWidth;
+    const float start = std::min(width, std::max(toolbar->itemsWidth(), width - wanted));
+    toolbar->setFrame({0, 0, start, kBarHeight});
+    searchBar->setFrame({start, 0, width - start, kBarHeight});
+    toolbar->autoresizingMask = ui::FlexibleWidth;
+    searchBar->autoresizingMask = ui::FlexibleLeftMargin;
+}
+
 void EPubViewController::teardown() {
     if (curPageViewController) {
         curPageViewController->setDelegate({});
@@ -166,6 +197,7 @@ void EPubViewController::teardown() {
     chapterListViewController.reset();
     currentSearchResult.reset();
     terminateObserver_.remove();
+    takeDownOpenFailureAlert();
     // The book is closed: its unpacked copy goes, also while pages made of
     // it are still let go of.
     if (loadedEpub) loadedEpub->removeCopy();
@@ -185,7 +217,16 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     std::string path = fileUrl;
     if (auto url = base::Url::parse(fileUrl); url && url->isFileUrl()) path = url->path();
     if (loadedEpub) loadedEpub->removeCopy();
+    takeDownOpenFailureAlert();
     loadedEpub = std::make_shared<EPub>(path, EPub::Deferred{});
+    // OK on the alert of a book that cannot be opened closes the book, as
+    // the PDF reader's alert does.
+    openFailureAnswer_ = std::make_shared<OnceDismissed>([weak = weakSelf<EPubViewController>()] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto controller = self->bookController.lock()) controller->close();
+    });
+    loadedEpub->setAlertDelegate(openFailureAnswer_);
     curContentViewController->setLoadedEpub(loadedEpub);
     // The archive is unpacked and read off the main loop; meanwhile the
     // screen is as while it counts pages: "?/?", no paging by touch.
@@ -209,6 +250,14 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
         auto self = weak.lock();
         if (self && self->loadedEpub == book.lock()) self->epubOpened();
     });
+}
+
+void EPubViewController::takeDownOpenFailureAlert() {
+    if (!loadedEpub) return;
+    if (auto alert = loadedEpub->openFailureAlert()) {
+        alert->setDelegate({});
+        if (alert->isVisible()) alert->dismiss(0, false);
+    }
 }
 
 bool EPubViewController::isOpening() const { return loadedEpub && loadedEpub->isOpening(); }
@@ -280,8 +329,9 @@ void EPubViewController::updatePagination() {
     } else {
         curContentViewController->loadSpine();
     }
-    if (loadedEpub->spineArray().empty()) {
-        // Nothing to count: the book is open, empty, and can be closed.
+    if (loadedEpub->spineArray().empty() || loadedEpub->couldNotOpen()) {
+        // Nothing to count: the book is open, empty, and can be closed (a
+        // book that cannot be opened has said so).
         curPageIndex = 0;
         finishPagination();
         return;
@@ -627,4 +677,5 @@ void EPubViewController::setIsHideBackBtn(bool hide) {
     for (const auto& item : toolbar->items())
         if (item != doneButton) items.push_back(item);
     toolbar->setItems(items, true);
+    layoutTopBar();
 }

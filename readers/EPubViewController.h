@@ -8,7 +8,9 @@
 // longer needed lending its layout to a new page of its chapter. A label
 // shows "page/total", a slider jumps by percent, two buttons change the
 // text size in steps of 25 between 50 and 200, popovers list the chapters
-// and the search results, and the done button closes the book.
+// and the search results, and the done button closes the book. A book that
+// cannot be opened shows the book's alert, whose OK closes the book; the
+// alert goes with the screen.
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/Popover.h"
@@ -30,6 +32,7 @@ class SearchResultsViewController;
 class KXBookControllerLink;
 
 namespace ui {
+class AlertDelegate;
 class Toolbar;
 class BarButtonItem;
 class Slider;
@@ -121,12 +124,24 @@ public:
     static constexpr int kMaxTextSize = 200;
     // The longest the count waits for a page made ahead, in seconds.
     static constexpr double kNeighbourWait = 2.0;
+    // The bar at the top: its height, the width the search field wants at
+    // its end, and the space around the toolbar's items (closer on the
+    // phone, where the bar is narrow).
+    static constexpr float kBarHeight = 44;
+    static constexpr float kSearchWidth = 250;
+    static constexpr float kPhoneSearchWidth = 120;
+    static constexpr float kItemSpacing = 10;
+    static constexpr float kPhoneItemSpacing = 4;
 
 protected:
     void teardown() override;
 
 private:
     void epubOpened();
+    // Places the toolbar and the search field side by side in the bar.
+    void layoutTopBar();
+    // Takes down the alert of a book that could not be opened, unanswered.
+    void takeDownOpenFailureAlert();
     void shrinkImages();
     void updatePagination();
     void paginateChapter(std::size_t index);
@@ -185,6 +200,9 @@ private:
     base::Strong<ContentViewController> curContentViewController;
     base::Strong<ui::BarButtonItem> doneButton;
     base::ObserverToken terminateObserver_;
+    // Hears the answer to the alert of a book that cannot be opened: it
+    // closes the book.
+    std::shared_ptr<ui::AlertDelegate> openFailureAnswer_;
     // The off-screen web view chapters are paginated in, one after another.
     base::Strong<web::WebView> paginationView_;
     // Pages made ahead of a swipe, by tag.

@@ -85,30 +85,43 @@ void Toolbar::setItems(const std::vector<base::Strong<BarButtonItem>>& items, bo
     layoutSubviews();
 }
 
-void Toolbar::layoutSubviews() {
-    gfx::Rect b = bounds();
-    const float gap = 10;
+void Toolbar::setItemSpacing(float spacing) {
+    itemSpacing_ = std::max(0.0f, spacing);
+    setNeedsLayout();
+}
+
+std::vector<float> Toolbar::itemWidths() const {
     std::vector<float> widths;
-    float fixed = gap;
-    int flexible = 0;
-    for (auto& item : items_) {
+    for (const auto& item : items_) {
         float w = item->width;
         if (item->isFlexibleSpace()) {
-            ++flexible;
             w = 0;
         } else if (w <= 0) {
             if (item->image) w = item->image->size().width + 12;
             else w = gfx::TextLayout::measure(item->title, gfx::Font::system(16)).width + 12;
         }
         widths.push_back(w);
-        fixed += w + gap;
     }
-    float extra = flexible > 0 ? std::max(0.0f, b.size.width - fixed) / float(flexible) : 0;
-    float x = b.origin.x + gap;
+    return widths;
+}
+
+float Toolbar::itemsWidth() const {
+    float total = itemSpacing_;
+    for (float w : itemWidths()) total += w + itemSpacing_;
+    return total;
+}
+
+void Toolbar::layoutSubviews() {
+    gfx::Rect b = bounds();
+    const std::vector<float> widths = itemWidths();
+    const int flexible = static_cast<int>(
+        std::count_if(items_.begin(), items_.end(), [](const auto& item) { return item->isFlexibleSpace(); }));
+    float extra = flexible > 0 ? std::max(0.0f, b.size.width - itemsWidth()) / float(flexible) : 0;
+    float x = b.origin.x + itemSpacing_;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         float w = items_[i]->isFlexibleSpace() ? extra : widths[i];
         buttons_[i]->setFrame({x, b.origin.y, w, b.size.height});
-        x += w + gap;
+        x += w + itemSpacing_;
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // A bar of items. Each item has a title or an image, an enabled flag and a
-// target-action pair, and can anchor a popover.
+// target-action pair, and can anchor a popover. Items are laid out from the
+// bar's left edge, itemSpacing before, between and after them; a flexible
+// space takes what the bar has left over, shared with the other flexible
+// spaces.
 #include "platform/gfx/Image.h"
 #include "platform/ui/View.h"
 
@@ -65,6 +68,12 @@ public:
     const std::vector<base::Strong<BarButtonItem>>& items() const { return items_; }
     void setItems(const std::vector<base::Strong<BarButtonItem>>& items, bool animated = false);
     gfx::Color tintColor = gfx::Color::fromWhite(0.9f);
+    // The space before, between and after the items.
+    float itemSpacing() const { return itemSpacing_; }
+    void setItemSpacing(float spacing);
+    // The width the items take with their spacing, flexible spaces taking
+    // none: a bar at least this wide shows every item whole.
+    float itemsWidth() const;
 
     void layoutSubviews() override;
 
@@ -72,8 +81,11 @@ protected:
     void teardown() override;
 
 private:
+    // The width of each item, 0 for a flexible space.
+    std::vector<float> itemWidths() const;
     std::vector<base::Strong<BarButtonItem>> items_;
     std::vector<base::Strong<Button>> buttons_;
+    float itemSpacing_ = 10;
 };
 
 } // namespace ui

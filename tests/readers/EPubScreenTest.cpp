@@ -6,6 +6,7 @@
 #include "platform/base/Url.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
@@ -631,11 +632,18 @@ TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {
     auto link = std::make_shared<ClosingLink>();
     auto empty = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     empty->setBookController(link);
+    const std::size_t alerts = ui::Alert::visibleAlerts().size();
     empty->loadEpub(base::Url::fileUrl(dir.sub("broken.epub")).toString());
     waitForOpening(*empty);
     EXPECT_FALSE(empty->isPaginating());
     EXPECT_EQ(label(*empty), "0/0");
+    EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts + 1);
     empty->doneClicked();
+    EXPECT_EQ(link->closes, 1);
+    // The screen that goes takes its alert with it, unanswered.
+    empty.reset();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ui::Alert::visibleAlerts().size(), alerts);
     EXPECT_EQ(link->closes, 1);
 
     auto blank = open(book(2), {0, 0});
@@ -646,6 +654,87 @@ TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {
     blank->slidingEnded();
     blank->loadSpine(1, 0, nullptr);
     EXPECT_FALSE(blank->isPaginating());
+}
+
+// Every EPUB that cannot be opened (no archive, no package, no chapter with
+// a file) says so with the unzip alert, and its OK closes the book; a book
+// that opens says nothing.
+TEST_F(EPubScreenTest, ABookThatCannotBeOpenedShowsTheAlertAndOKClosesIt) {
+    const std::string good = book(2);
+    const auto goodBytes = base::Files::readBytes(good);
+    ASSERT_TRUE(goodBytes && goodBytes->size() > 22);
+    std::vector<std::uint32_t> pixels(40u * 30u, 0xff3366ccu);
+    const auto png = gfx::ImageCodec::encodePng({40, 30}, pixels.data(), 40 * 4);
+    auto writeFile = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = dir.sub(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    auto writeItems = [&](const std::string& name, const std::vector<testsupport::ZipItem>& items) {
+        const std::string path = dir.sub(name);
+        EXPECT_TRUE(epubtest::writeEpub(path, items));
+        return path;
+    };
+    const std::string chapter = epubtest::chapterXhtml("One", "<p>text</p>");
+    const std::string manifest = "<item id=\"c0\" href=\"Text/c0.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"a zero-byte file", writeFile("zero.epub", ""), true},
+        {"a picture named .epub", writeFile("picture.epub", std::string(png.begin(), png.end())), true},
+        {"a zip without its end record",
+         writeFile("cut.epub", std::string(goodBytes->begin(), goodBytes->end() - 22)), true},
+        {"no file at all", dir.sub("missing.epub"), true},
+        {"no container", writeItems("nocontainer.epub", {{"OEBPS/content.opf", epubtest::packageXml(manifest,
+                                                           "<itemref idref=\"c0\"/>")},
+                                                         {"OEBPS/Text/c0.xhtml", chapter}}), true},
+        {"an empty root path", writeItems("emptyroot.epub", {{"META-INF/container.xml", epubtest::containerXml("")},
+                                                             {"OEBPS/Text/c0.xhtml", chapter}}), true},
+        {"a root path naming no package", writeItems("nopackage.epub",
+                                                     {{"META-INF/container.xml", epubtest::containerXml()},
+                                                      {"OEBPS/Text/c0.xhtml", chapter}}), true},
+        {"a spine without a chapter file",
+         writeItems("nochapter.epub", {{"META-INF/container.xml", epubtest::containerXml()},
+                                       {"OEBPS/content.opf",
+                                        epubtest::packageXml(manifest, "<itemref idref=\"c0\"/><itemref idref=\"x\"/>")}}),
+         true},
+        {"an empty spine", writeItems("emptyspine.epub", {{"META-INF/container.xml", epubtest::containerXml()},
+                                                          {"OEBPS/content.opf", epubtest::packageXml(manifest, "")},
+                                                          {"OEBPS/Text/c0.xhtml", chapter}}), true},
+        {"a readable book", good, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto link = std::make_shared<ClosingLink>();
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        screen->setBookController(link);
+        screen->view();
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        screen->loadEpub(base::Url::fileUrl(c.path).toString());
+        paginate(*screen);
+        auto alerts = ui::Alert::visibleAlerts();
+        if (!c.alert) {
+            EXPECT_EQ(alerts.size(), before);
+            EXPECT_FALSE(screen->getLoadedEpub()->couldNotOpen());
+            EXPECT_EQ(link->closes, 0);
+            continue;
+        }
+        EXPECT_TRUE(screen->getLoadedEpub()->couldNotOpen());
+        EXPECT_EQ(label(*screen), "0/0");
+        ASSERT_EQ(alerts.size(), before + 1);
+        EXPECT_EQ(alerts.back()->title(), "Error");
+        EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+        ASSERT_EQ(alerts.back()->numberOfButtons(), 1);
+        EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "OK");
+        EXPECT_EQ(link->closes, 0) << "the book stays open until the alert is answered";
+        alerts.back()->answer(0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(link->closes, 1) << "OK closes the book";
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
+    }
 }
 
 // A chapter's document can answer any scroll width: each chapter still
@@ -792,6 +881,60 @@ TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {
         ASSERT_TRUE(ui::Device::current().useProfile(c.profile));
         EXPECT_EQ(EPubViewController::layoutNameForDevice(), c.layout);
         EXPECT_EQ(ContentViewController::webViewFrame(), c.webView);
+    }
+    ui::Device::current().useProfile("tablet");
+}
+
+// The toolbar's items and the search field lie side by side on every
+// device, upright and turned sideways: no two overlap, each lies inside the
+// screen, and a tap at its centre reaches it; with the done button hidden
+// too.
+TEST_F(EPubScreenTest, TheToolbarItemsAndTheSearchFieldNeverOverlap) {
+    struct Case {
+        const char* profile;
+        bool sideways;
+        bool hideDone;
+    };
+    std::vector<Case> cases;
+    for (const char* profile : {"phone", "phone-tall", "tablet", "tablet-2x"})
+        for (bool sideways : {false, true})
+            for (bool hideDone : {false, true}) cases.push_back({profile, sideways, hideDone});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.sideways ? " sideways" : " upright") +
+                     (c.hideDone ? ", done hidden" : ""));
+        ASSERT_TRUE(ui::Device::current().useProfile(c.profile));
+        auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+        auto root = screen->view();
+        if (c.hideDone) screen->setIsHideBackBtn(true);
+        const gfx::Size upright = root->bounds().size;
+        if (c.sideways) root->setFrame({0, 0, upright.height, upright.width});
+        root->layoutIfNeeded();
+        const gfx::Rect bounds = root->bounds();
+
+        std::vector<std::pair<std::string, ui::View*>> targets;
+        for (const auto& item : screen->getToolbar()->items()) {
+            if (item->isFlexibleSpace()) continue;
+            ASSERT_TRUE(item->view()) << item->title;
+            targets.emplace_back(item->title, item->view());
+        }
+        EXPECT_EQ(targets.size(), c.hideDone ? 3u : 4u);
+        targets.emplace_back("search field", screen->getSearchBar().get());
+        std::vector<gfx::Rect> frames;
+        for (const auto& [name, view] : targets) {
+            const gfx::Rect frame = view->convertRectTo(view->bounds(), root.get());
+            frames.push_back(frame);
+            EXPECT_GT(frame.size.width, 0) << name;
+            EXPECT_GE(frame.origin.x, bounds.origin.x) << name;
+            EXPECT_LE(frame.origin.x + frame.size.width, bounds.origin.x + bounds.size.width) << name;
+            const gfx::Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+            auto hit = root->hitTest(centre, nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(view)) << name << " is reached by a tap at its centre";
+        }
+        for (std::size_t a = 0; a < frames.size(); ++a)
+            for (std::size_t b = a + 1; b < frames.size(); ++b)
+                EXPECT_FALSE(frames[a].intersects(frames[b])) << targets[a].first << " and " << targets[b].first;
+        // The field keeps room to type in.
+        EXPECT_GE(frames.back().size.width, 90.0f);
     }
     ui::Device::current().useProfile("tablet");
 }

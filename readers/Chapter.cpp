@@ -95,8 +95,40 @@ namespace {
 // A document of a fixed page size, from its viewport (or, when the package
 // says its pages are fixed, its own laid-out size), is shown whole on one
 // page: no columns, the root zoomed to fit the window.
-constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout) {
+//
+// Chinese, Japanese and Korean text is shown in the reader's own CJK faces
+// (Chapter::kCjkSerifFamilies and kCjkSansFamilies, in the order the
+// document's language asks for) wherever
+// the book's own fonts lack its characters: each element's font list is
+// kept and the reader's faces follow it, instead of whatever face the
+// system would fall back to. These faces have vertical metrics, so a
+// glyph written vertically paints inside its box; a face without them
+// paints CJK glyphs well below their boxes, past a page's end. Vertically
+// the body also leaves room at the end of every line (half its text size)
+// for ink that a book's own face still paints past its box.
+constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout, cjkFamilies) {
   var root = document.documentElement;
+  var body = document.body || root;
+  if (/[\u2e80-\u9fff\uac00-\ud7af\uf900-\ufaff\ufe30-\ufe4f\uff00-\uffef]/.test(body.textContent || "")) {
+    var lang = (root.getAttribute("lang") || root.getAttributeNS("http://www.w3.org/XML/1998/namespace", "lang") ||
+                body.getAttribute("lang") || "").toLowerCase();
+    var region = /^ko/.test(lang) ? "KR" : /^zh-(hk|mo)/.test(lang) ? "HK" :
+                 /^zh-(tw|hant)|^zh-.*hant/.test(lang) ? "TC" : /^zh/.test(lang) ? "SC" : "JP";
+    var serifFirst = cjkFamilies.serif.map(function (f) { return '"' + f + " " + region + '"'; })
+                       .concat(cjkFamilies.sans.map(function (f) { return '"' + f + " " + region + '"'; }));
+    var sansFirst = serifFirst.slice(cjkFamilies.serif.length).concat(serifFirst.slice(0, cjkFamilies.serif.length));
+    // Every family list is read first and written next, so that the
+    // document's style is worked out once, not once for each element.
+    var elements = [root].concat(Array.prototype.slice.call(body.getElementsByTagName("*")));
+    if (body != root) elements.push(body);
+    var lists = elements.map(function (e) { return getComputedStyle(e).fontFamily; });
+    for (var k = 0; k < elements.length; k++) {
+      if (!lists[k] || lists[k].indexOf(serifFirst[0]) >= 0) { continue; }
+      var sans = /(^|,)\s*sans-serif\s*(,|$)/.test(lists[k]);
+      elements[k].style.setProperty("font-family", lists[k] + ", " + (sans ? sansFirst : serifFirst).join(", "),
+                                    "important");
+    }
+  }
   var page = null;
   var viewport = document.querySelector("meta[name=viewport]");
   if (viewport) {
@@ -123,6 +155,12 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
     root.style.setProperty("width", width + "px", "important");
     root.style.setProperty("height", height + "px", "important");
     root.style.setProperty("-webkit-column-width", height + "px", "important");
+    if (body != root) {
+      var bodyStyle = getComputedStyle(body);
+      var room = Math.ceil(parseFloat(bodyStyle.fontSize) / 2) || 0;
+      body.style.setProperty("padding-inline-end", ((parseFloat(bodyStyle.paddingInlineEnd) || 0) + room) + "px",
+                             "important");
+    }
   }
   var pictures = document.querySelectorAll("img, svg, video, object, embed, canvas, iframe");
   for (var i = 0; i < pictures.length; i++) {
@@ -153,9 +191,12 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
 } // namespace
 
 std::string Chapter::pageLayoutScript(double width, double height, bool fixedLayout) {
+    std::string serif, sans;
+    for (const char* family : kCjkSerifFamilies) serif += std::string(serif.empty() ? "" : ", ") + "\"" + family + "\"";
+    for (const char* family : kCjkSansFamilies) sans += std::string(sans.empty() ? "" : ", ") + "\"" + family + "\"";
     char call[96];
-    std::snprintf(call, sizeof call, "(%f, %f, %s)", width, height, fixedLayout ? "true" : "false");
-    return std::string(kPageLayoutScript) + call;
+    std::snprintf(call, sizeof call, "(%f, %f, %s, ", width, height, fixedLayout ? "true" : "false");
+    return std::string(kPageLayoutScript) + call + "{serif: [" + serif + "], sans: [" + sans + "]})";
 }
 
 double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }

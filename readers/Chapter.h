@@ -97,7 +97,16 @@ public:
     // A document of a fixed page size (its viewport's width and height, or
     // fixedLayout from the package) is not cut into columns: it is one page,
     // scaled to fit the window, and the script answers kFixedPage.
+    // The script also gives the text of Chinese, Japanese and Korean
+    // characters the reader's own CJK faces after the book's own fonts, and
+    // leaves room at the end of a vertical line for ink past a glyph's box.
     static std::string pageLayoutScript(double width, double height, bool fixedLayout = false);
+    // The reader's CJK faces, by family name without the region ("JP",
+    // "KR", "SC", "TC" or "HK", from the document's language; "JP" without
+    // one): families with vertical metrics, so that vertical text paints
+    // inside its boxes. The setup installs them (Debian's fonts-noto-cjk).
+    static constexpr const char* kCjkSerifFamilies[] = {"Noto Serif CJK"};
+    static constexpr const char* kCjkSansFamilies[] = {"Noto Sans CJK"};
     static constexpr const char* kVerticalAxis = "vertical";
     static constexpr const char* kFixedPage = "fixed";
 

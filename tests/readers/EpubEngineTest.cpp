@@ -603,6 +603,97 @@ TEST_F(EpubEngineScreenTest, AVerticalChapterPagesInItsBlockDirection) {
     }
 }
 
+namespace {
+
+// Pixels of dark ink in rows [from, to) of a page's picture (premultiplied,
+// over the page's clear background): mostly opaque and mostly black.
+int inkedPixelsInRows(const gfx::Image& picture, int from, int to) {
+    int inked = 0;
+    for (int py = std::max(0, from); py < std::min(to, picture.pixelSize().height); ++py)
+        for (int px = 0; px < picture.pixelSize().width; ++px) {
+            const std::uint32_t p = picture.pixelAt(px, py);
+            const std::uint32_t alpha = p >> 24;
+            const std::uint32_t brightest = std::max({(p >> 16) & 0xffu, (p >> 8) & 0xffu, p & 0xffu});
+            if (alpha >= 0x60u && brightest * 2 < alpha) ++inked;
+        }
+    return inked;
+}
+
+// Japanese prose: long paragraphs of kana and kanji with their punctuation.
+std::string japaneseParagraphs(int count) {
+    const std::string sentence = "川のほとりを歩くと、夕暮れの風に葦がゆれて、水面に小さな舟の灯りがうつる。"
+                                 "「明日も晴れるだろうか」と、渡し守は空を見上げた。";
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += "<p>";
+        for (int k = 0; k < 6; ++k) out += sentence;
+        out += "</p>";
+    }
+    return out;
+}
+
+} // namespace
+
+// A Japanese chapter written vertically keeps every glyph's ink on its own
+// page: the rows of characters that end a page's lines are whole at its
+// bottom edge, and nothing of them shows at the next page's top edge. The
+// lines run to the end of the page, so a glyph whose ink went past its box
+// there would be cut.
+TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+    const std::string withLang = head + " xml:lang=\"ja\" lang=\"ja\"><head><title>縦</title><style>"
+                                        "html { writing-mode: vertical-rl; }</style></head><body>" +
+                                 japaneseParagraphs(14) + "</body></html>";
+    const std::string withoutLang = head + "><head><title>縦</title><style>body { writing-mode: vertical-rl; "
+                                           "font-family: serif; }</style></head><body>" +
+                                    japaneseParagraphs(14) + "</body></html>";
+    int n = 0;
+    for (const std::string& document : {withLang, withoutLang}) {
+        SCOPED_TRACE(n == 0 ? "lang ja, on the root" : "no lang, on the body");
+        auto screen = openScreen({document}, {}, "tategaki" + std::to_string(n++) + ".epub");
+        const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
+        ASSERT_GE(pages, 3);
+        std::vector<base::Strong<ContentViewController>> shown{screen->getCurContentViewController()};
+        ASSERT_TRUE(spinUntil([&] { return shown[0]->isShowingItsPage(); }));
+        for (int p = 1; p < pages; ++p) {
+            auto next = pageAfter(*screen, *shown.back());
+            ASSERT_TRUE(next);
+            shown.push_back(next);
+        }
+        for (int p = 0; p < pages; ++p) {
+            web::WebView& view = *shown[static_cast<std::size_t>(p)]->curWebView();
+            const int height = static_cast<int>(view.bounds().size.height);
+            ASSERT_EQ(evaluateInt(view, "Math.round(window.scrollY)"), p * height) << "page " << p;
+            // The lines of the page reach within two characters of its end:
+            // its last row of characters lies at the edge.
+            const int lastRow = evaluateInt(view, R"JS((function () {
+              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), node, bottom = -1;
+              var range = document.createRange();
+              while ((node = walker.nextNode())) {
+                for (var i = 0; i < node.nodeValue.length; i++) {
+                  range.setStart(node, i); range.setEnd(node, i + 1);
+                  var box = range.getBoundingClientRect();
+                  if (box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight + 0.5)
+                    bottom = Math.max(bottom, box.bottom);
+                }
+              }
+              return Math.round(bottom);
+            })())JS");
+            const int em = evaluateInt(view, "Math.round(parseFloat(getComputedStyle(document.body).fontSize))");
+            if (p + 1 < pages) EXPECT_GT(lastRow, height - 3 * em) << "page " << p << " is full";
+            auto picture = snapshot(view);
+            ASSERT_TRUE(picture);
+            const int rows = picture->pixelSize().height;
+            const int scale = std::max(1, rows / height);
+            EXPECT_GT(inkedPixelsInRows(*picture, 0, rows), 1000) << "page " << p << " shows text";
+            EXPECT_EQ(inkedPixelsInRows(*picture, rows - 2 * scale, rows), 0)
+                << "page " << p << ": glyphs cut at the bottom edge";
+            EXPECT_EQ(inkedPixelsInRows(*picture, 0, 2 * scale), 0)
+                << "page " << p << ": pieces of glyphs at the top edge";
+        }
+    }
+}
+
 // A chapter whose script never yields is given up at the time limit and
 // counts one page; the book's other chapters count as they do in the same
 // book without it, and the last chapter's pages show its own text.

@@ -20,6 +20,7 @@
 #include "tests/support/RealTime.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -1179,6 +1180,23 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
     // The book has pages whose hits lie across them out of the order of the
     // text.
     EXPECT_NE(listed, byPosition);
+}
+
+// Two hits a few letters apart in one run of text: each listed excerpt
+// reaches back no further than the end of the hit before it, so the second
+// excerpt does not hold the first hit again.
+TEST_F(EpubEngineTest, AHitsExcerptDoesNotReachBackOverTheHitBeforeIt) {
+    auto book = openBook({withStyle("<p>The old lantern and a new lantern stood by the door of the mill.</p>")});
+    auto content = showPage(book, 0, 0);
+    const auto listed = evaluate(*content->curWebView(), epub::searchScript("lantern"));
+    ASSERT_TRUE(listed.has_value());
+    const auto hits = nlohmann::json::parse(*listed);
+    ASSERT_EQ(hits.size(), 2u) << *listed;
+    const std::string first = hits[0][2].get<std::string>();
+    const std::string second = hits[1][2].get<std::string>();
+    EXPECT_EQ(first, "The old lantern and a new lantern stood by th");
+    EXPECT_EQ(second, " and a new lantern stood by the door of the mill");
+    EXPECT_EQ(second.find("old"), std::string::npos) << second;
 }
 
 // The highlighter marks every hit of the document before it measures any:

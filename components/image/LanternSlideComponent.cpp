@@ -15,8 +15,27 @@
 #include "platform/ui/View.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
+
+// A swipe recogniser of the show that also says when its touch sequence is
+// over, however it ended (a swipe, a tap, a pinch, a long press, a slow
+// drag, a cancelled touch).
+class ShowSwipeGestureRecognizer : public ui::SwipeGestureRecognizer {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    ShowSwipeGestureRecognizer() = default;
+
+public:
+    std::function<void()> onSequenceEnd;
+
+    void reset() override {
+        ui::SwipeGestureRecognizer::reset();
+        if (onSequenceEnd) onSequenceEnd();
+    }
+};
 
 constexpr const char* kChangeBegin = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_BEGIN";
 constexpr const char* kChangeComplete = "BEHAVIOR_ON_TEMPLATE_ITEM_CHANGE_COMPLETE";
@@ -147,12 +166,14 @@ void LanternSlideComponent::addGesture() {
     if (!entity->isSlideSwitch) return;
     for (unsigned direction : {unsigned(ui::SwipeDown), unsigned(ui::SwipeUp), unsigned(ui::SwipeLeft),
                                unsigned(ui::SwipeRight)}) {
-        auto swipe = ui::SwipeGestureRecognizer::create(
-            self,
-            [self, direction] {
-                if (auto me = self.lock()) me->onSwipeGesture(direction);
-            },
-            direction);
+        auto swipe = base::make<ShowSwipeGestureRecognizer>();
+        swipe->direction = direction;
+        swipe->addTarget(self, [self, direction] {
+            if (auto me = self.lock()) me->onSwipeGesture(direction);
+        });
+        swipe->onSequenceEnd = [self] {
+            if (auto me = self.lock()) me->touchSequenceEnded();
+        };
         swipe->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
         holder->addGestureRecognizer(swipe);
     }
@@ -388,7 +409,15 @@ bool LanternSlideComponent::gestureRecognizerShouldReceiveTouch(ui::GestureRecog
     return true;
 }
 
+void LanternSlideComponent::touchSequenceEnded() {
+    // A touch that held the page and was neither a tap nor a handled swipe
+    // (a pinch, a long press, a slow drag, a swipe during a transition, a
+    // cancelled touch) gives page scrolling back as it ends.
+    if (_holdingPageScroll) postScrollEnabled(true);
+}
+
 void LanternSlideComponent::postScrollEnabled(bool enabled) {
+    _holdingPageScroll = !enabled;
     base::NotificationCenter::defaultCenter().post(kNotificationScrollEnabled, base::Value(enabled));
 }
 

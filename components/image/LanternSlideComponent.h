@@ -16,7 +16,9 @@
 //
 // While a finger is on the show, "NotificationScrollEnabled" is posted with
 // NO so that a swipe here does not turn the page; a tap or a handled swipe
-// posts YES.
+// posts YES, and so does the end of any other touch on the show (a pinch, a
+// long press, a slow drag, a cancelled touch), so that no touch leaves the
+// page undraggable.
 //
 // Indices a behaviour or a transition asks for that lie outside the
 // pictures read nothing: a view without a picture entry shows nothing, a
@@ -86,6 +88,9 @@ public:
     void tapGesture();
     // A swipe in this direction (ui::SwipeDirection).
     void onSwipeGesture(unsigned direction);
+    // The touches the switching swipes saw have all ended or been
+    // cancelled: page scrolling is given back when the touch held it.
+    void touchSequenceEnded();
 
     // The transition type of a record type code (0–9; others fade) and the
     // subtype of a direction code when stepping forward (+1) or back (−1);
@@ -131,4 +136,6 @@ private:
 
     base::Weak<ui::View> _componentView;
     bool _gesturesAttached = false;
+    // NO was posted for page scrolling and no YES since.
+    bool _holdingPageScroll = false;
 };

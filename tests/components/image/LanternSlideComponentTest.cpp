@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -290,6 +292,63 @@ TEST(LanternSlideComponent, SwipesStepInsideTheListWithTheSwipesSide) {
     page.run(0.6);
     EXPECT_EQ(page.shown(), 0) << "back to the first picture";
     EXPECT_EQ(page.calls("e0"), 1);
+}
+
+// A touch on the show that is neither a tap nor a handled swipe holds the
+// page only while it lasts: page scrolling comes back when it ends or is
+// cancelled, and the show stays on its picture.
+TEST(LanternSlideComponent, EveryOtherTouchGivesPageScrollingBackWhenItEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(SlidePage&)> touch;
+    };
+    const Case cases[] = {
+        {"pinch", [](SlidePage& p) { ui::Touches::pinch(p.centre(), 100, 40, 0.3); }},
+        {"long press",
+         [](SlidePage& p) {
+             ui::Touches::down(1, p.centre());
+             p.run(1.0);
+             ui::Touches::up(1);
+         }},
+        {"slow drag", [](SlidePage& p) { ui::Touches::drag(p.centre(), {p.centre().x - 150, p.centre().y}, 1.5); }},
+        {"cancelled touch",
+         [](SlidePage& p) {
+             ui::Touches::down(1, p.centre());
+             p.run(0.1);
+             ui::Touches::cancel(1);
+         }},
+        {"swipe during a transition",
+         [](SlidePage& p) {
+             ui::Touches::tap(p.centre());
+             p.run(0.05);
+             p.scrollPosts->clear();
+             p.swipe(-120, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlidePage page;
+        Show s;
+        s.pictures.resize(3);
+        page.open(s);
+        page.scrollPosts->clear();
+        c.touch(page);
+        page.run(0.6);
+        ASSERT_FALSE(page.scrollPosts->empty());
+        EXPECT_FALSE(page.scrollPosts->front()) << "the finger on the show holds the page";
+        EXPECT_TRUE(page.scrollPosts->back()) << "its end lets the page go";
+        EXPECT_EQ(std::count(page.scrollPosts->begin(), page.scrollPosts->end(), true), 1)
+            << "page scrolling is given back once";
+    }
+    // A tap posts its own YES; its end adds none.
+    SlidePage page;
+    Show s;
+    s.pictures.resize(3);
+    page.open(s);
+    page.scrollPosts->clear();
+    ui::Touches::tap(page.centre());
+    page.run(0.6);
+    EXPECT_EQ(std::count(page.scrollPosts->begin(), page.scrollPosts->end(), true), 1);
 }
 
 TEST(LanternSlideComponent, ChangeShowsThePictureBeforeAtOnceAndTransitionsToTheOneAsked) {

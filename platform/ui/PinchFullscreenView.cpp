@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -98,6 +99,8 @@ void PinchFullscreenView::moveToFullscreen(bool animated) {
         if (!me) return;
         me->moving_ = false;
         if (auto d = me->delegateNow()) d->pinchViewDidMoveToFullscreen(me.get());
+        // An Esc pressed during the lift closes the view as soon as it is up.
+        if (std::exchange(me->backAfterLift_, false)) me->moveBack(true);
     };
     if (!animated) {
         setFrame(target);
@@ -113,7 +116,10 @@ void PinchFullscreenView::moveToFullscreen(bool animated) {
 
 bool PinchFullscreenView::performEscape() {
     if (!fullscreen_ && !moving_) return false;
-    moveBack(true);
+    // During the lift the move back waits for its end; one that is moving
+    // back already takes the key and goes on.
+    if (fullscreen_ && moving_) backAfterLift_ = true;
+    else moveBack(true);
     return true;
 }
 

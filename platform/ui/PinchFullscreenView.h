@@ -69,8 +69,9 @@ public:
     // Moves back into the place the view came from; nothing when it is not
     // full screen or a move runs.
     void moveBack(bool animated);
-    // Esc moves a full-screen view back (animated); one moving back still
-    // takes it.
+    // Esc moves a full-screen view back (animated); during the move to full
+    // screen it does so once that move has ended (after its did-move hook);
+    // one moving back still takes it.
     bool performEscape() override;
 
     const base::Strong<PinchGestureRecognizer>& pinchRecognizer() const { return pinch_; }
@@ -94,6 +95,8 @@ private:
     gfx::Rect homeFrame_;
     bool fullscreen_ = false;
     bool moving_ = false;
+    // Esc was pressed during the move to full screen.
+    bool backAfterLift_ = false;
 };
 
 } // namespace ui

@@ -10,6 +10,9 @@
 #include "platform/ui/Touches.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace overlay_test {
 
@@ -209,6 +212,47 @@ TEST_F(Overlays, EscClosesTheFrontmostOverlayOneAtATime) {
     hidden->setHidden(false);
     EXPECT_TRUE(escape());
     EXPECT_EQ(hidden->asked, 1);
+}
+
+// Esc during the lift to full screen is not lost: the view goes up, its
+// did-move hook runs, and it comes straight back down; one Esc, view
+// closed. Esc while it moves back is taken and starts nothing more.
+TEST_F(Overlays, EscDuringTheLiftClosesTheViewWhenTheLiftEnds) {
+    struct Hooks : ui::PinchFullscreenViewDelegate {
+        std::vector<std::string> seen;
+        void pinchViewWillMoveToFullscreen(ui::PinchFullscreenView*) override { seen.push_back("will-lift"); }
+        void pinchViewDidMoveToFullscreen(ui::PinchFullscreenView*) override { seen.push_back("lifted"); }
+        void pinchViewWillMoveToOriginal(ui::PinchFullscreenView*) override { seen.push_back("will-back"); }
+        void pinchViewDidMoveToOriginal(ui::PinchFullscreenView*) override { seen.push_back("back"); }
+    };
+    auto hooks = std::make_shared<Hooks>();
+    auto pinch = ui::PinchFullscreenView::create({100, 100, 200, 150});
+    pinch->setRootViewController(root);
+    pinch->setDelegate(hooks);
+    content().addSubview(pinch);
+    const double move = ui::PinchFullscreenView::kMoveDuration;
+
+    pinch->moveToFullscreen(true);
+    loop().advance(move / 3);
+    ASSERT_TRUE(pinch->isMoving());
+    EXPECT_TRUE(ui::View::escapeFrontmost(*pinch->window()));
+    EXPECT_TRUE(pinch->isFullscreen()) << "the lift runs to its end";
+    loop().advance(move);
+    EXPECT_FALSE(pinch->isFullscreen()) << "and the view goes back at once";
+    EXPECT_TRUE(pinch->isMoving());
+    // Esc while it moves back: taken, nothing more starts.
+    EXPECT_TRUE(ui::View::escapeFrontmost(*pinch->window()));
+    loop().advance(move * 2);
+    EXPECT_FALSE(pinch->isMoving());
+    EXPECT_EQ(pinch->superview(), &content()) << "back in its place";
+    EXPECT_EQ(hooks->seen, (std::vector<std::string>{"will-lift", "lifted", "will-back", "back"}));
+
+    // The next lift is not closed by the Esc of the one before.
+    hooks->seen.clear();
+    pinch->moveToFullscreen(true);
+    loop().advance(move * 2);
+    EXPECT_TRUE(pinch->isFullscreen());
+    EXPECT_EQ(hooks->seen, (std::vector<std::string>{"will-lift", "lifted"}));
 }
 
 } // namespace overlay_test

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(SampleBook, HostSession,
 // The galleries, slideshows and strips of the third section, and its quiz
 // and jigsaw puzzle.
 INSTANTIATE_TEST_SUITE_P(SampleBookGalleries, HostSession,
-                         ::testing::Values("gallery", "gallery_pinch", "carousel_panorama", "slideshow", "quiz", "puzzle"),
+                         ::testing::Values("gallery", "gallery_pinch", "gallery_escape", "carousel_panorama", "slideshow",
+                                           "slideshow_touches", "quiz", "puzzle"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // Scroll views show their content only inside their frames: the columns

@@ -1,6 +1,11 @@
 #include "host/Host.h"
 
+#include "book/KXBookController.h"
+#include "book/KXBookEntity.h"
+#include "book/KXPageEntity.h"
+#include "book/bookLoom.h"
 #include "components/exercise/PuzzleViewContorller.h"
+#include "flip/KXFlipBaseController.h"
 #include "host/HostInput.h"
 #include "host/HostScreen.h"
 #include "host/HostScript.h"
@@ -22,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -214,6 +220,33 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
         };
     }
 
+    // --page: once the book shows a page of its sections (the launch page
+    // lies in none), it goes to the page asked for, without a turn. An id
+    // the book's sections do not hold is said and changes nothing.
+    std::optional<base::RunLoop::HookToken> startPageHook;
+    auto startPending = std::make_shared<bool>(!options.page.empty());
+    if (*startPending) {
+        startPageHook = loop.addPhaseHook(base::TurnPhase::Commit, [&loop, &err, startPending, page = options.page] {
+            if (!*startPending) return;
+            base::Strong<bookLoom> book = bookLoom::openedBook();
+            base::Strong<KXFlipBaseController> turner =
+                book && book->bookController ? book->bookController->turner() : nullptr;
+            if (!turner || turner->isTurning()) return;
+            auto shown = turner->currentPageEntity();
+            if (!shown || turner->searchPageIndex(shown->entityid) < 0) return;
+            *startPending = false;
+            auto entity = turner->getBookEntity();
+            if (!entity || entity->getPageSection(page) < 0) {
+                err << "bookloom-host: the book has no page " << page << " in its sections\n";
+                return;
+            }
+            base::Weak<KXFlipBaseController> weak = turner;
+            loop.post([weak, page] {
+                if (auto me = weak.lock()) me->gotoPageWithPageID(page, false);
+            });
+        });
+    }
+
     ui::Application& app = ui::Application::shared();
     auto delegate = std::make_shared<AppDelegate>(std::move(makeRoot));
     app.setDelegate(delegate);
@@ -235,6 +268,7 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     delegate.reset();
     if (loop.usesVirtualClock()) loop.runUntilIdle();
     else loop.runOneTurn();
+    if (startPageHook) loop.removePhaseHook(*startPageHook);
     if (logFile) base::setEventLogSink({});
     media::AudioOutput::shared().setNoDeviceHandler({});
     return status;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Device.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -26,14 +27,15 @@ std::string HostOptions::usage() {
     return "usage: bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]\n"
            "                     [--shots DIR] [--log FILE] [--on-close quit|reopen]\n"
            "                     [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]\n"
-           "                     [--zoom F] [--album DIR] [--share]\n"
+           "                     [--zoom F] [--album DIR] [--share] [--page ID]\n"
            "  --resources DIR  the resources folder (default: the build's resources folder)\n"
            "  --book DIR       the publication folder to open (default: 'book' in the resources)\n"
            "  --headless       no window: the run loop runs on the virtual clock\n"
            "  --script FILE    run the script's lines headless, then quit: wait S, tap X Y,\n"
            "                   swipe left|right|up|down, drag X1 Y1 X2 Y2 [S], pinch X Y SCALE [S],\n"
            "                   key left|right|home|back|escape, type TEXT, enter, rotate O,\n"
-           "                   memory NAME, shot NAME\n"
+           "                   memory NAME, shot NAME, check [PAGE] (fails when the book is\n"
+           "                   out of step, or another page than PAGE is shown)\n"
            "  --shots DIR      where 'shot NAME' writes NAME.png (default: .)\n"
            "  --log FILE       write the event log (one stamped line per event) to FILE\n"
            "  --on-close WHAT  when the book is closed: quit (the default) or reopen it\n"
@@ -43,6 +45,8 @@ std::string HostOptions::usage() {
            "  --album DIR      the photo album folder\n"
            "  --share          show the panels' share button; a share request is printed\n"
            "                   on standard output (nothing is sent anywhere)\n"
+           "  --page ID        start on the page ID of the book (a page of one of its\n"
+           "                   sections): once the book shows its first page, it goes there\n"
            "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
            "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
            "Up/Down) tilt it. Esc closes what lies on top (a popup, the thumbnails, a\n"
@@ -75,6 +79,18 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv,
             if (!value(o.album)) return std::nullopt;
         } else if (arg == "--book") {
             if (!value(o.book)) return std::nullopt;
+        } else if (arg == "--page") {
+            if (!value(o.page)) return std::nullopt;
+            // An id names a page of the book's sections, nothing else; the
+            // host looks it up there when the book is open.
+            const bool plain = o.page.size() <= kMaxPageIdLength &&
+                               std::none_of(o.page.begin(), o.page.end(), [](char c) {
+                                   return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '/';
+                               });
+            if (!plain) {
+                fail(error, "--page needs a page id: " + o.page);
+                return std::nullopt;
+            }
         } else if (arg == "--log") {
             if (!value(o.log)) return std::nullopt;
         } else if (arg == "--on-close") {

@@ -3,7 +3,7 @@
 //   bookloom-host [--resources DIR] [--book DIR] [--headless] [--script FILE]
 //                 [--shots DIR] [--log FILE] [--on-close quit|reopen]
 //                 [--device tablet|tablet-2x|phone|phone-tall] [--seconds N]
-//                 [--zoom F] [--album DIR] [--share] [--help]
+//                 [--zoom F] [--album DIR] [--share] [--page ID] [--help]
 #include <optional>
 #include <string>
 
@@ -11,6 +11,7 @@ struct HostOptions {
     std::string resources;       // empty: $BOOKLOOM_RESOURCES, else the build's resources
     std::string album;           // empty: the default album folder
     std::string book;            // the publication folder; empty: "book" in the resources
+    std::string page;            // --page: once the book shows its first page, go to this one
     std::string log;             // the event log file; empty: no log
     bool reopenOnClose = false;  // --on-close reopen: a closed book opens again
     bool share = false;          // --share: the panels show their share button; requests are printed
@@ -23,6 +24,9 @@ struct HostOptions {
     // would not fit the display.
     std::optional<float> zoom;
     bool help = false;
+
+    // The longest page id --page takes.
+    static constexpr std::size_t kMaxPageIdLength = 256;
 
     // None (and a message) for an unknown option, a missing value, an
     // unknown device profile or a number out of range.

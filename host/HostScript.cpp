@@ -1,5 +1,6 @@
 #include "host/HostScript.h"
 
+#include "host/HostCheck.h"
 #include "host/HostInput.h"
 
 #include "platform/base/EventLog.h"
@@ -198,6 +199,16 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
             return std::nullopt;
         }
         c.orientation = int(*o);
+    } else if (verb == "check") {
+        c.kind = Kind::Check;
+        if (!r.arity(0, 1, "check [PAGE]")) return std::nullopt;
+        if (r.w.size() == 2) {
+            c.name = std::string(r.w[1]);
+            if (c.name.size() > 256 || !base::Files::isValidUtf8(c.name)) {
+                r.fail("the page id is not a page id: " + quoted(r.w[1]));
+                return std::nullopt;
+            }
+        }
     } else if (verb == "shot") {
         c.kind = Kind::Shot;
         if (!r.arity(1, 1, "shot NAME")) return std::nullopt;
@@ -394,6 +405,25 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             std::string line = "memory " + c.name + " rss=" + std::to_string(residentKilobytes());
             base::logEvent("host", line);
             if (notes) notes->push_back(line + " kB");
+            break;
+        }
+        case Kind::Check: {
+            // One turn first, so that what the last command started is under
+            // way.
+            loop.advance(0);
+            const HostReadingState state = HostCheck::read();
+            base::logEvent("host", "check " + state.summary);
+            std::vector<std::string> problems = state.problems;
+            if (!c.name.empty() && state.page != c.name)
+                problems.insert(problems.begin(), "the page shown is " + (state.page.empty() ? "none" : state.page) +
+                                                      ", not " + c.name);
+            if (!problems.empty()) {
+                std::string text;
+                for (const std::string& p : problems) text += (text.empty() ? "" : "; ") + p;
+                base::logEvent("host", "out of step: " + text);
+                setError(error, c.line, "out of step: " + text);
+                return false;
+            }
             break;
         }
         case Kind::Shot: {

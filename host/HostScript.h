@@ -25,6 +25,11 @@
 //                            event log and the output ("memory NAME
 //                            rss=<kB>"), for soak runs
 //   shot NAME                write the screen to NAME.png in the shots folder
+//   check [PAGE]             log whether the open book is in step ("host
+//                            check page=... turner=idle ...", see
+//                            host/HostCheck.h); the script fails here when
+//                            a part is out of step, or when PAGE is given
+//                            and another page is shown
 //
 // Taps, swipes, drags, pinches, keys and rotations are written to the event
 // log ("host tap 230 678", "host rotate 3 interface=3": the interface
@@ -48,7 +53,7 @@ struct HostScriptError {
 };
 
 struct HostScriptCommand {
-    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Type, Enter, Rotate, Shot, Memory };
+    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Type, Enter, Rotate, Shot, Memory, Check };
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Wait;
@@ -58,7 +63,7 @@ struct HostScriptCommand {
     float scale = 1;             // pinch
     Direction direction = Direction::Left;
     int orientation = 1;         // rotate
-    std::string name;            // shot, without ".png"; key; memory; type: the text
+    std::string name;            // shot, without ".png"; key; memory; type: the text; check: the page
 };
 
 class HostScript {

@@ -184,6 +184,7 @@ void KXBasicControlPanelViewController::setup(const gfx::Rect& rect) {
 }
 
 void KXBasicControlPanelViewController::refreshPanel(int index, int count, bool enableNav) {
+    curIndex = index;
     auto root = view();
     base::logEvent("panel", "refresh index=" + std::to_string(index) + " count=" + std::to_string(count) +
                                 " nav=" + (enableNav ? "1" : "0"));

@@ -39,6 +39,9 @@ public:
     // the view loads, so they are set before the panel's view is first used.
     bool isHideBackBtn = false;
     bool isPDFType = false;
+    // The index of the page the turner last told the panel of
+    // (refreshPanel).
+    int curIndex = 0;
     void setIsHideBackBtn(bool value) { isHideBackBtn = value; }
     void setIsPDFType(bool value) { isPDFType = value; }
 

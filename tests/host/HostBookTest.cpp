@@ -4,6 +4,7 @@
 // again with its own scale factors.
 #include "host/AppDelegate.h"
 #include "host/Host.h"
+#include "host/HostCheck.h"
 #include "host/HostInput.h"
 #include "host/HostOptions.h"
 #include "host/HostScript.h"
@@ -216,6 +217,78 @@ TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
     o.log = dir.sub("no/such/folder/events.txt");
     EXPECT_EQ(Host::run(o, out, err), 2);
     EXPECT_NE(err.str().find("cannot write the log"), std::string::npos) << err.str();
+}
+
+// The host starts on the page asked for once the launch is over; the
+// script's check names the page shown and fails the run when another one
+// is shown. A page the book's sections do not hold is said and changes
+// nothing.
+TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* page;
+        const char* script;
+        int status;
+        const char* logged;   // in the event log
+        const char* said;     // on standard error ("" for nothing)
+    };
+    const Case cases[] = {
+        {"gallery1", "wait 4\ncheck gallery1\n", 0,
+         "4.000 host check page=gallery1 turner=idle section=2 index=0 panel=0 history=gallery1 cover=none", ""},
+        {"night2", "wait 4\ncheck page1\n", 1, "host out of step: the page shown is night2, not page1",
+         "line 2: out of step: the page shown is night2, not page1"},
+        {"nowhere", "wait 4\ncheck page1\n", 0, "host check page=page1 turner=idle", "the book has no page nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string script = dir.sub("script.txt");
+        std::ofstream(script) << c.script;
+        HostOptions o;
+        o.headless = true;
+        o.script = script;
+        o.resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
+        o.book = sampleBook();
+        o.page = c.page;
+        o.log = dir.sub("events.txt");
+        std::ostringstream out, err;
+        EXPECT_EQ(Host::run(o, out, err), c.status) << err.str();
+        EXPECT_TRUE(hasLine(readLines(o.log), c.logged));
+        if (*c.said) EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        else EXPECT_EQ(err.str(), "");
+    }
+}
+
+// The check reads each part as it stands: a panel told another page, a turn
+// under way, a page key kept for a turn's end are each out of step.
+TEST_F(HostWithBook, TheCheckFindsEachPartOutOfStep) {
+    launch(sampleBook(), false);
+    base::RunLoop::main().advance(3.5);
+    HostReadingState state = HostCheck::read();
+    EXPECT_EQ(state.page, "page1");
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+
+    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(
+        bookLoom::openedBook()->bookController->controlPanelViewController);
+    ASSERT_TRUE(panel);
+    panel->curIndex = 4;
+    state = HostCheck::read();
+    ASSERT_EQ(state.problems.size(), 1u);
+    EXPECT_EQ(state.problems[0], "the panel was told index 4, the page shown is 0");
+    panel->curIndex = 0;
+
+    ASSERT_TRUE(HostInput::pressKey("right"));
+    ASSERT_TRUE(HostInput::pressKey("right"));
+    base::RunLoop::main().advance(0.05);
+    state = HostCheck::read();
+    ASSERT_FALSE(state.problems.empty());
+    EXPECT_EQ(state.problems[0], "a page key waits");
+    EXPECT_NE(state.summary.find("turner=busy"), std::string::npos) << state.summary;
+
+    base::RunLoop::main().advance(3);
+    state = HostCheck::read();
+    EXPECT_EQ(state.page, "page3");
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+    EXPECT_EQ(state.summary, "page=page3 turner=idle section=0 index=2 panel=2 history=page3 cover=cover_day");
 }
 
 TEST_F(HostWithBook, TypedTextReachesTheSearchBarAndReturnSearches) {

@@ -70,12 +70,14 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
         "pinch 10 20 0.5 1.2\n"
         "memory after-100\n"
         "type  the   night sky \n"
-        "enter\n";
+        "enter\n"
+        "check\n"
+        "check page2_1\n";
     HostScriptError error;
     auto script = HostScript::parse(text, &error);
     ASSERT_TRUE(script) << error.message;
     const auto& c = script->commands();
-    ASSERT_EQ(c.size(), 9u);
+    ASSERT_EQ(c.size(), 11u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
     EXPECT_EQ(c[0].name, "right");
     EXPECT_EQ(c[1].name, "left");
@@ -93,6 +95,10 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
     EXPECT_EQ(c[7].kind, Kind::Type);
     EXPECT_EQ(c[7].name, "the night sky");   // words joined by one space
     EXPECT_EQ(c[8].kind, Kind::Enter);
+    EXPECT_EQ(c[9].kind, Kind::Check);
+    EXPECT_EQ(c[9].name, "");   // any page, as long as the book is in step
+    EXPECT_EQ(c[10].kind, Kind::Check);
+    EXPECT_EQ(c[10].name, "page2_1");
 }
 
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
@@ -145,6 +151,7 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"type", 1, "expected \"type TEXT\""},
         {"type \xff\xfe", 1, "not valid UTF-8"},
         {"enter now", 1, "expected \"enter\""},
+        {"check page1 page2", 1, "expected \"check [PAGE]\""},
         {"shot", 1, "expected \"shot NAME\""},
         {"shot ../escape", 1, "plain file name"},
         {"shot a/b", 1, "plain file name"},

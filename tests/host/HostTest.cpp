@@ -282,6 +282,11 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     EXPECT_EQ(o->book, "/pubs/tale");
     EXPECT_EQ(o->log, "/tmp/events.txt");
     EXPECT_TRUE(o->reopenOnClose);
+    EXPECT_TRUE(o->page.empty());
+    const char* start[] = {"bookloom-host", "--page", "gallery1"};
+    o = HostOptions::parse(int(std::size(start)), start, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->page, "gallery1");
     const char* quit[] = {"bookloom-host", "--on-close", "quit"};
     o = HostOptions::parse(int(std::size(quit)), quit, &error);
     ASSERT_TRUE(o) << error;
@@ -291,6 +296,7 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
         std::vector<const char*> args;
         const char* says;
     };
+    const std::string longPageId(HostOptions::kMaxPageIdLength + 1, 'p');
     const Bad bad[] = {
         {{"--frobnicate"}, "unknown option"},
         {{"--script"}, "needs a value"},
@@ -302,6 +308,10 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
         {{"--book"}, "needs a value"},
         {{"--log", ""}, "needs a value"},
         {{"--on-close", "stay"}, "--on-close needs quit or reopen"},
+        {{"--page"}, "needs a value"},
+        {{"--page", "../pages/page1"}, "--page needs a page id"},
+        {{"--page", "page\n1"}, "--page needs a page id"},
+        {{"--page", longPageId.c_str()}, "--page needs a page id"},
     };
     for (const Bad& b : bad) {
         std::vector<const char*> args = {"bookloom-host"};
@@ -329,6 +339,7 @@ TEST(HostOptionsParse, TheUsageNamesEveryScriptCommand) {
         {"rotate O", "rotate 3"},
         {"memory NAME", "memory soak"},
         {"shot NAME", "shot first"},
+        {"check [PAGE]", "check page2"},
     };
     const std::string usage = HostOptions::usage();
     std::size_t kinds = 0;
@@ -341,7 +352,7 @@ TEST(HostOptionsParse, TheUsageNamesEveryScriptCommand) {
         kinds |= std::size_t(1) << unsigned(script->commands().front().kind);
     }
     // Every kind of command the script knows is among them.
-    EXPECT_EQ(kinds, (std::size_t(1) << (unsigned(HostScriptCommand::Kind::Memory) + 1)) - 1);
+    EXPECT_EQ(kinds, (std::size_t(1) << (unsigned(HostScriptCommand::Kind::Check) + 1)) - 1);
 }
 
 // The window's input, as the presenter hands it over.

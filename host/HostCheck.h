@@ -1,0 +1,37 @@
+#pragma once
+// Whether the open book is in step: what each part that follows the reading
+// position says about the page shown, read from the part itself at the
+// moment of asking (nothing is remembered between two checks).
+//
+//   turner   no turn runs and no page key waits for one
+//   page     the page on screen: the slider's column at rest under its
+//            strip (with its sub-page), or the page the other turners show;
+//            the page runtime runs that page, and the turner's reading
+//            position (section page index, current page id) names it
+//   panel    the page index the control panel was last told; while the
+//            slider panel's bars show, its page slider names the same page
+//            (hidden, it is placed when they show)
+//   history  the slider's go-back history ends with the page shown
+//   cover    the cover layer shows the cover the page shown names (none for
+//            a page without one), at rest
+//
+// The host's script command `check` logs the state and fails the script
+// when a part is out of step.
+#include <string>
+#include <vector>
+
+struct HostReadingState {
+    // The id of the page shown ("" when no interactive book is open).
+    std::string page;
+    // One line for the event log: "page=page2 turner=idle index=1 panel=1
+    // history=page2 cover=cover_day".
+    std::string summary;
+    // What is out of step, one entry each; empty when all agree.
+    std::vector<std::string> problems;
+};
+
+class HostCheck {
+public:
+    // The state of the book open now.
+    static HostReadingState read();
+};

@@ -1,6 +1,7 @@
 // What a page fetching large files of its own folder costs this process.
 //
 //   measure_web_fetch [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]
+//                     [--second-view-after MS]
 //
 // Writes, in a new folder under DIR (default /tmp), a file of N MB (default
 // 60) and a page that fetches it K times at once (default 1) and checks every
@@ -14,7 +15,11 @@
 // the view leaves the page MS milliseconds after it loaded, while its fetches
 // are still being answered or wait their turn, for a page that fetches the
 // file once: what is measured is then that the answers the first page left
-// behind do not keep the second one waiting for ever.
+// behind do not keep the second one waiting, and the time from leaving until
+// the second page has its file is printed. With --second-view-after, a
+// second view loads a small page of the same folder (a script file and a
+// picture) MS milliseconds after the first page loaded, while its fetches go
+// on: the time that load takes is printed.
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -26,6 +31,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -91,6 +98,7 @@ int main(int argc, char** argv) {
     std::string parent = "/tmp";
     bool shown = false;
     long leaveAfter = -1;
+    long secondViewAfter = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--mb" && i + 1 < argc) megabytes = std::strtol(argv[++i], nullptr, 10);
@@ -98,10 +106,18 @@ int main(int argc, char** argv) {
         else if (arg == "--folder" && i + 1 < argc) parent = argv[++i];
         else if (arg == "--shown") shown = true;
         else if (arg == "--leave-after" && i + 1 < argc) leaveAfter = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--second-view-after" && i + 1 < argc) secondViewAfter = std::strtol(argv[++i], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]"
+                         " [--second-view-after MS]\n",
+                         argv[0]);
             return 2;
         }
+    }
+    if (leaveAfter >= 0 && secondViewAfter >= 0) {
+        std::fprintf(stderr, "--leave-after and --second-view-after measure apart\n");
+        return 2;
     }
     if (megabytes < 1 || megabytes > 63 || fetches < 1 || fetches > 256) {
         std::fprintf(stderr, "--mb takes 1 to 63, --fetches 1 to 256\n");
@@ -147,6 +163,10 @@ int main(int argc, char** argv) {
         };
         writePage("index.html", fetches);
         writePage("again.html", 1);
+        std::ofstream(folder + "/small.html") << "<html><body><p>A small page</p><img src='small.svg'>"
+                                                 "<script src='small.js'></script></body></html>\n";
+        std::ofstream(folder + "/small.js") << "window.small = document.images.length;\n";
+        std::ofstream(folder + "/small.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'></svg>\n";
     }
 
     base::RunLoop::main().setClock(std::make_shared<base::RealClock>());
@@ -165,13 +185,33 @@ int main(int argc, char** argv) {
     view->load(base::Url::fileUrl(folder + "/index.html").toString());
     spin([&] { return loaded->ended > 0; }, std::chrono::seconds(600));
     long expected = fetches;
+    std::optional<std::chrono::steady_clock::time_point> left;
     if (leaveAfter >= 0 && !loaded->failed) {
         const auto leave = std::chrono::steady_clock::now() + std::chrono::milliseconds(leaveAfter);
         spin([&] { return std::chrono::steady_clock::now() >= leave; }, std::chrono::seconds(3600));
         loaded->ended = 0;
+        left = std::chrono::steady_clock::now();
         view->load(base::Url::fileUrl(folder + "/again.html").toString());
         spin([&] { return loaded->ended > 0; }, std::chrono::seconds(600));
         expected = 1;
+    }
+    std::optional<double> secondViewSeconds;
+    bool secondViewWhole = false;
+    base::Strong<web::WebView> second;
+    if (secondViewAfter >= 0 && !loaded->failed) {
+        const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(secondViewAfter);
+        spin([&] { return std::chrono::steady_clock::now() >= at; }, std::chrono::seconds(3600));
+        auto secondLoaded = std::make_shared<Loaded>();
+        second = web::WebView::create({0, 0, 320, 240});
+        second->setHidden(!shown);
+        second->setDelegate(secondLoaded);
+        const auto start = std::chrono::steady_clock::now();
+        second->load(base::Url::fileUrl(folder + "/small.html").toString());
+        spin([&] { return secondLoaded->ended > 0; }, std::chrono::seconds(600));
+        if (secondLoaded->ended > 0 && !secondLoaded->failed) {
+            secondViewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            secondViewWhole = evaluate(*second, "window.small") == "1";
+        }
     }
     // The page is asked for its outcome ten times a second. A page that has
     // gone (its renderer died, say for want of memory) is told apart from one
@@ -188,6 +228,8 @@ int main(int argc, char** argv) {
         spin([&] { return std::chrono::steady_clock::now() >= next; }, std::chrono::seconds(1));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double sinceLeaving =
+        left ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *left).count() : 0;
     const Usage end = usageNow();
     std::filesystem::remove_all(folder);
 
@@ -199,5 +241,16 @@ int main(int argc, char** argv) {
                 end.cpuSeconds);
     std::printf("peak memory      %.0f MB (%.0f MB once the browser had started)\n", end.peakMegabytes,
                 started.peakMegabytes);
+    if (left)
+        std::printf("after leaving    %.2f s until the next page had its file (the fetch checked to 0.1 s)\n",
+                    sinceLeaving);
+    if (secondViewAfter >= 0) {
+        if (secondViewSeconds)
+            std::printf("second view      its small page loaded in %.3f s%s\n", *secondViewSeconds,
+                        secondViewWhole ? "" : " (without its script or picture)");
+        else
+            std::printf("second view      its small page did not load\n");
+        if (!secondViewSeconds || !secondViewWhole) return 1;
+    }
     return outcome.rfind(std::to_string(expected) + " of", 0) == 0 ? 0 : 1;
 }

@@ -326,8 +326,17 @@ struct Browser::Impl {
     std::size_t inputScanned = 0;   // how much of input holds no message end
     PipeOutput output;
     std::size_t writtenSinceProgress = 0;
-    // Work waiting for a file's place in the output (see whenFileRoom).
-    std::deque<std::function<void()>> fileWaiters;
+    // Work waiting for a file's place in the output, a queue per session
+    // (see whenFileRoom).
+    struct FileQueue {
+        std::deque<std::function<void()>> work;
+        std::uint64_t lastTurn = 0;   // when its work last had a place (0: never)
+    };
+    std::map<std::string, FileQueue> fileQueues;
+    std::size_t fileWaiting = 0;
+    // Files sent that the browser has not answered yet.
+    std::size_t filesUnanswered = 0;
+    std::uint64_t fileTurns = 0;
     bool fileRoomPosted = false;
     bool broken = false;
     int nextId = 1;
@@ -335,6 +344,7 @@ struct Browser::Impl {
     struct Waiting {
         Reply reply;
         bool counted = false;   // watched for a hang
+        bool file = false;      // the answer to a file sent (see sendFile)
     };
     std::map<int, Waiting> replies;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
@@ -344,6 +354,10 @@ struct Browser::Impl {
     void watch(int readFd, int stopFd, pid_t child);
     void flush();
     void offerFileRoom();
+    // The queue whose work has the next place: of those with work waiting,
+    // the one whose work last had a place longest ago.
+    FileQueue* nextFileQueue();
+    void clearFileQueues();
     void dispatch(const std::string& text, unsigned atEpoch);
     void lose(const std::string& reason);
 };
@@ -618,12 +632,27 @@ void Browser::Impl::stop() {
     input.clear();
     inputScanned = 0;
     output.clear();
-    fileWaiters.clear();
+    clearFileQueues();
+}
+
+void Browser::Impl::clearFileQueues() {
+    fileQueues.clear();
+    fileWaiting = 0;
+    filesUnanswered = 0;
+    // A turn posted for them may never run (a reset of the loop drops it):
+    // the next work asks for one of its own.
+    fileRoomPosted = false;
+}
+
+Browser::Impl::FileQueue* Browser::Impl::nextFileQueue() {
+    FileQueue* next = nullptr;
+    for (auto& [session, queue] : fileQueues)
+        if (!queue.work.empty() && (!next || queue.lastTurn < next->lastTurn)) next = &queue;
+    return next;
 }
 
 void Browser::Impl::flush() {
     if (fd < 0 || output.empty()) return;
-    const std::size_t filesBefore = output.files();
     const int to = fd;
     PipeOutput::Result result = output.write(
         [to](const char* data, std::size_t size) { return ::send(to, data, size, MSG_NOSIGNAL); }, kWriteBudget);
@@ -636,7 +665,6 @@ void Browser::Impl::flush() {
         writtenSinceProgress = 0;
         lastProgress = steadyNanos();
     }
-    if (output.files() < filesBefore) offerFileRoom();
     switch (result.stop) {
     case PipeOutput::Stop::Empty:
         return;
@@ -661,7 +689,7 @@ void Browser::Impl::flush() {
 }
 
 void Browser::Impl::offerFileRoom() {
-    if (fileWaiters.empty() || fileRoomPosted || output.files() >= kMaxFilesQueued) return;
+    if (fileWaiting == 0 || fileRoomPosted || filesUnanswered >= kMaxFilesQueued) return;
     fileRoomPosted = true;
     base::RunLoop::main().post([] {
         Impl& d = *Browser::shared().impl_;
@@ -670,10 +698,16 @@ void Browser::Impl::offerFileRoom() {
         // one that went was dropped with it), even when this turn was asked
         // for by that one: while it was pending no other was asked for.
         const unsigned atEpoch = d.epoch;
-        // Each piece of work may queue a file or not (its view has gone).
-        while (!d.fileWaiters.empty() && d.output.files() < kMaxFilesQueued && d.epoch == atEpoch) {
-            auto work = std::move(d.fileWaiters.front());
-            d.fileWaiters.pop_front();
+        // Each piece of work may queue a file or not (its view or its
+        // document has gone): the sessions' queues take turns, so that one
+        // page's many files hold no other page's few.
+        while (d.fileWaiting > 0 && d.filesUnanswered < kMaxFilesQueued && d.epoch == atEpoch) {
+            Impl::FileQueue* queue = d.nextFileQueue();
+            if (!queue) break;
+            auto work = std::move(queue->work.front());
+            queue->work.pop_front();
+            --d.fileWaiting;
+            queue->lastTurn = ++d.fileTurns;
             if (work) work();
         }
     });
@@ -717,7 +751,8 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     }
     Impl& d = *impl_;
     int id = d.nextId++;
-    d.replies[id] = Impl::Waiting{std::move(reply), true};
+    d.replies[id] = Impl::Waiting{std::move(reply), true, true};
+    ++d.filesUnanswered;
     if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // The message is written as its parts go: the command, its parameters
     // but the last, then the file's text as the last one.
@@ -735,25 +770,37 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     d.flush();
 }
 
-void Browser::whenFileRoom(std::function<void()> work) {
+void Browser::whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first) {
     Impl& d = *impl_;
-    if (d.fileWaiters.empty() && d.output.files() < kMaxFilesQueued) {
-        work();
+    Impl::FileQueue& queue = d.fileQueues[sessionId];
+    if (d.fileWaiting == 0 && d.filesUnanswered < kMaxFilesQueued) {
+        queue.lastTurn = ++d.fileTurns;
+        if (work) work();
         return;
     }
-    d.fileWaiters.push_back(std::move(work));
+    if (first) queue.work.push_front(std::move(work));
+    else queue.work.push_back(std::move(work));
+    ++d.fileWaiting;
     d.offerFileRoom();
 }
 
-std::size_t Browser::filesQueued() const { return impl_->output.files(); }
+std::size_t Browser::filesQueued() const { return impl_->filesUnanswered; }
 
-std::size_t Browser::filesWaiting() const { return impl_->fileWaiters.size(); }
+std::size_t Browser::filesWaiting() const { return impl_->fileWaiting; }
 
 void Browser::listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener) {
     impl_->listeners[sessionId] = listener;
 }
 
-void Browser::forget(const std::string& sessionId) { impl_->listeners.erase(sessionId); }
+void Browser::forget(const std::string& sessionId) {
+    Impl& d = *impl_;
+    d.listeners.erase(sessionId);
+    // What the session's pages waited for is not wanted any more.
+    if (auto it = d.fileQueues.find(sessionId); it != d.fileQueues.end()) {
+        d.fileWaiting -= it->second.work.size();
+        d.fileQueues.erase(it);
+    }
+}
 
 void Browser::drain() {
     Impl& d = *impl_;
@@ -812,6 +859,12 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         if (it == replies.end()) return;
         Reply reply = std::move(it->second.reply);
         if (it->second.counted) pending.fetch_sub(1);
+        // A file's place is free once the browser has taken in its message:
+        // what it holds but has not yet handled stays bounded too.
+        if (it->second.file) {
+            --filesUnanswered;
+            offerFileRoom();
+        }
         replies.erase(it);
         if (!reply) return;
         if (auto error = message.find("error"); error != message.end()) {

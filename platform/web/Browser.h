@@ -19,8 +19,10 @@
 // block: what the pipe does not take waits in order (see PipeOutput) and goes
 // as soon as the pipe has room, at most kWriteBudget bytes a turn. A file
 // sent to the browser (an answer to a page's request) is read and encoded as
-// the pipe takes it, and at most kMaxFilesQueued files are queued at a time:
-// what waits for the pipe stays small however much pages ask for. A browser
+// the pipe takes it, and at most kMaxFilesQueued files are sent and not yet
+// answered at a time: what waits for the pipe, and what the browser has taken
+// in but not yet handled (ahead of every other page's commands), stay small
+// however much pages ask for. A browser
 // that dies, closes the pipe, sends a message beyond the size bound or leaves
 // a command unanswered for kHangSeconds (a script that never ends, a browser
 // that stopped) is killed and forgotten; the browser counts as answering
@@ -114,12 +116,18 @@ public:
     // as the pipe takes the message, and closed once read.
     void sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
                   int fd, std::size_t size, Reply reply);
-    // Runs work once fewer than kMaxFilesQueued files wait to be sent (at
-    // once when nothing waits before it), on the main loop, in the order
-    // asked; work that has not run when the browser goes is dropped. What
-    // sends files waits here, so that the files queued stay bounded.
-    void whenFileRoom(std::function<void()> work);
+    // Runs work once fewer than kMaxFilesQueued files sent wait for their
+    // answer (at once when no work waits), on the main loop. What sends files waits
+    // here, so that the files queued stay bounded. Each session's work waits
+    // in a queue of its own, in the order asked (`first`: before the rest of
+    // its queue), and the queues take turns: a freed place goes to the queue
+    // whose work last had one longest ago, so a page that asks for many
+    // large files holds up no other page. Work that has not run when its
+    // session is forgotten or the browser goes is dropped.
+    void whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first = false);
+    // The files sent whose answer has not come yet.
     std::size_t filesQueued() const;
+    // The work waiting for a place, in every queue.
     std::size_t filesWaiting() const;
     // Events of a session go to its listener (held weakly).
     void listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener);

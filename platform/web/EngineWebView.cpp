@@ -138,6 +138,13 @@ private:
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
     unsigned generation_ = 0;
+    // The page's documents, counted: one more at every load of the view and
+    // every navigation the page's main frame asks for. What a document asked
+    // for is tagged with the count then; what is tagged below goneBelow_
+    // belongs to a document that has gone (the view loaded another, or the
+    // page's main frame showed another).
+    unsigned documents_ = 0;
+    unsigned goneBelow_ = 0;
 
     // The page's pictures: where the page was scrolled in the one shown, and
     // whether the view waits for one taken where the page is now scrolled
@@ -298,6 +305,7 @@ void EngineWebView::load(const std::string& url) {
     }
     setUrl(url);
     forgetScroll();
+    goneBelow_ = ++documents_;
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
@@ -559,6 +567,11 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         }
         loadedLoaders_.push_back(loader);
         if (loadedLoaders_.size() > 8) loadedLoaders_.erase(loadedLoaders_.begin());
+    } else if (method == "Page.frameNavigated") {
+        // Another document in the main frame: what the ones before it asked
+        // for is not wanted any more.
+        Json frame = params.value("frame", Json::object());
+        if (frame.is_object() && !frame.contains("parentId")) goneBelow_ = documents_;
     } else if (method == "Page.screencastFrame") {
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
         showFrame(params);
@@ -571,6 +584,10 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
 void EngineWebView::requestPaused(const Json& params) {
     std::string requestId = params.value("requestId", std::string());
     std::string url = params.contains("request") ? params["request"].value("url", std::string()) : std::string();
+    // A navigation of the main frame starts the page's next document.
+    const bool navigation = params.value("resourceType", std::string()) == "Document" &&
+                            !targetId_.empty() && params.value("frameId", std::string()) == targetId_;
+    if (navigation) ++documents_;
     auto refuse = [&](const char* reason) {
         command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}});
     };
@@ -585,12 +602,23 @@ void EngineWebView::requestPaused(const Json& params) {
         }
         // The answer waits for its turn among the files sent to the browser
         // (what waits to be sent stays bounded whatever the page asks for);
-        // the file is opened then.
-        Browser::shared().whenFileRoom([weak = weakSelf<EngineWebView>(), session = sessionId_, requestId,
-                                        doc = *local_, path = *file] {
-            auto self = weak.lock();
-            if (self && !session.empty() && self->sessionId_ == session) self->fulfillFromFile(requestId, doc, path);
-        });
+        // the file is opened then, unless the document that asked for it
+        // has gone meanwhile. A navigation goes before what its page's
+        // current document asked for: once the next document shows, that is
+        // dropped.
+        Browser::shared().whenFileRoom(
+            sessionId_,
+            [weak = weakSelf<EngineWebView>(), session = sessionId_, document = documents_, requestId, doc = *local_,
+             path = *file] {
+                auto self = weak.lock();
+                if (!self || session.empty() || self->sessionId_ != session) return;
+                if (document < self->goneBelow_) {
+                    self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+                    return;
+                }
+                self->fulfillFromFile(requestId, doc, path);
+            },
+            navigation);
         return;
     }
     auto parsed = base::Url::parse(url);

@@ -46,23 +46,54 @@ protected:
         ASSERT_TRUE(web::Browser::shared().ensureRunning());
     }
 
+    // The line of a stand-in that takes every message, keeps it at the end
+    // of `out`, and answers it as the browser does once it has handled it.
+    static std::string answerEverything(const std::string& out) {
+        return R"(exec perl -e '$/ = "\0"; open(IN, "<&=3"); open(OUT, ">&=4"); open(KEPT, ">>", $ARGV[0]);)"
+               R"( select(KEPT); $| = 1; select(OUT); $| = 1; while (<IN>) { print KEPT $_;)"
+               R"( print OUT "{\"id\":$1,\"result\":{}}\0" if /^\{"id":(\d+)/; }' ')" +
+               out + "'";
+    }
+
     std::string bytesOfFile(int index, std::size_t size) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 11) + index) & 255);
         return bytes;
     }
 
-    // Asks for a file's place and sends file `index` there, counting the
-    // sends and their answers.
-    void sendFileWhenRoom(int index, const std::string& bytes) {
+    // Asks for a file's place in the session's queue (`first`: before the
+    // rest of it) and sends file `index` there, counting the sends and their
+    // answers.
+    void sendFileWhenRoom(int index, const std::string& bytes, const std::string& session = "session",
+                          bool first = false) {
         const std::string path = dir.sub("file" + std::to_string(index));
         std::ofstream(path, std::ios::binary) << bytes;
-        web::Browser::shared().whenFileRoom([this, index, path, size = bytes.size()] {
-            ++sent;
-            web::Browser::shared().sendFile("Fetch.fulfillRequest", {{"requestId", std::to_string(index)}}, "session",
-                                            "body", ::open(path.c_str(), O_RDONLY | O_CLOEXEC), size,
-                                            [this](const std::optional<web::Json>&, const std::string&) { ++answered; });
-        });
+        web::Browser::shared().whenFileRoom(
+            session,
+            [this, index, path, session, size = bytes.size()] {
+                ++sent;
+                web::Browser::shared().sendFile(
+                    "Fetch.fulfillRequest", {{"requestId", std::to_string(index)}}, session, "body",
+                    ::open(path.c_str(), O_RDONLY | O_CLOEXEC), size,
+                    [this](const std::optional<web::Json>&, const std::string&) { ++answered; });
+            },
+            first);
+    }
+
+    // The messages a stand-in that keeps what it reads in `out` got, once
+    // it got `count` of them.
+    std::vector<web::Json> messagesHeard(const std::string& out, std::size_t count) {
+        std::vector<web::Json> messages;
+        EXPECT_TRUE(spinUntil([&] {
+            std::string text = base::Files::readText(out).value_or("");
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0')) < count) return false;
+            messages.clear();
+            std::size_t start = 0;
+            for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+                messages.push_back(web::Json::parse(text.substr(start, end - start), nullptr, false));
+            return true;
+        }, 60s));
+        return messages;
     }
 
     testsupport::TempDir dir;
@@ -92,7 +123,7 @@ TEST_F(BrowserPipeTest, FilesWaitTheirTurnWhileTheBrowserTakesNothing) {
 // A browser that reads everything gets every file whole, in the order asked.
 TEST_F(BrowserPipeTest, FilesArriveWholeInTheOrderAsked) {
     const std::string out = dir.sub("heard");
-    standIn("exec cat <&3 >'" + out + "'");
+    standIn(answerEverything(out));
     const std::size_t size = (1u << 20) + 1;
     std::vector<std::string> files;
     for (int i = 0; i < 5; ++i) {
@@ -129,6 +160,46 @@ TEST_F(BrowserPipeTest, FilesArriveWholeInTheOrderAsked) {
     }
 }
 
+// The sessions take turns for the files' places: one that asked for many
+// files holds up no other, and work asked for first goes before the rest of
+// its own session's queue.
+TEST_F(BrowserPipeTest, SessionsTakeTurnsForTheFilesPlaces) {
+    const std::string out = dir.sub("heard");
+    const std::string go = dir.sub("go");
+    // Takes nothing until told to, then everything.
+    // (A small send buffer: the first file does not go at once.)
+    web::Browser::setSendBufferBytes(32u * 1024u);
+    standIn("while [ ! -e '" + go + "' ]; do sleep 0.05; done\n" + answerEverything(out));
+    const std::size_t size = 256u * 1024u;
+    for (int i = 0; i < 6; ++i) sendFileWhenRoom(i, bytesOfFile(i, size), "bulk");
+    sendFileWhenRoom(10, bytesOfFile(10, size), "other");
+    sendFileWhenRoom(11, bytesOfFile(11, size), "other");
+    sendFileWhenRoom(6, bytesOfFile(6, size), "bulk", true);
+    EXPECT_EQ(sent, static_cast<int>(web::Browser::kMaxFilesQueued));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 7u);
+    std::ofstream(go) << "go";
+    std::vector<std::string> order;
+    for (const web::Json& message : messagesHeard(out, 9)) {
+        ASSERT_TRUE(message.is_object() && message["params"].is_object());
+        order.push_back(message.value("sessionId", "") + " " + message["params"].value("requestId", ""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"bulk 0", "bulk 1", "other 10", "bulk 6", "other 11", "bulk 2",
+                                               "bulk 3", "bulk 4", "bulk 5"}));
+    EXPECT_TRUE(spinUntil([&] { return answered == 9 && web::Browser::shared().filesQueued() == 0; }, 10s));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
+// Work still waiting for a place when its session is forgotten is dropped.
+TEST_F(BrowserPipeTest, WorkOfAForgottenSessionIsDropped) {
+    standIn("exec sleep 600");
+    const std::size_t size = 3u << 20;
+    for (int i = 0; i < 4; ++i) sendFileWhenRoom(i, bytesOfFile(i, size), "gone");
+    sendFileWhenRoom(4, bytesOfFile(4, size), "kept");
+    ASSERT_EQ(web::Browser::shared().filesWaiting(), 3u);
+    web::Browser::shared().forget("gone");
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 1u);
+}
+
 // A browser that takes a little of what is written now and then has room
 // for more all the while, but a command it is given gets through so slowly
 // that it counts as a browser that stopped answering. (A socket has room
@@ -157,7 +228,7 @@ TEST_F(BrowserPipeTest, WorkWaitingForTheNextBrowserGetsAPlaceFreedBeforeTheLast
     const std::size_t size = 3u << 20;
     // Each browser takes nothing until told to, then everything.
     auto browserThatWaitsFor = [&](const std::string& go) {
-        standIn("while [ ! -e '" + go + "' ]; do sleep 0.05; done\nexec cat <&3 >/dev/null");
+        standIn("while [ ! -e '" + go + "' ]; do sleep 0.05; done\n" + answerEverything("/dev/null"));
     };
     // Tells the browser to take what is written, and writes on (outside the
     // main loop's turns) until every file queued has gone.

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cctype>
 #include <mutex>
@@ -455,6 +456,95 @@ TEST_F(WebEngineTest, LargeLocalFilesAskedForAtOnceAllArriveByteForByte) {
     EXPECT_EQ(web::Browser::shared().processId(), browser);
     EXPECT_EQ(web::Browser::shared().filesQueued(), 0u);
     EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
+// The bytes this process has read so far, by every read call.
+std::uint64_t bytesRead() {
+    std::string io = base::Files::readText("/proc/self/io").value_or("");
+    std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
+}
+
+// A page that asks for many large files, each once (`?tag` in its address
+// keeps its requests apart from another load's), and a page that fetches
+// one and tells its length.
+void writeBulkPages(const std::string& book, int fetches, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+    ASSERT_TRUE(base::Files::writeAtomic(book + "/data.bin", bytes));
+    ASSERT_TRUE(base::Files::writeAtomic(
+        book + "/bulk.html", "<html><body><script>"
+                             "for (let k = 0; k < " + std::to_string(fetches) + "; ++k)"
+                             "  fetch('data.bin?' + location.search.slice(1) + '-' + k);"
+                             "</script></body></html>"));
+    ASSERT_TRUE(base::Files::writeAtomic(
+        book + "/next.html", "<html><body><script>"
+                             "fetch('data.bin?next-' + location.search.slice(1)).then(r => r.arrayBuffer())"
+                             "  .then(b => { window.arrived = b.byteLength; });"
+                             "</script></body></html>"));
+}
+
+// The files a page asked for and left waiting are dropped, unread, once the
+// page has gone, whether the view loads another page or the page follows a
+// link: the next page's own file comes without waiting for them. (Until the
+// browser has the page's navigation, which comes after the files it is
+// handling, the page is there: some files go meanwhile.)
+TEST_F(WebEngineTest, FilesAPageLeftWaitingAreDroppedUnreadOnceItHasGone) {
+    const std::size_t size = 2u << 20;
+    writeBulkPages(book, 60, size);
+    view->setHidden(true);
+    struct Case {
+        const char* name;
+        bool byTheView;
+    };
+    for (const Case& c : {Case{"view", true}, Case{"link", false}}) {
+        SCOPED_TRACE(c.name);
+        loadAndWait(fileUrl(book + "/bulk.html") + "?" + c.name);
+        ASSERT_EQ(recorder->events.back(), "finish");
+        // (The files go meanwhile: most of them are waited for.)
+        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 40; }, 20s));
+        const std::size_t waiting = web::Browser::shared().filesWaiting();
+        const std::uint64_t before = bytesRead();
+        if (c.byTheView) view->load(fileUrl(book + "/next.html") + "?" + c.name);
+        else evaluate("location.href = 'next.html?" + std::string(c.name) + "'; 1");
+        EXPECT_EQ(evaluateUntilAnswered("window.arrived"), std::to_string(size));
+        ASSERT_TRUE(spinUntil([&] {
+            return web::Browser::shared().filesWaiting() == 0 && web::Browser::shared().filesQueued() == 0;
+        }, 20s));
+        // What was read: the files under way when the page went, those
+        // given a place before the browser had its navigation, and the next
+        // page's file; not the others that waited, most of them.
+        EXPECT_LT(bytesRead() - before, waiting / 2 * size);
+    }
+}
+
+// A view's small page loads while another view's page waits for many large
+// files: the views take turns for the files' places.
+TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWait) {
+    writeBulkPages(book, 10, 16u << 20);
+    write(book + "/small.html", "<html><body><p>small</p><script src='small.js'></script></body></html>");
+    write(book + "/small.js", "window.small = 'here';");
+    view->setHidden(true);
+    auto otherRecorder = std::make_shared<Recorder>();
+    auto other = web::WebView::create({0, 0, 320, 240});
+    other->setHidden(true);
+    other->setDelegate(otherRecorder);
+    // The second view's page is made first: its load asks for files at once.
+    write(book + "/blank.html", "<html><body></body></html>");
+    other->load(fileUrl(book + "/blank.html"));
+    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }));
+    ASSERT_EQ(otherRecorder->events.back(), "finish");
+    loadAndWait(fileUrl(book + "/bulk.html") + "?first");
+    ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 5; }, 20s));
+    other->load(fileUrl(book + "/small.html"));
+    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 4; }, 60s));
+    EXPECT_EQ(otherRecorder->events.back(), "finish");
+    // The first view's files still wait: the second did not wait for them.
+    EXPECT_GT(web::Browser::shared().filesWaiting(), 0u);
+    std::optional<std::string> small;
+    other->evaluate("window.small", [&](std::optional<std::string> text) { small = text.value_or("nothing"); });
+    ASSERT_TRUE(spinUntil([&] { return small.has_value(); }));
+    EXPECT_EQ(small, "here");
 }
 
 // What a publication serves is kept for the life of its view: a page of the

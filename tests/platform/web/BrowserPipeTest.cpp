@@ -120,6 +120,21 @@ TEST_F(BrowserPipeTest, FilesWaitTheirTurnWhileTheBrowserTakesNothing) {
     EXPECT_EQ(web::Browser::shared().filesQueued(), 0u);
 }
 
+// A file's place is free once the browser has answered it, not once its
+// bytes have gone: a browser that takes everything in but has answered
+// nothing yet is sent no more files, so what it holds unhandled (ahead of
+// every other page's commands) stays bounded too.
+TEST_F(BrowserPipeTest, AFilesPlaceIsFreedByItsAnswerNotByItsBytesGoing) {
+    const std::string out = dir.sub("heard");
+    standIn("exec cat <&3 >'" + out + "'");
+    for (int i = 0; i < 5; ++i) sendFileWhenRoom(i, bytesOfFile(i, 1u << 20));
+    EXPECT_EQ(messagesHeard(out, 2).size(), 2u);   // both taken whole
+    for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(sent, static_cast<int>(web::Browser::kMaxFilesQueued));
+    EXPECT_EQ(web::Browser::shared().filesQueued(), web::Browser::kMaxFilesQueued);
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 5 - web::Browser::kMaxFilesQueued);
+}
+
 // A browser that reads everything gets every file whole, in the order asked.
 TEST_F(BrowserPipeTest, FilesArriveWholeInTheOrderAsked) {
     const std::string out = dir.sub("heard");

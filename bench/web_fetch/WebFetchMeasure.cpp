@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     }
     std::optional<double> secondViewSeconds;
     bool secondViewWhole = false;
+    bool secondViewFailed = false;
     base::Strong<web::WebView> second;
     if (secondViewAfter >= 0 && !loaded->failed) {
         const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(secondViewAfter);
@@ -208,9 +209,10 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         second->load(base::Url::fileUrl(folder + "/small.html").toString());
         spin([&] { return secondLoaded->ended > 0; }, std::chrono::seconds(600));
-        if (secondLoaded->ended > 0 && !secondLoaded->failed) {
+        if (secondLoaded->ended > 0) {
             secondViewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            secondViewWhole = evaluate(*second, "window.small") == "1";
+            secondViewFailed = secondLoaded->failed;
+            secondViewWhole = !secondViewFailed && evaluate(*second, "window.small") == "1";
         }
     }
     // The page is asked for its outcome ten times a second. A page that has
@@ -245,11 +247,13 @@ int main(int argc, char** argv) {
         std::printf("after leaving    %.2f s until the next page had its file (the fetch checked to 0.1 s)\n",
                     sinceLeaving);
     if (secondViewAfter >= 0) {
-        if (secondViewSeconds)
+        if (secondViewSeconds && secondViewFailed)
+            std::printf("second view      its small page failed to load after %.3f s\n", *secondViewSeconds);
+        else if (secondViewSeconds)
             std::printf("second view      its small page loaded in %.3f s%s\n", *secondViewSeconds,
                         secondViewWhole ? "" : " (without its script or picture)");
         else
-            std::printf("second view      its small page did not load\n");
+            std::printf("second view      its small page did not load within 600 s\n");
         if (!secondViewSeconds || !secondViewWhole) return 1;
     }
     return outcome.rfind(std::to_string(expected) + " of", 0) == 0 ? 0 : 1;

@@ -620,6 +620,13 @@ int inkedPixelsInRows(const gfx::Image& picture, int from, int to) {
     return inked;
 }
 
+// The lowest row of a page's picture with dark ink on it; -1 for none.
+int lowestInkedRow(const gfx::Image& picture) {
+    for (int py = picture.pixelSize().height - 1; py >= 0; --py)
+        if (inkedPixelsInRows(picture, py, py + 1) > 0) return py;
+    return -1;
+}
+
 // Japanese prose: long paragraphs of kana and kanji with their punctuation.
 std::string japaneseParagraphs(int count) {
     const std::string sentence = "川のほとりを歩くと、夕暮れの風に葦がゆれて、水面に小さな舟の灯りがうつる。"
@@ -639,7 +646,9 @@ std::string japaneseParagraphs(int count) {
 // page: the rows of characters that end a page's lines are whole at its
 // bottom edge, and nothing of them shows at the next page's top edge. The
 // lines run to the end of the page, so a glyph whose ink went past its box
-// there would be cut.
+// there would be cut. In the reader's CJK face the ink lies inside the
+// boxes; a face of the book's own that paints past them keeps its ink in
+// the room left at the end of the lines.
 TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
     const std::string withLang = head + " xml:lang=\"ja\" lang=\"ja\"><head><title>縦</title><style>"
@@ -648,9 +657,16 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
     const std::string withoutLang = head + "><head><title>縦</title><style>body { writing-mode: vertical-rl; "
                                            "font-family: serif; }</style></head><body>" +
                                     japaneseParagraphs(14) + "</body></html>";
+    // A book that names a face of its own without vertical metrics: the
+    // room left at the end of every line takes the ink it paints past its
+    // boxes.
+    const std::string ownFace = head + " xml:lang=\"ja\" lang=\"ja\"><head><title>縦</title><style>"
+                                       "html { writing-mode: vertical-rl; } body { font-family: \"WenQuanYi Micro Hei\"; }"
+                                       "</style></head><body>" + japaneseParagraphs(14) + "</body></html>";
+    const char* const what[] = {"lang ja, on the root", "no lang, on the body", "the book's own face"};
     int n = 0;
-    for (const std::string& document : {withLang, withoutLang}) {
-        SCOPED_TRACE(n == 0 ? "lang ja, on the root" : "no lang, on the body");
+    for (const std::string& document : {withLang, withoutLang, ownFace}) {
+        SCOPED_TRACE(what[n]);
         auto screen = openScreen({document}, {}, "tategaki" + std::to_string(n++) + ".epub");
         const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
         ASSERT_GE(pages, 3);
@@ -691,6 +707,10 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
                 << "page " << p << ": glyphs cut at the bottom edge";
             EXPECT_EQ(inkedPixelsInRows(*picture, 0, 2 * scale), 0)
                 << "page " << p << ": pieces of glyphs at the top edge";
+            // Where the book names no face of its own, the reader's CJK face
+            // paints each glyph inside its box: no ink below the last row.
+            if (document != ownFace)
+                EXPECT_LE(lowestInkedRow(*picture), (lastRow + 1) * scale) << "page " << p << ": ink past the boxes";
         }
     }
 }

@@ -697,7 +697,9 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
               return Math.round(bottom);
             })())JS");
             const int em = evaluateInt(view, "Math.round(parseFloat(getComputedStyle(document.body).fontSize))");
-            if (p + 1 < pages) EXPECT_GT(lastRow, height - 3 * em) << "page " << p << " is full";
+            if (p + 1 < pages) {
+                EXPECT_GT(lastRow, height - 3 * em) << "page " << p << " is full";
+            }
             auto picture = snapshot(view);
             ASSERT_TRUE(picture);
             const int rows = picture->pixelSize().height;
@@ -709,8 +711,9 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
                 << "page " << p << ": pieces of glyphs at the top edge";
             // Where the book names no face of its own, the reader's CJK face
             // paints each glyph inside its box: no ink below the last row.
-            if (document != ownFace)
+            if (document != ownFace) {
                 EXPECT_LE(lowestInkedRow(*picture), (lastRow + 1) * scale) << "page " << p << ": ink past the boxes";
+            }
         }
     }
 }

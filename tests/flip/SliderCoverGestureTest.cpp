@@ -12,6 +12,7 @@
 #include "panel/KXNavView.h"
 #include "page/KXClearScrollView.h"
 #include "page/KXPageController.h"
+#include "page/KXPageViewController.h"
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"

@@ -1,5 +1,7 @@
 #include "platform/render/ProjectiveMapper.h"
 
+#include "platform/base/BandPool.h"
+
 #include <cairo.h>
 #include <pixman.h>
 
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace render {
@@ -507,6 +510,23 @@ inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
     return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
 }
 
+// Calls rows(first, end) for bands of the `height` rows of a picture
+// `width` pixels wide that together cover them, at once on the shared band
+// pool: bands of at least kBandPixels pixels, a few for each thread so that
+// a thread whose rows are quick takes more of them; one band (on this
+// thread) for a small picture. `rows` must write nothing but its own rows.
+void mappedRows(int width, int height, const std::function<void(int, int)>& rows) {
+    constexpr long kBandPixels = 16384;
+    constexpr int kBandsAThread = 4;
+    base::BandPool& pool = base::BandPool::shared();
+    const long pixels = long(std::max(width, 1)) * long(std::max(height, 0));
+    const int threads = pool.threadCount() + 1;
+    const int byPixels = int(std::max(1L, (kBandPixels + width - 1) / std::max(width, 1)));
+    const int byThreads = (height + threads * kBandsAThread - 1) / (threads * kBandsAThread);
+    const int grain = pixels < 2 * kBandPixels ? std::max(height, 1) : std::max(byPixels, byThreads);
+    pool.run(height, grain, rows);
+}
+
 // The picture `source` mapped through `transform` (device pixel centre →
 // source point, homogeneous 16.16) into `warped` (rw × rh, its pixel (0, 0)
 // at pixel (ox, oy) of the transform's space), through the coverage mask:
@@ -539,76 +559,87 @@ template <bool Over>
     // (The gathers index the picture's pixels in 32 bits.)
     const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
 #endif
-    for (int j = 0; j < rh; ++j) {
-        pixman_vector_t v;
-        if (!pixelCentre(transform, ox, oy + j, &v)) return false;
-        std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
-        const unsigned char* coverage = mask + std::size_t(j) * maskStride;
-        auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
-        // One pixel, its point divided out as pixman divides it.
-        auto one = [&](std::uint32_t m, std::uint32_t px, std::uint32_t py, std::uint32_t pw) -> std::uint32_t {
-            std::int32_t x0 = 0, y0 = 0;
-            if (pw != 0) {
-                const double reciprocal = 1.0 / double(std::int32_t(pw));
-                x0 = dividedOut(std::int32_t(px), std::int32_t(pw), reciprocal);
-                y0 = dividedOut(std::int32_t(py), std::int32_t(pw), reciprocal);
+    // Each row reads the picture and the mask and writes only itself: the
+    // rows are drawn in bands at once.
+    std::atomic<bool> unmapped{false};
+    mappedRows(rw, rh, [&](int first, int end) {
+        for (int j = first; j < end; ++j) {
+            pixman_vector_t v;
+            if (!pixelCentre(transform, ox, oy + j, &v)) {
+                unmapped.store(true, std::memory_order_relaxed);
+                return;
             }
-            std::uint32_t sample;
-#if defined(__SSE2__)
-            const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
-            const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
-            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                        int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
-                                        int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
-            else
-#endif
-                sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
-            return timesCoverage(sample, m);
-        };
-        int i = 0;
-#if CUT_SAMPLES_WIDE
-        // Eight pixels at a time; a group with a point the wide sums do not
-        // take is taken a pixel at a time.
-        if (wide)
-            for (std::uint32_t samples[8]; i + 8 <= rw; i += 8, x += 8 * ux, y += 8 * uy, w += 8 * uw) {
-                std::uint64_t k8 = 0;
-                std::memcpy(&k8, coverage + i, 8);
-                if (!k8) {
-                    if constexpr (!Over) std::fill_n(row + i, 8, 0u);
-                    continue;
+            std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]),
+                          w = std::uint32_t(v.vector[2]);
+            const unsigned char* coverage = mask + std::size_t(j) * maskStride;
+            auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
+            // One pixel, its point divided out as pixman divides it.
+            auto one = [&](std::uint32_t m, std::uint32_t px, std::uint32_t py, std::uint32_t pw) -> std::uint32_t {
+                std::int32_t x0 = 0, y0 = 0;
+                if (pw != 0) {
+                    const double reciprocal = 1.0 / double(std::int32_t(pw));
+                    x0 = dividedOut(std::int32_t(px), std::int32_t(pw), reciprocal);
+                    y0 = dividedOut(std::int32_t(py), std::int32_t(pw), reciprocal);
                 }
-                if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
-                    if constexpr (Over) {
-                        // Eight opaque pixels, covered whole, replace what is there.
-                        if (k8 == ~std::uint64_t(0) && i >= from && i + 8 <= to &&
-                            (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
-                             samples[6] & samples[7]) >> 24 == 0xffu) {
-                            std::memcpy(row + i + shift, samples, sizeof samples);
-                            continue;
+                std::uint32_t sample;
+#if defined(__SSE2__)
+                const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
+                const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
+                if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                    sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                            int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
+                                            int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
+                else
+#endif
+                    sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
+                return timesCoverage(sample, m);
+            };
+            int i = 0;
+#if CUT_SAMPLES_WIDE
+            // Eight pixels at a time; a group with a point the wide sums do not
+            // take is taken a pixel at a time.
+            if (wide)
+                for (std::uint32_t samples[8]; i + 8 <= rw; i += 8, x += 8 * ux, y += 8 * uy, w += 8 * uw) {
+                    std::uint64_t k8 = 0;
+                    std::memcpy(&k8, coverage + i, 8);
+                    if (!k8) {
+                        if constexpr (!Over) std::fill_n(row + i, 8, 0u);
+                        continue;
+                    }
+                    if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
+                        if constexpr (Over) {
+                            // Eight opaque pixels, covered whole, replace what is there.
+                            if (k8 == ~std::uint64_t(0) && i >= from && i + 8 <= to &&
+                                (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
+                                 samples[6] & samples[7]) >> 24 == 0xffu) {
+                                std::memcpy(row + i + shift, samples, sizeof samples);
+                                continue;
+                            }
                         }
+                        for (int n = 0; n < 8; ++n) {
+                            const std::uint32_t m = coverage[i + n];
+                            if (m) put(row, i + n, timesCoverage(samples[n], m));
+                            else if constexpr (!Over) row[i + n] = 0;
+                        }
+                        continue;
                     }
                     for (int n = 0; n < 8; ++n) {
                         const std::uint32_t m = coverage[i + n];
-                        if (m) put(row, i + n, timesCoverage(samples[n], m));
+                        if (m)
+                            put(row, i + n,
+                                one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy, w + std::uint32_t(n) * uw));
                         else if constexpr (!Over) row[i + n] = 0;
                     }
-                    continue;
                 }
-                for (int n = 0; n < 8; ++n) {
-                    const std::uint32_t m = coverage[i + n];
-                    if (m) put(row, i + n, one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy, w + std::uint32_t(n) * uw));
-                    else if constexpr (!Over) row[i + n] = 0;
-                }
-            }
 #endif
-        for (; i < rw; ++i, x += ux, y += uy, w += uw) {
-            const std::uint32_t m = coverage[i];
-            if (m) put(row, i, one(m, x, y, w));
-            else if constexpr (!Over) row[i] = 0;
+            for (; i < rw; ++i, x += ux, y += uy, w += uw) {
+                const std::uint32_t m = coverage[i];
+                if (m) put(row, i, one(m, x, y, w));
+                else if constexpr (!Over) row[i] = 0;
+            }
         }
-    }
-    return true;
+    });
+    return !unmapped.load(std::memory_order_relaxed);
 }
 
 // An image target that a picture may be sampled straight over: ARGB32 or
@@ -926,7 +957,10 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
     const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]);
     // Where pixman starts each row (a point further along a row is its
     // start stepped on, to the bit).
-    thread_local std::vector<std::uint32_t> starts;
+    // (Kept from call to call on this thread; the bands below read this
+    // thread's copy.)
+    thread_local std::vector<std::uint32_t> startsKept;
+    std::vector<std::uint32_t>& starts = startsKept;
     starts.resize(std::size_t(rh) * 2);
     bool ok = src && dst && mask;
     for (int j = 0; ok && j < rh; ++j) {
@@ -944,13 +978,20 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
                   transform.matrix[1][1] == pixman_fixed_1;
     for (int j = 0; copied && j < rh; ++j)
         copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
-    for (int j = 0; copied && j < rh; ++j) {
-        const int sx = std::int32_t(starts[std::size_t(j) * 2]) >> 16, sy = std::int32_t(starts[std::size_t(j) * 2 + 1]) >> 16;
-        const auto* from = sy >= 0 && sy < sh ? reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy) * srcStride)
-                                              : nullptr;
-        cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
-                   reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
-    }
+    // Each row of the target is written by its own row of the cut alone:
+    // the rows are drawn in bands at once.
+    if (copied)
+        mappedRows(rw, rh, [&](int first, int end) {
+            for (int j = first; j < end; ++j) {
+                const int sx = std::int32_t(starts[std::size_t(j) * 2]) >> 16,
+                          sy = std::int32_t(starts[std::size_t(j) * 2 + 1]) >> 16;
+                const auto* from = sy >= 0 && sy < sh
+                                       ? reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy) * srcStride)
+                                       : nullptr;
+                cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
+                           reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
+            }
+        });
     // Tiles of a few columns by some rows, a row of tiles at a time: a
     // turned picture's row crosses the source's rows, and a tile's rows read
     // again what the rows above read; a tile's rows stay few, so that the
@@ -962,46 +1003,52 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
     // (The gathers index the picture's pixels in 32 bits.)
     const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
 #endif
-    for (int top = 0; ok && !copied && top < rh; top += kTileRows) {
-        const int bottom = std::min(rh, top + kTileRows);
-        for (int band = 0; band < rw; band += kBand) {
-            const int bandEnd = std::min(rw, band + kBand);
-            for (int j = top; j < bottom; ++j) {
-                std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
-                std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
-                const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
-                auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
-                int i = band;
+    if (ok && !copied)
+        mappedRows(rw, rh, [&](int first, int end) {
+            for (int top = first; top < end; top += kTileRows) {
+                const int bottom = std::min(end, top + kTileRows);
+                for (int band = 0; band < rw; band += kBand) {
+                    const int bandEnd = std::min(rw, band + kBand);
+                    for (int j = top; j < bottom; ++j) {
+                        std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
+                        std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
+                        const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
+                        auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
+                        int i = band;
 #if CUT_SAMPLES_WIDE
-                // Eight covered pixels at a time where all eight are.
-                if (wide)
-                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
-                        std::uint64_t k8 = 0;
-                        std::memcpy(&k8, covered + i, 8);
-                        if (!k8) continue;
-                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
-                        for (int n = 0; n < 8; ++n)
-                            if (const std::uint32_t k = covered[i + n])
-                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
-                    }
+                        // Eight covered pixels at a time where all eight are.
+                        if (wide)
+                            for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
+                                std::uint64_t k8 = 0;
+                                std::memcpy(&k8, covered + i, 8);
+                                if (!k8) continue;
+                                if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
+                                for (int n = 0; n < 8; ++n)
+                                    if (const std::uint32_t k = covered[i + n])
+                                        row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
+                            }
 #endif
-                for (; i < bandEnd; ++i, x += ux, y += uy) {
-                    const std::uint32_t k = covered[i];
-                    if (!k) continue;
-                    std::uint32_t sample;
+                        for (; i < bandEnd; ++i, x += ux, y += uy) {
+                            const std::uint32_t k = covered[i];
+                            if (!k) continue;
+                            std::uint32_t sample;
 #if defined(__SSE2__)
-                    const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
-                    if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                        sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                                int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
-                    else
+                            const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16,
+                                               sy = std::int32_t(y - 0x8000u) >> 16;
+                            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4,
+                                                        srcStride, int((x - 0x8000u) >> 9) & 0x7f,
+                                                        int((y - 0x8000u) >> 9) & 0x7f);
+                            else
 #endif
-                        sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y), padded);
-                    row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                                sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y),
+                                                        padded);
+                            row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                        }
+                    }
                 }
             }
-        }
-    }
+        });
     if (!ok) return false;
     cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
     return true;

@@ -140,6 +140,17 @@ void BandPool::run(int count, int grain, const std::function<void(int, int)>& ba
     s.band = nullptr;
 }
 
+void BandPool::runRows(int height, int width, const std::function<void(int, int)>& rows) {
+    constexpr int kBandsAThread = 4;
+    if (height <= 0) return;
+    width = std::max(width, 1);
+    const long pixels = long(width) * long(height);
+    const int threads = threadCount() + 1;
+    const int byPixels = int((kBandPixels + width - 1) / width);
+    const int byThreads = (height + threads * kBandsAThread - 1) / (threads * kBandsAThread);
+    run(height, pixels < 2 * kBandPixels ? height : std::max(byPixels, byThreads), rows);
+}
+
 BandPool::OneThread::OneThread() : before_(bandsInline) { bandsInline = true; }
 
 BandPool::OneThread::~OneThread() { bandsInline = before_; }

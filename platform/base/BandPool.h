@@ -41,6 +41,13 @@ public:
     // on this thread.
     void run(int count, int grain, const std::function<void(int begin, int end)>& band);
 
+    // run() over the `height` rows of a picture `width` pixels wide, each
+    // row a band's own: bands of at least kBandPixels pixels, a few for each
+    // thread so that a thread whose rows are quick takes more of them; one
+    // band for a picture of fewer than two bands' pixels.
+    static constexpr long kBandPixels = 16384;
+    void runRows(int height, int width, const std::function<void(int begin, int end)>& rows);
+
     // While one lives on a thread, run() called on that thread runs every
     // band on it, in order: the pictures drawn then are those a single
     // thread draws (for comparing the two).

@@ -1,6 +1,8 @@
 #include "platform/render/LayerPainter.h"
 #include "platform/render/ProjectiveMapper.h"
 
+#include "platform/base/BandPool.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -567,7 +569,9 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
 // Writes the pixels of `shown` (user space, under the current matrix `m`,
 // which only scales and moves) that lie in device rows and columns it
 // covers whole and within the clip: `rows(x, y, count, to)` writes `count`
-// pixels of device row y from device column x on into `to`. The rest of
+// pixels of device row y from device column x on into `to` (rows are
+// written at once on the band pool: `rows` writes nothing but its row,
+// and scratch of its own only per thread). The rest of
 // `shown` (the partly covered rows and columns at its sides, the pixels a
 // clip between pixels covers in part) is left to Cairo, with the source of
 // `cr`, when `restAgrees(xc, yc)` (the centre of the device extents of
@@ -684,9 +688,12 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
             int x0 = int(std::max({rx0, r.x, -dox}) + dox), x1 = int(std::min({rx1, r.x + r.width, dstW - dox}) + dox);
             int y0 = int(std::max({ry0, r.y, -doy}) + doy), y1 = int(std::min({ry1, r.y + r.height, dstH - doy}) + doy);
             if (x1 <= x0 || y1 <= y0) continue;
-            for (int y = y0; y < y1; ++y)
-                rows(int(x0 - dox), int(y - doy), x1 - x0,
-                     reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0);
+            // Each row writes only itself: the rows are drawn in bands at once.
+            base::BandPool::shared().runRows(y1 - y0, x1 - x0, [&](int first, int end) {
+                for (int y = y0 + first; y < y0 + end; ++y)
+                    rows(int(x0 - dox), int(y - doy), x1 - x0,
+                         reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0);
+            });
             cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
         }
     }

@@ -512,19 +512,9 @@ inline std::uint32_t cutOver(std::uint32_t s, std::uint32_t d) {
 
 // Calls rows(first, end) for bands of the `height` rows of a picture
 // `width` pixels wide that together cover them, at once on the shared band
-// pool: bands of at least kBandPixels pixels, a few for each thread so that
-// a thread whose rows are quick takes more of them; one band (on this
-// thread) for a small picture. `rows` must write nothing but its own rows.
+// pool. `rows` must write nothing but its own rows.
 void mappedRows(int width, int height, const std::function<void(int, int)>& rows) {
-    constexpr long kBandPixels = 16384;
-    constexpr int kBandsAThread = 4;
-    base::BandPool& pool = base::BandPool::shared();
-    const long pixels = long(std::max(width, 1)) * long(std::max(height, 0));
-    const int threads = pool.threadCount() + 1;
-    const int byPixels = int(std::max(1L, (kBandPixels + width - 1) / std::max(width, 1)));
-    const int byThreads = (height + threads * kBandsAThread - 1) / (threads * kBandsAThread);
-    const int grain = pixels < 2 * kBandPixels ? std::max(height, 1) : std::max(byPixels, byThreads);
-    pool.run(height, grain, rows);
+    base::BandPool::shared().runRows(height, width, rows);
 }
 
 // The picture `source` mapped through `transform` (device pixel centre →
@@ -540,10 +530,10 @@ void mappedRows(int width, int height, const std::function<void(int, int)>& rows
 // warp onto column i + shift of a row, for i in [from, to) only. NO (and
 // `warped` in any state) where pixman would not map a row's start.
 template <bool Over>
-[[gnu::noinline]] bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw,
-                                       int sh, std::size_t srcStride, const unsigned char* mask,
-                                       std::size_t maskStride, unsigned char* out, std::size_t outStride, int rw,
-                                       int rh, int ox, int oy, int shift = 0, int from = 0, int to = 0) {
+[[gnu::noinline]] bool warpRows(const pixman_transform_t& transform, const unsigned char* src, int sw, int sh,
+                                std::size_t srcStride, const unsigned char* mask, std::size_t maskStride,
+                                unsigned char* out, std::size_t outStride, int rw, int rh, int ox, int oy, int shift,
+                                int from, int to) {
     // Writes a warped pixel of coverage m > 0 at column i (of `warped`,
     // column i + shift of its rows).
     auto put = [&](std::uint32_t* row, int i, std::uint32_t value) {
@@ -559,85 +549,90 @@ template <bool Over>
     // (The gathers index the picture's pixels in 32 bits.)
     const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
 #endif
-    // Each row reads the picture and the mask and writes only itself: the
-    // rows are drawn in bands at once.
-    std::atomic<bool> unmapped{false};
-    mappedRows(rw, rh, [&](int first, int end) {
-        for (int j = first; j < end; ++j) {
-            pixman_vector_t v;
-            if (!pixelCentre(transform, ox, oy + j, &v)) {
-                unmapped.store(true, std::memory_order_relaxed);
-                return;
+    for (int j = 0; j < rh; ++j) {
+        pixman_vector_t v;
+        if (!pixelCentre(transform, ox, oy + j, &v)) return false;
+        std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]), w = std::uint32_t(v.vector[2]);
+        const unsigned char* coverage = mask + std::size_t(j) * maskStride;
+        auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
+        // One pixel, its point divided out as pixman divides it.
+        auto one = [&](std::uint32_t m, std::uint32_t px, std::uint32_t py, std::uint32_t pw) -> std::uint32_t {
+            std::int32_t x0 = 0, y0 = 0;
+            if (pw != 0) {
+                const double reciprocal = 1.0 / double(std::int32_t(pw));
+                x0 = dividedOut(std::int32_t(px), std::int32_t(pw), reciprocal);
+                y0 = dividedOut(std::int32_t(py), std::int32_t(pw), reciprocal);
             }
-            std::uint32_t x = std::uint32_t(v.vector[0]), y = std::uint32_t(v.vector[1]),
-                          w = std::uint32_t(v.vector[2]);
-            const unsigned char* coverage = mask + std::size_t(j) * maskStride;
-            auto* row = reinterpret_cast<std::uint32_t*>(out + std::size_t(j) * outStride);
-            // One pixel, its point divided out as pixman divides it.
-            auto one = [&](std::uint32_t m, std::uint32_t px, std::uint32_t py, std::uint32_t pw) -> std::uint32_t {
-                std::int32_t x0 = 0, y0 = 0;
-                if (pw != 0) {
-                    const double reciprocal = 1.0 / double(std::int32_t(pw));
-                    x0 = dividedOut(std::int32_t(px), std::int32_t(pw), reciprocal);
-                    y0 = dividedOut(std::int32_t(py), std::int32_t(pw), reciprocal);
-                }
-                std::uint32_t sample;
+            std::uint32_t sample;
 #if defined(__SSE2__)
-                const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
-                const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
-                if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                    sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
-                                            int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
-                                            int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
-                else
+            const std::int32_t sx = std::int32_t(std::uint32_t(x0) - 0x8000u) >> 16;
+            const std::int32_t sy = std::int32_t(std::uint32_t(y0) - 0x8000u) >> 16;
+            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                        int((std::uint32_t(x0) - 0x8000u) >> 9) & 0x7f,
+                                        int((std::uint32_t(y0) - 0x8000u) >> 9) & 0x7f);
+            else
 #endif
-                    sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
-                return timesCoverage(sample, m);
-            };
-            int i = 0;
+                sample = bilinearSample(src, sw, sh, srcStride, x0, y0);
+            return timesCoverage(sample, m);
+        };
+        int i = 0;
 #if CUT_SAMPLES_WIDE
-            // Eight pixels at a time; a group with a point the wide sums do not
-            // take is taken a pixel at a time.
-            if (wide)
-                for (std::uint32_t samples[8]; i + 8 <= rw; i += 8, x += 8 * ux, y += 8 * uy, w += 8 * uw) {
-                    std::uint64_t k8 = 0;
-                    std::memcpy(&k8, coverage + i, 8);
-                    if (!k8) {
-                        if constexpr (!Over) std::fill_n(row + i, 8, 0u);
-                        continue;
-                    }
-                    if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
-                        if constexpr (Over) {
-                            // Eight opaque pixels, covered whole, replace what is there.
-                            if (k8 == ~std::uint64_t(0) && i >= from && i + 8 <= to &&
-                                (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
-                                 samples[6] & samples[7]) >> 24 == 0xffu) {
-                                std::memcpy(row + i + shift, samples, sizeof samples);
-                                continue;
-                            }
+        // Eight pixels at a time; a group with a point the wide sums do not
+        // take is taken a pixel at a time.
+        if (wide)
+            for (std::uint32_t samples[8]; i + 8 <= rw; i += 8, x += 8 * ux, y += 8 * uy, w += 8 * uw) {
+                std::uint64_t k8 = 0;
+                std::memcpy(&k8, coverage + i, 8);
+                if (!k8) {
+                    if constexpr (!Over) std::fill_n(row + i, 8, 0u);
+                    continue;
+                }
+                if (warpSampleEight(src, sw, sh, srcStride, x, y, w, ux, uy, uw, coverage + i, samples)) {
+                    if constexpr (Over) {
+                        // Eight opaque pixels, covered whole, replace what is there.
+                        if (k8 == ~std::uint64_t(0) && i >= from && i + 8 <= to &&
+                            (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
+                             samples[6] & samples[7]) >> 24 == 0xffu) {
+                            std::memcpy(row + i + shift, samples, sizeof samples);
+                            continue;
                         }
-                        for (int n = 0; n < 8; ++n) {
-                            const std::uint32_t m = coverage[i + n];
-                            if (m) put(row, i + n, timesCoverage(samples[n], m));
-                            else if constexpr (!Over) row[i + n] = 0;
-                        }
-                        continue;
                     }
                     for (int n = 0; n < 8; ++n) {
                         const std::uint32_t m = coverage[i + n];
-                        if (m)
-                            put(row, i + n,
-                                one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy, w + std::uint32_t(n) * uw));
+                        if (m) put(row, i + n, timesCoverage(samples[n], m));
                         else if constexpr (!Over) row[i + n] = 0;
                     }
+                    continue;
                 }
-#endif
-            for (; i < rw; ++i, x += ux, y += uy, w += uw) {
-                const std::uint32_t m = coverage[i];
-                if (m) put(row, i, one(m, x, y, w));
-                else if constexpr (!Over) row[i] = 0;
+                for (int n = 0; n < 8; ++n) {
+                    const std::uint32_t m = coverage[i + n];
+                    if (m) put(row, i + n, one(m, x + std::uint32_t(n) * ux, y + std::uint32_t(n) * uy, w + std::uint32_t(n) * uw));
+                    else if constexpr (!Over) row[i + n] = 0;
+                }
             }
+#endif
+        for (; i < rw; ++i, x += ux, y += uy, w += uw) {
+            const std::uint32_t m = coverage[i];
+            if (m) put(row, i, one(m, x, y, w));
+            else if constexpr (!Over) row[i] = 0;
         }
+    }
+    return true;
+}
+
+// warpRows over all the rows, in bands at once: each row reads the picture
+// and the mask and writes only itself.
+template <bool Over>
+bool warpThroughMask(const pixman_transform_t& transform, const unsigned char* src, int sw, int sh,
+                     std::size_t srcStride, const unsigned char* mask, std::size_t maskStride, unsigned char* out,
+                     std::size_t outStride, int rw, int rh, int ox, int oy, int shift = 0, int from = 0, int to = 0) {
+    std::atomic<bool> unmapped{false};
+    mappedRows(rw, rh, [&](int first, int end) {
+        if (!warpRows<Over>(transform, src, sw, sh, srcStride, mask + std::size_t(first) * maskStride, maskStride,
+                            out + std::size_t(first) * outStride, outStride, rw, end - first, ox, oy + first, shift,
+                            from, to))
+            unmapped.store(true, std::memory_order_relaxed);
     });
     return !unmapped.load(std::memory_order_relaxed);
 }
@@ -933,6 +928,67 @@ bool ProjectiveMapper::draw(cairo_t* cr, cairo_surface_t* source, const Homograp
 
 namespace {
 
+// The rows of a cut picture sampled over a target's rows (overThroughMask
+// below): `rows` rows from the row whose start (where pixman puts its
+// first pixel, x and y in 16.16) is starts[0] and starts[1], whose coverage
+// is `mask` and which lands on `dst` (from its column x0), stepping (ux,
+// uy) a pixel. Tiles of a few columns by some rows, a row of tiles at a
+// time: a turned picture's row crosses the source's rows, and a tile's rows
+// read again what the rows above read; a tile's rows stay few, so that the
+// pages and lines of the target, the mask and the source it touched are
+// still at hand for the next tile along (a band down the whole cut touches
+// a new page of the target at every row).
+[[gnu::noinline]] void overTiles(const unsigned char* src, int sw, int sh, std::size_t srcStride, bool padded,
+                                 const std::uint32_t* starts, std::uint32_t ux, std::uint32_t uy,
+                                 const unsigned char* mask, std::size_t maskStride, unsigned char* dst,
+                                 std::size_t dstStride, int x0, int rw, int rows) {
+    constexpr int kBand = 16, kTileRows = 64;
+#if CUT_SAMPLES_WIDE
+    // (The gathers index the picture's pixels in 32 bits.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+#endif
+    for (int top = 0; top < rows; top += kTileRows) {
+        const int bottom = std::min(rows, top + kTileRows);
+        for (int band = 0; band < rw; band += kBand) {
+            const int bandEnd = std::min(rw, band + kBand);
+            for (int j = top; j < bottom; ++j) {
+                std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
+                std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
+                const unsigned char* covered = mask + std::size_t(j) * maskStride;
+                auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(j) * dstStride) + x0;
+                int i = band;
+#if CUT_SAMPLES_WIDE
+                // Eight covered pixels at a time where all eight are.
+                if (wide)
+                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
+                        std::uint64_t k8 = 0;
+                        std::memcpy(&k8, covered + i, 8);
+                        if (!k8) continue;
+                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
+                        for (int n = 0; n < 8; ++n)
+                            if (const std::uint32_t k = covered[i + n])
+                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
+                    }
+#endif
+                for (; i < bandEnd; ++i, x += ux, y += uy) {
+                    const std::uint32_t k = covered[i];
+                    if (!k) continue;
+                    std::uint32_t sample;
+#if defined(__SSE2__)
+                    const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16, sy = std::int32_t(y - 0x8000u) >> 16;
+                    if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
+                        sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4, srcStride,
+                                                int((x - 0x8000u) >> 9) & 0x7f, int((y - 0x8000u) >> 9) & 0x7f);
+                    else
+#endif
+                        sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y), padded);
+                    row[i] = cutOver(timesCoverage(sample, k), row[i]);
+                }
+            }
+        }
+    }
+}
+
 // `source` (ARGB32) through the device → picture map `back` (taken to
 // 16.16 as Cairo takes it for a composite whose extents centre on (xc,
 // yc)), bilinear, padded at its edges or else nothing beyond them, times
@@ -978,8 +1034,6 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
                   transform.matrix[1][1] == pixman_fixed_1;
     for (int j = 0; copied && j < rh; ++j)
         copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
-    // Each row of the target is written by its own row of the cut alone:
-    // the rows are drawn in bands at once.
     if (copied)
         mappedRows(rw, rh, [&](int first, int end) {
             for (int j = first; j < end; ++j) {
@@ -992,62 +1046,13 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
                            reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
             }
         });
-    // Tiles of a few columns by some rows, a row of tiles at a time: a
-    // turned picture's row crosses the source's rows, and a tile's rows read
-    // again what the rows above read; a tile's rows stay few, so that the
-    // pages and lines of the target, the mask and the source it touched are
-    // still at hand for the next tile along (a band down the whole cut
-    // touches a new page of the target at every row).
-    constexpr int kBand = 16, kTileRows = 64;
-#if CUT_SAMPLES_WIDE
-    // (The gathers index the picture's pixels in 32 bits.)
-    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
-#endif
+    // Each row of the target is written by its own row of the cut alone:
+    // the rows are drawn in bands at once.
     if (ok && !copied)
         mappedRows(rw, rh, [&](int first, int end) {
-            for (int top = first; top < end; top += kTileRows) {
-                const int bottom = std::min(end, top + kTileRows);
-                for (int band = 0; band < rw; band += kBand) {
-                    const int bandEnd = std::min(rw, band + kBand);
-                    for (int j = top; j < bottom; ++j) {
-                        std::uint32_t x = starts[std::size_t(j) * 2] + std::uint32_t(band) * ux;
-                        std::uint32_t y = starts[std::size_t(j) * 2 + 1] + std::uint32_t(band) * uy;
-                        const unsigned char* covered = mask + std::size_t(j) * std::size_t(maskStride);
-                        auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0;
-                        int i = band;
-#if CUT_SAMPLES_WIDE
-                        // Eight covered pixels at a time where all eight are.
-                        if (wide)
-                            for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
-                                std::uint64_t k8 = 0;
-                                std::memcpy(&k8, covered + i, 8);
-                                if (!k8) continue;
-                                if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
-                                for (int n = 0; n < 8; ++n)
-                                    if (const std::uint32_t k = covered[i + n])
-                                        row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
-                            }
-#endif
-                        for (; i < bandEnd; ++i, x += ux, y += uy) {
-                            const std::uint32_t k = covered[i];
-                            if (!k) continue;
-                            std::uint32_t sample;
-#if defined(__SSE2__)
-                            const std::int32_t sx = std::int32_t(x - 0x8000u) >> 16,
-                                               sy = std::int32_t(y - 0x8000u) >> 16;
-                            if (std::uint32_t(sx) < std::uint32_t(sw - 1) && std::uint32_t(sy) < std::uint32_t(sh - 1))
-                                sample = bilinearInside(src + std::size_t(sy) * srcStride + std::size_t(sx) * 4,
-                                                        srcStride, int((x - 0x8000u) >> 9) & 0x7f,
-                                                        int((y - 0x8000u) >> 9) & 0x7f);
-                            else
-#endif
-                                sample = bilinearSample(src, sw, sh, srcStride, std::int32_t(x), std::int32_t(y),
-                                                        padded);
-                            row[i] = cutOver(timesCoverage(sample, k), row[i]);
-                        }
-                    }
-                }
-            }
+            overTiles(src, sw, sh, srcStride, padded, starts.data() + std::size_t(first) * 2, ux, uy,
+                      mask + std::size_t(first) * std::size_t(maskStride), std::size_t(maskStride),
+                      dst + std::size_t(y0 + first) * dstStride, dstStride, x0, rw, end - first);
         });
     if (!ok) return false;
     cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);

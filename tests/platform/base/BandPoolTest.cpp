@@ -63,6 +63,36 @@ TEST(BandPool, EveryItemIsInOneBandOfAtMostTheGrainWhateverTheCut) {
     }
 }
 
+TEST(BandPool, RowsAreCutIntoBandsOfEnoughPixelsAFewForEachThread) {
+    struct Case {
+        int threads, height, width, bands;
+    };
+    const Case cases[] = {
+        // Fewer than two bands' pixels: one band.
+        {3, 10, 3000, 1},
+        {3, 1, 1 << 20, 1},
+        // Narrow rows: bands of at least kBandPixels pixels (128 rows of 128).
+        {3, 1024, 128, 8},
+        // A screen's rows: four bands a thread (the caller counts).
+        {3, 1536, 2048, 16},
+        {0, 1536, 2048, 4},
+        {4, 1536, 2048, 20},
+        {0, 0, 2048, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.height << " rows of " << c.width);
+        BandPool pool(c.threads);
+        Tally tally(c.height);
+        pool.runRows(c.height, c.width, [&](int begin, int end) { tally.take(begin, end); });
+        EXPECT_TRUE(tally.eachOnce());
+        EXPECT_EQ(int(tally.bands.size()), c.bands);
+        for (const auto& [begin, end] : tally.bands)
+            if (c.bands > 1 && end != c.height) {
+                EXPECT_GE(long(end - begin) * c.width, BandPool::kBandPixels);
+            }
+    }
+}
+
 TEST(BandPool, NothingToDoCallsNoBand) {
     BandPool pool(2);
     int calls = 0;

@@ -31,11 +31,11 @@ constexpr int W = 320, H = 240;
 constexpr float kScale = 2;
 constexpr double kPi = 3.14159265358979323846;
 
-// A page picture at two pixels a point with detail everywhere: slanted
-// bands of two colours over a gradient, so that a pixel sampled from the
-// wrong place or left out shows.
-gfx::ImagePtr page(std::uint32_t a, std::uint32_t b) {
-    const int w = int(W * kScale), h = int(H * kScale);
+// A page picture at `scale` pixels a point (two by default, the screen's)
+// with detail everywhere: slanted bands of two colours over a gradient, so
+// that a pixel sampled from the wrong place or left out shows.
+gfx::ImagePtr page(std::uint32_t a, std::uint32_t b, float scale = kScale) {
+    const int w = int(W * scale), h = int(H * scale);
     std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -43,7 +43,7 @@ gfx::ImagePtr page(std::uint32_t a, std::uint32_t b) {
             const std::uint32_t shade = std::uint32_t((x ^ y) * 255 / w) & 0xff;
             px[std::size_t(y) * std::size_t(w) + std::size_t(x)] = (base & 0xffffff00u) | shade;
         }
-    return gfx::Image::fromPixels({w, h}, std::move(px), kScale);
+    return gfx::Image::fromPixels({w, h}, std::move(px), scale);
 }
 
 Strong<Layer> layerWith(gfx::Rect frame) {
@@ -94,39 +94,45 @@ protected:
 };
 
 TEST_F(DrawBands, TheHardFlipsFlapIsDrawnAsOnOneThreadAtEveryAngle) {
-    // The flipper's layers: two still halves and the flap hinged on the
-    // centre line, its faces one-sided, in the flipper's perspective.
-    auto root = layerWith({0, 0, W, H});
-    root->setBackgroundColor(gfx::Color::white());
-    const gfx::ImagePtr current = page(0xff2040c0u, 0xfff0e0a0u), next = page(0xff30a040u, 0xffe04060u);
-    auto half = [&](gfx::Rect frame, const gfx::ImagePtr& image, layer::ContentsGravity gravity) {
-        auto l = layerWith(frame);
-        l->setMasksToBounds(true);
-        l->setContentsScale(1.0f);
-        l->setContentsGravity(gravity);
-        l->setContents(image);
-        return l;
-    };
-    root->addSublayer(half({0, 0, W / 2, H}, current, layer::ContentsGravity::Left));
-    root->addSublayer(half({W / 2, 0, W / 2, H}, next, layer::ContentsGravity::Right));
-    auto flap = Layer::create(layer::LayerKind::Transform);
-    flap->setAnchorPoint({1.0f, 0.5f});
-    flap->setFrame({0, 0, W / 2, H});
-    auto front = half({0, 0, W / 2, H}, next, layer::ContentsGravity::Left);
-    front->setDoubleSided(false);
-    auto back = half({0, 0, W / 2, H}, current, layer::ContentsGravity::Right);
-    back->setDoubleSided(false);
-    back->setTransform(gfx::Transform3D::rotation(kPi, 0, 1, 0));
-    flap->addSublayer(front);
-    flap->addSublayer(back);
-    root->addSublayer(flap);
-    // From lying over the right half (-π) to the left one (0): near its
-    // start, a quarter of the way, steep on either side of upright (wide
-    // enough still to be drawn in bands), three quarters.
-    for (double angle : {-0.9 * kPi, -0.75 * kPi, -0.6 * kPi, -0.4 * kPi, -0.25 * kPi}) {
-        SCOPED_TRACE(testing::Message() << "angle " << angle / kPi << " pi");
-        flap->setTransform(gfx::Transform3D::perspective(0.0004).rotated(angle, 0, 1, 0));
-        expectFramesAsOnOneThread(*root, {base::RunLoop::main().now()});
+    // The pages pictured at the screen's two pixels a point, and at one
+    // (their still halves then doubled pixel by pixel).
+    for (float pictureScale : {kScale, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "pictures at " << pictureScale << "x");
+        // The flipper's layers: two still halves and the flap hinged on the
+        // centre line, its faces one-sided, in the flipper's perspective.
+        auto root = layerWith({0, 0, W, H});
+        root->setBackgroundColor(gfx::Color::white());
+        const gfx::ImagePtr current = page(0xff2040c0u, 0xfff0e0a0u, pictureScale),
+                            next = page(0xff30a040u, 0xffe04060u, pictureScale);
+        auto half = [&](gfx::Rect frame, const gfx::ImagePtr& image, layer::ContentsGravity gravity) {
+            auto l = layerWith(frame);
+            l->setMasksToBounds(true);
+            l->setContentsScale(1.0f);
+            l->setContentsGravity(gravity);
+            l->setContents(image);
+            return l;
+        };
+        root->addSublayer(half({0, 0, W / 2, H}, current, layer::ContentsGravity::Left));
+        root->addSublayer(half({W / 2, 0, W / 2, H}, next, layer::ContentsGravity::Right));
+        auto flap = Layer::create(layer::LayerKind::Transform);
+        flap->setAnchorPoint({1.0f, 0.5f});
+        flap->setFrame({0, 0, W / 2, H});
+        auto front = half({0, 0, W / 2, H}, next, layer::ContentsGravity::Left);
+        front->setDoubleSided(false);
+        auto back = half({0, 0, W / 2, H}, current, layer::ContentsGravity::Right);
+        back->setDoubleSided(false);
+        back->setTransform(gfx::Transform3D::rotation(kPi, 0, 1, 0));
+        flap->addSublayer(front);
+        flap->addSublayer(back);
+        root->addSublayer(flap);
+        // From lying over the right half (-π) to the left one (0): near its
+        // start, a quarter of the way, steep on either side of upright (wide
+        // enough still to be drawn in bands), three quarters.
+        for (double angle : {-0.9 * kPi, -0.75 * kPi, -0.6 * kPi, -0.4 * kPi, -0.25 * kPi}) {
+            SCOPED_TRACE(testing::Message() << "angle " << angle / kPi << " pi");
+            flap->setTransform(gfx::Transform3D::perspective(0.0004).rotated(angle, 0, 1, 0));
+            expectFramesAsOnOneThread(*root, {base::RunLoop::main().now()});
+        }
     }
 }
 

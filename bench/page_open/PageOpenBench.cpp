@@ -7,14 +7,20 @@
 // every size. The page reader takes each object as soon as its end tag is
 // parsed and then drops it; BM_StreamedParse does that parse with nothing
 // read (the reader's own call, its UTF-8 check included), so a second ratio
-// shows what reading the objects adds over the parse as the reader does it. Pictures are not loaded: the objects' components are made
-// without them.
+// shows what reading the objects adds over the parse as the reader does it.
+// Pictures are not loaded: the objects' components are made without them.
+//
+// The ratios are measured by BM_Ratio/... (bench/support/RatioBenchmark.h):
+// the open and its parse in one loop, in batches taking turns, the median of
+// the per-pair ratios printed with its quartiles and both sides' wall and
+// processor times per call.
 //
 // BM_OpenLongBook opens a book of 10,000 pages in one section (two objects a
 // page, a thumbnail each) in the slider turner inside a window, as the book
 // screen does, up to its first page begun: the book description read, the
 // section's thumbnails and page ids gathered, the first pages loaded. The
 // closing is not timed. Target: at most 0.3 s.
+#include "bench/support/RatioBenchmark.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SampleBookScreen.h"
 #include "book/KXPageDecoder.h"
@@ -136,50 +142,68 @@ Publication& publication(int count) {
     return pub;
 }
 
+// A plain parse with the page reader's own options (no network, no
+// messages, blanks kept, short texts kept inside their nodes).
+void bareParse(const std::string& text) {
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", xml::kParseOptions);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
+// The reader's own parse, each object counted and dropped unread.
+std::size_t streamedParse(const std::string& text) {
+    std::size_t objects = 0;
+    const xml::ElementStream stream{"Containers", "Container", [&objects](const xml::Node&) { ++objects; }};
+    std::optional<xml::Document> doc = xml::Document::parse(text, stream);
+    benchmark::DoNotOptimize(doc);
+    return objects;
+}
+
 void BM_BareLibxml2Parse(benchmark::State& state) {
     const std::string& text = publication(int(state.range(0))).text;
-    for (auto _ : state) {
-        // A plain parse with the page reader's own options (no network, no
-        // messages, blanks kept, short texts kept inside their nodes).
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                      xml::kParseOptions);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
+    for (auto _ : state) bareParse(text);
 }
 
 void BM_StreamedParse(benchmark::State& state) {
     const std::string& text = publication(int(state.range(0))).text;
     std::size_t objects = 0;
-    const xml::ElementStream stream{"Containers", "Container", [&objects](const xml::Node&) { ++objects; }};
-    for (auto _ : state) {
-        std::optional<xml::Document> doc = xml::Document::parse(text, stream);
-        benchmark::DoNotOptimize(doc);
-    }
+    for (auto _ : state) objects += streamedParse(text);
     state.counters["objects"] = double(objects) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-void BM_OpenPage(benchmark::State& state) {
-    const Publication& pub = publication(int(state.range(0)));
-    auto behavior = base::make<KXBehaviorController>();
-    auto pc = base::make<KXPageController>();
-    behavior->setPageController(pc);
-    pc->setBehaviorController(behavior);
-    pc->setRootPath(pub.root);
-    pc->setup(gfx::Rect{0, 0, 1024, 768});
-    KXPageDecoder::initXmlManager(pub.root);
-    std::size_t objects = 0;
-    for (auto _ : state) {
+// A page controller set up to open the one page of the book of `count`
+// objects again and again.
+struct PageOpener {
+    explicit PageOpener(int count) : pub(publication(count)) {
+        behavior->setPageController(pc);
+        pc->setBehaviorController(behavior);
+        pc->setRootPath(pub.root);
+        pc->setup(gfx::Rect{0, 0, 1024, 768});
+        KXPageDecoder::initXmlManager(pub.root);
+    }
+    // Opens the page, builds its containers and cleans them away; answers
+    // the objects it had.
+    std::size_t open() {
         auto page = std::make_shared<KXPageEntity>();
         page->entityid = "p";
         page->width = 1024;
         page->height = 768;
         KXPageDecoder::load(page.get(), pub.root);
         pc->loadEntity(page);
-        objects = pc->objects.size();
+        const std::size_t objects = pc->objects.size();
         pc->clean();
         base::drainReleasePool();
+        return objects;
     }
+    const Publication& pub;
+    base::Strong<KXBehaviorController> behavior = base::make<KXBehaviorController>();
+    base::Strong<KXPageController> pc = base::make<KXPageController>();
+};
+
+void BM_OpenPage(benchmark::State& state) {
+    PageOpener opener(int(state.range(0)));
+    std::size_t objects = 0;
+    for (auto _ : state) objects = opener.open();
     state.counters["objects"] = static_cast<double>(objects);
 }
 
@@ -319,22 +343,26 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (int count : kPageSizes) publication(count);   // the packs are written before any timing
+    // The ratios, each open measured in one loop with its parse, batches of
+    // the two taking turns.
+    for (int count : kPageSizes) {
+        const std::string objects = std::to_string(count) + " objects";
+        const benchsupport::MakeCall open = [count] {
+            auto opener = std::make_shared<PageOpener>(count);
+            return [opener] { benchmark::DoNotOptimize(opener->open()); };
+        };
+        benchsupport::registerRatio(
+            "open page / bare parse (" + objects + ", same parse options)", open,
+            [count] { return [&text = publication(count).text] { bareParse(text); }; }, "target <= 1.5x", true);
+        benchsupport::registerRatio(
+            "open page / streamed parse (" + objects + ", the reader's own parse, objects dropped unread)", open,
+            [count] { return [&text = publication(count).text] { benchmark::DoNotOptimize(streamedParse(text)); }; },
+            {}, true);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto f = reporter.medians();
-    for (int count : kPageSizes) {
-        const std::string open = "BM_OpenPage/" + std::to_string(count);
-        const std::string parse = "BM_BareLibxml2Parse/" + std::to_string(count);
-        if (f.count(open) && f.count(parse) && f[parse] > 0)
-            std::printf("open page / bare parse (%d objects, same parse options) = %.2fx  (%.1f us / %.1f us; "
-                        "target <= 1.5x)\n",
-                        count, f[open] / f[parse], f[open] * 1e6, f[parse] * 1e6);
-        const std::string streamed = "BM_StreamedParse/" + std::to_string(count);
-        if (f.count(open) && f.count(streamed) && f[streamed] > 0)
-            std::printf("open page / streamed parse (%d objects, the reader's own parse, objects dropped unread) = "
-                        "%.2fx  (%.1f us / %.1f us)\n",
-                        count, f[open] / f[streamed], f[open] * 1e6, f[streamed] * 1e6);
-    }
+    benchsupport::printRatios();
     if (f.count("BM_OpenLongBook/manual_time"))
         std::printf("long book open = %.3f s  (%d pages; target <= 0.3 s)\n", f["BM_OpenLongBook/manual_time"],
                     kLongBookPages);

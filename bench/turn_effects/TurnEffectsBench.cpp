@@ -18,11 +18,15 @@
 //                 through its curl to the next page controller.
 //
 //   BM_EffectFrame/<effect>  the renderer drawing the turner's view at that
-//                            moment; counters: ms_frame, bare_ms and
-//                            ratio (effect / bare).
+//                            moment; counters: ms_frame and bare_ms.
 //   BM_BareFrame/<effect>    white, then every picture of both pages scaled
 //                            into its rectangle: what the reader sees of the
 //                            two pages without the effect.
+//   BM_Ratio/<effect> ...    the two in one loop, in batches taking turns
+//                            (bench/support/RatioBenchmark.h): the ratio
+//                            effect / bare is the median of the per-pair
+//                            ratios, printed with its quartiles and both
+//                            sides' wall and processor times per frame.
 //
 // Those frames are drawn again and again at one frozen moment, so what a
 // transition makes at its start is made once. BM_TurnStart/<style> measures
@@ -41,16 +45,20 @@
 // medians over the turns), and the ratio of the first two; printed as `first frame STYLE: N.NN ms = R.RRx steady`
 // (targets <= 2x and <= 16 ms).
 //
-// BM_EffectFrame2x/<effect> draws the same frames on a screen of two pixels
-// a point (2048x1536 pixels, the device profile "tablet-2x", so that the
-// pages' pictures are made at that scale too); printed as
-// `2x STYLE: N.NN ms/frame` (target <= 16 ms).
+// BM_EffectFrame2x/<effect>/<one thread> draws the same frames on a screen of
+// two pixels a point (2048x1536 pixels, the device profile "tablet-2x", so
+// that the pages' pictures are made at that scale too), the mapped pictures
+// drawn in bands on the band pool (0) or all on the drawing thread (1);
+// printed as `2x STYLE: N.NN ms/frame wall` beside the figure on one thread
+// and the 1x frame (target <= 8 ms wall on four processors: run it with
+// `taskset -c 0-3`, so that the pool holds three threads).
 //
 // BOOKLOOM_EFFECT_FRAMES=<folder> writes each effect's frame there as a PNG.
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
-// <= 16 ms). The sample book is the one the build packs (target
+// <= 16 ms), and the band pool's threads. The sample book is the one the build packs (target
 // sample_book); its background music is kept silent.
 #include "bench/support/FrameTarget.h"
+#include "bench/support/RatioBenchmark.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SampleBookScreen.h"
 #include "book/KXBookDecoder.h"
@@ -63,6 +71,7 @@
 #include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBaseControlPanelViewController.h"
 
+#include "platform/base/BandPool.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/FakeAudio.h"
 #include "platform/render/Renderer.h"
@@ -83,6 +92,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -376,39 +386,84 @@ void BM_EffectFrame(benchmark::State& state) {
     state.SetLabel(kEffects[static_cast<std::size_t>(effect)].name);
     state.counters["ms_frame"] = frame * 1e3;
     state.counters["bare_ms"] = bare * 1e3;
-    state.counters["ratio"] = bare > 0 ? frame / bare : 0;
     state.counters["pictures"] = double(s.pictures.size());
 }
 
-// Each run's processor time per 2x frame, by effect.
-std::array<std::vector<double>, kEffects.size()> cpuFrames2x;
+// Each run's wall time, drawing thread's processor time and whole
+// program's processor time per 2x frame, by effect, through the band pool
+// [0] and on one thread [1].
+struct Frames2x {
+    std::vector<double> wall, thread, process;
+};
+std::array<std::array<Frames2x, 2>, kEffects.size()> frames2x;
 
 void BM_EffectFrame2x(benchmark::State& state) {
     const int effect = static_cast<int>(state.range(0));
+    const bool oneThread = state.range(1) != 0;
     Session& s = session(effect, 2);
     if (!s.turnsAsExpected) {
         state.SkipWithError("the turner did not turn forward and back");
         return;
     }
+    std::optional<base::BandPool::OneThread> alone;
+    if (oneThread) alone.emplace();
     render::Renderer renderer;
     Target target(2);
-    double cpu = 0;
+    double wall = 0, cpu = 0, process = 0;
     long frames = 0;
     for (auto _ : state) {
-        const double start = threadSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const double threadStart = threadSeconds(), processStart = processSeconds();
         s.draw(renderer, target);
         cairo_surface_flush(target.surface);
-        cpu += threadSeconds() - start;
+        cpu += threadSeconds() - threadStart;
+        process += processSeconds() - processStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
-    if (frames) cpuFrames2x[static_cast<std::size_t>(effect)].push_back(cpu / double(frames));
+    if (frames) {
+        Frames2x& kept = frames2x[static_cast<std::size_t>(effect)][oneThread ? 1 : 0];
+        kept.wall.push_back(wall / double(frames));
+        kept.thread.push_back(cpu / double(frames));
+        kept.process.push_back(process / double(frames));
+    }
     state.counters["cpu_ms"] = frames ? cpu / double(frames) * 1e3 : 0;
-    if (const char* folder = std::getenv("BOOKLOOM_EFFECT_FRAMES")) {
+    state.counters["process_cpu_ms"] = frames ? process / double(frames) * 1e3 : 0;
+    if (const char* folder = std::getenv("BOOKLOOM_EFFECT_FRAMES"); folder && !oneThread) {
         const std::string path =
             std::string(folder) + "/2x_" + kEffects[static_cast<std::size_t>(effect)].name + ".png";
         cairo_surface_write_to_png(target.surface, path.c_str());
     }
-    state.SetLabel(kEffects[static_cast<std::size_t>(effect)].name);
+    state.SetLabel(std::string(kEffects[static_cast<std::size_t>(effect)].name) + (oneThread ? " (one thread)" : ""));
+}
+
+// The ratio of an effect's frame to the bare frame of its two pages, the
+// two drawn in one loop at 1x.
+void registerEffectRatio(std::size_t effect) {
+    const benchsupport::MakeCall frame = [effect]() -> benchsupport::Call {
+        Session& s = session(int(effect));
+        if (!s.turnsAsExpected) return {};
+        auto renderer = std::make_shared<render::Renderer>();
+        auto target = std::make_shared<Target>();
+        return [&s, renderer, target] {
+            s.draw(*renderer, *target);
+            cairo_surface_flush(target->surface);
+        };
+    };
+    const benchsupport::MakeCall bare = [effect]() -> benchsupport::Call {
+        auto pictures = std::make_shared<std::vector<Picture>>(session(int(effect)).pictures);
+        auto target = std::make_shared<Target>();
+        return [pictures, target] {
+            drawBare(target->cr, *pictures);
+            cairo_surface_flush(target->surface);
+        };
+    };
+    // The effect's mapped pictures are drawn on the band pool's threads
+    // too: its wall time is what the reader waits for.
+    benchsupport::InterleaveOptions options;
+    options.basis = benchsupport::TimeBasis::Wall;
+    benchsupport::registerRatio(std::string(kEffects[effect].name) + " effect / bare (1x)", frame, bare,
+                                "(target <= 2x)", false, options);
 }
 
 void BM_BareFrame(benchmark::State& state) {
@@ -458,9 +513,10 @@ void BM_TurnStart(benchmark::State& state) {
 BENCHMARK(BM_EffectFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, static_cast<int>(kEffects.size()) - 1)->Unit(benchmark::kMillisecond);
 // A fixed number of frames a run, so that every run (each repetition) is
-// one measured run whose processor time is kept.
+// one measured run whose times are kept; each effect through the pool, then
+// on one thread.
 BENCHMARK(BM_EffectFrame2x)
-    ->DenseRange(0, static_cast<int>(kEffects.size()) - 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kEffects.size()) - 1, 1), {0, 1}})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 // Eight turns a run: four forward, four back.
@@ -485,27 +541,38 @@ int main(int argc, char** argv) {
     KXStartUp::run();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The band pool starts before anything is measured (the ratios' loop
+    // holds its thread on one processor while it runs; the pool's threads
+    // are not held).
+    const int poolThreads = base::BandPool::shared().threadCount();
+    for (std::size_t i = 0; i < kEffects.size(); ++i) registerEffectRatio(i);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current.reset();
     auto f = reporter.medians();
+    std::printf("band pool: %d threads beside the drawing thread\n", poolThreads);
     for (std::size_t i = 0; i < kEffects.size(); ++i) {
         const std::string arg = "/" + std::to_string(i);
         const auto effectTime = f.find("BM_EffectFrame" + arg);
         const auto bareTime = f.find("BM_BareFrame" + arg);
         if (effectTime == f.end() || bareTime == f.end() || bareTime->second <= 0) continue;
-        std::printf("%-18s effect %.2f ms/frame, bare %.2f ms/frame: %.2fx  (targets <= 2x, <= 16 ms)\n",
-                    kEffects[i].name, effectTime->second * 1e3, bareTime->second * 1e3,
-                    effectTime->second / bareTime->second);
+        std::printf("%-18s effect %.2f ms/frame, bare %.2f ms/frame  (target <= 16 ms)\n", kEffects[i].name,
+                    effectTime->second * 1e3, bareTime->second * 1e3);
     }
+    benchsupport::printRatios();
     for (std::size_t i = 0; i < kEffects.size(); ++i) {
-        // Named with the run's fixed frame count after the effect.
-        const auto frame = f.lower_bound("BM_EffectFrame2x/" + std::to_string(i) + "/");
-        if (frame == f.end() || frame->first.rfind("BM_EffectFrame2x/" + std::to_string(i) + "/", 0) != 0 ||
-            cpuFrames2x[i].empty())
-            continue;
-        std::printf("2x %s: %.2f ms/frame  (2048x1536 pixels, processor time; wall %.2f ms; target <= 16 ms)\n",
-                    kEffects[i].name, medianOf(cpuFrames2x[i]) * 1e3, frame->second * 1e3);
+        const Frames2x& pooled = frames2x[i][0];
+        const Frames2x& alone = frames2x[i][1];
+        if (pooled.wall.empty()) continue;
+        const auto oneX = f.find("BM_EffectFrame/" + std::to_string(i));
+        std::printf("2x %s: %.2f ms/frame wall  (2048x1536 pixels, band pool of %d threads; processor %.2f ms, all "
+                    "threads; ",
+                    kEffects[i].name, medianOf(pooled.wall) * 1e3, poolThreads, medianOf(pooled.process) * 1e3);
+        if (!alone.wall.empty())
+            std::printf("one thread %.2f ms wall, processor %.2f ms; ", medianOf(alone.wall) * 1e3,
+                        medianOf(alone.thread) * 1e3);
+        if (oneX != f.end()) std::printf("1x %.2f ms; ", oneX->second * 1e3);
+        std::printf("target <= 8 ms wall)\n");
     }
     for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
         const double first = medianOf(firstFrames[i]), steady = medianOf(steadyFrames[i]);

@@ -569,9 +569,10 @@ void blendShiftedRow(const std::uint32_t* src, int srcWidth, std::uint32_t* dst,
 // Writes the pixels of `shown` (user space, under the current matrix `m`,
 // which only scales and moves) that lie in device rows and columns it
 // covers whole and within the clip: `rows(x, y, count, to)` writes `count`
-// pixels of device row y from device column x on into `to` (rows are
-// written at once on the band pool: `rows` writes nothing but its row,
-// and scratch of its own only per thread). The rest of
+// pixels of device row y from device column x on into `to`; with
+// `inBands`, for rows that cost more than a copy, the rows are written at
+// once on the band pool (`rows` then writes nothing but its row, and
+// scratch of its own only per thread). The rest of
 // `shown` (the partly covered rows and columns at its sides, the pixels a
 // clip between pixels covers in part) is left to Cairo, with the source of
 // `cr`, when `restAgrees(xc, yc)` (the centre of the device extents of
@@ -584,7 +585,7 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
 
 template <class Rows, class Agrees>
 bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& shown, Rows&& rows,
-                       Agrees&& restAgrees) {
+                       Agrees&& restAgrees, bool inBands = false) {
     if (!drawsOnImagePixels(cr) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_format_t targetFormat = cairo_image_surface_get_format(target);
@@ -688,12 +689,16 @@ bool paintWholeColumns(cairo_t* cr, const cairo_matrix_t& m, const gfx::Rect& sh
             int x0 = int(std::max({rx0, r.x, -dox}) + dox), x1 = int(std::min({rx1, r.x + r.width, dstW - dox}) + dox);
             int y0 = int(std::max({ry0, r.y, -doy}) + doy), y1 = int(std::min({ry1, r.y + r.height, dstH - doy}) + doy);
             if (x1 <= x0 || y1 <= y0) continue;
-            // Each row writes only itself: the rows are drawn in bands at once.
-            base::BandPool::shared().runRows(y1 - y0, x1 - x0, [&](int first, int end) {
+            auto band = [&](int first, int end) {
                 for (int y = y0 + first; y < y0 + end; ++y)
                     rows(int(x0 - dox), int(y - doy), x1 - x0,
                          reinterpret_cast<std::uint32_t*>(dstData + std::size_t(y) * dstStride) + x0);
-            });
+            };
+            // Each row writes only itself: rows that are more than copies
+            // are drawn in bands at once (copied rows are done sooner by one
+            // thread than handed to others).
+            if (inBands) base::BandPool::shared().runRows(y1 - y0, x1 - x0, band);
+            else band(0, y1 - y0);
             cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
         }
     }
@@ -1010,7 +1015,7 @@ bool paintDoubledPicture(cairo_t* cr, cairo_surface_t* picture, const cairo_matr
         if (sampled.size() < std::size_t(count)) sampled.resize(std::size_t(count));
         doubledRow(rowAt(row), rowAt(row + 1), srcW, at, dy, count, sampled.data());
         overRow(sampled.data(), to, count);
-    }, restAgrees);
+    }, restAgrees, true);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Composes a 1024×768 page of 50 objects through the renderer, beside a bare
 // Cairo program that draws the same pictures directly, and prints the ratio
-// of their frame times.
+// of their frame times (BM_Ratio/...: the two in one loop of alternating
+// batches, bench/support/RatioBenchmark.h).
 //
 // The page: 30 pictures of 160×120 (10 of them rotated and scaled), 10
 // translucent rectangles and 10 lines of text. The renderer draws a layer
@@ -16,6 +17,7 @@
 // asks the renderer what changed and draws only that over the last frame
 // (target: at most 0.5 times the whole frame).
 #include "bench/support/CoveredArea.h"
+#include "bench/support/RatioBenchmark.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
@@ -325,6 +327,37 @@ BENCHMARK(BM_ScreenFullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenDamageFrame)->Unit(benchmark::kMillisecond);
 
 
+// The renderer's frame and the bare program's, as calls for the ratio
+// benchmarks (each with a picture of its own).
+benchsupport::Call rendererFrames() {
+    auto root = buildTree();
+    auto renderer = std::make_shared<render::Renderer>();
+    auto target = std::make_shared<Target>();
+    return [root, renderer, target, t = 0.0]() mutable {
+        target->clear();
+        renderer->drawLayer(target->cr, *root, t);
+        cairo_surface_flush(target->surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target->surface));
+        t += 1.0 / 60;
+    };
+}
+
+benchsupport::Call bareFrames(bool textPictures) {
+    auto target = std::make_shared<Target>();
+    // The layouts live as long as the call.
+    auto layouts = std::shared_ptr<std::vector<PangoLayout*>>(new std::vector<PangoLayout*>(makeLayouts()),
+                                                              [](std::vector<PangoLayout*>* all) {
+                                                                  for (PangoLayout* l : *all) g_object_unref(l);
+                                                                  delete all;
+                                                              });
+    return [target, layouts, textPictures] {
+        target->clear();
+        drawBareFrame(target->cr, textPictures ? nullptr : layouts.get());
+        cairo_surface_flush(target->surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target->surface));
+    };
+}
+
 // With BOOKLOOM_COMPOSITE_SHOTS=DIR, writes one frame of each way of
 // drawing, to check that they draw the same page.
 void writeShots(const char* dir) {
@@ -346,6 +379,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     page();   // pictures and text made before any timing
     if (const char* dir = std::getenv("BOOKLOOM_COMPOSITE_SHOTS")) writeShots(dir);
+    // The renderer against the bare program, each pair measured in one
+    // loop of alternating batches.
+    benchsupport::registerRatio("renderer / bare cairo", rendererFrames, [] { return bareFrames(false); });
+    benchsupport::registerRatio("renderer / bare cairo, text pictures", rendererFrames,
+                                [] { return bareFrames(true); });
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto f = reporter.medians();
@@ -354,8 +392,7 @@ int main(int argc, char** argv) {
         std::printf("%-26s / %-26s = %.2fx  (%.3f ms / %.3f ms per frame)\n", a, b, f[a] / f[b], f[a] * 1e3,
                     f[b] * 1e3);
     };
-    ratio("BM_Renderer", "BM_BareCairo");
-    ratio("BM_Renderer", "BM_BareCairoTextPictures");
+    benchsupport::printRatios();
     ratio("BM_RendererRenderAt", "BM_BareCairo");
     ratio("BM_ScreenDamageFrame", "BM_ScreenFullFrame");
     benchmark::Shutdown();

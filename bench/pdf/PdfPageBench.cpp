@@ -10,7 +10,10 @@
 //   BM_Pdftoppm               pdftoppm started on the file, its picture
 //                             written to /dev/null (PPM, no compression)
 //
-// The ratios printed at the end are the in-process figures over pdftoppm's.
+// The ratios printed at the end are the in-process figures over pdftoppm's,
+// each measured with it in one loop of alternating batches (BM_Ratio/...,
+// bench/support/RatioBenchmark.h).
+#include "bench/support/RatioBenchmark.h"
 #include "bench/support/RatioReporter.h"
 
 #include "platform/gfx/Context.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +139,47 @@ void BM_Pdftoppm(benchmark::State& state) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// pdftoppm drawing the page once, as a call for the ratio benchmarks; none
+// where it does not run.
+benchsupport::Call pdftoppmCall() {
+    struct Spawn {
+        std::vector<std::string> args = pdftoppmArguments();
+        std::vector<char*> argv;
+        posix_spawn_file_actions_t actions{};
+        Spawn() {
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        ~Spawn() { posix_spawn_file_actions_destroy(&actions); }
+        Spawn(const Spawn&) = delete;
+        Spawn& operator=(const Spawn&) = delete;
+        bool run() {
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "pdftoppm", &actions, nullptr, argv.data(), environ) != 0) return false;
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    };
+    auto spawn = std::make_shared<Spawn>();
+    if (!spawn->run()) return {};
+    return [spawn] { spawn->run(); };
+}
+
+// The in-process page, as a call: `open` opens the file each time.
+benchsupport::Call inProcessCall(bool open) {
+    std::shared_ptr<gfx::PdfDocument> kept;
+    if (!open && !(kept = gfx::PdfDocument::open(pdfPath()))) return {};
+    return [kept, open] {
+        std::shared_ptr<gfx::PdfDocument> file = kept;
+        if (open) file = gfx::PdfDocument::open(pdfPath());
+        auto image = file ? file->renderImage(1, kScreen) : nullptr;
+        benchmark::DoNotOptimize(image);
+    };
+}
+
 BENCHMARK(BM_InProcessPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InProcessOpenAndPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdftoppm)->Unit(benchmark::kMillisecond);
@@ -145,16 +190,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     pdfPath();   // the file is made before any timing
+    // Each in one loop with pdftoppm, batches taking turns; of wall time, as
+    // pdftoppm's processor time is another program's.
+    benchsupport::InterleaveOptions wall;
+    wall.basis = benchsupport::TimeBasis::Wall;
+    benchsupport::registerRatio("in-process page / pdftoppm", [] { return inProcessCall(false); }, pdftoppmCall,
+                                {}, false, wall);
+    benchsupport::registerRatio("in-process open and page / pdftoppm", [] { return inProcessCall(true); },
+                                pdftoppmCall, {}, false, wall);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto f = reporter.medians();
-    auto ratio = [&](const char* a, const char* b) {
-        if (!f.count(a) || !f.count(b) || f[b] <= 0) return;
-        std::printf("%-24s / %-12s = %.2fx  (%.2f ms / %.2f ms per page)\n", a, b, f[a] / f[b], f[a] * 1e3,
-                    f[b] * 1e3);
-    };
-    ratio("BM_InProcessPage", "BM_Pdftoppm");
-    ratio("BM_InProcessOpenAndPage", "BM_Pdftoppm");
+    benchsupport::printRatios();
     std::filesystem::remove_all(std::filesystem::path(pdfPath()).parent_path());
     benchmark::Shutdown();
     return 0;

@@ -465,6 +465,9 @@ const char* pageKeyName(KXPageTurner::PageKey key) {
 } // namespace
 
 void KXFlipBaseController::pressPageKey(PageKey key) {
+    // The panel meets a key as the start of a swipe (its bars fold away),
+    // whether the key turns now or waits for the turn's end.
+    if (auto panel = controlPanelViewController.lock()) panel->pageKeyPressed();
     if (isTurning()) {
         // The last key pressed during the turn is the one that turns after it.
         waitingPageKey_ = key;

@@ -252,7 +252,8 @@ public:
     bool printRecoveryPending() const;
     // A page key pressed while a turn runs is kept (the last one only) and
     // turns once the turn has ended, so that no press is lost; a key
-    // pressed with no turn running turns at once.
+    // pressed with no turn running turns at once. The control panel is
+    // told of every key first.
     void pressPageKey(PageKey key) override;
     // The page key kept for the end of the turn, if any.
     std::optional<PageKey> waitingPageKey() const { return waitingPageKey_; }

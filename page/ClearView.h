@@ -4,7 +4,8 @@
 // contains the point (converted into that subview's coordinates); elsewhere
 // it tells its delegate, when one is set, and answers NO, so that the touch
 // goes to what lies below. The root view of see-through page views and of
-// the control panels.
+// the control panels. Esc, when nothing it holds takes it, is offered to
+// the delegate (a panel closes its open list).
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -14,6 +15,8 @@ class ClearViewDelegate {
 public:
     virtual ~ClearViewDelegate() = default;
     virtual void onTouchInside(gfx::Point /*point*/, const ui::Event* /*event*/) {}
+    // Esc over the view: YES when the delegate closed something of its own.
+    virtual bool onEscape() { return false; }
 };
 
 class ClearView : public ui::View {
@@ -32,5 +35,10 @@ public:
             if (sub && sub->pointInside(convertPointTo(p, sub.get()), event)) return true;
         if (auto d = delegate.lock()) d->onTouchInside(p, event);
         return false;
+    }
+
+    bool performEscape() override {
+        auto d = delegate.lock();
+        return d && d->onEscape();
     }
 };

@@ -44,6 +44,7 @@ void KXBaseControlPanelViewController::enable() {}
 void KXBaseControlPanelViewController::disable() {}
 void KXBaseControlPanelViewController::popDown() {}
 void KXBaseControlPanelViewController::dismissPopup() {}
+void KXBaseControlPanelViewController::pageKeyPressed() {}
 
 void KXBaseControlPanelViewController::presentPopupViewController(const base::Strong<ui::ViewController>& controller,
                                                                   bool animated) {

@@ -6,7 +6,8 @@
 // The book controller makes the panel, links it to itself, gives it the
 // scale factors and the orientation and asks it to lay itself out (setup);
 // the page turners tell it when a page is loaded (refreshPanel), lock and
-// unlock it around page turns (disable, enable) and fold it away (popDown).
+// unlock it around page turns (disable, enable), fold it away (popDown) and
+// tell it of a page key (pageKeyPressed).
 // Each of these does nothing here; the panels override the ones they need.
 //
 // While a gallery photo is full screen ("PhotoFullscreenChange" YES) the
@@ -81,6 +82,9 @@ public:
     virtual void popDown();
     // Close the panel's popup (asked by the popup itself).
     virtual void dismissPopup();
+    // A page key was pressed: the reader turns the page as with a swipe, and
+    // the panel does what it does when a page drag starts.
+    virtual void pageKeyPressed();
 
     // ---- popup presentation ----
     // Shows the controller's view centred over a dimmed background covering

@@ -350,17 +350,53 @@ void KXIndesignControlPanelViewController::pageChangeFromSlider() {
     curIndex = t ? t->getCurrentPageIndex() : 0;
     allCount = snapshotCount();
     checkIsColleciton(curIndex);
+    // The slider names the page shown whenever it changes, also while the
+    // bars show (a key, the home or back button, a kept key's turn).
+    if (!sliderView->slider->isTracking()) changeSliderValue(isPoped);
 }
 
 void KXIndesignControlPanelViewController::beginDragging() {
     if (isPoped) pageTap();
 }
 
-void KXIndesignControlPanelViewController::pageTap() {
+bool KXIndesignControlPanelViewController::closeOpenPopup() {
     if (collectionButton->isSelected()) collectionBtnClicked();
     else if (searchButton->isSelected()) searchBtnClicked();
     else if (catalogueButton->isSelected()) catalogueBtnClicked();
-    else toolBarControl();
+    else return false;
+    return true;
+}
+
+void KXIndesignControlPanelViewController::pageTap() {
+    if (!closeOpenPopup()) toolBarControl();
+}
+
+// ---- keys ------------------------------------------------------------------
+
+void KXIndesignControlPanelViewController::pageKeyPressed() {
+    // A finger on the page slider holds the bars and the mini view: the
+    // slider's next move would open the mini view again under folded bars.
+    if (sliderView->slider->isTracking()) return;
+    // Bars folded away over an open mini view would leave it with no way
+    // back but a thumbnail.
+    if (isMinView) closeMiniViewOnPageShown();
+    beginDragging();
+}
+
+bool KXIndesignControlPanelViewController::onEscape() {
+    if (closeOpenPopup()) return true;
+    if (!isMinView) return false;
+    closeMiniViewOnPageShown();
+    return true;
+}
+
+void KXIndesignControlPanelViewController::closeMiniViewOnPageShown() {
+    auto t = turner();
+    curIndex = t ? t->getCurrentPageIndex() : curIndex;
+    allCount = snapshotCount();
+    checkIsColleciton(curIndex);
+    changeToFullView(curIndex);
+    changeSliderValue(true);
 }
 
 // ---- bars and buttons ------------------------------------------------------
@@ -568,6 +604,8 @@ void KXIndesignControlPanelViewController::searchBtnClicked() {
             if (collectionButton->isSelected()) collectionBtnClicked();
         },
         [this] {
+            // A closed list keeps no typing focus: the keys turn pages again.
+            if (!searchButton->isSelected()) indesignSearchTableView->curSearchBar->resignFirstResponder();
             if (indesignSearchTableView->allPageEntityArr.empty()) fillSearchPages();
         });
 }
@@ -759,6 +797,7 @@ void KXIndesignControlPanelViewController::changeToMiniView() {
     loadImgAtIndex(curIndex, false);
     isDecelerating = true;
     isMinView = true;
+    sliderValueAtOpening_ = sliderView->slider->value();
 
     auto root = view();
     root->insertSubviewBelow(titleBgImg, topControlPanel.get());
@@ -796,6 +835,10 @@ void KXIndesignControlPanelViewController::changeToMiniView() {
                 f.size.height *= 3;
                 s->miniView->setFrame(f);
             }
+            // The slider moved on while the opening held its moves back (a
+            // quick drag): the mini view takes where it is now, as a move.
+            const float value = s->sliderView->slider->value();
+            if (s->isMinView && value != s->sliderValueAtOpening_) s->sliderValueChanged(value);
         });
 }
 

@@ -154,9 +154,24 @@ public:
 
     // ---- notifications ----
     void sliderPageSubPageChange(int subPage);
+    // A page change: the panel learns the page shown, and the page slider
+    // moves to it (not while the reader's finger holds the slider).
     void pageChangeFromSlider();
     void beginDragging();
     void pageTap();
+    // Closes the open catalogue, bookmark or search list, as a tap on the
+    // page does; NO when none is open.
+    bool closeOpenPopup();
+
+    // ---- keys ----
+    // A page key starts a turn as a swipe does: an open list closes, or
+    // else the bars fold away (an open mini view closes first, on the page
+    // shown); the slider then follows the page change. Nothing while the
+    // reader's finger holds the slider.
+    void pageKeyPressed() override;
+    // Esc closes the open list (the search field lets the focus go), or
+    // else the open mini view, on the page shown; NO when neither is open.
+    bool onEscape() override;
 
     // ---- bars and buttons ----
     void toolBarControl();
@@ -214,6 +229,12 @@ private:
                      const std::function<void()>& afterToggle);
     void preparePageForPopup();
     void fillCollectionPage();
+    // Closes the open mini view on the page the turner shows, without
+    // turning; the slider and the bookmark mark go back to that page.
+    void closeMiniViewOnPageShown();
+    // The slider's value when the mini view began to open: a value other
+    // than this at the opening's end is a move the opening held back.
+    float sliderValueAtOpening_ = 0;
     void fillCatalogueDescriptions();
     void fillSearchPages();
 };

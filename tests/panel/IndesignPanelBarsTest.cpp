@@ -7,11 +7,16 @@
 #include "book/KXPageEntity.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/Touches.h"
+#include "platform/ui/Window.h"
 #include "tools/bookpack/PagePack.h"
 
 #include <fstream>
 
 #include <algorithm>
+#include <functional>
 
 using namespace paneltest;
 
@@ -328,6 +333,170 @@ TEST_F(IndesignPanelBarsTest, PageTapClosesTheOpenPopupAndKeepsTheBars) {
     settle();
     EXPECT_FALSE(panel->searchButton->isSelected());
     EXPECT_TRUE(panel->isPoped);
+}
+
+// Esc, offered to the window front to back as the host does, closes the
+// open list as a tap on the page does and leaves the bars shown; the search
+// field lets its typing focus go with its list. An open mini view closes
+// on the page shown. With nothing open it is not taken (the host quits),
+// whether the bars show or not.
+TEST_F(IndesignPanelBarsTest, EscClosesTheOpenListAsAPageTapDoes) {
+    makeSection(4);
+    open();
+    auto escape = [] {
+        for (const auto& w : ui::Application::shared().windowsFrontToBack())
+            if (w && ui::View::escapeFrontmost(*w)) return true;
+        return false;
+    };
+    EXPECT_FALSE(escape()) << "bars hidden, nothing open";
+    post("PageViewTap");
+    settle();
+    ASSERT_TRUE(panel->isPoped);
+    EXPECT_FALSE(escape()) << "bars shown, no list open";
+    EXPECT_TRUE(panel->isPoped);
+
+    struct Case {
+        const char* name;
+        base::Strong<ui::Button> button;
+        base::Strong<ui::View> list;
+    };
+    const Case cases[] = {
+        {"catalogue", panel->catalogueButton, panel->catalogueTableView},
+        {"collection", panel->collectionButton, panel->collectionTableView},
+        {"search", panel->searchButton, panel->indesignSearchTableView},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(c.button);
+        settle();
+        ASSERT_TRUE(c.button->isSelected());
+        ASSERT_TRUE(inPanel(c.list.get()));
+        events.clear();
+        EXPECT_TRUE(escape());
+        settle();
+        EXPECT_FALSE(c.button->isSelected());
+        EXPECT_FALSE(inPanel(c.list.get()));
+        EXPECT_FALSE(panel->bottomControlPanel->isHidden());
+        EXPECT_TRUE(panel->isPoped) << "the bars stay";
+        EXPECT_TRUE(hasEvent(events, std::string("panel popup ") + c.name + " close"));
+    }
+
+    // Typing in the search field: Esc closes the list and the field lets
+    // the focus go, so the keys turn pages again.
+    press(panel->searchButton);
+    settle();
+    auto field = panel->indesignSearchTableView->curSearchBar;
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(escape());
+    settle();
+    EXPECT_FALSE(panel->searchButton->isSelected());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(ui::Responder::firstResponder());
+    // A tap on the page closing it does the same.
+    press(panel->searchButton);
+    settle();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    post("PageViewTap");
+    settle();
+    EXPECT_FALSE(panel->searchButton->isSelected());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(escape()) << "all closed again";
+
+    // The mini view closes on the page shown, turning nothing.
+    pager->current = 1;
+    post("PageChangeRefreshTag", "p1");
+    openMiniView();
+    panel->sliderValueChanged(0.8f); // column 3
+    settle();
+    ASSERT_EQ(panel->curIndex, 3);
+    pager->calls.clear();
+    EXPECT_TRUE(escape());
+    settle();
+    EXPECT_FALSE(panel->isMinView);
+    EXPECT_FALSE(inPanel(panel->topScrollView.get()));
+    EXPECT_TRUE(pager->calls.empty());
+    EXPECT_EQ(panel->curIndex, 1);
+    EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), 1.0f / 3.0f);
+    EXPECT_TRUE(panel->isPoped);
+    EXPECT_FALSE(escape());
+}
+
+// A page key meets the panel as the start of a swipe does: an open list
+// closes (the bars stay), otherwise the bars fold away, and an open mini
+// view closes first on the page shown. The page change that follows puts
+// the slider on the page shown, while the bars show too (a key over a list,
+// the home button), but not from under a finger that holds it.
+TEST_F(IndesignPanelBarsTest, APageKeyFoldsTheBarsAsASwipeAndTheSliderFollowsThePage) {
+    makeSection(10);
+    open();
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool barsAfter;
+    };
+    const Case cases[] = {
+        {"bars shown", [] {}, false},
+        {"catalogue open", [&] { press(panel->catalogueButton); }, true},
+        {"search open", [&] { press(panel->searchButton); }, true},
+        {"mini view open", [&] { openMiniView(); }, false},
+    };
+    int page = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pager->current = page;
+        post("PageChangeRefreshTag", "p" + std::to_string(page));
+        if (!panel->isPoped) post("PageViewTap");
+        settle();
+        ASSERT_TRUE(panel->isPoped);
+        c.before();
+        settle();
+        pager->calls.clear();
+
+        panel->pageKeyPressed();
+        settle();
+        EXPECT_EQ(panel->isPoped, c.barsAfter);
+        EXPECT_EQ(panel->topControlPanel->frame().origin.y, c.barsAfter ? 0 : -44);
+        for (const auto& b : {panel->catalogueButton, panel->collectionButton, panel->searchButton})
+            EXPECT_FALSE(b->isSelected());
+        EXPECT_FALSE(panel->isMinView);
+        EXPECT_FALSE(inPanel(panel->topScrollView.get()));
+        EXPECT_TRUE(pager->calls.empty()) << "the key itself turns: the panel asks nothing";
+
+        // The key's turn.
+        pager->current = ++page;
+        post("PageChangeRefreshTag", "p" + std::to_string(page));
+        settle();
+        EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), float(page) / 9.0f);
+        if (panel->isPoped) post("PageViewTap");
+        settle();
+    }
+
+    // The home button's turn under the shown bars moves the slider too.
+    post("PageViewTap");
+    settle();
+    ASSERT_TRUE(panel->isPoped);
+    press(panel->homeButton);
+    pager->current = 0;
+    post("PageChangeRefreshTag", "p0");
+    settle();
+    EXPECT_TRUE(panel->isPoped);
+    EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), 0.0f);
+
+    // Not while the reader's finger holds the slider.
+    const gfx::Rect thumb = panel->sliderView->slider->convertRectTo(panel->sliderView->slider->thumbRect(), nullptr);
+    ui::Touches::down(1, thumb.center());
+    loop().runUntilIdle();
+    ASSERT_TRUE(panel->sliderView->slider->isTracking());
+    pager->current = 5;
+    post("PageChangeRefreshTag", "p5");
+    settle();
+    EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), 0.0f) << "the thumb stays under the finger";
+    // A key then leaves the bars to the finger.
+    panel->pageKeyPressed();
+    settle();
+    EXPECT_TRUE(panel->isPoped);
+    ui::Touches::up(1);
+    loop().runUntilIdle();
 }
 
 TEST_F(IndesignPanelBarsTest, ReopeningBeforeTheSlideEndsKeepsThePopupShown) {

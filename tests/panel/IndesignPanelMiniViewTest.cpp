@@ -8,6 +8,7 @@
 #include "platform/ui/Touches.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace paneltest;
 
@@ -82,6 +83,71 @@ TEST_F(IndesignPanelMiniViewTest, FirstSliderMoveOpensTheMiniViewOnTheTurnersPag
     EXPECT_NEAR(offsetX(), 1024 * 6 * 0.34, 1e-2);
     EXPECT_EQ(panel->miniView->transform(), gfx::AffineTransform::scale(0.34, 0.34));
     EXPECT_EQ(panel->pageTitleLab->text(), "") << "no slider move since the layout";
+}
+
+// The reader's finger on the slider: the first move opens the mini view,
+// the moves during its 0.3-second opening are held back, and when it has
+// opened the mini view takes where the thumb is then, as a move would: a
+// quick drag to the end rests on the last page with its title. A drag
+// that came back to where the opening began picks no page.
+TEST_F(IndesignPanelMiniViewTest, AQuickSliderDragEndsOnWhereTheThumbIs) {
+    // A stop of the finger: a part of the track, or back where the first
+    // move left it.
+    constexpr float kWhereItOpened = -1;
+    struct Case {
+        const char* name;
+        std::vector<float> along; // the finger's stops after the first move
+        int picked;               // the column the mini view rests on
+        const char* title;
+    };
+    const Case cases[] = {
+        {"to the end in 0.2 s", {0.25f, 0.5f, 0.75f, 1.0f}, 9, "Page 9"},
+        {"to the middle", {0.3f, 0.56f}, 5, "Page 5"},
+        {"back where it opened", {0.5f, 0.9f, kWhereItOpened}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSection(10);
+        open(1024, 768);
+        showBars();
+        pager->current = 2;
+        post("PageChangeRefreshTag", "p2");
+        settle();
+        auto slider = panel->sliderView->slider;
+        const gfx::Rect track = slider->convertRectTo(slider->bounds(), nullptr);
+        const gfx::Point grab = slider->convertRectTo(slider->thumbRect(), nullptr).center();
+        const float start = grab.x;
+        ui::Touches::down(1, grab);
+        loop().runUntilIdle();
+        // The first move opens the mini view; the rest come within its opening.
+        ui::Touches::move(1, {start + 6, grab.y});
+        loop().advance(0.02);
+        ASSERT_TRUE(panel->isMinView);
+        const float opened = slider->value();
+        for (float part : c.along) {
+            const float x = part == kWhereItOpened ? start + 6 : track.origin.x + part * track.size.width;
+            ui::Touches::move(1, {x, grab.y});
+            loop().advance(0.04);
+        }
+        ASSERT_TRUE(panel->isDecelerating) << "still opening";
+        EXPECT_EQ(panel->curIndex, 2) << "held back";
+        ui::Touches::up(1);
+        settle(Panel::kMiniOpenDuration + 0.3);
+        EXPECT_FALSE(panel->isDecelerating);
+        if (c.along.back() == kWhereItOpened) ASSERT_FLOAT_EQ(slider->value(), opened);
+        EXPECT_EQ(panel->curIndex, c.picked);
+        EXPECT_NEAR(offsetX(), c.picked * pitch(), 1e-2);
+        EXPECT_EQ(panel->pageTitleLab->text(), c.title);
+        const std::vector<int> around{std::max(c.picked - 2, 0), std::max(c.picked - 1, 0), c.picked,
+                                      std::min(c.picked + 1, 9), std::min(c.picked + 2, 9)};
+        std::vector<int> expected;
+        for (int column : around)
+            if (expected.empty() || expected.back() != column) expected.push_back(column);
+        EXPECT_EQ(columnsWithPictures(), expected);
+        EXPECT_TRUE(turnerCalls("goto").empty()) << "the slider turns no page";
+        panel->view()->removeFromSuperview();
+        panel.reset();
+    }
 }
 
 TEST_F(IndesignPanelMiniViewTest, SliderValuePicksTheColumn) {

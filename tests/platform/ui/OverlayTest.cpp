@@ -160,7 +160,8 @@ TEST_F(Overlays, APopoverSitsBesideItsAnchorAndAnOutsideTouchDismissesIt) {
 // Esc, offered to the windows front to back, closes the frontmost thing
 // that lies over the screen, one at a time: a popover (as a touch outside
 // it would, its delegate told), then a popup, then a full-screen view; a
-// hidden view is never asked. With nothing open it is not taken.
+// hidden or fully transparent view is never asked, though it lies in
+// front. With nothing open it is not taken.
 TEST_F(Overlays, EscClosesTheFrontmostOverlayOneAtATime) {
     struct D : ui::PopoverDelegate {
         int dismissed = 0;
@@ -181,7 +182,10 @@ TEST_F(Overlays, EscClosesTheFrontmostOverlayOneAtATime) {
     ASSERT_TRUE(pinch->isFullscreen());
     auto modal = ui::ModalContentView::show(ui::View::create(gfx::Rect{0, 0, 300, 200}), &content(), false);
     ASSERT_TRUE(modal && modal->isShown());
-    content().addSubview(hidden);   // frontmost, but hidden
+    content().addSubview(hidden);   // in front, but hidden
+    auto clear = base::make<Taker>();
+    clear->setAlpha(0);
+    content().addSubview(clear);    // frontmost, but transparent
     auto d = std::make_shared<D>();
     auto pop = ui::Popover::create(ui::ViewController::create());
     pop->setDelegate(d);
@@ -208,9 +212,16 @@ TEST_F(Overlays, EscClosesTheFrontmostOverlayOneAtATime) {
     EXPECT_EQ(pinch->superview(), &content());   // back in its place
     EXPECT_FALSE(escape());
     EXPECT_EQ(hidden->asked, 0);
-    // Shown, the same view takes it.
+    EXPECT_EQ(clear->asked, 0);
+    // Shown, the same view takes it; the transparent one in front of it
+    // still is not asked until it shows.
     hidden->setHidden(false);
     EXPECT_TRUE(escape());
+    EXPECT_EQ(hidden->asked, 1);
+    EXPECT_EQ(clear->asked, 0);
+    clear->setAlpha(1);
+    EXPECT_TRUE(escape());
+    EXPECT_EQ(clear->asked, 1);
     EXPECT_EQ(hidden->asked, 1);
 }
 

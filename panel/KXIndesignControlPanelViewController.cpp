@@ -696,6 +696,9 @@ void KXIndesignControlPanelViewController::addCollection(bool collected) {
 void KXIndesignControlPanelViewController::changeSliderValue(bool animated) {
     // A section of one page (or none) keeps the slider at its start.
     const float value = allCount > 1 ? static_cast<float>(double(curIndex) / double(allCount - 1)) : 0.0f;
+    // The log tells where the panel puts the thumb, when it moves it.
+    if (value != sliderView->slider->value())
+        base::logEvent("panel", "slider index=" + std::to_string(curIndex) + " count=" + std::to_string(allCount));
     sliderView->setSliderValue(value, animated);
 }
 

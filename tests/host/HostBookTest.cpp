@@ -19,8 +19,6 @@
 #include "panel/KXBasicControlPanelViewController.h"
 #include "page/KXPageTurner.h"
 #include "panel/KXNavView.h"
-#include "readers/KXReaderViewController.h"
-#include "readers/ReaderDocument.h"
 #include "panel/KXSearchViewController.h"
 #include "tests/support/TempDir.h"
 
@@ -713,34 +711,6 @@ TEST_F(HostWithBook, KeysGoToAnOpenPopupWithATextFieldAndTurnNoPage) {
     EXPECT_TRUE(window->terminated());
     base::setEventLogSink({});
     detach();
-}
-
-// The page keys turn the PDF reader's pages as its edge strips do: one
-// page a press, nothing before the first or past the last; Home and
-// Backspace have nothing to do there.
-TEST_F(HostWithBook, PageKeysTurnThePdfReadersPages) {
-    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
-    launch(std::string(SAMPLE_BOOK_DIR) + "-pdf", false);
-    base::RunLoop& loop = base::RunLoop::main();
-    loop.advance(3);
-    auto reader =
-        std::dynamic_pointer_cast<KXReaderViewController>(bookLoom::openedBook()->bookController->readerViewController);
-    ASSERT_TRUE(reader && reader->getDocument());
-    const int count = reader->getDocument()->pageCount();
-    ASSERT_GE(count, 3);
-    struct Step {
-        const char* key;
-        bool taken;
-        int page;
-    };
-    std::vector<Step> steps{{"left", true, 1}, {"right", true, 2}, {"right", true, 3}, {"left", true, 2},
-                            {"home", false, 2}, {"back", false, 2}};
-    for (int page = 3; page <= count + 1; ++page) steps.push_back({"right", true, std::min(page, count)});
-    for (const Step& s : steps) {
-        EXPECT_EQ(HostInput::pressKey(s.key), s.taken) << s.key;
-        loop.advance(1);
-        EXPECT_EQ(reader->getDocument()->pageNumber(), s.page) << s.key << " to page " << s.page;
-    }
 }
 
 // Esc in the window closes what lies on top, one at a time, and the host

@@ -222,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(SampleBookVariants, HostSession,
                                            "slider_panel_share", "magazine"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
+// The slider panel in a hurried reader's hands: Esc over each of its
+// lists, page keys under its shown bars, a quick drag of its page slider.
+INSTANTIATE_TEST_SUITE_P(SliderPanelHurried, HostSession,
+                         ::testing::Values("slider_panel_escape", "slider_panel_keys", "slider_panel_quick_slider"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
 // Pages turned in a hurry: quick short flicks, and the cover ribbons that
 // must follow them (the thumbnails above them); page keys pressed while the
 // pages turn.

@@ -327,6 +327,39 @@ TEST_F(PdfViewer, ThePageBarShowsThePageOfEveryTurnWhileItShows) {
     }
 }
 
+// While a finger rests on the page bar the bar shows the page under it,
+// whatever turns the viewer meanwhile; where the finger lifts, that page
+// is turned to.
+TEST_F(PdfViewer, ThePageBarKeepsThePageUnderTheFingerWhileTheViewerTurns) {
+    ShownViewer shown(open(tenPages()));
+    KXReaderViewController& viewer = *shown.viewer;
+    const gfx::Point onPage3{0.25f * 768, 1024 - 24};
+    ui::Touches::down(1, onPage3);
+    ShownViewer::settle(0.1);
+    ASSERT_EQ(viewer.mainPagebar->shownPage(), 3);
+    struct Turn {
+        const char* how;
+        std::function<void()> turn;
+        int page;
+    };
+    const Turn turns[] = {
+        {"a jump to a page", [&viewer] { viewer.showDocumentPage(6); }, 6},
+        {"a step by the viewer", [&viewer] { viewer.incrementPageNumber(); }, 7},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.how);
+        t.turn();
+        ShownViewer::settle(1);
+        ASSERT_EQ(viewer.currentPage, t.page);
+        EXPECT_EQ(viewer.mainPagebar->shownPage(), 3);
+        EXPECT_EQ(viewer.mainPagebar->labelText(), "3 of 10");
+    }
+    ui::Touches::up(1);
+    ShownViewer::settle(1);
+    EXPECT_EQ(viewer.currentPage, 3);
+    EXPECT_EQ(viewer.mainPagebar->labelText(), "3 of 10");
+}
+
 TEST_F(PdfViewer, ADragSettlesOnTheNextPage) {
     ShownViewer shown(open(tenPages(), 5));
     KXReaderViewController& viewer = *shown.viewer;

@@ -440,11 +440,11 @@ TEST_F(IndesignPanelBarsTest, APageKeyFoldsTheBarsAsASwipeAndTheSliderFollowsThe
         {"search open", [&] { press(panel->searchButton); }, true},
         {"mini view open", [&] { openMiniView(); }, false},
     };
-    int page = 2;
+    int shown = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pager->current = page;
-        post("PageChangeRefreshTag", "p" + std::to_string(page));
+        pager->current = shown;
+        post("PageChangeRefreshTag", "p" + std::to_string(shown));
         if (!panel->isPoped) post("PageViewTap");
         settle();
         ASSERT_TRUE(panel->isPoped);
@@ -463,10 +463,10 @@ TEST_F(IndesignPanelBarsTest, APageKeyFoldsTheBarsAsASwipeAndTheSliderFollowsThe
         EXPECT_TRUE(pager->calls.empty()) << "the key itself turns: the panel asks nothing";
 
         // The key's turn.
-        pager->current = ++page;
-        post("PageChangeRefreshTag", "p" + std::to_string(page));
+        pager->current = ++shown;
+        post("PageChangeRefreshTag", "p" + std::to_string(shown));
         settle();
-        EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), float(page) / 9.0f);
+        EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), float(shown) / 9.0f);
         if (panel->isPoped) post("PageViewTap");
         settle();
     }

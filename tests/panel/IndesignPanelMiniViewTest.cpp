@@ -134,7 +134,9 @@ TEST_F(IndesignPanelMiniViewTest, AQuickSliderDragEndsOnWhereTheThumbIs) {
         ui::Touches::up(1);
         settle(Panel::kMiniOpenDuration + 0.3);
         EXPECT_FALSE(panel->isDecelerating);
-        if (c.along.back() == kWhereItOpened) ASSERT_FLOAT_EQ(slider->value(), opened);
+        if (c.along.back() == kWhereItOpened) {
+            ASSERT_FLOAT_EQ(slider->value(), opened);
+        }
         EXPECT_EQ(panel->curIndex, c.picked);
         EXPECT_NEAR(offsetX(), c.picked * pitch(), 1e-2);
         EXPECT_EQ(panel->pageTitleLab->text(), c.title);

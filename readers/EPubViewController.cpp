@@ -549,6 +549,15 @@ base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewCont
     return getContentViewController(page->tag + 1);
 }
 
+void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const ui::ViewControllerList&) {
+    // The label and the slider name the page shown from the moment it is
+    // shown, while it slides in, not once the slide has ended.
+    if (ContentViewController* shown = shownPage()) {
+        curPageIndex = shown->tag + 1;
+        showPosition(curPageIndex);
+    }
+}
+
 void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const ui::ViewControllerList& previous,
                                             bool completed) {
     if (ContentViewController* shown = shownPage()) curPageIndex = shown->tag + 1;

@@ -110,6 +110,7 @@ public:
                                                                        ui::ViewController* vc) override;
     base::Strong<ui::ViewController> viewControllerAfterViewController(ui::PageViewController* pvc,
                                                                       ui::ViewController* vc) override;
+    void didTurnToViewControllers(ui::PageViewController* pvc, const ui::ViewControllerList& previous) override;
     void didFinishAnimating(ui::PageViewController* pvc, bool finished, const ui::ViewControllerList& previous,
                             bool completed) override;
     void searchBarSearchButtonClicked(ui::SearchBar* bar) override;

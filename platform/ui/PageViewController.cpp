@@ -105,7 +105,11 @@ void PageViewController::finishInteractive(bool completed) {
     ViewControllerList previous = shown_;
     auto next = std::move(pending_);
     pending_.reset();
-    if (completed) show(next, pendingDirection_, true);
+    if (completed) {
+        show(next, pendingDirection_, true);
+        if (auto d = delegate_.lock()) d->didTurnToViewControllers(this, previous);
+        if (isReleased()) return;
+    }
     base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
     base::RunLoop::main().performAfter(kTurnDuration, weak, [weak, previous, completed] {
         auto p = weak.lock();

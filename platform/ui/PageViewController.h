@@ -9,7 +9,9 @@
 //   forward. When the pan begins, the data source is asked once, in that
 //   direction (never ahead of time); no page means no turn. Then
 //   willTransitionTo; releasing past half the width, or at 300 points/s or
-//   more, completes the turn, otherwise it is cancelled; 0.3 s later
+//   more, completes the turn, otherwise it is cancelled. A completed turn
+//   shows its page at once (it slides in for 0.3 s) and tells
+//   didTurnToViewControllers then; 0.3 s later
 //   didFinishAnimating(YES, previous, completed).
 // - With interaction off on its view, gestures stop.
 #include "platform/ui/ViewController.h"
@@ -42,6 +44,9 @@ class PageViewControllerDelegate {
 public:
     virtual ~PageViewControllerDelegate() = default;
     virtual void willTransitionToViewControllers(PageViewController* /*pvc*/, const ViewControllerList& /*pending*/) {}
+    // A turn has completed: its page is the one shown from now on (it is
+    // still sliding in); `previous` is what was shown before.
+    virtual void didTurnToViewControllers(PageViewController* /*pvc*/, const ViewControllerList& /*previous*/) {}
     virtual void didFinishAnimating(PageViewController* /*pvc*/, bool /*finished*/,
                                     const ViewControllerList& /*previous*/, bool /*completed*/) {}
 };

@@ -198,6 +198,45 @@ TEST_F(EPubScreenTest, KeyTurnsGoAsSwipesDo) {
     EXPECT_FALSE(screen->turnPage(true));
 }
 
+// The label and the slider name the page shown from the moment a turn
+// shows it, while it still slides in: the first turn each way, by key and by
+// swipe, and quick turns one after another; a swipe given up leaves them.
+TEST_F(EPubScreenTest, TheLabelAndSliderFollowThePageFromTheMomentItIsShown) {
+    auto screen = open(book(2), {3, 2});
+    auto* pvc = screen->getPageViewController().get();
+    using Dir = ui::PageViewControllerNavigationDirection;
+    enum How { Key, Swipe, SwipeGivenUp };
+    struct Step {
+        How how;
+        bool forward;
+        double wait;   // seconds of the clock after the turn, before the next
+        const char* label;
+        float slider;
+    };
+    const Step steps[] = {
+        {Key, true, 1.0, "2/5", 40},  {Key, false, 1.0, "1/5", 20},
+        {Swipe, true, 1.0, "2/5", 40}, {Swipe, false, 1.0, "1/5", 20},
+        {Key, true, 0.1, "2/5", 40},  {Key, true, 0.1, "3/5", 60},   {Key, true, 0.1, "4/5", 80},
+        {Key, false, 0.1, "3/5", 60}, {SwipeGivenUp, true, 1.0, "3/5", 60},
+    };
+    for (const Step& s : steps) {
+        const std::string what = std::string(s.how == Key ? "key " : "swipe ") + (s.forward ? "forward " : "back ") + s.label;
+        if (s.how == Key) {
+            ASSERT_TRUE(screen->turnPage(s.forward)) << what;
+        } else {
+            ASSERT_TRUE(pvc->beginInteractive(s.forward ? Dir::Forward : Dir::Reverse)) << what;
+            pvc->finishInteractive(s.how == Swipe);
+        }
+        // No time has passed: the turn's slide has just begun.
+        EXPECT_EQ(label(*screen), s.label) << what;
+        EXPECT_EQ(screen->getCurPageIndex(), shown(*screen).tag + 1) << what;
+        EXPECT_EQ(std::to_string(shown(*screen).tag + 1) + "/5", s.label) << what;
+        EXPECT_FLOAT_EQ(screen->getPageSlider()->value(), s.slider) << what;
+        base::RunLoop::main().advance(s.wait);
+        EXPECT_EQ(label(*screen), s.label) << what;
+    }
+}
+
 // Every chapter is counted in the one off-screen view the screen keeps,
 // one after another.
 TEST_F(EPubScreenTest, ChaptersAreCountedInOneKeptOffScreenView) {
@@ -1106,4 +1145,3 @@ TEST_F(EPubScreenTest, PicturesTheManifestListsShrinkWhereverTheyLie) {
     }
     ui::Device::current().useProfile("tablet");
 }
-

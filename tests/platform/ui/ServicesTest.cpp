@@ -120,6 +120,11 @@ struct Pages : ui::PageViewControllerDataSource, ui::PageViewControllerDelegate 
     void willTransitionToViewControllers(ui::PageViewController*, const ui::ViewControllerList& p) override {
         log.add("will " + std::to_string(index(p.front().get())));
     }
+    // The page shown when told, and the one before it.
+    void didTurnToViewControllers(ui::PageViewController* pvc, const ui::ViewControllerList& previous) override {
+        log.add("turned " + std::to_string(index(pvc->viewControllers().front().get())) + " from " +
+                std::to_string(index(previous.front().get())));
+    }
     void didFinishAnimating(ui::PageViewController*, bool finished, const ui::ViewControllerList& previous,
                             bool completed) override {
         log.add(std::string("did ") + (finished ? "YES " : "NO ") + std::to_string(index(previous.front().get())) +
@@ -148,10 +153,10 @@ TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
 
     // A right-to-left drag past half the width turns forward.
     ui::Touches::drag({700, 500}, {200, 500}, 0.5, 10);
-    EXPECT_EQ(pages->log.joined(), "after 0 will 1");
+    EXPECT_EQ(pages->log.joined(), "after 0 will 1 turned 1 from 0");
     EXPECT_EQ(pvc->viewControllers().front(), pages->pages[1]);
     loop().advance(0.5);
-    EXPECT_EQ(pages->log.joined(), "after 0 will 1 did YES 0 completed");
+    EXPECT_EQ(pages->log.joined(), "after 0 will 1 turned 1 from 0 did YES 0 completed");
 
     // A short slow drag back is cancelled.
     pages->log.clear();
@@ -196,10 +201,10 @@ TEST_F(PageTurns, AKeyTurnGoesAsACompletedSwipe) {
     };
     const Step steps[] = {
         {Dir::Reverse, false, 0, "before 0"},
-        {Dir::Forward, true, 1, "after 0 will 1 did YES 0 completed"},
-        {Dir::Forward, true, 2, "after 1 will 2 did YES 1 completed"},
+        {Dir::Forward, true, 1, "after 0 will 1 turned 1 from 0 did YES 0 completed"},
+        {Dir::Forward, true, 2, "after 1 will 2 turned 2 from 1 did YES 1 completed"},
         {Dir::Forward, false, 2, "after 2"},
-        {Dir::Reverse, true, 1, "before 2 will 1 did YES 2 completed"},
+        {Dir::Reverse, true, 1, "before 2 will 1 turned 1 from 2 did YES 2 completed"},
     };
     for (const Step& s : steps) {
         pages->log.clear();

@@ -16,10 +16,16 @@
 #include "readers/Chapter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using base::Files;
 
@@ -118,6 +124,75 @@ std::string collapseBlanks(const std::string& text) {
         out.push_back(c);
     }
     return out;
+}
+
+// The most bytes of a style sheet read for the pictures it shows.
+constexpr std::size_t kMaxStyleSheetBytes = 4u << 20;
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Lower-case ASCII.
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The addresses of the url() functions of a style text, as written (quotes
+// and blanks around them taken off).
+std::vector<std::string> cssUrls(std::string_view css) {
+    std::vector<std::string> out;
+    const std::string lower = lowerAscii(css);
+    for (std::size_t at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at)) {
+        std::size_t i = at + 4;
+        while (i < css.size() && isBlankChar(css[i])) ++i;
+        std::size_t end;
+        if (i < css.size() && (css[i] == '"' || css[i] == '\'')) {
+            const char quote = css[i++];
+            end = css.find(quote, i);
+        } else {
+            end = css.find(')', i);
+        }
+        if (end == std::string_view::npos) break;
+        std::string_view address = css.substr(i, end - i);
+        while (!address.empty() && isBlankChar(address.back())) address.remove_suffix(1);
+        if (!address.empty()) out.emplace_back(address);
+        at = end;
+    }
+    return out;
+}
+
+// The addresses of a srcset attribute: each candidate's first word.
+std::vector<std::string> srcsetUrls(const std::string& srcset) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < srcset.size()) {
+        std::size_t end = srcset.find(',', start);
+        if (end == std::string::npos) end = srcset.size();
+        const std::string candidate = collapseBlanks(srcset.substr(start, end - start));
+        if (!candidate.empty()) out.push_back(candidate.substr(0, candidate.find(' ')));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A viewport's content ("width=1200, height=1600") gives the key a positive
+// number.
+bool viewportGives(const std::string& content, std::string_view key) {
+    const std::string lower = lowerAscii(content);
+    for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+        if (at > 0 && !isBlankChar(lower[at - 1]) && lower[at - 1] != ',' && lower[at - 1] != ';') continue;
+        std::size_t i = at + key.size();
+        while (i < lower.size() && isBlankChar(lower[i])) ++i;
+        if (i >= lower.size() || lower[i] != '=') continue;
+        ++i;
+        while (i < lower.size() && isBlankChar(lower[i])) ++i;
+        std::size_t end = i;
+        while (end < lower.size() && ((lower[end] >= '0' && lower[end] <= '9') || lower[end] == '.')) ++end;
+        if (end > i && std::strtod(lower.substr(i, end - i).c_str(), nullptr) > 0) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -288,7 +363,76 @@ void EPub::adopt(Contents contents) {
         alert->show();
     }
     picturePaths_ = std::move(contents.pictures);
+    fixedPagePictures_ = std::move(contents.fixedPagePictures);
     setSpineArray(makeChapters(unpackFolder(), std::move(contents.chapters)));
+}
+
+std::optional<std::vector<std::string>> EPub::picturesShownBy(const std::string& folder, const std::string& chapter) {
+    const auto file = insideUnpackFolder(folder, chapter);
+    if (!file) return std::nullopt;
+    auto doc = xml::Document::parseFile(*file);
+    if (!doc) return std::nullopt;
+    std::vector<std::string> pictures;
+    auto take = [&](const std::string& from, const std::string& address) {
+        auto inside = resolveReference(from, address);
+        if (!inside) return;
+        auto path = Files::mediaPath(folder, *inside);
+        if (path && std::find(pictures.begin(), pictures.end(), *path) == pictures.end()) pictures.push_back(*path);
+    };
+    const std::string here = folderOf(chapter);
+    xml::XPath xpath(*doc);
+    for (const xml::Node& attribute :
+         xpath.all("//@src | //@poster | //*[local-name()='object']/@data | "
+                   "//*[local-name()='image' or local-name()='feImage']/@*[local-name()='href']"))
+        take(here, collapseBlanks(attribute.stringValue()));
+    for (const xml::Node& attribute : xpath.all("//@srcset"))
+        for (const std::string& address : srcsetUrls(attribute.stringValue())) take(here, address);
+    for (const xml::Node& style : xpath.all("//@style | //*[local-name()='style']"))
+        for (const std::string& address : cssUrls(style.stringValue())) take(here, address);
+    // A linked style sheet's addresses are its own folder's.
+    for (const xml::Node& link : xpath.all("//*[local-name()='link'][contains(concat(' ', "
+                                           "normalize-space(@rel), ' '), ' stylesheet ')]/@href")) {
+        const std::string sheet = here + collapseBlanks(link.stringValue());
+        auto sheetFile = insideUnpackFolder(folder, sheet);
+        auto css = sheetFile ? Files::readText(*sheetFile, kMaxStyleSheetBytes) : std::nullopt;
+        if (!css) continue;
+        for (const std::string& address : cssUrls(*css)) take(folderOf(sheet), address);
+    }
+    return pictures;
+}
+
+bool EPub::fixesPageSize(const std::string& path) {
+    if (path.empty()) return false;
+    auto text = Files::readText(path, xml::kMaxInputBytes);
+    // Most documents have no viewport: they are not parsed.
+    if (!text || lowerAscii(*text).find("viewport") == std::string::npos) return false;
+    auto doc = xml::Document::parse(*text);
+    if (!doc) return false;
+    xml::XPath xpath(*doc);
+    auto content = xpath.first("(//*[local-name()='meta'][@name='viewport'])[1]/@content");
+    if (!content) return false;
+    const std::string value = content->stringValue();
+    return viewportGives(value, "width") && viewportGives(value, "height");
+}
+
+std::vector<std::string> EPub::fixedPagePicturesIn(const std::string& folder,
+                                                   const std::vector<std::pair<std::string, bool>>& chapters) {
+    // Only a book with fixed pages has its documents read for their
+    // pictures.
+    if (std::none_of(chapters.begin(), chapters.end(), [](const auto& chapter) { return chapter.second; })) return {};
+    std::vector<std::string> fixedShow, otherShow;
+    for (const auto& [chapter, fixed] : chapters) {
+        auto pictures = picturesShownBy(folder, chapter);
+        if (!pictures) continue;
+        auto& into = fixed ? fixedShow : otherShow;
+        into.insert(into.end(), pictures->begin(), pictures->end());
+    }
+    std::vector<std::string> only;
+    for (const std::string& picture : fixedShow)
+        if (std::find(otherShow.begin(), otherShow.end(), picture) == otherShow.end() &&
+            std::find(only.begin(), only.end(), picture) == only.end())
+            only.push_back(picture);
+    return only;
 }
 
 std::vector<base::Strong<Chapter>> EPub::makeChapters(const std::string& folder, std::vector<ChapterSource> sources) {
@@ -416,7 +560,10 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
     for (const xml::Node& meta : opf.all("//opf:metadata/opf:meta[@property='rendition:layout']"))
         fixedPackage = collapseBlanks(meta.stringValue()) == "pre-paginated";
 
-    // The spine: one chapter per itemref, in document order.
+    // The spine: one chapter per itemref, in document order. Each file's
+    // name as the package gives it, and whether it is a fixed page, tell
+    // which pictures only fixed pages show.
+    std::vector<std::pair<std::string, bool>> shown;
     for (const xml::Node& itemref : opf.all("//opf:itemref")) {
         ChapterSource chapter;
         chapter.fixedLayout = fixedPackage;
@@ -434,7 +581,10 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
             if (t != titles.end()) chapter.title = t->second;
         }
         chapter.text = Chapter::plainTextOf(chapter.path);
+        if (!chapter.path.empty())
+            shown.emplace_back(packageFolder + found->second, chapter.fixedLayout || fixesPageSize(chapter.path));
         contents.chapters.push_back(std::move(chapter));
     }
+    contents.fixedPagePictures = fixedPagePicturesIn(folder, shown);
     return contents;
 }

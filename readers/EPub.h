@@ -77,6 +77,9 @@ public:
     std::string unpackFolder() const;
     // The pictures the package lists, as paths inside the unpack folder.
     const std::vector<std::string>& picturePaths() const { return picturePaths_; }
+    // The pictures that only chapters of fixed pages show (see
+    // fixedPagePicturesIn), as paths inside the unpack folder.
+    const std::vector<std::string>& fixedPagePictures() const { return fixedPagePictures_; }
     // Who hears the answer to the alert of a book that cannot be opened;
     // set before the opening.
     void setAlertDelegate(std::weak_ptr<ui::AlertDelegate> delegate) { alertDelegate_ = std::move(delegate); }
@@ -118,7 +121,25 @@ public:
         bool calledOff = false;
         std::vector<ChapterSource> chapters;
         std::vector<std::string> pictures;
+        std::vector<std::string> fixedPagePictures;
     };
+
+    // The files a chapter's document shows as pictures or backgrounds
+    // (images, posters, objects, the url()s of its style attributes, style
+    // elements and linked style sheets), as paths inside the unpack folder,
+    // each once; its file is `chapter` (relative to the unpack folder, as
+    // the package names it). None when the document cannot be read as XML.
+    static std::optional<std::vector<std::string>> picturesShownBy(const std::string& folder,
+                                                                   const std::string& chapter);
+    // The document of the chapter's file fixes its page size: its viewport
+    // gives a width and a height (it is then laid out as one fixed page).
+    static bool fixesPageSize(const std::string& path);
+    // Of the spine's chapters (the path of each relative to the unpack
+    // folder, and whether it is a fixed page), the files that chapters of
+    // fixed pages show and no other chapter does. A fixed page is zoomed
+    // whole into the window, so its pictures keep their size.
+    static std::vector<std::string> fixedPagePicturesIn(const std::string& folder,
+                                                        const std::vector<std::pair<std::string, bool>>& chapters);
 
 private:
     struct Copy;
@@ -139,6 +160,7 @@ private:
 
     std::vector<base::Strong<Chapter>> spineArray_;
     std::vector<std::string> picturePaths_;
+    std::vector<std::string> fixedPagePictures_;
     std::string epubFilePath_;
     int curBookIndex_ = 0;
     std::shared_ptr<Copy> copy_;

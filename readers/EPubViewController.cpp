@@ -271,7 +271,8 @@ void EPubViewController::epubOpened() {
 
 void EPubViewController::shrinkImages() {
     // The pictures of "OEBPS/Images/" and every JPEG or PNG picture the
-    // package lists, wherever it lies in the unpack folder.
+    // package lists, wherever it lies in the unpack folder, but those only
+    // fixed pages show.
     const std::string root = loadedEpub->unpackFolder();
     std::vector<std::string> pictures;
     const std::string folder = root + "/OEBPS/Images/";
@@ -282,6 +283,12 @@ void EPubViewController::shrinkImages() {
     }
     for (const std::string& path : loadedEpub->picturePaths())
         if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) pictures.push_back(path);
+    // A fixed page is zoomed whole into the window: the pictures only fixed
+    // pages show keep their size, or they would be made smaller twice.
+    const auto& fixedOnly = loadedEpub->fixedPagePictures();
+    std::erase_if(pictures, [&](const std::string& path) {
+        return std::find(fixedOnly.begin(), fixedOnly.end(), path) != fixedOnly.end();
+    });
     if (pictures.empty()) return;
     curContentViewController->view();
     const gfx::Rect frame = curContentViewController->curWebView()->frame();

@@ -1145,3 +1145,59 @@ TEST_F(EPubScreenTest, PicturesTheManifestListsShrinkWhereverTheyLie) {
     }
     ui::Device::current().useProfile("tablet");
 }
+
+
+// A fixed page is zoomed whole into the window: the pictures only fixed
+// pages show (a pre-paginated chapter's, or a chapter whose viewport fixes
+// its size) keep their size; those a reflowable chapter shows too, by any
+// markup or style sheet, and those no chapter shows are shrunk as before.
+TEST_F(EPubScreenTest, PicturesOnlyFixedPagesShowKeepTheirSize) {
+    std::vector<std::uint32_t> pixels(1200u * 1600u, 0xff3366ccu);
+    const auto png = gfx::ImageCodec::encodePng({1200, 1600}, pixels.data(), 1200 * 4);
+    const std::string picture(png.begin(), png.end());
+    auto fixedPage = [](const std::string& viewport, const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+               "<title>p</title>" + viewport + "</head><body>" + body + "</body></html>";
+    };
+    const std::string viewport = "<meta name=\"viewport\" content=\"width=1200, height=1600\"/>";
+    const std::string opf = epubtest::packageXml(
+        "<item id=\"c0\" href=\"Text/c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"Text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>",
+        "<itemref idref=\"c0\" properties=\"rendition:layout-pre-paginated\"/><itemref idref=\"c1\"/>"
+        "<itemref idref=\"c2\"/>");
+    const std::string path = dir.sub("fixed-pictures.epub");
+    ASSERT_TRUE(epubtest::writeEpub(
+        path, {{"META-INF/container.xml", epubtest::containerXml()},
+               {"OEBPS/content.opf", opf},
+               // Pre-paginated by the package, with a picture of no given size.
+               {"OEBPS/Text/c0.xhtml", fixedPage("", "<img src=\"../Images/comic.png\" alt=\"\"/>"
+                                                     "<img src=\"../Images/shared.png\" alt=\"\"/>")},
+               {"OEBPS/Text/c1.xhtml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+                "<body><p><img src=\"../Images/plate.png\" alt=\"\"/></p></body></html>"},
+               // Fixed by its own viewport, its picture a background.
+               {"OEBPS/Text/c2.xhtml",
+                fixedPage(viewport, "<div style=\"background: url('../Images/painting%20one.png')\">x</div>")},
+               {"OEBPS/Styles/book.css", "body { background-image: url( \"../Images/shared.png\" ); }"},
+               {"OEBPS/Images/comic.png", picture},
+               {"OEBPS/Images/painting one.png", picture},
+               {"OEBPS/Images/plate.png", picture},
+               {"OEBPS/Images/shared.png", picture},
+               {"OEBPS/Images/unused.png", picture}}));
+    auto screen = open(path, {1, 1, 1});
+    const std::string images = screen->getLoadedEpub()->unpackFolder() + "/OEBPS/Images/";
+    // The tablet's page web view is 728 x 862: a shrunk picture is 647 x 862.
+    struct Case { const char* name; int w; int h; };
+    for (const Case& c : {Case{"comic.png", 1200, 1600}, Case{"painting one.png", 1200, 1600},
+                          Case{"plate.png", 647, 862}, Case{"shared.png", 647, 862}, Case{"unused.png", 647, 862}}) {
+        auto bytes = base::Files::readBytes(images + c.name);
+        ASSERT_TRUE(bytes) << c.name;
+        auto size = gfx::ImageCodec::probe(bytes->data(), bytes->size());
+        ASSERT_TRUE(size) << c.name;
+        EXPECT_EQ(size->width, c.w) << c.name;
+        EXPECT_EQ(size->height, c.h) << c.name;
+    }
+}

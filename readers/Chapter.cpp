@@ -263,17 +263,20 @@ void Chapter::runScripts(unsigned generation) {
     if (generation != generation_ || !webView_) return;
     // The scripts go out together and run in order; the layout script's
     // answer tells the paging axis, and the last one's the scroll width.
+    // The layout and the measure run in the view's own script world, where
+    // nothing the document's scripts redefine (its extent, its boxes) is
+    // seen: the count is what the engine laid out.
     vertical_ = false;
     fixedPage_ = false;
     const std::size_t layout = scripts_.size() - 2;
     for (std::size_t i = 0; i < layout; ++i) webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
-    webView_->evaluate(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
+    webView_->evaluateIsolated(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
         self->vertical_ = axis == kVerticalAxis;
         self->fixedPage_ = axis == kFixedPage;
     });
-    webView_->evaluate(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
+    webView_->evaluateIsolated(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
         auto self = weak.lock();
         if (!self || generation != self->generation_ || !self->webView_) return;
         if (self->fixedPage_) {
@@ -288,7 +291,7 @@ void Chapter::runScripts(unsigned generation) {
         }
         // Paged top to bottom: the pages are the scroll height over the
         // window height.
-        self->webView_->evaluate("document.documentElement.scrollHeight",
+        self->webView_->evaluateIsolated("document.documentElement.scrollHeight",
                                  [weak, generation](std::optional<std::string> height) {
                                      auto again = weak.lock();
                                      if (again && generation == again->generation_ && again->webView_)
@@ -312,9 +315,9 @@ int Chapter::addPages(int total, int pages) {
 }
 
 void Chapter::count(const std::optional<std::string>& extent, unsigned generation) {
-    // The extent is the document's own answer, which its scripts can
-    // change: whatever it says, a laid-out chapter has at least one page
-    // and no more than its file can fill.
+    // The extent is measured out of the document's scripts' reach; still,
+    // a laid-out chapter has at least one page and no more than its file
+    // can fill.
     // A last page that the text only partly fills is a page too (less a
     // pixel of rounding).
     const int scrolled = extent ? base::readInt(*extent) : 0;

@@ -5,7 +5,8 @@
 //
 // Pagination lays the file out in an off-screen web view whose document is
 // cut into columns exactly one window wide and one window high; the scroll
-// width over the window width is the page count. The answer comes later,
+// width over the window width is the page count, measured in the view's own
+// script world, so that no script of the document sets it. The answer comes later,
 // through the delegate, also when the load fails (the count then stays as
 // it was), so whoever paginates chapter after chapter always goes on. A
 // chapter the engine has not laid out and counted within kLoadTimeLimit
@@ -100,6 +101,9 @@ public:
     // The script also gives the text of Chinese, Japanese and Korean
     // characters the reader's own CJK faces after the book's own fonts, and
     // leaves room at the end of a vertical line for ink past a glyph's box.
+    // It is run with the view's evaluateIsolated, out of the reach of the
+    // document's scripts (which could otherwise change the boxes and
+    // extents it reads), by the chapter, the page and the search alike.
     static std::string pageLayoutScript(double width, double height, bool fixedLayout = false);
     // The reader's CJK faces, by family name without the region ("JP",
     // "KR", "SC", "TC" or "HK", from the document's language; "JP" without

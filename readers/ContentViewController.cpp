@@ -193,8 +193,11 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, std::si
             curWebView_->evaluate(scripts[i], [](std::optional<std::string>) {});
             continue;
         }
-        curWebView_->evaluate(scripts[i], [weak = weakSelf<ContentViewController>(),
-                                           generation](std::optional<std::string> axis) {
+        // The layout runs where the document's scripts cannot reach, as it
+        // does when the chapter is counted, so that the page is laid out as
+        // it was counted.
+        curWebView_->evaluateIsolated(scripts[i], [weak = weakSelf<ContentViewController>(),
+                                                   generation](std::optional<std::string> axis) {
             auto self = weak.lock();
             if (self && generation == self->generation_) self->vertical_ = axis == Chapter::kVerticalAxis;
         });

@@ -146,7 +146,8 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     fixedPage_ = false;
     for (const std::string& script : Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize()))
         view.evaluate(script, [](std::optional<std::string>) {});
-    view.evaluate(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()),
+    // The layout runs in the view's own script world, as for the count.
+    view.evaluateIsolated(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()),
                   [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> axis) {
                       auto self = weak.lock();
                       if (!self || generation != self->generation_) return;

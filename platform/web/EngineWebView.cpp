@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace web {
@@ -80,6 +84,7 @@ public:
     void stopLoading() override;
     bool isLoading() const override { return loading_; }
     void evaluate(const std::string& script, EvaluateCallback callback) override;
+    void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
     void setTextZoom(double zoom) override;
 
@@ -109,6 +114,18 @@ private:
     void navigate(const std::string& address, unsigned generation);
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
+    // Sends a script's commands now, or, while the view's own script world
+    // is being made, once it is (so that scripts run in the order asked).
+    void inOrder(std::function<void()> send);
+    // Runs a script in the page's main world (context 0) or in the context
+    // given, and answers as evaluate does.
+    void runScript(const std::string& script, int context, EvaluateCallback callback);
+    // The view's own world is gone with its document: the next isolated
+    // script makes a new one.
+    void forgetWorld() {
+        worldContext_ = 0;
+        ++worldEpoch_;
+    }
     void fulfillFromFile(const std::string& requestId, const LocalDocument& doc, const std::string& path);
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
@@ -117,9 +134,14 @@ private:
     void forgetScroll() {
         awaitedScroll_.reset();
         shownScroll_.reset();
+        pageScroll_.reset();
+        awaitingFresh_ = false;
         ++pictureRequest_;
     }
     void scrolledTo(double x, double y);
+    // The scripts asked so far have all answered: a picture of the page as
+    // they left it is taken.
+    void pictureAfterScripts();
     void showFrame(const Json& params);
     Json metrics() const;
 
@@ -135,6 +157,7 @@ private:
     std::optional<LocalDocument> local_;
     bool loading_ = false;
     bool started_ = false;
+    std::string frameId_;                     // the page's main frame
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
     unsigned generation_ = 0;
@@ -145,6 +168,14 @@ private:
     // page's main frame showed another).
     unsigned documents_ = 0;
     unsigned goneBelow_ = 0;
+
+    // The view's own script world in the shown document (its execution
+    // context, 0 while there is none), the count of the documents it was
+    // made for, and the scripts held back while it is being made.
+    int worldContext_ = 0;
+    unsigned worldEpoch_ = 0;
+    bool makingWorld_ = false;
+    std::vector<std::function<void()>> afterWorld_;
 
     // The page's pictures: where the page was scrolled in the one shown, and
     // whether the view waits for one taken where the page is now scrolled
@@ -157,7 +188,14 @@ private:
     };
     std::optional<Scroll> shownScroll_;
     std::optional<Scroll> awaitedScroll_;
+    // Where the page was last known to be scrolled.
+    std::optional<Scroll> pageScroll_;
     unsigned pictureRequest_ = 0;
+    // Scripts sent while pictures are shown that have not all answered yet,
+    // and whether the picture taken after them is awaited (pictures that
+    // come meanwhile may have been taken before they ran: not shown).
+    unsigned scriptsAnswering_ = 0;
+    bool awaitingFresh_ = false;
 };
 
 Json EngineWebView::metrics() const {
@@ -285,6 +323,14 @@ void EngineWebView::detachAll(bool tellQueued) {
     sessionId_.clear();
     targetId_.clear();
     contextId_.clear();
+    frameId_.clear();
+    forgetWorld();
+    // Scripts held for a world of the page gone are answered (with none:
+    // there is no page to run them).
+    makingWorld_ = false;
+    auto held = std::move(afterWorld_);
+    afterWorld_.clear();
+    for (auto& send : held) send();
     auto work = std::move(queued_);
     queued_.clear();
     if (tellQueued)
@@ -306,6 +352,7 @@ void EngineWebView::load(const std::string& url) {
     setUrl(url);
     forgetScroll();
     goneBelow_ = ++documents_;
+    forgetWorld();
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
@@ -368,6 +415,8 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                               view->endLoad(generation, errorCodeFor(errorText), errorText);
                               return;
                           }
+                          if (auto frame = result->value("frameId", std::string()); !frame.empty())
+                              view->frameId_ = frame;
                           // A move inside the same document loads nothing more.
                           std::string loader = result->value("loaderId", std::string());
                           view->expectedLoader_ = loader;
@@ -419,54 +468,132 @@ void EngineWebView::evaluate(const std::string& script, EvaluateCallback callbac
             if (callback) callback(std::nullopt);
             return;
         }
-        // A script may scroll the page. While the view shows the page's
-        // pictures, where it is scrolled is asked right after the script and
-        // known before whoever asked hears the answer, so that the picture
-        // shown by then is not one taken before the scroll.
-        const bool askScroll = self->screencasting();
-        auto answer = std::make_shared<std::optional<std::string>>();
-        self->command("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
-                      [answer, callback, askScroll](const std::optional<Json>& result, const std::string&) {
-                          if (result && !result->contains("exceptionDetails")) {
-                              Json remote = result->value("result", Json::object());
-                              if (remote.value("type", std::string()) != "undefined") *answer = answerText(remote);
-                          }
-                          if (!askScroll && callback) callback(*answer);
-                      });
-        if (!askScroll) return;
-        self->command("Runtime.evaluate", {{"expression", "[window.scrollX, window.scrollY]"}, {"returnByValue", true}},
-                      [weak, answer, callback](const std::optional<Json>& result, const std::string&) {
-                          auto view = weak.lock();
-                          Json at = result ? result->value("result", Json::object()).value("value", Json()) : Json();
-                          if (view && at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
-                              view->scrolledTo(at[0].get<double>(), at[1].get<double>());
-                          if (callback) callback(*answer);
-                      });
+        self->inOrder([weak, script, callback] {
+            if (auto view = weak.lock()) view->runScript(script, 0, callback);
+            else if (callback) callback(std::nullopt);
+        });
     });
 }
 
+// The view's own world is made once per document, by the first isolated
+// script that needs it; scripts asked meanwhile wait for it, in order.
+void EngineWebView::evaluateIsolated(const std::string& script, EvaluateCallback callback) {
+    auto weak = weakSelf<EngineWebView>();
+    withSession([weak, script, callback = std::move(callback)](bool ready) {
+        auto self = weak.lock();
+        if (!self || !ready) {
+            if (callback) callback(std::nullopt);
+            return;
+        }
+        self->inOrder([weak, script, callback] {
+            auto view = weak.lock();
+            if (!view) {
+                if (callback) callback(std::nullopt);
+                return;
+            }
+            if (view->worldContext_ != 0) {
+                view->runScript(script, view->worldContext_, callback);
+                return;
+            }
+            view->makingWorld_ = true;
+            const unsigned epoch = view->worldEpoch_;
+            const std::string frame = view->frameId_.empty() ? view->targetId_ : view->frameId_;
+            view->command("Page.createIsolatedWorld",
+                          {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
+                          [weak, script, callback, epoch](const std::optional<Json>& made, const std::string& error) {
+                              auto self = weak.lock();
+                              if (!self) {
+                                  if (callback) callback(std::nullopt);
+                                  return;
+                              }
+                              const int context = made ? made->value("executionContextId", 0) : 0;
+                              if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
+                              if (epoch == self->worldEpoch_) self->worldContext_ = context;
+                              if (context != 0) self->runScript(script, context, callback);
+                              else if (callback) callback(std::nullopt);
+                              if (!self->makingWorld_) return;
+                              self->makingWorld_ = false;
+                              auto held = std::move(self->afterWorld_);
+                              self->afterWorld_.clear();
+                              for (auto& send : held) self->inOrder(std::move(send));
+                          });
+        });
+    });
+}
+
+void EngineWebView::inOrder(std::function<void()> send) {
+    if (makingWorld_) {
+        afterWorld_.push_back(std::move(send));
+        return;
+    }
+    send();
+}
+
+void EngineWebView::runScript(const std::string& script, int context, EvaluateCallback callback) {
+    // A script may scroll the page or change how it looks. While the view
+    // shows the page's pictures, where it is scrolled is asked right after
+    // the script and known before whoever asked hears the answer, so that
+    // the picture shown by then is not one taken before the scroll; and
+    // once the scripts asked have all answered, a picture of the page as
+    // they left it is taken.
+    auto weak = weakSelf<EngineWebView>();
+    const bool askScroll = screencasting();
+    if (askScroll) ++scriptsAnswering_;
+    auto answer = std::make_shared<std::optional<std::string>>();
+    Json params = {{"expression", script}, {"returnByValue", true}};
+    if (context != 0) params["contextId"] = context;
+    command("Runtime.evaluate", std::move(params),
+            [answer, callback, askScroll](const std::optional<Json>& result, const std::string&) {
+                if (result && !result->contains("exceptionDetails")) {
+                    Json remote = result->value("result", Json::object());
+                    if (remote.value("type", std::string()) != "undefined") *answer = answerText(remote);
+                }
+                if (!askScroll && callback) callback(*answer);
+            });
+    if (!askScroll) return;
+    command("Runtime.evaluate", {{"expression", "[window.scrollX, window.scrollY]"}, {"returnByValue", true}},
+            [weak, answer, callback](const std::optional<Json>& result, const std::string&) {
+                auto view = weak.lock();
+                Json at = result ? result->value("result", Json::object()).value("value", Json()) : Json();
+                if (view && at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
+                    view->scrolledTo(at[0].get<double>(), at[1].get<double>());
+                if (view && view->scriptsAnswering_ > 0 && --view->scriptsAnswering_ == 0) view->pictureAfterScripts();
+                if (callback) callback(*answer);
+            });
+}
+
 // The page is scrolled to (x, y): unless the picture shown was taken there,
-// it is taken away, and the next one taken there is shown. Pictures of the
-// page come when it changes, and the engine drops those it takes while
-// earlier ones wait to be acknowledged: a new one is asked for, so that one
-// comes even when the page changes no more.
+// it is taken away until one taken there comes.
 void EngineWebView::scrolledTo(double x, double y) {
     const Scroll now{x, y};
+    pageScroll_ = now;
     if (awaitedScroll_ ? *awaitedScroll_ == now : shownScroll_ && *shownScroll_ == now) return;
     awaitedScroll_ = now;
     layer()->setContents(nullptr);
+}
+
+// Pictures of the page come when it changes, but the engine drops those it
+// takes while earlier ones wait to be acknowledged, and sends none again
+// once the page changes no more: a page restyled or scrolled while its
+// pictures waited would go on showing how it was. So once the scripts have
+// answered, a picture is asked for, and until it comes no other is shown
+// (one that comes meanwhile may have been taken before the scripts ran).
+void EngineWebView::pictureAfterScripts() {
+    if (!screencasting()) return;
+    awaitingFresh_ = true;
     const unsigned request = ++pictureRequest_;
     command("Page.captureScreenshot", {{"format", "png"}},
-            [weak = weakSelf<EngineWebView>(), request, now](const std::optional<Json>& result, const std::string&) {
+            [weak = weakSelf<EngineWebView>(), request](const std::optional<Json>& result, const std::string&) {
                 auto self = weak.lock();
-                if (!self || request != self->pictureRequest_ || !self->awaitedScroll_ || !self->screencasting())
-                    return;
-                auto picture = result ? pictureFromBase64(result->value("data", Json())) : nullptr;
+                if (!self || request != self->pictureRequest_) return;
                 // Without it, the next picture that comes is shown.
+                self->awaitingFresh_ = false;
+                const std::optional<Scroll> at = self->pageScroll_;
                 self->awaitedScroll_.reset();
-                if (!picture) return;
+                auto picture = result ? pictureFromBase64(result->value("data", Json())) : nullptr;
+                if (!picture || !self->screencasting()) return;
                 self->layer()->setContents(picture);
-                self->shownScroll_ = now;
+                self->shownScroll_ = at;
             });
 }
 
@@ -478,8 +605,9 @@ void EngineWebView::showFrame(const Json& params) {
     if (metadata.is_object() && metadata.contains("scrollOffsetX") && metadata["scrollOffsetX"].is_number() &&
         metadata.contains("scrollOffsetY") && metadata["scrollOffsetY"].is_number())
         at = Scroll{metadata["scrollOffsetX"].get<double>(), metadata["scrollOffsetY"].get<double>()};
-    // While a picture taken where the page now is is awaited, others are
-    // not shown.
+    // While the picture taken after the last scripts is awaited, or one
+    // taken where the page now is, others are not shown.
+    if (awaitingFresh_) return;
     if (awaitedScroll_ && !(at && *at == *awaitedScroll_)) return;
     awaitedScroll_.reset();
     ++pictureRequest_;
@@ -569,9 +697,13 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         if (loadedLoaders_.size() > 8) loadedLoaders_.erase(loadedLoaders_.begin());
     } else if (method == "Page.frameNavigated") {
         // Another document in the main frame: what the ones before it asked
-        // for is not wanted any more.
-        Json frame = params.value("frame", Json::object());
-        if (frame.is_object() && !frame.contains("parentId")) goneBelow_ = documents_;
+        // for is not wanted any more, and the view's world was the old one's.
+        const Json frame = params.value("frame", Json::object());
+        if (frame.is_object() && !frame.contains("parentId")) {
+            goneBelow_ = documents_;
+            frameId_ = frame.value("id", frameId_);
+            forgetWorld();
+        }
     } else if (method == "Page.screencastFrame") {
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
         showFrame(params);

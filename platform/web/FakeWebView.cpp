@@ -128,6 +128,11 @@ void FakeWebView::evaluate(const std::string& script, EvaluateCallback callback)
                                        [callback = std::move(callback), answer] { if (callback) callback(answer); });
 }
 
+void FakeWebView::evaluateIsolated(const std::string& script, EvaluateCallback callback) {
+    isolatedScripts_.push_back(script);
+    evaluate(script, std::move(callback));
+}
+
 void FakeWebView::snapshot(SnapshotCallback callback) {
     gfx::ImagePtr image = state().snapshotImage;
     base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(),

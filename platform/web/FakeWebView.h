@@ -11,7 +11,8 @@
 //     didFailLoad at once, and drops one that had not started yet;
 //   - evaluate answers on the next turn from the table of answers keyed by
 //     the script's exact text, else by the longest key the script begins
-//     with, else with none;
+//     with, else with none; evaluateIsolated answers alike, and its scripts
+//     are recorded among the others and also apart;
 //   - snapshot answers on the next turn with the picture set for snapshots;
 //   - the touch phases it gets are recorded.
 // Main thread only; base::resetForTests uninstalls it.
@@ -49,11 +50,14 @@ public:
     void stopLoading() override;
     bool isLoading() const override { return pending_ != Pending::None; }
     void evaluate(const std::string& script, EvaluateCallback callback) override;
+    void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
 
     // What was asked of this view, in order.
     const std::vector<std::string>& loads() const { return loads_; }
     const std::vector<std::string>& scripts() const { return scripts_; }
+    // Those of the scripts that ran in the view's own script world.
+    const std::vector<std::string>& isolatedScripts() const { return isolatedScripts_; }
     int stopCount() const { return stops_; }
     // The touch phases the view got, in order ("began", "moved", "ended",
     // "cancelled").
@@ -73,6 +77,7 @@ private:
 
     std::vector<std::string> loads_;
     std::vector<std::string> scripts_;
+    std::vector<std::string> isolatedScripts_;
     int stops_ = 0;
     std::vector<std::string> touchPhases_;
     Pending pending_ = Pending::None;

@@ -15,7 +15,13 @@
 // the main thread, in the order of the requests; the answer is the result as
 // text (a string as it is, a number or boolean as written, anything else as
 // JSON), or none when the script failed, gave undefined, or no document was
-// there. snapshot answers with a picture of what the view shows (none when
+// there. evaluateIsolated runs a script as evaluate does, in the same order
+// with evaluate's scripts, but in a script world of the view's own over the
+// shown document: it reads and changes the same document (its elements,
+// styles and layout), while the document's scripts, their globals and
+// whatever they redefine on the document's objects and prototypes, are out
+// of its sight, so what it measures is what the engine laid out. snapshot
+// answers with a picture of what the view shows (none when
 // nothing is shown).
 //
 // What the page shows becomes the view's picture, except while the view is
@@ -85,6 +91,7 @@ public:
 
     using EvaluateCallback = std::function<void(std::optional<std::string>)>;
     virtual void evaluate(const std::string& script, EvaluateCallback callback) = 0;
+    virtual void evaluateIsolated(const std::string& script, EvaluateCallback callback) = 0;
     using SnapshotCallback = std::function<void(gfx::ImagePtr)>;
     virtual void snapshot(SnapshotCallback callback) = 0;
 

@@ -1,11 +1,14 @@
 // The EPUB reader's chapters and pages laid out by the real browser engine:
 // pagination in columns one window wide, the text size changing the layout,
 // the search marks and their positions, and the page scroll.
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PageViewController.h"
 #include "platform/web/Browser.h"
 #include "platform/web/WebView.h"
 #include "readers/Chapter.h"
@@ -26,10 +29,13 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -823,6 +829,43 @@ TEST_F(EpubEngineTest, AChapterWhoseStyleSheetIsMissingStillPaginates) {
     EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width);
 }
 
+// A chapter whose scripts redefine the extents and boxes its document
+// answers (on the prototypes or on the root itself), written sideways or
+// vertically, with a picture wider than the window: it counts the pages it
+// counts without the redefinitions, and a page of it is laid out the same.
+TEST_F(EpubEngineTest, AChapterThatRedefinesItsExtentCountsAsWithoutIt) {
+    std::vector<std::uint32_t> pixels(900u * 120u, 0xff3366ccu);
+    const auto png = gfx::ImageCodec::encodePng({900, 120}, pixels.data(), 900 * 4);
+    const std::string onPrototypes =
+        "<script>Object.defineProperty(Element.prototype, 'scrollWidth', {get: function () { return 2147483647; }});"
+        "Object.defineProperty(Element.prototype, 'scrollHeight', {get: function () { return 2147483647; }});"
+        "Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 0, right: 0, bottom: 0, "
+        "width: 0, height: 0, x: 0, y: 0}; };</script>";
+    const std::string onTheRoot =
+        "<script>var r = document.documentElement;"
+        "Object.defineProperty(r, 'scrollWidth', {get: function () { return 2147483647; }});"
+        "Object.defineProperty(r, 'scrollHeight', {get: function () { return 2147483647; }});"
+        "HTMLImageElement.prototype.getBoundingClientRect = function () { return {width: 1, height: 1}; };</script>";
+    auto chapter = [&](const std::string& script, bool vertical) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"" +
+               std::string(vertical ? " style=\"writing-mode: vertical-rl\"" : "") + "><head><title>X</title>" +
+               script + "</head><body>" + paragraphs(12) + "<p><img src=\"../Images/wide.png\" alt=\"\"/></p>" +
+               paragraphs(12) + "</body></html>";
+    };
+    struct Case { const char* name; bool vertical; };
+    const Case cases[] = {{"sideways", false}, {"vertical", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto book = openBook({chapter("", c.vertical), chapter(onPrototypes, c.vertical), chapter(onTheRoot, c.vertical)},
+                             {{"OEBPS/Images/wide.png", std::string(png.begin(), png.end())}});
+        const gfx::Rect window(0, 0, 400, 300);
+        const int plain = paginate(*book, 0, window, 100);
+        ASSERT_GT(plain, 2);
+        EXPECT_EQ(paginate(*book, 1, window, 100), plain) << "redefined on the prototypes";
+        EXPECT_EQ(paginate(*book, 2, window, 100), plain) << "redefined on the root";
+    }
+}
+
 // Whatever the chapter's first style sheet is (none, a plain one, an
 // alternate one, one for print, or a link to a file that is not there), the
 // reader's rules apply: each chapter counts the pages the plain one does,
@@ -1239,4 +1282,163 @@ TEST_F(EpubEngineTest, TheHighlighterMeasuresOnlyOnceEveryHitIsMarked) {
     std::string expected = "[";
     for (int i = 0; i < hits; ++i) expected += (i ? "," : "") + std::to_string(hits);
     EXPECT_EQ(*seen, expected + "]");
+}
+
+namespace {
+
+// A painting page of a fixed size: a picture 1024 x 697, red on its left
+// half and blue on its right, set 1024 pixels wide.
+std::string paintingPage() {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Painting</title><meta name=\"viewport\" content=\"width=1024,height=697\"/>"
+           "<style>body { margin: 0; } img { width: 1024px; }</style></head><body><img src=\"../Images/painting.png\" "
+           "alt=\"\"/></body></html>";
+}
+
+// Pixels of two pictures of the same size that differ (every fourth).
+int differingPixels(const gfx::Image& a, const gfx::Image& b) {
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (int py = 0; py < a.size().height; py += 4)
+        for (int px = 0; px < a.size().width; px += 4)
+            if (a.pixelAt(px, py) != b.pixelAt(px, py)) ++count;
+    return count;
+}
+
+} // namespace
+
+// Walking quickly and slowly through a book whose painting pages of a fixed
+// size alternate with chapters of text of several pages, while the main loop is
+// kept busy between turns (as a host drawing its window is): every page
+// shown is laid out (a painting zoomed to fit the window, a text in the
+// reader's columns) and the view shows it so, not a picture of the page as
+// it was before its layout.
+TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
+    std::vector<std::uint32_t> pixels(1024u * 697u);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 1024 < 512 ? 0xffff0000u : 0xff0000ffu;
+    const auto png = gfx::ImageCodec::encodePng({1024, 697}, pixels.data(), 1024 * 4);
+    std::vector<std::string> documents;
+    for (int i = 0; i < 4; ++i) {
+        documents.push_back(paintingPage());
+        documents.push_back(documentWith(paragraphs(30), false));
+    }
+    auto screen = openScreen(documents, {{"OEBPS/Images/painting.png", std::string(png.begin(), png.end())}},
+                             "walk.epub");
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    for (std::size_t c = 0; c < spine.size(); ++c) {
+        if (c % 2 == 0) ASSERT_EQ(spine[c]->pageCount(), 1) << c;
+        else ASSERT_GE(spine[c]->pageCount(), 2) << c;
+    }
+    const int total = screen->getTotalPagesCount();
+
+    auto checkShown = [&](const std::string& walk) {
+        ContentViewController* page = screen->shownPage();
+        ASSERT_TRUE(page);
+        SCOPED_TRACE(walk + ", page " + std::to_string(page->tag + 1));
+        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }, 20s));
+        spinUntil([] { return false; }, 1s);
+        web::WebView& view = *page->curWebView();
+        if (page->chapterIndex() % 2 == 0) {
+            EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "0.710938");
+        } else {
+            EXPECT_EQ(evaluate(view, "getComputedStyle(document.documentElement).columnWidth"),
+                      std::to_string(static_cast<int>(view.bounds().size.width)) + "px");
+            EXPECT_EQ(evaluate(view, "getComputedStyle(document.querySelector('p')).textAlign"), "justify");
+        }
+        auto shown = view.layer()->contents();
+        auto now = snapshot(view);
+        ASSERT_TRUE(shown && now);
+        EXPECT_EQ(differingPixels(*shown, *now), 0) << "the view shows the page as it is laid out";
+        if (page->chapterIndex() % 2 == 0) {
+            // The whole painting: both halves as wide, none cut off.
+            const auto [red, blue] = redAndBlue(*shown);
+            EXPECT_GT(red, 1000);
+            EXPECT_LT(std::abs(red - blue), red / 20);
+        }
+    };
+    // A turn, then the main loop kept busy: it turns only now and then, so
+    // that the pages' pictures wait to be acknowledged while they are laid
+    // out.
+    auto turn = [&](bool forward, int busyTurns) {
+        ASSERT_TRUE(screen->turnPage(forward));
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration);
+        for (int k = 0; k < busyTurns; ++k) {
+            std::this_thread::sleep_for(100ms);
+            base::RunLoop::main().runOneTurn();
+        }
+    };
+    checkShown("start");
+    // Quick: several turns before the pages are looked at.
+    for (int i = 0; i + 1 < total; ++i) {
+        turn(true, 2);
+        if (i % 3 == 2) checkShown("quick forward");
+    }
+    checkShown("quick forward");
+    for (int i = 0; i + 1 < total; ++i) {
+        turn(false, 2);
+        if (i % 3 == 2) checkShown("quick back");
+    }
+    checkShown("quick back");
+    // Slow: every page looked at after its turn.
+    for (int i = 0; i + 1 < total; ++i) {
+        turn(true, 8);
+        checkShown("slow forward");
+    }
+}
+
+// A pre-paginated page with a picture of no given size as large as its
+// viewport fills the page fitted into the window: the picture is not made
+// smaller first (the page is zoomed whole). A reflowable chapter's picture
+// of that size is shrunk to the window.
+TEST_F(EpubEngineScreenTest, APrePaginatedPictureFillsTheFittedPage) {
+    std::vector<std::uint32_t> pixels(1200u * 1600u, 0xff0000ffu);
+    const auto png = gfx::ImageCodec::encodePng({1200, 1600}, pixels.data(), 1200 * 4);
+    const std::string picture(png.begin(), png.end());
+    const std::string comic =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+        "<title>Comic</title><meta name=\"viewport\" content=\"width=1200, height=1600\"/><style>body { margin: 0; }"
+        " img { position: absolute; left: 0; top: 0; }</style></head><body><img src=\"../Images/comic.png\" "
+        "alt=\"\"/></body></html>";
+    const std::string plate = documentWith("<p><img src=\"../Images/plate.png\" alt=\"\"/></p>", false);
+    std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()},
+                                            {"OEBPS/Text/c0.xhtml", comic},
+                                            {"OEBPS/Text/c1.xhtml", plate},
+                                            {"OEBPS/Images/comic.png", picture},
+                                            {"OEBPS/Images/plate.png", picture}};
+    items.push_back({"OEBPS/content.opf",
+                     epubtest::packageXml("<item id=\"c0\" href=\"Text/c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                                          "<item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                          "<itemref idref=\"c0\" properties=\"rendition:layout-pre-paginated\"/>"
+                                          "<itemref idref=\"c1\"/>")});
+    const std::string path = dir.sub("comic.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, items));
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->view();
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/2");
+
+    auto page = screen->getCurContentViewController();
+    ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+    auto shot = snapshot(*page->curWebView());
+    ASSERT_TRUE(shot);
+    // The page is fitted into the 728 x 862 window: 1200 x 1600 at 862 / 1600
+    // is 646 x 862 from the top left, all of it picture.
+    const int fittedWidth = static_cast<int>(1200.0 * shot->size().height / 1600);
+    int inside = 0, covered = 0;
+    for (int py = 1; py < shot->size().height; py += 4)
+        for (int px = 1; px < fittedWidth - 1; px += 4) {
+            ++inside;
+            const std::uint32_t p = shot->pixelAt(px, py);
+            if ((p & 0xffu) > 0xc0u && ((p >> 16) & 0xffu) < 0x40u) ++covered;
+        }
+    EXPECT_GT(covered, inside * 98 / 100) << covered << " of " << inside;
+
+    const std::string images = screen->getLoadedEpub()->unpackFolder() + "/OEBPS/Images/";
+    auto probe = [&](const std::string& name) {
+        auto bytes = base::Files::readBytes(images + name);
+        return bytes ? gfx::ImageCodec::probe(bytes->data(), bytes->size()) : std::nullopt;
+    };
+    EXPECT_EQ(probe("comic.png"), (gfx::PixelSize{1200, 1600}));
+    EXPECT_EQ(probe("plate.png"), (gfx::PixelSize{647, 862}));
 }

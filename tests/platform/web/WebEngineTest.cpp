@@ -748,6 +748,95 @@ TEST_F(WebEngineTest, APageScrolledWhilePicturesWaitShowsWhereItWasScrolledTo) {
     }
 }
 
+// A script run in the view's own world sees the document as the engine laid
+// it out, whatever the page's scripts redefine, and changes the same
+// document; it keeps its place among the page's scripts, and each new
+// document gets a world of its own.
+TEST_F(WebEngineTest, AnIsolatedScriptSeesTheLayoutWhateverThePageRedefines) {
+    const std::string hostile =
+        "<html><body style='margin: 0'><div style='width: 1000px; height: 50px'>wide</div><script>"
+        "Object.defineProperty(Element.prototype, 'scrollWidth', {get: function () { return 2147483647; }});"
+        "Object.defineProperty(document.documentElement, 'scrollHeight', {get: function () { return -5; }});"
+        "Element.prototype.getBoundingClientRect = function () { return {width: 0, height: 0}; };"
+        "window.marker = 'page';"
+        "</script></body></html>";
+    write(book + "/a.html", hostile);
+    write(book + "/b.html", "<html><body style='margin: 0'><div style='width: 700px; height: 900px'>b</div></body></html>");
+    loadAndWait(fileUrl(book + "/a.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("document.documentElement.scrollWidth"), "2147483647");
+    EXPECT_EQ(evaluate("document.documentElement.scrollHeight"), "-5");
+
+    // Scripts asked together, alternately in the page's world and the view's
+    // own, answer in the order asked, each in its world.
+    std::vector<std::string> answers;
+    auto keep = [&](std::optional<std::string> answer) { answers.push_back(answer.value_or("<none>")); };
+    view->evaluateIsolated("document.documentElement.scrollWidth", keep);
+    view->evaluate("document.body.setAttribute('data-step', '1'); document.documentElement.scrollWidth", keep);
+    view->evaluateIsolated("document.body.setAttribute('data-step', document.body.getAttribute('data-step') + '2');"
+                           "document.documentElement.scrollHeight", keep);
+    view->evaluateIsolated("document.body.getBoundingClientRect().width + ',' + typeof window.marker", keep);
+    view->evaluate("document.body.getAttribute('data-step') + ',' + window.marker", keep);
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 5; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1000", "2147483647", "240", "320,undefined", "12,page"}));
+
+    // The next document has a world of its own.
+    loadAndWait(fileUrl(book + "/b.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    std::optional<std::string> height;
+    bool answered = false;
+    view->evaluateIsolated("document.documentElement.scrollHeight", [&](std::optional<std::string> answer) {
+        height = std::move(answer);
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
+    EXPECT_EQ(height, "900");
+}
+
+// A script that changes how the page looks without scrolling it (a style,
+// as a reader's layout sets) is shown once it has answered, even when the
+// engine dropped the page's pictures taken after the change: here the
+// pictures are acknowledged late (the main loop is busy elsewhere) while a
+// script restyles the page, and the page changes no more afterwards.
+TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
+    write(book + "/index.html",
+          "<html style='margin: 0'><body style='margin: 0'>"
+          "<div id='page' style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; "
+          "background: rgb(200, 0, 0)'></div>"
+          "<div id='blink' style='position: absolute; left: 0; top: 0; width: 8px; height: 8px'></div>"
+          "<script>window.blinking = false; var shade = 0;"
+          "function blink() { if (!blinking) return; shade = (shade + 37) % 256;"
+          "  document.getElementById('blink').style.background = 'rgb(0,' + shade + ',0)'; requestAnimationFrame(blink); }"
+          "</script></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    auto shows = [&](std::uint32_t colour) {
+        const auto& picture = view->layer()->contents();
+        return picture && picture->pixelAt(160, 120) == colour;
+    };
+    const std::uint32_t red = 0xffc80000u, blue = 0xff0000c8u;
+    ASSERT_TRUE(spinUntil([&] { return shows(red); }, 10s));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(evaluate("blinking = true; blink(); 1"), "1");
+        std::this_thread::sleep_for(400ms);
+        // It stops and changes its look in place; the main loop still does
+        // not turn for a while.
+        bool changed = false;
+        const bool toBlue = round % 2 == 0;
+        view->evaluate(std::string("blinking = false; document.getElementById('page').style.background = '") +
+                           (toBlue ? "rgb(0, 0, 200)" : "rgb(200, 0, 0)") + "'; 1",
+                       [&](std::optional<std::string> answer) { changed = answer == "1"; });
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(spinUntil([&] { return changed; }));
+        const std::uint32_t now = toBlue ? blue : red, before = toBlue ? red : blue;
+        EXPECT_TRUE(spinUntil([&] { return shows(now); }, 10s));
+        spinFor(500ms);
+        EXPECT_TRUE(shows(now));
+        EXPECT_FALSE(shows(before));
+    }
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

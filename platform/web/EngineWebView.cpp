@@ -557,7 +557,10 @@ void EngineWebView::runScript(const std::string& script, int context, EvaluateCa
                 Json at = result ? result->value("result", Json::object()).value("value", Json()) : Json();
                 if (view && at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
                     view->scrolledTo(at[0].get<double>(), at[1].get<double>());
-                if (view && view->scriptsAnswering_ > 0 && --view->scriptsAnswering_ == 0) view->pictureAfterScripts();
+                // (A page that gave no answer, its browser gone, has no
+                // picture to take: none is asked, which would start it again.)
+                if (view && view->scriptsAnswering_ > 0 && --view->scriptsAnswering_ == 0 && result)
+                    view->pictureAfterScripts();
                 if (callback) callback(*answer);
             });
 }

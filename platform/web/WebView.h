@@ -21,13 +21,16 @@
 // styles and layout), while the document's scripts, their globals and
 // whatever they redefine on the document's objects and prototypes, are out
 // of its sight, so what it measures is what the engine laid out. snapshot
-// answers with a picture of what the view shows (none when
-// nothing is shown).
+// answers with a picture of what the view shows (none when nothing is
+// shown).
 //
 // What the page shows becomes the view's picture, except while the view is
 // hidden itself: an off-screen layout costs no pictures. Once a script that
 // scrolled the page has answered, the view shows no picture taken before the
-// scroll: nothing until one taken where the page now is has come.
+// scroll: nothing until one taken where the page now is has come. Once the
+// scripts asked have all answered, a picture of the page as they left it
+// comes, also when they changed it without scrolling (a style, a layout),
+// and none that may have been taken before they ran is shown meanwhile.
 //
 // textZoom scales the document's text only (1 = as authored): a desktop
 // engine ignores the text-size-adjust rule, so a text-size setting maps here.

@@ -501,21 +501,21 @@ void EngineWebView::evaluateIsolated(const std::string& script, EvaluateCallback
             view->command("Page.createIsolatedWorld",
                           {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
                           [weak, script, callback, epoch](const std::optional<Json>& made, const std::string& error) {
-                              auto self = weak.lock();
-                              if (!self) {
+                              auto owner = weak.lock();
+                              if (!owner) {
                                   if (callback) callback(std::nullopt);
                                   return;
                               }
                               const int context = made ? made->value("executionContextId", 0) : 0;
                               if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
-                              if (epoch == self->worldEpoch_) self->worldContext_ = context;
-                              if (context != 0) self->runScript(script, context, callback);
+                              if (epoch == owner->worldEpoch_) owner->worldContext_ = context;
+                              if (context != 0) owner->runScript(script, context, callback);
                               else if (callback) callback(std::nullopt);
-                              if (!self->makingWorld_) return;
-                              self->makingWorld_ = false;
-                              auto held = std::move(self->afterWorld_);
-                              self->afterWorld_.clear();
-                              for (auto& send : held) self->inOrder(std::move(send));
+                              if (!owner->makingWorld_) return;
+                              owner->makingWorld_ = false;
+                              auto held = std::move(owner->afterWorld_);
+                              owner->afterWorld_.clear();
+                              for (auto& send : held) owner->inOrder(std::move(send));
                           });
         });
     });

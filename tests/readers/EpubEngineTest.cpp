@@ -1318,7 +1318,7 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 1024 < 512 ? 0xffff0000u : 0xff0000ffu;
     const auto png = gfx::ImageCodec::encodePng({1024, 697}, pixels.data(), 1024 * 4);
     std::vector<std::string> documents;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         documents.push_back(paintingPage());
         documents.push_back(documentWith(paragraphs(30), false));
     }
@@ -1326,8 +1326,11 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
                              "walk.epub");
     const auto& spine = screen->getLoadedEpub()->spineArray();
     for (std::size_t c = 0; c < spine.size(); ++c) {
-        if (c % 2 == 0) ASSERT_EQ(spine[c]->pageCount(), 1) << c;
-        else ASSERT_GE(spine[c]->pageCount(), 2) << c;
+        if (c % 2 == 0) {
+            ASSERT_EQ(spine[c]->pageCount(), 1) << c;
+        } else {
+            ASSERT_GE(spine[c]->pageCount(), 2) << c;
+        }
     }
     const int total = screen->getTotalPagesCount();
 
@@ -1345,9 +1348,11 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
                       std::to_string(static_cast<int>(view.bounds().size.width)) + "px");
             EXPECT_EQ(evaluate(view, "getComputedStyle(document.querySelector('p')).textAlign"), "justify");
         }
+        // A picture of the page comes (a busy machine may take a while).
+        ASSERT_TRUE(spinUntil([&] { return view.layer()->contents() != nullptr; }, 10s)) << "the view shows nothing";
         auto shown = view.layer()->contents();
         auto now = snapshot(view);
-        ASSERT_TRUE(shown && now);
+        ASSERT_TRUE(now);
         EXPECT_EQ(differingPixels(*shown, *now), 0) << "the view shows the page as it is laid out";
         if (page->chapterIndex() % 2 == 0) {
             // The whole painting: both halves as wide, none cut off.

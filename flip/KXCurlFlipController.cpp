@@ -198,6 +198,10 @@ bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
     const int oldIndex = currentPageIndex;
     currentPageIndex = index;
     currentPageid = sectionPages[static_cast<std::size_t>(index)];
+    // Turning from now until the curl has ended: animated requests
+    // meanwhile are dropped and page keys are kept.
+    isBusy = true;
+    const unsigned call = ++goToCall_;
 
     // The page shown once this go-to's curl has ended is pictured a while
     // after.
@@ -205,6 +209,7 @@ bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
     if (isScrollCurl) {
         // A curl gesture: the data source has made the page controller.
         isScrollCurl = false;
+        gestureCall_ = call;
         displayPage();
         curPageController->beginView();
         logShownPage();
@@ -228,7 +233,13 @@ bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
     linkBehavior(next);
     displayPage();
     next->beginView();
-    if (next->pageViewController) curlPageViewController->setViewControllers({next->pageViewController}, direction, true);
+    base::Weak<KXCurlFlipController> weak = weakSelf<KXCurlFlipController>();
+    if (next->pageViewController)
+        curlPageViewController->setViewControllers({next->pageViewController}, direction, true, [weak, call](bool) {
+            if (auto me = weak.lock()) me->endGoTo(call);
+        });
+    else
+        endGoTo(call);
     isScrollCurl = false;
     logShownPage();
     return true;
@@ -264,8 +275,11 @@ base::Strong<ui::ViewController> KXCurlFlipController::neighbour(int step) {
     curPageController = next;
     linkBehavior(next);
     isScrollCurl = true;
-    if (!gotoPage(target, true) || !next->pageViewController) {
-        // The go-to was dropped: the page shown stays, and no curl starts.
+    const bool taken = gotoPage(target, true);
+    if (!taken || !next->pageViewController) {
+        // The go-to was dropped (or has no page to curl to, and ends): the
+        // page shown stays, and no curl starts.
+        if (taken) endGoTo(gestureCall_);
         isScrollCurl = false;
         curPageController = old;
         linkBehavior(old);
@@ -291,8 +305,16 @@ base::Strong<ui::ViewController> KXCurlFlipController::viewControllerAfterViewCo
 void KXCurlFlipController::willTransitionToViewControllers(ui::PageViewController* /*pvc*/,
                                                            const ui::ViewControllerList& /*pending*/) {}
 
+void KXCurlFlipController::endGoTo(unsigned call) {
+    if (call != goToCall_) return;
+    isBusy = false;
+    turnEnded();
+}
+
 void KXCurlFlipController::didFinishAnimating(ui::PageViewController* /*pvc*/, bool /*finished*/,
                                               const ui::ViewControllerList& /*previous*/, bool completed) {
+    // The gesture's go-to ends with its curl, however the curl ended.
+    endGoTo(gestureCall_);
     if (afterPageController) afterPageController->setIsBeginView(false);
     if (beforePageController) beforePageController->setIsBeginView(false);
     const std::size_t count = sectionPages.size();

@@ -173,6 +173,14 @@ private:
     // Writes the page shown to the event log.
     void logShownPage() const;
 
+    // A go-to is turning from the moment it is taken until its curl has
+    // ended: by program, the page view controller's turn; by a curl
+    // gesture, the gesture's end. Each go-to taken has a number; only the
+    // end of the latest one (or of the gesture's) ends the busy state.
+    void endGoTo(unsigned call);
+    unsigned goToCall_ = 0;
+    unsigned gestureCall_ = 0;
+
     base::Strong<ui::SwipeGestureRecognizer> swipe_;
     bool linked_ = false;
 };

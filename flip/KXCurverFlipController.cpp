@@ -18,6 +18,7 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/layer/Layer.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/View.h"
 
@@ -191,6 +192,22 @@ void KXCurverFlipController::delayShow() {
     if (shown) shown->beginView();
     displayCover();
     logShownPage();
+    endGoTo();
+}
+
+void KXCurverFlipController::showWithoutTurn() {
+    changePage();
+    auto pageView = pageController && pageController->pageViewController ? pageController->pageViewController->view()
+                                                                          : nullptr;
+    const bool transition =
+        pageView && pageView->layer() && pageView->layer()->animationForKey(kPageChangeAnimationKey);
+    // Shown at once (delayShow has ended the go-to), or nothing to show.
+    if (isBusy && !transition) endGoTo();
+}
+
+void KXCurverFlipController::endGoTo() {
+    isBusy = false;
+    turnEnded();
 }
 
 std::string KXCurverFlipController::coverBackgroundPath() const {
@@ -270,12 +287,16 @@ bool KXCurverFlipController::confireGotoPageAnimate(int index, bool animate) {
     // the turn starts.
     currentPageIndex = index;
     currentPageid = targetId;
+    // The turner is turning from now until the go-to has ended, the wait
+    // before the curl included: animated requests meanwhile are dropped and
+    // page keys are kept, so no page is skipped and no curl cut short.
+    isBusy = true;
 
     if (animate) {
         schedulePagePicture();
         scheduleTurnStep(forward ? &KXCurverFlipController::delayNext : &KXCurverFlipController::delayPre);
     } else {
-        scheduleTurnStep(&KXCurverFlipController::changePage);
+        scheduleTurnStep(&KXCurverFlipController::showWithoutTurn);
     }
     confireGotoPage = false;
     return true;
@@ -354,9 +375,8 @@ void KXCurverFlipController::animationEnd() {
     if (auto panel = controlPanelViewController.lock()) panel->enable();
     pageController->beginView();
     if (coverController) coverController->beginView();
-    isBusy = false;
     logShownPage();
-    turnEnded();
+    endGoTo();
 }
 
 void KXCurverFlipController::flipEnd() { animationEnd(); }

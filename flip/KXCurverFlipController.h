@@ -134,6 +134,13 @@ private:
     // and learns whether the picture is opaque.
     void schedulePagePicture();
     void runCurl(const char* animationID, int transition);
+    // The step of a go-to without a turn: the page shown at once or
+    // through the page-change transition; without a transition under way
+    // afterwards the go-to has ended.
+    void showWithoutTurn();
+    // A go-to has ended: the turner is no longer busy and a kept page key
+    // may turn.
+    void endGoTo();
 
     // linkSelf has run.
     bool linked_ = false;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -572,10 +573,15 @@ bool KXSliderFlipController::confireGotoPageWithPageID(const std::string& pageId
     // the move itself runs come after it; a request that ends without
     // moving anything takes its entry back.
     const std::size_t entry = _goBackArray.size();
-    if (record) pushHistory(pageId);
+    if (record) {
+        pushHistory(pageId);
+        gotoPageId_ = pageId;
+    }
     const bool started = runGoto(pageId, animate);
-    if (record && !started && entry < _goBackArray.size() && _goBackArray[entry] == pageId)
-        eraseHistoryAt(entry);
+    if (record && !started) {
+        if (entry < _goBackArray.size() && _goBackArray[entry] == pageId) eraseHistoryAt(entry);
+        gotoPageId_.clear();
+    }
     return started;
 }
 
@@ -710,6 +716,7 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
     // The bindings follow this scroll from where it starts, not from where
     // the reader's last drag began.
     if (sliderContainerController) sliderContainerController->beginGoto(offset.x, scrollView->frame().size.width);
+    gotoColumn_ = taker;
     scrollView->setContentOffset(columnFrame(taker).origin, animate);
     commonGotoEnding(pageId, animate, true);
     return true;
@@ -722,18 +729,61 @@ void KXSliderFlipController::commonGotoEnding(const std::string& pageId, bool an
     if (navView && navView->isPoped) navView->popdown();
 }
 
+base::Strong<KXSliderPageController> KXSliderFlipController::nearestColumn() const {
+    const float x = scrollView ? scrollView->contentOffset().x : 0;
+    base::Strong<KXSliderPageController> nearest;
+    for (const auto& column : {page1Controller, page2Controller, page3Controller}) {
+        if (!column || !column->view()->superview()) continue;
+        if (!nearest || std::abs(columnX(column) - x) < std::abs(columnX(nearest) - x)) nearest = column;
+    }
+    return nearest;
+}
+
+base::Strong<KXSliderPageController> KXSliderFlipController::landCutShortGoto() {
+    auto target = gotoColumn_.lock();
+    gotoColumn_.reset();
+    if (!isGotoPage || !target || !scrollView) return nullptr;
+    const float x = scrollView->contentOffset().x;
+    if (columnX(target) == x) return nullptr;
+    // A touch stopped the scroll on its way (the scroll view ends it as any
+    // end): the go-to ends where the pages stand. A page of the section the
+    // go-to left has no place in the lists now read, so that go-to ends on
+    // its own page instead.
+    auto column = nearestColumn();
+    if (!column || column->pageIndex < 0 || isWithSectionChange) column = target;
+    if (columnX(column) != x) scrollView->setContentOffset(gfx::Point{columnX(column), 0}, false);
+    return column == target ? nullptr : column;
+}
+
+void KXSliderFlipController::learnCutShortLanding(const base::Strong<KXSliderPageController>& column) {
+    // The sub-page the go-to was to show next belongs to the page not
+    // reached.
+    isWithGotoSubPage = false;
+    subpageid.clear();
+    refreshPanelForPage(column->currentPageEntity);
+    const std::string id = column->currentPageEntity ? column->currentPageEntity->entityid : std::string();
+    postPageChange(id);
+    // The go-to's entry names a page never shown: taken back, so that a
+    // step back does not go there; the page shown ends the history.
+    if (!_goBackArray.empty() && _goBackArray.back() == gotoPageId_ && gotoPageId_ != id) popHistory();
+    if (!id.empty() && (_goBackArray.empty() || _goBackArray.back() != id)) pushHistory(id);
+}
+
 void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* /*view*/) {
     endDecelerate = true;
     auto cover = sliderCoverController();
+    auto cutShortOn = landCutShortGoto();
     settleCover(searchCurrentSliderPage());
     if (isGotoPage) scrollView->setScrollEnabled(true);
 
     auto first = firstPage();
     auto middle = middlePage();
     auto last = lastPage();
-    if (auto old = currentPageController.lock()) old->clean();
-
     auto current = searchCurrentSliderPage();
+    // A go-to cut short may end on the page it started from: that page
+    // runs on.
+    if (auto old = currentPageController.lock(); old && old != current) old->clean();
+
     currentPageController = current;
     currentPageIndex = current ? current->pageIndex : -1;
     if (current && cover) current->setCoverPageController(cover->getCurrentPageController());
@@ -753,6 +803,9 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
         if (i < n - 1) loadColumn(middle, i + 1);
         arrangePage();
     }
+
+    if (cutShortOn) learnCutShortLanding(cutShortOn);
+    gotoPageId_.clear();
 
     if (isWithSectionChange) {
         afterSectionChange();

@@ -16,7 +16,8 @@
 // loaded into a neighbouring column and scrolled to; a sub-page of another
 // page goes to that page first and then down its column; a page of another
 // section switches the section lists first. A go-to lands at the end of its
-// animated scroll, at the end of the page-change transition, or at once.
+// animated scroll, at the end of the page-change transition, or at once; a
+// scroll that a touch stops on its way ends it too, on the page shown then.
 //
 // The go-back history holds the ids of the pages shown, oldest first: the
 // first page at launch, each page a swipe makes current (no two equal ids
@@ -248,6 +249,22 @@ private:
     // The change since the last page line ("-id" for each entry dropped,
     // then "+id" for each added, comma-separated); starts the next one.
     std::string takeHistoryChange();
+
+    // The column the go-to under way scrolls to (a landing elsewhere is a
+    // go-to that a touch cut short), and the id the request recorded in the
+    // history.
+    base::Weak<KXSliderPageController> gotoColumn_;
+    std::string gotoPageId_;
+    // The column whose origin lies nearest the scroll view's offset.
+    base::Strong<KXSliderPageController> nearestColumn() const;
+    // Where a go-to cut short by a touch ends: on the column nearest the
+    // pages' place (the go-to's own column when the pages stand on a page
+    // of a section left); the pages are put at its origin. Answers the
+    // column, or none when the pages stand on the go-to's column.
+    base::Strong<KXSliderPageController> landCutShortGoto();
+    // The page shown after a go-to cut short: the panel, the listeners and
+    // the history learn it in place of the page the go-to announced.
+    void learnCutShortLanding(const base::Strong<KXSliderPageController>& column);
 
     base::ObserverToken scrollEnabledObserver_;
     bool linked_ = false;

@@ -20,6 +20,8 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
+#include <cmath>
+
 KXSliderPageController::KXSliderPageController()
     : sliderContainerController(base::make<KXSliderPageContainerController>()),
       page1Controller(base::make<KXPageController>()),
@@ -429,6 +431,7 @@ bool KXSliderPageController::gotoPageWithPageID(const std::string& pageId, bool 
             else
                 changeUpCover = changeCover(kCoverUp);
             coverBeginGoToPage();
+            gotoSlot_ = slot;
             pageScrollView->setContentOffset(gfx::Point{0, slotY(slot)}, animate);
         }
     } else {
@@ -439,9 +442,31 @@ bool KXSliderPageController::gotoPageWithPageID(const std::string& pageId, bool 
     return true;
 }
 
+base::Strong<KXPageController> KXSliderPageController::landCutShortGoto() {
+    auto target = gotoSlot_.lock();
+    gotoSlot_.reset();
+    if (!isGotoPage || !target || !pageScrollView) return nullptr;
+    const float y = pageScrollView->contentOffset().y;
+    if (slotY(target) == y) return nullptr;
+    base::Strong<KXPageController> nearest;
+    for (const auto& slot : {page1Controller, page2Controller, page3Controller}) {
+        if (!slot || !slot->pageViewController || !slot->currentPageEntity) continue;
+        if (!nearest || std::abs(slotY(slot) - y) < std::abs(slotY(nearest) - y)) nearest = slot;
+    }
+    if (!nearest) nearest = target;
+    if (slotY(nearest) != y) setScrollOffset(slotY(nearest));
+    if (nearest == target) return nullptr;
+    subPageIndex = searchSubPageIndex(nearest->currentPageEntity->entityid);
+    return nearest;
+}
+
 void KXSliderPageController::scrollViewDidEndScrollingAnimation(ui::ScrollView* scrollView) {
     endDecelerate = true;
     if (isGotoPage) goToPageEnableAction();
+    // A go-to cut short by a touch: the sub-page shown is told as a go-to
+    // tells its own.
+    if (landCutShortGoto())
+        base::NotificationCenter::defaultCenter().post(kSubPageChangeNotification, base::Value(subPageIndex));
     auto shown = searchCurrentPage();
     settleCover(shown);
     currentPageController = shown;

@@ -220,4 +220,11 @@ private:
     void coverBeginGoToPage();
     void driverBeginDrag();
     void driverDidScroll();
+
+    // The slot the sub-page go-to under way scrolls to. A landing elsewhere
+    // is a go-to that a touch cut short: it ends on the slot nearest the
+    // column's place, put at its origin, and the column learns the sub-page
+    // shown there; answers that slot (none when the go-to reached its own).
+    base::Weak<KXPageController> gotoSlot_;
+    base::Strong<KXPageController> landCutShortGoto();
 };

@@ -294,7 +294,19 @@ void ScrollView::finishMotion() {
 void ScrollView::beginDrag(gfx::Point) {
     if (!scrollEnabled_ || dragging_) return;
     auto keep = weak_from_this().lock();
-    if (motion_ == Motion::Decelerating || motion_ == Motion::Animating) stopMotion();
+    if (motion_ == Motion::Decelerating || motion_ == Motion::Animating) {
+        const bool animating = motion_ == Motion::Animating;
+        stopMotion();
+        if (animating) {
+            // An offset animation the finger stops ends where it stands, and
+            // its end is told as at any end: a delegate waiting for it (a
+            // go-to of a page turner) is never left waiting. The drag then
+            // begins from what the delegate made of it, unless it turned
+            // scrolling off or started a motion of its own.
+            if (auto d = delegate()) d->scrollViewDidEndScrollingAnimation(this);
+            if (!scrollEnabled_ || dragging_ || motion_ != Motion::None) return;
+        }
+    }
     dragging_ = true;
     translation_ = {0, 0};
     dragBase_ = contentOffset();

@@ -29,6 +29,10 @@
 //   offset animation without an end callback. Animated: 0.3 s ease-in-out,
 //   didScroll every frame (the last exactly at the target), then
 //   didEndScrollingAnimation. Programmatic offsets are not clamped.
+// - A drag that begins during an offset animation stops it where it stands
+//   and calls didEndScrollingAnimation at once, before willBeginDragging;
+//   the drag goes on from the offset the delegate leaves, and does not
+//   begin when the delegate turned scrolling off or started a new motion.
 // - Turning scrolling off ends an active drag as if released at zero
 //   velocity; a deceleration or offset animation already running goes on
 //   and calls back. Zooming is not affected.

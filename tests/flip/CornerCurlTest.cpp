@@ -257,7 +257,8 @@ TEST_F(CornerCurl, AGoToMovesThePositionAtOnceAndCurlsAfterTheDelay) {
     EXPECT_EQ(turner->currentPageIndex, 2);
     EXPECT_EQ(turner->currentPageid, "p2");
     EXPECT_EQ(shownId(), "p0");
-    EXPECT_FALSE(turner->isBusy);
+    // Turning from the moment the go-to is taken, the wait included.
+    EXPECT_TRUE(turner->isBusy);
     EXPECT_TRUE(log.posts.empty());
 
     run(KXCurverFlipController::kTurnDelay + 0.05);
@@ -412,20 +413,25 @@ TEST_F(CornerCurl, AnUnanimatedGoToShowsThePageAtOnceOrThroughTheShownPagesEffec
     }
 }
 
-TEST_F(CornerCurl, TwoNextsWithinTheDelayAreBothCarriedOut) {
+TEST_F(CornerCurl, ASecondNextWithinTheDelayIsDroppedAndTheCurlRunsWhole) {
     open();
+    NotificationLog log({kPageChange});
     turner->nextPage();
     run(0.05);
+    EXPECT_FALSE(turner->gotoPage(2, true));
     turner->nextPage();
-    // The second starts from the index the first already set.
-    EXPECT_EQ(turner->currentPageIndex, 2);
+    EXPECT_EQ(turner->currentPageIndex, 1);
+    // One curl, the whole second long, to the next page only.
+    run(KXCurverFlipController::kTurnDelay + KXCurverFlipController::kTurnDuration - 0.1);
+    EXPECT_TRUE(turner->isBusy);
+    EXPECT_EQ(runningCurl(), layer::TransitionType::PageCurl);
     finishTurn();
-    finishTurn();
-    EXPECT_EQ(shownId(), "p2");
-    EXPECT_EQ(turner->currentPageIndex, 2);
+    EXPECT_EQ(shownId(), "p1");
+    EXPECT_EQ(log.texts(kPageChange), (Strings{"p1"}));
+    EXPECT_EQ(turner->currentPageIndex, 1);
     EXPECT_FALSE(turner->isBusy);
-    EXPECT_EQ(panel->disables, 2);
-    EXPECT_EQ(panel->enables, 2);
+    EXPECT_EQ(panel->disables, 1);
+    EXPECT_EQ(panel->enables, 1);
 }
 
 TEST_F(CornerCurl, WhileACurlRunsAnimatedRequestsAreDroppedAndAnUnanimatedOneProceeds) {
@@ -443,10 +449,10 @@ TEST_F(CornerCurl, WhileACurlRunsAnimatedRequestsAreDroppedAndAnUnanimatedOnePro
     EXPECT_EQ(panel->refreshes.size(), refreshes);
 
     EXPECT_TRUE(turner->gotoPage(3, false));
-    EXPECT_FALSE(turner->isBusy);
     EXPECT_EQ(turner->currentPageIndex, 3);
     finishTurn();
     EXPECT_EQ(shownId(), "p3");
+    EXPECT_FALSE(turner->isBusy);
 }
 
 TEST_F(CornerCurl, WhileACurlRunsAGoToIntoAnotherSectionAnswersNoAndKeepsTheSection) {

@@ -139,6 +139,8 @@ struct CurlHarness {
         turner->curlPageViewController->finishInteractive(completed);
         run(ui::PageViewController::kTurnDuration + 0.01);
     }
+    // Until a go-to's curl has ended: the turner is turning until then.
+    void finishCurl() { run(ui::PageViewController::kTurnDuration + 0.01); }
 
     testsupport::TempDir dir;
     std::string folder;
@@ -222,6 +224,7 @@ TEST(PageCurl, StartingACurlBeginsTheNeighbourAtOnceAndTheEndDecidesWhichPageSta
         CurlHarness h(spec);
         h.open();
         ASSERT_TRUE(h.turner->gotoPage(c.from, false));
+        h.finishCurl();
         auto old = h.current();
         ASSERT_EQ(idOf(old), "p" + std::to_string(c.from));
         h.panel->refreshes.clear();
@@ -336,6 +339,7 @@ TEST(PageCurl, ATouchBeginningOnAButtonStartsNoCurlOnce) {
     CurlHarness h;
     h.open();
     ASSERT_TRUE(h.turner->gotoPage(2, false));
+    h.finishCurl();
     auto shown = h.current();
     auto recognizer = h.turner->swipeRecognizer();
     ASSERT_TRUE(recognizer);
@@ -432,6 +436,7 @@ TEST(PageCurl, AGoToByProgramCurlsToANewPageControllerInTheDirectionOfTheIndex) 
         CurlHarness h;
         h.open();
         ASSERT_TRUE(h.turner->gotoPage(c.from, false));
+        h.finishCurl();
         auto old = h.current();
         ASSERT_TRUE(h.turner->gotoPage(c.to, c.animate));
         auto made = h.current();
@@ -468,6 +473,7 @@ TEST(PageCurl, TheNextGoToByProgramDropsThePageLeftBeforeIt) {
     base::Weak<KXPageController> firstLeft = h.turner->beforePageController;
     ASSERT_EQ(idOf(firstLeft.lock()), "p0");
     auto second = h.current();
+    h.finishCurl();
     ASSERT_TRUE(h.turner->gotoPage(2, true));
     EXPECT_TRUE(firstLeft.expired());
     EXPECT_EQ(h.turner->beforePageController, second);
@@ -497,10 +503,14 @@ TEST(PageCurl, GoToRequestsOutsideTheSectionOrWhileBusyAreRefused) {
     EXPECT_EQ(h.turner->currentPageIndex, 0);
     EXPECT_FALSE(h.turner->isScrollCurl);
     EXPECT_FALSE(h.turner->afterPageController);
-    // A go-to without animation is never held back by a turn under way.
+    // A go-to without animation is never held back by a turn under way;
+    // it curls too, and is turning until its curl has ended.
     EXPECT_TRUE(h.turner->gotoPage(2, false));
-    EXPECT_FALSE(h.turner->isBusy);
     EXPECT_EQ(idOf(h.current()), "p2");
+    EXPECT_TRUE(h.turner->isBusy);
+    EXPECT_FALSE(h.turner->gotoPageWithPageID("p4", true));
+    h.finishCurl();
+    EXPECT_FALSE(h.turner->isBusy);
     EXPECT_TRUE(h.turner->gotoPageWithPageID("p4", true));
     EXPECT_EQ(idOf(h.current()), "p4");
 }
@@ -545,6 +555,7 @@ TEST(PageCurl, NextPreviousAndHomeCurlWithinTheSection) {
             h.turner->prePage();
         else
             h.turner->homePage();
+        h.finishCurl();
         EXPECT_EQ(h.turner->currentPageIndex, s.index);
         EXPECT_EQ(idOf(h.current()), "p" + std::to_string(s.index));
         EXPECT_EQ(h.shownByCurl(), "p" + std::to_string(s.index));
@@ -581,6 +592,7 @@ TEST(PageCurl, ReturnToTheLastPageFollowsTheOrientationTypeOfThePageShownBefore)
         CurlHarness h(spec);
         h.open();
         ASSERT_TRUE(h.turner->gotoPage(2, false));
+        h.finishCurl();
         ASSERT_TRUE(h.startCurl(Direction::Forward));
         h.endCurl(false);
         auto shown = h.current();
@@ -595,6 +607,7 @@ TEST(PageCurl, ReturnToTheLastPageFollowsTheOrientationTypeOfThePageShownBefore)
     CurlHarness h;
     h.open();
     ASSERT_TRUE(h.turner->gotoPage(2, true));
+    h.finishCurl();
     EXPECT_FALSE(h.turner->returnToLastPage(true));
     EXPECT_EQ(h.turner->currentPageIndex, 2);
 }
@@ -786,6 +799,7 @@ TEST(PageCurl, TurnerRequestsAndPageChangesAreLogged) {
     });
     h.open();
     h.turner->nextPage();
+    h.finishCurl();
     ASSERT_TRUE(h.startCurl(Direction::Forward));
     h.endCurl(false);
     h.turner->returnToLastPage(true);

@@ -275,6 +275,122 @@ TEST(SliderCoverGesture, EveryVerticalGestureLeavesTheCoverOfTheSubPageShownOnTh
     }
 }
 
+TEST(SliderCoverGesture, TheLayerMovesWithTheDraggedPageOnlyTowardTheNeighbourOfAnotherCover) {
+    // "g1" (under "day") lies between "g0" (no cover) and "g2" (under "day").
+    // Half a page toward each, the finger still down: the layer follows the
+    // page toward "g0" and stays still toward "g2"; a vertical drag does the
+    // same between "m1" (under "night"), "m0" (under "day") and "m2" (under
+    // "night").
+    struct Case {
+        const char* name;
+        bool vertical;
+        float move;        // points the finger moves (negative: toward the next page)
+        float layerMoves;  // how far the layer's offset moves with it
+    };
+    for (const Case& c : {Case{"toward the page without the cover", false, kW / 2, -kW / 2},
+                          Case{"toward the page under the same cover", false, -kW / 2, 0},
+                          Case{"up toward the sub-page of another cover", true, kH / 2, -kH / 2},
+                          Case{"down toward the sub-page of the same cover", true, -kH / 2, 0}}) {
+        SCOPED_TRACE(c.name);
+        SliderHarness h(c.vertical ? subPageRibbonBook() : ribbonBook());
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID(c.vertical ? "m1" : "g1", true));
+        rest(h);
+        auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+        ASSERT_TRUE(cover);
+        auto coverColumn = cover->getCurrentPageController();
+        ASSERT_TRUE(coverColumn);
+        auto layer = c.vertical ? coverColumn->clearScrollView.lock() : cover->clearScrollView.lock();
+        ASSERT_TRUE(layer);
+        const gfx::Point before = layer->contentOffset();
+
+        auto sv = c.vertical ? h.current()->pageScrollView : h.turner->scrollView;
+        const gfx::Point step = c.vertical ? gfx::Point{0, c.move / 2} : gfx::Point{c.move / 2, 0};
+        sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+        sv->dragBy(step);
+        h.run(1.0 / 60);
+        sv->dragBy(step);
+        h.run(1.0 / 60);
+        const gfx::Point during = layer->contentOffset();
+        if (c.vertical) {
+            EXPECT_EQ(during.x, before.x);
+            EXPECT_EQ(during.y, before.y + c.layerMoves);
+        } else {
+            EXPECT_EQ(during.x, before.x + c.layerMoves);
+            EXPECT_EQ(during.y, before.y);
+        }
+        // Let go: the layer rests under the cover of the page shown.
+        sv->endDrag(gfx::Point{0, 0});
+        rest(h);
+        const std::string shown = h.shownId();
+        if (c.vertical)
+            expectSubPageCover(h, shown == "m0" ? "day" : "night");
+        else
+            expectCover(h, shown == "g0" ? "" : "day");
+    }
+}
+
+TEST(SliderCoverGesture, TheCoverThatSlidInWithItsPageIsTheOneShownAfterwards) {
+    // The column (and, down a page's column, the slot) that came into view
+    // with the new cover becomes the one shown, with the cover page it had
+    // already loaded: nothing is thrown away and loaded again.
+    {
+        SCOPED_TRACE("from g0 (no cover) to g1 under day, by a drag");
+        SliderHarness h(ribbonBook());
+        h.open();
+        auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+        ASSERT_TRUE(cover);
+        auto sv = h.turner->scrollView;
+        sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+        sv->dragBy(gfx::Point{-300, 0});
+        h.run(1.0 / 60);
+        auto slidIn = cover->lastPage();
+        ASSERT_NE(slidIn, cover->getCurrentPageController());
+        ASSERT_EQ(slidIn->currentCoverPageid, "day");
+        auto slidInPage = slidIn->getCurrentCoverController();
+        ASSERT_TRUE(slidInPage && slidInPage->currentPageEntity);
+        auto slidInRecord = slidInPage->currentPageEntity;
+        sv->endDrag(gfx::Point{-800, 0});
+        rest(h);
+        ASSERT_EQ(h.shownId(), "g1");
+        expectCover(h, "day");
+        EXPECT_EQ(cover->getCurrentPageController(), slidIn);
+        EXPECT_EQ(slidIn->getCurrentCoverController(), slidInPage);
+        EXPECT_EQ(slidInPage->currentPageEntity, slidInRecord);
+    }
+    {
+        SCOPED_TRACE("from m1 (night) up to m0 under day, by a vertical drag");
+        SliderHarness h(subPageRibbonBook());
+        h.open();
+        ASSERT_TRUE(h.turner->gotoPageWithPageID("m1", true));
+        rest(h);
+        auto cover = std::dynamic_pointer_cast<KXSliderCoverController>(h.turner->coverController);
+        ASSERT_TRUE(cover);
+        auto coverColumn = cover->getCurrentPageController();
+        ASSERT_TRUE(coverColumn);
+        auto sv = h.current()->pageScrollView;
+        sv->beginDrag(gfx::Point{kW / 2, kH / 2});
+        sv->dragBy(gfx::Point{0, 300});
+        h.run(1.0 / 60);
+        base::Strong<KXPageController> slidIn;
+        for (const auto& slot : {coverColumn->cover1Controller, coverColumn->cover2Controller,
+                                 coverColumn->cover3Controller}) {
+            if (slot != coverColumn->getCurrentCoverController() && slot->currentPageEntity &&
+                slot->currentPageEntity->entityid == "day")
+                slidIn = slot;
+        }
+        ASSERT_TRUE(slidIn);
+        auto slidInRecord = slidIn->currentPageEntity;
+        sv->endDrag(gfx::Point{0, 800});
+        rest(h);
+        ASSERT_EQ(h.shownId(), "m0");
+        expectSubPageCover(h, "day");
+        EXPECT_EQ(cover->getCurrentPageController(), coverColumn);
+        EXPECT_EQ(coverColumn->getCurrentCoverController(), slidIn);
+        EXPECT_EQ(slidIn->currentPageEntity, slidInRecord);
+    }
+}
+
 TEST(SliderCoverGesture, TheNavigationViewLiesAboveTheCoverLayerAndThePages) {
     // The thumbnails, once popped up, cover the ribbons as they cover the
     // pages.

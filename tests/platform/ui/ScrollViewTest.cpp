@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Touches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -169,6 +170,75 @@ TEST_F(Scroll, ProgrammaticOffsetsReportAtOnceAndAnimatedOnesEveryFrame) {
     loop().advance(1.0);
     EXPECT_EQ(rec->log.joined(), "didScroll");
     EXPECT_EQ(scroll->contentOffset().x, 1000);
+}
+
+TEST_F(Scroll, ADragStoppingAnOffsetAnimationEndsItBeforeTheDragBegins) {
+    // The animation stopped before its first frame, and after a few: its
+    // end is told where it stands, then the drag runs as any drag.
+    for (double into : {0.0, 0.1}) {
+        SCOPED_TRACE(into);
+        scroll->setContentOffset({0, 0});
+        rec->log.clear();
+        rec->offsets.clear();
+        scroll->setContentOffset({500, 0}, true);
+        loop().advance(into);
+        const float stoppedAt = scroll->contentOffset().x;
+        rec->log.clear();
+        gfx::Point endedAt{-1, -1};
+        struct EndAt : Recorder {
+            gfx::Point* at = nullptr;
+            void scrollViewDidEndScrollingAnimation(ui::ScrollView* s) override {
+                Recorder::scrollViewDidEndScrollingAnimation(s);
+                *at = s->contentOffset();
+            }
+        };
+        auto ender = std::make_shared<EndAt>();
+        ender->at = &endedAt;
+        scroll->setDelegate(ender);
+        scroll->beginDrag({0, 0});
+        scroll->dragBy({-100, 0});
+        EXPECT_EQ(ender->log.joined(), "didEndScrollingAnimation willBeginDragging didScroll");
+        EXPECT_EQ(endedAt, (gfx::Point{stoppedAt, 0}));
+        EXPECT_EQ(scroll->contentOffset().x, stoppedAt + 100);
+        scroll->endDrag({0, 0});
+        loop().advance(1.0);
+        // Ended once: the stopped animation reports nothing more.
+        EXPECT_EQ(std::count(ender->log.lines.begin(), ender->log.lines.end(), "didEndScrollingAnimation"), 1);
+        EXPECT_EQ(ender->log.lines.back(), "didEndDecelerating");
+        EXPECT_FALSE(loop().isTracking());
+        scroll->setDelegate(rec);
+    }
+
+    // A delegate that turns scrolling off at that end keeps the drag from
+    // beginning; a deceleration stopped by a drag still ends silently.
+    struct Stopper : Recorder {
+        void scrollViewDidEndScrollingAnimation(ui::ScrollView* s) override {
+            Recorder::scrollViewDidEndScrollingAnimation(s);
+            s->setScrollEnabled(false);
+        }
+    };
+    auto stopper = std::make_shared<Stopper>();
+    scroll->setDelegate(stopper);
+    scroll->setContentOffset({0, 0});
+    scroll->setContentOffset({500, 0}, true);
+    stopper->log.clear();
+    scroll->beginDrag({0, 0});
+    scroll->dragBy({-100, 0});
+    EXPECT_EQ(stopper->log.joined(), "didEndScrollingAnimation");
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_FALSE(loop().isTracking());
+    scroll->setScrollEnabled(true);
+    scroll->setDelegate(rec);
+
+    scroll->setContentOffset({0, 0});
+    scroll->beginDrag({0, 0});
+    scroll->dragBy({-100, 0});
+    scroll->endDrag({0, 0});
+    rec->log.clear();
+    scroll->beginDrag({0, 0});
+    EXPECT_EQ(rec->log.joined(), "willBeginDragging");
+    scroll->endDrag({0, 0});
+    loop().advance(1.0);
 }
 
 TEST_F(Scroll, ABounceEndsAtTheEdge) {

@@ -1,0 +1,153 @@
+// Every turner is turning from the moment it takes a go-to until that go-to
+// has ended: page keys pressed in a turn's first moments (a held key repeats
+// about every 40 ms) are kept and turn once it has ended, and another turn
+// asked for meanwhile (auto-play's own) starts nothing of its own. Each
+// turner is opened the way the book screen does it, from the style choice.
+#include "SliderFixture.h"
+
+#include "book/KXBookDecoder.h"
+#include "book/KXBookEntity.h"
+#include "book/KXPageDecoder.h"
+#include "flip/KXFlipBaseController.h"
+#include "flip/KXFlipBaseViewController.h"
+
+#include "platform/base/EventLog.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace turner_key_timing_test {
+
+namespace {
+
+using slidertest::kH;
+using slidertest::kW;
+using Key = KXPageTurner::PageKey;
+using Strings = std::vector<std::string>;
+
+// The four turners by the strategy that makes them.
+const char* const kStrategies[] = {KXFlipBaseViewController::kStrategySlide, "HARD_FLIP",
+                                   KXFlipBaseViewController::kStrategyCornerCurl,
+                                   KXFlipBaseViewController::kStrategyCurl};
+
+// One section "p0".."p5", home page "p4", in the turner of a strategy, in a
+// window, on the virtual clock; the pages each turner shows are read from
+// its "page" lines in the event log.
+struct AnyTurner {
+    explicit AnyTurner(const std::string& strategy) : folder(dir.sub("book")) {
+        KXPageDecoder::close();
+        auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4", "p5"});
+        spec.home = "p4";
+        slidertest::writeBook(spec, folder);
+        book = KXBookDecoder::decode(folder);
+        EXPECT_TRUE(book);
+        KXPageDecoder::setBookWidth(kW);
+        KXPageDecoder::setBookHeight(kH);
+        KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
+        flipViewController = base::make<KXFlipBaseViewController>();
+        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+        flipViewController->setBookEntity(book);
+        turner = std::dynamic_pointer_cast<KXFlipBaseController>(flipViewController->initStrategy(strategy));
+        EXPECT_TRUE(turner);
+        turner->setRootPath(folder);
+        window = ui::Window::create();
+        root = ui::ViewController::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(flipViewController->view());
+        base::setEventLogSink([this](const std::string& line) {
+            // "<time> page <id> section=..."
+            const auto at = line.find(" page ");
+            if (at == std::string::npos) return;
+            const auto from = at + 6;
+            shown.push_back(line.substr(from, line.find(' ', from) - from));
+        });
+        turner->openBook();
+        turner->strartView();
+        run(book ? book->startDelay + 0.01 : 0.6);
+        shown.clear();
+    }
+    ~AnyTurner() {
+        base::setEventLogSink({});
+        if (turner) turner->close();
+        flipViewController->view()->removeFromSuperview();
+        window.reset();
+        root.reset();
+        turner.reset();
+        flipViewController.reset();
+        base::RunLoop::main().runUntilIdle();
+        KXPageDecoder::close();
+    }
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+
+    testsupport::TempDir dir;
+    std::string folder;
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipViewController;
+    base::Strong<KXFlipBaseController> turner;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
+    Strings shown;
+};
+
+} // namespace
+
+TEST(TurnerKeyTiming, KeysInATurnsFirstMomentsWaitForItsEndOnEveryTurner) {
+    for (const char* strategy : kStrategies) {
+        SCOPED_TRACE(strategy);
+        AnyTurner t(strategy);
+        ASSERT_EQ(t.turner->currentPageIndex, 0);
+        // Three presses 40 ms apart: the first turns, the last one pressed
+        // in the turn is kept for its end.
+        t.turner->pressPageKey(Key::Next);
+        EXPECT_TRUE(t.turner->isTurning());
+        t.run(0.04);
+        t.turner->pressPageKey(Key::Next);
+        t.run(0.04);
+        t.turner->pressPageKey(Key::Next);
+        EXPECT_TRUE(t.turner->waitingPageKey());
+        EXPECT_EQ(t.turner->currentPageIndex, 1);
+        t.run(4);
+        EXPECT_EQ(t.shown, (Strings{"p1", "p2"}));
+        EXPECT_EQ(t.turner->currentPageIndex, 2);
+        EXPECT_FALSE(t.turner->isTurning());
+        EXPECT_FALSE(t.turner->waitingPageKey());
+    }
+}
+
+TEST(TurnerKeyTiming, AnotherTurnAskedForInATurnsFirstMomentsStartsNothing) {
+    // Auto-play turns by the turner's next page, as the page's own steps do.
+    struct Case {
+        const char* name;
+        bool keyFirst;
+        Strings shown;
+    };
+    for (const Case& c : {Case{"auto-play's turn, then Home 40 ms later", false, {"p1", "p4"}},
+                          Case{"Home, then auto-play's turn 40 ms later", true, {"p4"}}}) {
+        for (const char* strategy : kStrategies) {
+            SCOPED_TRACE(std::string(c.name) + " in " + strategy);
+            AnyTurner t(strategy);
+            if (c.keyFirst)
+                t.turner->pressPageKey(Key::Home);
+            else
+                t.turner->nextPage();
+            t.run(0.04);
+            if (c.keyFirst)
+                t.turner->nextPage();
+            else
+                t.turner->pressPageKey(Key::Home);
+            t.run(4);
+            EXPECT_EQ(t.shown, c.shown);
+            EXPECT_EQ(t.turner->currentPageid, c.shown.back());
+            EXPECT_FALSE(t.turner->isTurning());
+        }
+    }
+}
+
+} // namespace turner_key_timing_test

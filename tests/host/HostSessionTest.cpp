@@ -230,9 +230,11 @@ INSTANTIATE_TEST_SUITE_P(SliderPanelHurried, HostSession,
 
 // Pages turned in a hurry: quick short flicks, and the cover ribbons that
 // must follow them (the thumbnails above them); page keys pressed while the
-// pages turn.
+// pages turn, or in a turn's first moments; a drag beginning within a frame
+// of a key.
 INSTANTIATE_TEST_SUITE_P(Hurried, HostSession,
-                         ::testing::Values("cover_ribbons", "keys_mid_turn", "hard_flip_keys", "hard_flip_cover"),
+                         ::testing::Values("cover_ribbons", "keys_mid_turn", "hard_flip_keys", "hard_flip_cover",
+                                           "corner_flip_keys", "goto_cut_short"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 } // namespace host_session_test

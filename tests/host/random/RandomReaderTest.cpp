@@ -193,6 +193,11 @@ std::vector<Row> fixedRows() {
          "key right\nwait 0.04\nkey right\nwait 0.04\nkey right\nwait 4\n"},
         {"keys_40ms_corner_flip", "corner_flip", "page1", 0,
          "key right\nwait 0.04\nkey right\nwait 0.04\nkey right\nwait 4\n"},
+        // A drag within a frame of a key's go-to.
+        {"drag_in_goto", "", "page1", 0,
+         "key right\nwait 1.5\nkey left\ndrag 700 400 400 400 0.05\nwait 2\nkey right\nwait 2\n"},
+        {"drag_in_goto_slider_panel", "slider_panel", "page1", 0,
+         "key right\nwait 1.5\nkey left\ndrag 700 400 400 400 0.05\nwait 2\nkey right\nwait 2\n"},
         // Esc over the slider panel's lists.
         {"slider_panel_lists_escape", "slider_panel", "page1", 0,
          "tap 120 300\nwait 1\ntap 1002 22\nwait 1\nkey escape\nwait 1\ntap 110 22\nwait 1\nkey escape\nwait 1\n"

@@ -14,9 +14,15 @@
 #include "panel/KXIndesignControlPanelViewController.h"
 #include "panel/KXIndesignSliderView.h"
 #include "panel/KXMagazineViewController.h"
+#include "panel/KXNavView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ModalContentView.h"
+#include "platform/ui/PinchFullscreenView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +118,34 @@ void readPanel(Reader& r, const base::Strong<KXBaseControlPanelViewController>& 
                   std::to_string(index));
 }
 
+// What lies open over the pages, frontmost window first: full-screen
+// photos, popups, thumbnail views (visible ones only).
+void findOpen(const ui::View& view, std::vector<std::string>& open) {
+    if (view.isHidden() || view.alpha() < 0.01f) return;
+    if (auto* photo = dynamic_cast<const ui::PinchFullscreenView*>(&view); photo && photo->isFullscreen())
+        open.push_back("full-screen view");
+    if (auto* modal = dynamic_cast<const ui::ModalContentView*>(&view); modal && modal->isShown())
+        open.push_back("popup");
+    if (auto* nav = dynamic_cast<const KXNavView*>(&view); nav && nav->isPoped) open.push_back("thumbnails");
+    for (const auto& sub : view.subviews())
+        if (sub) findOpen(*sub, open);
+}
+
+void readOpen(Reader& r, const base::Strong<KXBaseControlPanelViewController>& panel) {
+    std::vector<std::string> open;
+    for (const auto& window : ui::Application::shared().windowsFrontToBack())
+        if (window) findOpen(*window, open);
+    if (auto slider = std::dynamic_pointer_cast<KXIndesignControlPanelViewController>(panel)) {
+        if (slider->catalogueButton && slider->catalogueButton->isSelected()) open.push_back("catalogue");
+        if (slider->collectionButton && slider->collectionButton->isSelected()) open.push_back("bookmark list");
+        if (slider->searchButton && slider->searchButton->isSelected()) open.push_back("search list");
+    }
+    std::string text;
+    for (const std::string& what : open) text += (text.empty() ? "" : ",") + what;
+    r.add("open", text.empty() ? "none" : text);
+    if (!open.empty()) r.problem("still open: " + text);
+}
+
 } // namespace
 
 HostReadingState HostCheck::read() {
@@ -153,6 +187,7 @@ HostReadingState HostCheck::read() {
         r.problem("the page runtime runs " + shownName(running) + ", not the page shown");
 
     readPanel(r, turner->getControlPanelViewController(), index);
+    readOpen(r, turner->getControlPanelViewController());
 
     // What the turner's own parts say: the slider's history and cover
     // layer, or the single cover of the other turners.

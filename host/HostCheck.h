@@ -14,6 +14,8 @@
 //   history  the slider's go-back history ends with the page shown
 //   cover    the cover layer shows the cover the page shown names (none for
 //            a page without one), at rest
+//   open     nothing lies open over the pages: no full-screen photo, popup,
+//            thumbnail view or slider-panel list
 //
 // The host's script command `check` logs the state and fails the script
 // when a part is out of step.
@@ -23,8 +25,8 @@
 struct HostReadingState {
     // The id of the page shown ("" when no interactive book is open).
     std::string page;
-    // One line for the event log: "page=page2 turner=idle index=1 panel=1
-    // history=page2 cover=cover_day".
+    // One line for the event log: "page=page2 turner=idle section=0
+    // index=1 panel=1 open=none history=page2 cover=cover_day".
     std::string summary;
     // What is out of step, one entry each; empty when all agree.
     std::vector<std::string> problems;

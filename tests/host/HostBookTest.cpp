@@ -15,6 +15,7 @@
 #include "book/KXBookViewController.h"
 #include "book/KXPageDecoder.h"
 #include "book/bookLoom.h"
+#include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "panel/KXBasicControlPanelViewController.h"
 #include "page/KXPageTurner.h"
@@ -232,7 +233,7 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
     };
     const Case cases[] = {
         {"gallery1", "wait 4\ncheck gallery1\n", 0,
-         "4.000 host check page=gallery1 turner=idle section=2 index=0 panel=0 history=gallery1 cover=none", ""},
+         "4.000 host check page=gallery1 turner=idle section=2 index=0 panel=0 open=none history=gallery1 cover=none", ""},
         {"night2", "wait 4\ncheck page1\n", 1, "host out of step: the page shown is night2, not page1",
          "line 2: out of step: the page shown is night2, not page1"},
         {"nowhere", "wait 4\ncheck page1\n", 0, "host check page=page1 turner=idle", "the book has no page nowhere"},
@@ -257,7 +258,8 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
 }
 
 // The check reads each part as it stands: a panel told another page, a turn
-// under way, a page key kept for a turn's end are each out of step.
+// under way, a page key kept for a turn's end, thumbnails left open are
+// each out of step.
 TEST_F(HostWithBook, TheCheckFindsEachPartOutOfStep) {
     launch(sampleBook(), false);
     base::RunLoop::main().advance(3.5);
@@ -286,7 +288,18 @@ TEST_F(HostWithBook, TheCheckFindsEachPartOutOfStep) {
     state = HostCheck::read();
     EXPECT_EQ(state.page, "page3");
     EXPECT_TRUE(state.problems.empty()) << state.problems.front();
-    EXPECT_EQ(state.summary, "page=page3 turner=idle section=0 index=2 panel=2 history=page3 cover=cover_day");
+    EXPECT_EQ(state.summary,
+              "page=page3 turner=idle section=0 index=2 panel=2 open=none history=page3 cover=cover_day");
+
+    // The thumbnails left open.
+    bookLoom::openedBook()->bookController->turner()->onNav();
+    base::RunLoop::main().advance(1);
+    state = HostCheck::read();
+    ASSERT_EQ(state.problems.size(), 1u);
+    EXPECT_EQ(state.problems[0], "still open: thumbnails");
+    ASSERT_TRUE(HostInput::pressKey("escape"));
+    base::RunLoop::main().advance(1);
+    EXPECT_TRUE(HostCheck::read().problems.empty());
 }
 
 TEST_F(HostWithBook, TypedTextReachesTheSearchBarAndReturnSearches) {

@@ -530,8 +530,13 @@ void PhotosResizeComponent::showBgView() {
             if (auto me = self.lock())
                 if (auto b = me->blackBgView()) b->setAlpha(1);
         },
-        [self](bool) {
-            if (auto me = self.lock()) me->showBarView();
+        [self](bool finished) {
+            // The bars follow the backdrop only while the photo stays lifted:
+            // a way back begun during the fade (an Esc, a closing pinch) has
+            // taken the backdrop away, and bars shown now would stay over the
+            // page.
+            auto me = self.lock();
+            if (me && finished && me->isFullscreen()) me->showBarView();
         });
 }
 

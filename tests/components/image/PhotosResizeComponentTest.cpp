@@ -294,6 +294,28 @@ TEST(PhotosResizeComponent, FullScreenShowsTheBackdropAndBarsWhichATapTogglesAnd
     EXPECT_EQ(page.turner->calls, std::vector<std::string>{});
 }
 
+// The way back begun while the backdrop still fades in (an Esc during or
+// just after the lift, a closing pinch) leaves neither backdrop nor bars over
+// the page, whenever in the fade it begins. (On the real clock of a window
+// the cut-short fade's end used to show the bars after the way back had
+// hidden them; the virtual clock orders those ends so that it did not.)
+TEST(PhotosResizeComponent, AWayBackDuringTheBackdropsFadeLeavesNoBars) {
+    for (double into : {0.0, 0.0001, 0.05, 0.15, 0.29}) {
+        SCOPED_TRACE(into);
+        GalleryPage page;
+        page.open({{"a.png", {800, 600}, {0, 0, 400, 300}, "First", "the first photo"}});
+        auto& g = page.gallery();
+        g.pressView()->moveToFullscreen(false);   // at once: the backdrop starts to fade in
+        page.run(into);
+        g.pressView()->moveBack(true);
+        page.run(2);
+        EXPECT_FALSE(g.pressView()->isFullscreen());
+        EXPECT_TRUE(g.blackBgView()->isHidden() || g.blackBgView()->alpha() == 0);
+        EXPECT_TRUE(g.topBarView()->isHidden()) << "the top bar stays over the page";
+        EXPECT_TRUE(g.decLab()->isHidden()) << "the description stays over the page";
+    }
+}
+
 TEST(PhotosResizeComponent, ButtonsOnTheTopBarKeepTheirTapsFromTheBarsRecogniser) {
     GalleryPage page;
     page.open({{"a.png", {800, 600}, {0, 0, 400, 300}}});

@@ -198,6 +198,9 @@ std::vector<Row> fixedRows() {
          "key right\nwait 1.5\nkey left\ndrag 700 400 400 400 0.05\nwait 2\nkey right\nwait 2\n"},
         {"drag_in_goto_slider_panel", "slider_panel", "page1", 0,
          "key right\nwait 1.5\nkey left\ndrag 700 400 400 400 0.05\nwait 2\nkey right\nwait 2\n"},
+        // A plain tap 50 ms into a key's go-to, after the device was turned.
+        {"tap_in_goto_gallery", "", "gallery4", 0,
+         "rotate 1\nwait 1\nrotate 3\nwait 1\nkey left\nwait 0.05\ntap 512 400\nwait 2\nkey right\nwait 2\n"},
         // Esc over the slider panel's lists.
         {"slider_panel_lists_escape", "slider_panel", "page1", 0,
          "tap 120 300\nwait 1\ntap 1002 22\nwait 1\nkey escape\nwait 1\ntap 110 22\nwait 1\nkey escape\nwait 1\n"

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,58 +64,27 @@ bool hasObject(const base::Strong<KXPageController>& page, const std::string& id
 class CoverOverPage : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        KXPageDecoder::close();
-        folder = dir.sub("book");
-        slidertest::writeBook(coveredBook(), folder);
-        book = KXBookDecoder::decode(folder);
-        ASSERT_TRUE(book);
-        KXPageDecoder::setBookWidth(kW);
-        KXPageDecoder::setBookHeight(kH);
-        KXPageDecoder::setHorVerMode(book->isVerHorMode);
-        flipViewController = base::make<KXFlipBaseViewController>();
-        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipViewController->setBookEntity(book);
-        turner = flipViewController->initStrategy(GetParam());
-        ASSERT_TRUE(turner);
+        screen.emplace(coveredBook(), GetParam());
+        ASSERT_TRUE(turner());
         panel = base::make<slidertest::RecordingPanel>();
-        turner->setRootPath(folder);
-        turner->setControlPanelViewController(panel);
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipViewController->view());
-        turner->openBook();
-        turner->strartView();
-        base::RunLoop::main().advance(book->startDelay + 0.01);
+        turner()->setControlPanelViewController(panel);
+        screen->open();
     }
 
-    void TearDown() override {
-        if (turner) turner->close();
-        if (flipViewController) flipViewController->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
-        turner.reset();
-        flipViewController.reset();
-        base::RunLoop::main().runUntilIdle();
-        KXPageDecoder::close();
-    }
+    void TearDown() override { screen.reset(); }
+
+    const base::Strong<KXFlipBaseController>& turner() const { return screen->madeTurner; }
+    const std::string& folder() const { return screen->folder; }
 
     // The page controller of the page read.
     base::Strong<KXPageController> readPage() const {
-        if (auto curl = std::dynamic_pointer_cast<KXCurverFlipController>(turner)) return curl->pageController;
-        if (auto hard = std::dynamic_pointer_cast<KXFolioFlip>(turner)) return hard->pageController();
+        if (auto curl = std::dynamic_pointer_cast<KXCurverFlipController>(turner())) return curl->pageController;
+        if (auto hard = std::dynamic_pointer_cast<KXFolioFlip>(turner())) return hard->pageController();
         return nullptr;
     }
 
-    testsupport::TempDir dir;
-    std::string folder;
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipViewController;
-    base::Strong<KXFlipBaseController> turner;
+    std::optional<slidertest::TurnerInWindow> screen;
     base::Strong<slidertest::RecordingPanel> panel;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
 };
 
 TEST_P(CoverOverPage, TheCoverLayerLetsThePageBelowShowThroughAroundItsObjects) {
@@ -122,7 +92,7 @@ TEST_P(CoverOverPage, TheCoverLayerLetsThePageBelowShowThroughAroundItsObjects) 
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->currentPageEntity);
     ASSERT_EQ(page->currentPageEntity->entityid, "p0");
-    auto cover = std::dynamic_pointer_cast<KXsingleCoverController>(turner->coverController);
+    auto cover = std::dynamic_pointer_cast<KXsingleCoverController>(turner()->coverController);
     ASSERT_TRUE(cover);
     auto coverPage = cover->pageController();
     ASSERT_TRUE(coverPage->currentPageEntity);
@@ -148,14 +118,14 @@ TEST_P(CoverOverPage, TheCoverLayerLetsThePageBelowShowThroughAroundItsObjects) 
 }
 
 TEST_P(CoverOverPage, ACoverPageControllerStaysSeeThroughAcrossReloads) {
-    auto cover = std::dynamic_pointer_cast<KXsingleCoverController>(turner->coverController);
+    auto cover = std::dynamic_pointer_cast<KXsingleCoverController>(turner()->coverController);
     ASSERT_TRUE(cover);
     auto coverPage = cover->pageController();
     // Reloading the cover (as a turn to a page naming it does) and showing a
     // page without one never lays a white view on the cover page.
     for (const char* id : {"p0", "p1", "p0"}) {
         SCOPED_TRACE(id);
-        cover->loadCoverWithCurrentPageEntity(KXPageDecoder::decode(id, folder));
+        cover->loadCoverWithCurrentPageEntity(KXPageDecoder::decode(id, folder()));
         EXPECT_FALSE(coverPage->publicCoverBackground.lock());
         std::vector<ui::View*> opaque;
         opaquePageSizedViews(cover->viewController()->view(), opaque);
@@ -166,10 +136,10 @@ TEST_P(CoverOverPage, ACoverPageControllerStaysSeeThroughAcrossReloads) {
     // The same kind of page controller, not owned by a cover controller,
     // shows the cover page normally: with its white view under its objects.
     auto plain = base::make<KXPageController>();
-    plain->setRootPath(folder);
+    plain->setRootPath(folder());
     plain->setBehaviorController(readPage()->behaviorController.lock());
     plain->setup(gfx::Rect{0, 0, kW, kH}, true);
-    plain->loadEntity(KXPageDecoder::decode("cv", folder));
+    plain->loadEntity(KXPageDecoder::decode("cv", folder()));
     auto white = plain->publicCoverBackground.lock();
     ASSERT_TRUE(white);
     EXPECT_EQ(white->backgroundColor(), gfx::Color::white());

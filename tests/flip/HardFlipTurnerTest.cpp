@@ -67,48 +67,14 @@ public:
 
 // A book opened in the turner the style choice makes for "HARD_FLIP", in a
 // window, on the virtual clock.
-struct HardHarness {
-    explicit HardHarness(const BookSpec& spec = slidertest::twoSectionBook()) : folder(dir.sub("book")) {
-        KXPageDecoder::close();
-        slidertest::writeBook(spec, folder);
-        book = KXBookDecoder::decode(folder);
-        EXPECT_TRUE(book);
-        KXPageDecoder::setBookWidth(kW);
-        KXPageDecoder::setBookHeight(kH);
-        KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
-        flipViewController = base::make<KXFlipBaseViewController>();
-        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipViewController->setBookEntity(book);
-        turner = std::dynamic_pointer_cast<KXFolioFlip>(flipViewController->initStrategy("HARD_FLIP"));
+struct HardHarness : slidertest::TurnerInWindow {
+    explicit HardHarness(const BookSpec& spec = slidertest::twoSectionBook())
+        : TurnerInWindow(spec, "HARD_FLIP"), turner(std::dynamic_pointer_cast<KXFolioFlip>(madeTurner)) {
         EXPECT_TRUE(turner);
         panel = base::make<CountingPanel>();
-        turner->setRootPath(folder);
-        turner->setControlPanelViewController(panel);
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipViewController->view());
+        if (turner) turner->setControlPanelViewController(panel);
     }
-    ~HardHarness() {
-        if (turner) turner->close();
-        flipViewController->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
-        turner.reset();
-        flipViewController.reset();
-        base::RunLoop::main().runUntilIdle();
-        KXPageDecoder::close();
-    }
-    void openToLaunch() {
-        turner->openBook();
-        turner->strartView();
-    }
-    void open() {
-        openToLaunch();
-        run(book->startDelay + 0.01);
-    }
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+
     // Lets a flip run to its end.
     void settle() { run(FolioPageFlipper::kFlipDuration + 0.05); }
     std::string shownId() const {
@@ -121,14 +87,8 @@ struct HardHarness {
         return flipper->superview() == flipViewController->view().get() && !flipper->isHidden();
     }
 
-    testsupport::TempDir dir;
-    std::string folder;
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipViewController;
     base::Strong<KXFolioFlip> turner;
     base::Strong<CountingPanel> panel;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
 };
 
 TEST(HardFlipTurner, TheLaunchPageShowsForTheStartDelayThenTheFirstPage) {

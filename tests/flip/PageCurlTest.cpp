@@ -72,55 +72,21 @@ bool running(const base::Strong<KXPageController>& page) { return !page->objects
 
 // A book opened in a page-curl turner made by the style choice, with its
 // flip view controller of kW x kH and a counting panel.
-struct CurlHarness {
+struct CurlHarness : slidertest::TurnerInWindow {
     explicit CurlHarness(const BookSpec& spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4"}))
-        : folder(dir.sub("book")) {
-        KXPageDecoder::close();
-        slidertest::writeBook(spec, folder);
-        book = KXBookDecoder::decode(folder);
-        EXPECT_TRUE(book);
-        KXPageDecoder::setBookWidth(kW);
-        KXPageDecoder::setBookHeight(kH);
-        KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
-        flipViewController = base::make<KXFlipBaseViewController>();
-        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipViewController->setBookEntity(book);
-        turner = std::dynamic_pointer_cast<KXCurlFlipController>(
-            flipViewController->initStrategy(KXFlipBaseViewController::kStrategyCurl));
+        : TurnerInWindow(spec, KXFlipBaseViewController::kStrategyCurl),
+          turner(std::dynamic_pointer_cast<KXCurlFlipController>(madeTurner)) {
         EXPECT_TRUE(turner);
         panel = base::make<CountingPanel>();
-        turner->setRootPath(folder);
-        turner->setControlPanelViewController(panel);
-        // Shown in a window, so that fingers reach the pages.
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipViewController->view());
+        if (turner) turner->setControlPanelViewController(panel);
     }
-    ~CurlHarness() {
-        base::setEventLogSink({});
-        if (turner) turner->close();
-        flipViewController->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
+    ~CurlHarness() { base::setEventLogSink({}); }
+    // Lets go of the harness's holds on the turner (the flip view
+    // controller keeps its own).
+    void releaseTurner() {
         turner.reset();
-        flipViewController.reset();
-        base::RunLoop::main().runUntilIdle();
-        KXPageDecoder::close();
+        madeTurner.reset();
     }
-    CurlHarness(const CurlHarness&) = delete;
-    CurlHarness& operator=(const CurlHarness&) = delete;
-
-    void openToLaunch() {
-        turner->openBook();
-        turner->strartView();
-    }
-    void open() {
-        openToLaunch();
-        run(book ? book->startDelay + 0.01 : 0.6);
-    }
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
 
     base::Strong<KXPageController> current() const { return turner->curPageController; }
     // The page controller whose view the page view controller shows.
@@ -142,14 +108,8 @@ struct CurlHarness {
     // Until a go-to's curl has ended: the turner is turning until then.
     void finishCurl() { run(ui::PageViewController::kTurnDuration + 0.01); }
 
-    testsupport::TempDir dir;
-    std::string folder;
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipViewController;
     base::Strong<KXCurlFlipController> turner;
     base::Strong<CountingPanel> panel;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
 };
 
 TEST(PageCurl, TheLaunchPageShowsUntilTheStartDelayThenTheFirstPage) {
@@ -754,7 +714,7 @@ TEST(PageCurl, ClosingBeforeTheFirstPageRunsNothingLater) {
         h.openToLaunch();
         base::Weak<KXPageController> launch = h.current();
         base::Weak<KXCurlFlipController> gone = h.turner;
-        h.turner.reset();
+        h.releaseTurner();
         h.flipViewController->initStrategy(KXFlipBaseViewController::kStrategyCurl);
         base::RunLoop::main().runUntilIdle();
         EXPECT_TRUE(gone.expired());
@@ -777,7 +737,7 @@ TEST(PageCurl, ATurnerReleasedDuringACurlRunsNothingAfterwards) {
     h.turner->curlPageViewController->finishInteractive(false);
     base::Weak<KXCurlFlipController> gone = h.turner;
     h.turner->close();
-    h.turner.reset();
+    h.releaseTurner();
     h.flipViewController->initStrategy(KXFlipBaseViewController::kStrategyCurl);
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(gone.expired());

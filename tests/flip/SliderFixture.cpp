@@ -4,6 +4,7 @@
 #include "book/KXBookEntity.h"
 #include "book/KXPageDecoder.h"
 #include "book/KXPageEntity.h"
+#include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 #include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageController.h"
@@ -197,6 +198,48 @@ SliderHarness::SliderHarness(const BookSpec& spec) : folder(dir.sub("book")) {
 SliderHarness::SliderHarness(const std::string& bookFolder) : folder(bookFolder) {
     KXPageDecoder::close();
     openFolder();
+}
+
+TurnerInWindow::TurnerInWindow(const BookSpec& spec, const std::string& strategy) : folder(dir.sub("book")) {
+    KXPageDecoder::close();
+    writeBook(spec, folder);
+    book = KXBookDecoder::decode(folder);
+    EXPECT_TRUE(book);
+    KXPageDecoder::setBookWidth(kW);
+    KXPageDecoder::setBookHeight(kH);
+    KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
+    flipViewController = base::make<KXFlipBaseViewController>();
+    flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
+    flipViewController->setBookEntity(book);
+    madeTurner = flipViewController->initStrategy(strategy);
+    EXPECT_TRUE(madeTurner);
+    if (madeTurner) madeTurner->setRootPath(folder);
+    window = ui::Window::create();
+    root = ui::ViewController::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(flipViewController->view());
+}
+
+TurnerInWindow::~TurnerInWindow() {
+    if (madeTurner) madeTurner->close();
+    flipViewController->view()->removeFromSuperview();
+    window.reset();
+    root.reset();
+    madeTurner.reset();
+    flipViewController.reset();
+    base::RunLoop::main().runUntilIdle();
+    KXPageDecoder::close();
+}
+
+void TurnerInWindow::openToLaunch() {
+    madeTurner->openBook();
+    madeTurner->strartView();
+}
+
+void TurnerInWindow::open() {
+    openToLaunch();
+    run(book ? book->startDelay + 0.01 : 0.6);
 }
 
 void SliderHarness::openFolder() {

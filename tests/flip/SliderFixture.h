@@ -21,12 +21,17 @@
 class KXBookEntity;
 class KXNavView;
 class KXPageTurner;
+class KXFlipBaseController;
 class KXFlipBaseViewController;
 class KXPageController;
 class KXPageEntity;
 class KXSliderFlipController;
 class KXSliderPageController;
-namespace ui { class ScrollView; }
+namespace ui {
+class ScrollView;
+class ViewController;
+class Window;
+} // namespace ui
 
 namespace slidertest {
 
@@ -116,6 +121,33 @@ public:
 
 private:
     std::vector<base::ObserverToken> tokens_;
+};
+
+// A book opened in the turner that the style choice makes for `strategy`,
+// the way the book screen does it: page sizes set from the book, the flip
+// view controller with its view of kW x kH, the turner with its root path,
+// shown in a window so that fingers reach the pages. The turner's own type
+// and its panel are the using harness's. On destruction the turner is
+// closed and everything let go in the book screen's order.
+struct TurnerInWindow {
+    TurnerInWindow(const BookSpec& spec, const std::string& strategy);
+    ~TurnerInWindow();
+    TurnerInWindow(const TurnerInWindow&) = delete;
+    TurnerInWindow& operator=(const TurnerInWindow&) = delete;
+
+    // Only openBook and strartView (the launch page shows).
+    void openToLaunch();
+    // openBook, strartView and the start delay: the first page is shown.
+    void open();
+    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+
+    testsupport::TempDir dir;
+    std::string folder;
+    std::shared_ptr<KXBookEntity> book;
+    base::Strong<KXFlipBaseViewController> flipViewController;
+    base::Strong<KXFlipBaseController> madeTurner;
+    base::Strong<ui::Window> window;
+    base::Strong<ui::ViewController> root;
 };
 
 // A book opened in a slider turner: the flip view controller with its view

@@ -5,17 +5,10 @@
 // turner is opened the way the book screen does it, from the style choice.
 #include "SliderFixture.h"
 
-#include "book/KXBookDecoder.h"
-#include "book/KXBookEntity.h"
-#include "book/KXPageDecoder.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
 
 #include "platform/base/EventLog.h"
-#include "platform/base/RunLoop.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +19,6 @@ namespace turner_key_timing_test {
 
 namespace {
 
-using slidertest::kH;
-using slidertest::kW;
 using Key = KXPageTurner::PageKey;
 using Strings = std::vector<std::string>;
 
@@ -36,31 +27,18 @@ const char* const kStrategies[] = {KXFlipBaseViewController::kStrategySlide, "HA
                                    KXFlipBaseViewController::kStrategyCornerCurl,
                                    KXFlipBaseViewController::kStrategyCurl};
 
-// One section "p0".."p5", home page "p4", in the turner of a strategy, in a
-// window, on the virtual clock; the pages each turner shows are read from
-// its "page" lines in the event log.
-struct AnyTurner {
-    explicit AnyTurner(const std::string& strategy) : folder(dir.sub("book")) {
-        KXPageDecoder::close();
-        auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4", "p5"});
-        spec.home = "p4";
-        slidertest::writeBook(spec, folder);
-        book = KXBookDecoder::decode(folder);
-        EXPECT_TRUE(book);
-        KXPageDecoder::setBookWidth(kW);
-        KXPageDecoder::setBookHeight(kH);
-        KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
-        flipViewController = base::make<KXFlipBaseViewController>();
-        flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-        flipViewController->setBookEntity(book);
-        turner = std::dynamic_pointer_cast<KXFlipBaseController>(flipViewController->initStrategy(strategy));
-        EXPECT_TRUE(turner);
-        turner->setRootPath(folder);
-        window = ui::Window::create();
-        root = ui::ViewController::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view()->addSubview(flipViewController->view());
+// One section "p0".."p5", home page "p4".
+slidertest::BookSpec sixPages() {
+    auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4", "p5"});
+    spec.home = "p4";
+    return spec;
+}
+
+// The book in the turner of a strategy, in a window, on the virtual clock,
+// showing its first page; the pages each turner shows from then on are
+// read from its "page" lines in the event log.
+struct AnyTurner : slidertest::TurnerInWindow {
+    explicit AnyTurner(const std::string& strategy) : TurnerInWindow(sixPages(), strategy) {
         base::setEventLogSink([this](const std::string& line) {
             // "<time> page <id> section=..."
             const auto at = line.find(" page ");
@@ -68,31 +46,12 @@ struct AnyTurner {
             const auto from = at + 6;
             shown.push_back(line.substr(from, line.find(' ', from) - from));
         });
-        turner->openBook();
-        turner->strartView();
-        run(book ? book->startDelay + 0.01 : 0.6);
+        open();
         shown.clear();
     }
-    ~AnyTurner() {
-        base::setEventLogSink({});
-        if (turner) turner->close();
-        flipViewController->view()->removeFromSuperview();
-        window.reset();
-        root.reset();
-        turner.reset();
-        flipViewController.reset();
-        base::RunLoop::main().runUntilIdle();
-        KXPageDecoder::close();
-    }
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
+    ~AnyTurner() { base::setEventLogSink({}); }
 
-    testsupport::TempDir dir;
-    std::string folder;
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipViewController;
-    base::Strong<KXFlipBaseController> turner;
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
+    const base::Strong<KXFlipBaseController>& turner = madeTurner;
     Strings shown;
 };
 

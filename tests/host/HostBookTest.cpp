@@ -2,7 +2,6 @@
 // facade, the page keys reach the turner, the event log file gets the
 // session's lines, and closing the book quits the host or opens the book
 // again with its own scale factors.
-#include "host/AppDelegate.h"
 #include "host/Host.h"
 #include "host/HostCheck.h"
 #include "host/HostInput.h"
@@ -22,9 +21,9 @@
 #include "panel/KXNavView.h"
 #include "panel/KXSearchViewController.h"
 #include "tests/support/TempDir.h"
+#include "tests/host/HostLaunching.h"
 
 #include "platform/base/EventLog.h"
-#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/render/Presenter.h"
 #include "platform/render/Renderer.h"
@@ -72,28 +71,13 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
 
 // Launches the application with the host's first screen for a folder, the
 // way Host::run does, and takes it down at the end.
-class HostWithBook : public ::testing::Test {
+class HostWithBook : public hosttest::HostLaunching<::testing::Test> {
 protected:
     void launch(const std::string& folder, bool reopen) {
-        // The framework's pictures (the panel's buttons) come from the
-        // build's resources, as in the host.
-        base::Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
-        delegate = std::make_shared<AppDelegate>([this, folder, reopen] {
-            return screen = ViewController::create(folder, reopen, [this] { ++quits; });
-        });
-        ui::Application::shared().setDelegate(delegate);
-        ui::Application::shared().launch();
-        base::RunLoop::main().runUntilIdle();
-    }
-    void TearDown() override {
-        ui::Application::shared().setDelegate(nullptr);
-        if (delegate) delegate->window.reset();
-        screen.reset();
+        launchHost(folder, reopen, [this] { ++quits; });
         base::RunLoop::main().runUntilIdle();
     }
 
-    std::shared_ptr<AppDelegate> delegate;
-    base::Strong<ViewController> screen;
     int quits = 0;
 };
 

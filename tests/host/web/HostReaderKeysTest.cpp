@@ -3,9 +3,8 @@
 // engine): Left and Right turn one page back and forward, as the reader's
 // own strips and swipes do, and nothing before the first page or past the
 // last; Home and Backspace have nothing to do there.
-#include "host/AppDelegate.h"
 #include "host/HostInput.h"
-#include "host/ViewController.h"
+#include "tests/host/HostLaunching.h"
 
 #include "book/KXBookController.h"
 #include "book/bookLoom.h"
@@ -13,9 +12,7 @@
 #include "readers/KXReaderViewController.h"
 #include "readers/ReaderDocument.h"
 
-#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/web/Browser.h"
 
@@ -90,18 +87,7 @@ const ReaderBook kEpub{
 // The book of a row, by its folder.
 const ReaderBook& readerBook(const std::string& folder) { return folder == kPdf.folder ? kPdf : kEpub; }
 
-class HostReaderKeys : public ::testing::TestWithParam<const char*> {
-protected:
-    void TearDown() override {
-        ui::Application::shared().setDelegate(nullptr);
-        if (delegate) delegate->window.reset();
-        screen.reset();
-        base::RunLoop::main().runUntilIdle();
-    }
-
-    std::shared_ptr<AppDelegate> delegate;
-    base::Strong<ViewController> screen;
-};
+class HostReaderKeys : public hosttest::HostLaunching<::testing::TestWithParam<const char*>> {};
 
 } // namespace
 
@@ -109,13 +95,7 @@ TEST_P(HostReaderKeys, LeftAndRightTurnOnePageEachWayWithinTheBook) {
     const ReaderBook& book = readerBook(GetParam());
     if (book.needsBrowser && web::Browser::program().empty()) GTEST_SKIP() << "no headless browser installed";
     ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
-    base::Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
-    const std::string folder = std::string(BOOKLOOM_BINARY_DIR) + "/resources/" + book.folder;
-    delegate = std::make_shared<AppDelegate>([this, folder] {
-        return screen = ViewController::create(folder, false, [] {});
-    });
-    ui::Application::shared().setDelegate(delegate);
-    ui::Application::shared().launch();
+    launchHost(std::string(BOOKLOOM_BINARY_DIR) + "/resources/" + book.folder, false);
     base::RunLoop::main().advance(3);
     base::Strong<bookLoom> facade = bookLoom::openedBook();
     ASSERT_TRUE(facade && facade->bookController);

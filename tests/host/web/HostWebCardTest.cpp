@@ -4,14 +4,12 @@
 // shown, and the card tapped anywhere inside it. Each tap reaches the card's
 // web page, counts once, and leaves the panel alone; under the slider and
 // under the hard flip alike.
-#include "host/AppDelegate.h"
-#include "host/ViewController.h"
+#include "tests/host/HostLaunching.h"
 
 #include "book/KXBookController.h"
 #include "book/bookLoom.h"
 #include "flip/KXFlipBaseController.h"
 
-#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -56,35 +54,19 @@ base::Strong<web::WebView> findWebView(const base::Strong<ui::View>& view) {
     return nullptr;
 }
 
-class HostWebCard : public ::testing::TestWithParam<const char*> {
-protected:
-    void TearDown() override {
-        ui::Application::shared().setDelegate(nullptr);
-        if (delegate) delegate->window.reset();
-        screen.reset();
-        base::RunLoop::main().runUntilIdle();
-    }
-
-    std::shared_ptr<AppDelegate> delegate;
-    base::Strong<ViewController> screen;
-};
+class HostWebCard : public hosttest::HostLaunching<::testing::TestWithParam<const char*>> {};
 
 } // namespace
 
 TEST_P(HostWebCard, EveryTapOnTheGardenCardCountsInItsPage) {
     if (web::Browser::program().empty()) GTEST_SKIP() << "no headless browser installed";
     ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
-    base::Files::setResourcesRoot(std::string(BOOKLOOM_BINARY_DIR) + "/resources");
     const std::string book = std::string(BOOKLOOM_BINARY_DIR) + "/resources/" + GetParam();
     const std::string relative = std::filesystem::relative(book).string();
     ASSERT_FALSE(relative.empty());
     ASSERT_NE(relative.front(), '/');
 
-    delegate = std::make_shared<AppDelegate>([this, relative] {
-        return screen = ViewController::create(relative, false, [] {});
-    });
-    ui::Application::shared().setDelegate(delegate);
-    ui::Application::shared().launch();
+    launchHost(relative, false);
     base::RunLoop::main().advance(4);
     base::Strong<bookLoom> facade = bookLoom::openedBook();
     ASSERT_TRUE(facade);

@@ -175,36 +175,22 @@ std::vector<int> NotificationLog::ints(const std::string& name) const {
 
 // ---- harness ----
 
-namespace {
-
-struct Shown {
-    base::Strong<ui::Window> window;
-    base::Strong<ui::ViewController> root;
-};
-
-Shown& shown() {
-    static Shown s;
-    return s;
-}
-
-} // namespace
-
-SliderHarness::SliderHarness(const BookSpec& spec) : folder(dir.sub("book")) {
-    KXPageDecoder::close();
-    writeBook(spec, folder);
-    openFolder();
-}
-
-SliderHarness::SliderHarness(const std::string& bookFolder) : folder(bookFolder) {
-    KXPageDecoder::close();
-    openFolder();
-}
-
 TurnerInWindow::TurnerInWindow(const BookSpec& spec, const std::string& strategy) : folder(dir.sub("book")) {
     KXPageDecoder::close();
     writeBook(spec, folder);
+    openIn(strategy);
+}
+
+TurnerInWindow::TurnerInWindow(const std::string& bookFolder, const std::string& strategy) : folder(bookFolder) {
+    KXPageDecoder::close();
+    openIn(strategy);
+}
+
+void TurnerInWindow::openIn(const std::string& strategy) {
     book = KXBookDecoder::decode(folder);
     EXPECT_TRUE(book);
+    // Page sizes as the book screen sets them up: factors 1, the book's size
+    // and its portrait-and-landscape mode.
     KXPageDecoder::setBookWidth(kW);
     KXPageDecoder::setBookHeight(kH);
     KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
@@ -223,7 +209,7 @@ TurnerInWindow::TurnerInWindow(const BookSpec& spec, const std::string& strategy
 
 TurnerInWindow::~TurnerInWindow() {
     if (madeTurner) madeTurner->close();
-    flipViewController->view()->removeFromSuperview();
+    if (flipViewController) flipViewController->view()->removeFromSuperview();
     window.reset();
     root.reset();
     madeTurner.reset();
@@ -242,51 +228,17 @@ void TurnerInWindow::open() {
     run(book ? book->startDelay + 0.01 : 0.6);
 }
 
-void SliderHarness::openFolder() {
-    book = KXBookDecoder::decode(folder);
-    EXPECT_TRUE(book);
-    // Page sizes as the book screen sets them up: factors 1, the book's size
-    // and its portrait-and-landscape mode.
-    KXPageDecoder::setBookWidth(kW);
-    KXPageDecoder::setBookHeight(kH);
-    KXPageDecoder::setHorVerMode(book && book->isVerHorMode);
-    flipViewController = base::make<KXFlipBaseViewController>();
-    flipViewController->view()->setFrame(gfx::Rect{0, 0, kW, kH});
-    flipViewController->setBookEntity(book);
-    turner = std::dynamic_pointer_cast<KXSliderFlipController>(flipViewController->initStrategy("FLIP_SLIDE"));
+SliderHarness::SliderHarness(const BookSpec& spec) : TurnerInWindow(spec, "FLIP_SLIDE") { takeTurner(); }
+
+SliderHarness::SliderHarness(const std::string& bookFolder) : TurnerInWindow(bookFolder, "FLIP_SLIDE") {
+    takeTurner();
+}
+
+void SliderHarness::takeTurner() {
+    turner = std::dynamic_pointer_cast<KXSliderFlipController>(madeTurner);
     EXPECT_TRUE(turner);
     panel = base::make<RecordingPanel>();
-    turner->setRootPath(folder);
-    turner->setControlPanelViewController(panel);
-
-    auto& s = shown();
-    s.window = ui::Window::create();
-    s.root = ui::ViewController::create();
-    s.window->setRootViewController(s.root);
-    s.window->makeKeyAndVisible();
-    s.root->view()->addSubview(flipViewController->view());
-}
-
-SliderHarness::~SliderHarness() {
-    if (turner) turner->close();
-    auto& s = shown();
-    if (flipViewController) flipViewController->view()->removeFromSuperview();
-    s.window.reset();
-    s.root.reset();
-    turner.reset();
-    flipViewController.reset();
-    base::RunLoop::main().runUntilIdle();
-    KXPageDecoder::close();
-}
-
-void SliderHarness::openToLaunch() {
-    turner->openBook();
-    turner->strartView();
-}
-
-void SliderHarness::open() {
-    openToLaunch();
-    run(book ? book->startDelay + 0.01 : 0.6);
+    if (turner) turner->setControlPanelViewController(panel);
 }
 
 base::Strong<KXSliderPageController> SliderHarness::current() const { return turner->getCurrentPageController(); }

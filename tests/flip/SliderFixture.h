@@ -131,6 +131,8 @@ private:
 // closed and everything let go in the book screen's order.
 struct TurnerInWindow {
     TurnerInWindow(const BookSpec& spec, const std::string& strategy);
+    // The publication already in this folder (a copy is not made).
+    TurnerInWindow(const std::string& bookFolder, const std::string& strategy);
     ~TurnerInWindow();
     TurnerInWindow(const TurnerInWindow&) = delete;
     TurnerInWindow& operator=(const TurnerInWindow&) = delete;
@@ -148,28 +150,21 @@ struct TurnerInWindow {
     base::Strong<KXFlipBaseController> madeTurner;
     base::Strong<ui::Window> window;
     base::Strong<ui::ViewController> root;
+
+private:
+    void openIn(const std::string& strategy);
 };
 
 // A book opened in a slider turner: the flip view controller with its view
 // of kW x kH in a window, the turner made by the style choice, a recording
 // panel, the book record read from the folder.
-struct SliderHarness {
+struct SliderHarness : TurnerInWindow {
     explicit SliderHarness(const BookSpec& spec = twoSectionBook());
     // The publication already in this folder (a copy is not made).
     explicit SliderHarness(const std::string& bookFolder);
-    ~SliderHarness();
 
-    testsupport::TempDir dir;
-    std::string folder;
-    std::shared_ptr<KXBookEntity> book;
-    base::Strong<KXFlipBaseViewController> flipViewController;
     base::Strong<KXSliderFlipController> turner;
     base::Strong<RecordingPanel> panel;
-
-    // openBook, strartView and the start delay: the first page is shown.
-    void open();
-    // Only openBook and strartView (the launch page shows).
-    void openToLaunch();
 
     // The current column, and the page id it shows (its shown sub-page's
     // id when it shows one).
@@ -191,11 +186,10 @@ struct SliderHarness {
     void swipeColumn(float dy, float velocity = 0);
     // Runs the clock until no animated scroll or deceleration is left.
     void settle();
-    void run(double seconds) { base::RunLoop::main().advance(seconds); }
 
 private:
-    // Reads the book of `folder` and makes the turner in a window.
-    void openFolder();
+    // The slider turner and its recording panel.
+    void takeTurner();
 };
 
 // A turner's navigation view after its opening: the cover flow when `flow`,

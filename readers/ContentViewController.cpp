@@ -166,48 +166,45 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0) return;
     const gfx::Rect frame = view.frame();
     std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
+    scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
     const std::size_t layout = scripts.size();
     bool fixed = false;
     if (loadedEpub_ && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
         fixed = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
     scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed));
-    scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
-    // scrolled to in that direction.
+    // scrolled to in that direction. The direction is read where the
+    // document's scripts cannot redefine what it reads.
     const unsigned generation = generation_;
-    view.evaluate(kDirectionScript,
-                  [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string> direction) {
-                      auto self = weak.lock();
-                      if (self && generation == self->generation_) self->rightToLeft_ = direction == "rtl";
-                  });
+    view.evaluateIsolated(kDirectionScript,
+                          [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string> direction) {
+                              auto self = weak.lock();
+                              if (self && generation == self->generation_) self->rightToLeft_ = direction == "rtl";
+                          });
     runScripts(std::move(scripts), layout, generation);
 }
 
 void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation) {
     // The scripts go out together and run in order, after the direction
     // query; the layout script tells the paging axis, and once the last
-    // script has answered, the page scrolls to its column.
-    for (std::size_t i = 0; i + 1 < scripts.size(); ++i) {
-        if (i != layout) {
-            curWebView_->evaluate(scripts[i], [](std::optional<std::string>) {});
-            continue;
-        }
-        // The layout runs where the document's scripts cannot reach, as it
-        // does when the chapter is counted, so that the page is laid out as
-        // it was counted.
-        curWebView_->evaluateIsolated(scripts[i], [weak = weakSelf<ContentViewController>(),
-                                                   generation](std::optional<std::string> axis) {
+    // script has answered, the page scrolls to its column. The style rules
+    // before the layout run in the document's own world (they share their
+    // helpers there); the layout and the marking of a search's hits run
+    // where the document's scripts cannot reach, as when the chapter is
+    // counted and searched, so that the page is laid out as it was counted
+    // and its hits are marked as they were found.
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == layout,
+                         isLast = i + 1 == scripts.size()](std::optional<std::string> answer) {
             auto self = weak.lock();
-            if (self && generation == self->generation_) self->vertical_ = axis == Chapter::kVerticalAxis;
-        });
+            if (!self || generation != self->generation_) return;
+            if (isLayout) self->vertical_ = answer == Chapter::kVerticalAxis;
+            if (isLast) self->gotoPageInCurrentSpine(self->currentPageInSpineIndex_);
+        };
+        if (i < layout) curWebView_->evaluate(scripts[i], std::move(answered));
+        else curWebView_->evaluateIsolated(scripts[i], std::move(answered));
     }
-    curWebView_->evaluate(scripts.back(),
-                          [weak = weakSelf<ContentViewController>(), generation](std::optional<std::string>) {
-                              auto self = weak.lock();
-                              if (self && generation == self->generation_)
-                                  self->gotoPageInCurrentSpine(self->currentPageInSpineIndex_);
-                          });
 }
 
 void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {

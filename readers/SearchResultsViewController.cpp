@@ -154,7 +154,10 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
                       self->vertical_ = axis == Chapter::kVerticalAxis;
                       self->fixedPage_ = axis == Chapter::kFixedPage;
                   });
-    view.evaluate(epub::searchScript(currentQuery),
+    // The hits are found and measured where the document's scripts cannot
+    // reach either: what they redefine (its text searching, its boxes) does
+    // not move or hide them.
+    view.evaluateIsolated(epub::searchScript(currentQuery),
                   [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> answer) {
                       if (auto self = weak.lock()) self->takeHits(answer, generation);
                   });

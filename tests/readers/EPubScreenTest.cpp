@@ -136,14 +136,20 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     }
 
     // Page 3 of a chapter scrolls three web views to the right, after the
-    // style rules and the highlight rule.
+    // style rules with the highlight rule, and after the layout, which runs
+    // where the document's scripts cannot reach, as the direction query does.
     auto page = base::make<ContentViewController>();
     page->setLoadedEpub(screen->getLoadedEpub());
     page->loadSpine(2, 3, nullptr);
     base::RunLoop::main().runUntilIdle();
     const auto& scripts = webViewOf(*page)->scripts();
-    ASSERT_GE(scripts.size(), 3u);
-    EXPECT_EQ(scripts[scripts.size() - 3], "addCSSRule('highlight', 'background-color: yellow;')");
+    ASSERT_GE(scripts.size(), 4u);
+    EXPECT_EQ(scripts[scripts.size() - 4], "addCSSRule('highlight', 'background-color: yellow;')");
+    const auto& isolated = webViewOf(*page)->isolatedScripts();
+    ASSERT_EQ(isolated.size(), 2u);
+    EXPECT_EQ(isolated[0], "getComputedStyle(document.documentElement).direction");
+    EXPECT_EQ(isolated[1], scripts[scripts.size() - 3]);
+    EXPECT_EQ(isolated[1].rfind("(function (width, height, fixedLayout", 0), 0u) << isolated[1].substr(0, 60);
     EXPECT_EQ(scripts[scripts.size() - 2], " function pageScroll(xOffset){ window.scroll(xOffset,0); } ");
     EXPECT_EQ(scripts.back(), "pageScroll(2184.000000)");
     EXPECT_EQ(webViewOf(*page)->fileRoot(), screen->getLoadedEpub()->unpackFolder());

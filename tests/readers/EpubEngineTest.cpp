@@ -147,13 +147,17 @@ protected:
         return content;
     }
 
-    static std::optional<std::string> evaluate(web::WebView& view, const std::string& script) {
+    // Runs a script in the document's own script world, or, when
+    // `isolated`, in the view's own world where the reader's marking runs.
+    static std::optional<std::string> evaluate(web::WebView& view, const std::string& script, bool isolated = false) {
         std::optional<std::string> answer;
         bool answered = false;
-        view.evaluate(script, [&](std::optional<std::string> text) {
+        auto take = [&](std::optional<std::string> text) {
             answer = std::move(text);
             answered = true;
-        });
+        };
+        if (isolated) view.evaluateIsolated(script, take);
+        else view.evaluate(script, take);
         EXPECT_TRUE(spinUntil([&] { return answered; })) << script;
         return answer;
     }
@@ -248,7 +252,8 @@ TEST_F(EpubEngineTest, TheHighlighterMarksHitsOnTheirPages) {
     EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 2);
     EXPECT_EQ(evaluate(view, "getComputedStyle(document.getElementsByTagName('highlight')[0]).backgroundColor"),
               "rgb(255, 255, 0)");
-    const auto results = evaluate(view, "results");
+    // The marking keeps its records where it ran.
+    const auto results = evaluate(view, "results", true);
     ASSERT_TRUE(results.has_value());
     std::vector<std::vector<std::string>> records;
     std::stringstream all(*results);
@@ -411,7 +416,7 @@ TEST_F(EpubEngineTest, ARightToLeftChapterPagesInItsOwnDirection) {
     // The hits: the first on the first page, the second on a later page.
     auto hit = std::make_shared<SearchResult>(0, 0, 0, "a lantern", "lantern");
     auto marked = showPage(book, 0, 0, hit);
-    const auto results = evaluate(*marked->curWebView(), "results");
+    const auto results = evaluate(*marked->curWebView(), "results", true);
     ASSERT_TRUE(results.has_value());
     auto records = resultRecords(*results);
     ASSERT_EQ(records.size(), 2u) << *results;
@@ -1246,6 +1251,53 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
     // The book has pages whose hits lie across them out of the order of the
     // text.
     EXPECT_NE(listed, byPosition);
+}
+
+// Chapters whose scripts redefine what the search and the page read (the
+// text search, the boxes of the marks, the computed direction) list the
+// same hits on the same pages as the plain chapter they copy, and their
+// pages scroll to their own columns.
+TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
+    const std::string hidesText = "<script>String.prototype.indexOf = function () { return -1; };</script>";
+    const std::string movesBoxes =
+        "<script>Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 1e9, right: 1e9, "
+        "bottom: 0, width: 0, height: 0, x: 1e9, y: 0}; };</script>";
+    const std::string turnsDirection =
+        "<script>var realStyle = window.getComputedStyle;"
+        "window.getComputedStyle = function (e) { var s = realStyle(e); return new Proxy(s, {get: function (t, k) {"
+        "return k == 'direction' ? 'rtl' : (typeof t[k] == 'function' ? t[k].bind(t) : t[k]); }}); };</script>";
+    const std::string text = chapterWithHits(50);
+    auto screen = openScreen({documentWith(text, false), documentWith(hidesText + text, false),
+                              documentWith(movesBoxes + text, false), documentWith(turnsDirection + text, false)},
+                             {}, "lies.epub");
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const int pages = spine[0]->pageCount();
+    ASSERT_GT(pages, 2);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << "chapter " << c;
+
+    screen->getSearchBar()->setText("LANTERN");
+    screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+    std::vector<std::vector<std::pair<int, std::string>>> byChapter(spine.size());
+    for (const auto& result : screen->getSearchResViewController()->getResults())
+        byChapter.at(static_cast<std::size_t>(result->chapterIndex()))
+            .push_back({result->pageIndex(), result->neighboringText()});
+    ASSERT_GT(byChapter[0].size(), 10u);
+    EXPECT_NE(byChapter[0].front().first, byChapter[0].back().first) << "hits on several pages";
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(byChapter[c], byChapter[0]) << "chapter " << c;
+
+    // The last chapter's pages, reached page by page, each scroll to their
+    // own column, left to right.
+    auto page = screen->getCurContentViewController();
+    ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+    for (int n = 1; n < 4 * pages; ++n) {
+        page = pageAfter(*screen, *page);
+        ASSERT_TRUE(page);
+        if (n < 3 * pages) continue;
+        web::WebView& view = *page->curWebView();
+        EXPECT_EQ(evaluateInt(view, "Math.round(window.scrollX)"), (n - 3 * pages) * static_cast<int>(view.bounds().size.width))
+            << "page " << n - 3 * pages + 1 << " of the last chapter";
+    }
 }
 
 // Two hits a few letters apart in one run of text: each listed excerpt

@@ -333,31 +333,47 @@ __attribute__((target("avx2"))) inline __m256i cutPairs(__m256i a, __m256i b, in
                            _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(b, _mm_cvtsi32_si128(shift)), byte), 16));
 }
 
-// bilinearInside for the eight points (px, py) (16.16), all of whose four
-// pixels lie within the picture: the same sums (each column's pair in
-// 128ths, then across in 128ths of those, cut down once), a channel at a
-// time in 32-bit lanes. NO, with nothing written, when a point's pixels are
-// not all within the picture.
-__attribute__((target("avx2"))) inline bool sampleEightAt(const unsigned char* src, int sw, int sh,
-                                                          std::size_t srcStride, __m256i px, __m256i py,
-                                                          std::uint32_t* out) {
-    const __m256i half = _mm256_set1_epi32(0x8000);
-    px = _mm256_sub_epi32(px, half);
-    py = _mm256_sub_epi32(py, half);
-    const __m256i sx = _mm256_srai_epi32(px, 16), sy = _mm256_srai_epi32(py, 16);
-    // 0 <= sx < sw - 1 and 0 <= sy < sh - 1 in every lane.
+// Whether the four pixels around each of the eight points (px, py) (16.16,
+// less half a pixel) lie within the picture: 0 <= sx < sw - 1 and 0 <= sy <
+// sh - 1 in every lane.
+__attribute__((target("avx2"))) inline bool eightInside(int sw, int sh, __m256i sx, __m256i sy) {
     const __m256i minus = _mm256_set1_epi32(-1);
     const __m256i inside = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus), _mm256_cmpgt_epi32(_mm256_set1_epi32(sw - 1), sx)),
         _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus), _mm256_cmpgt_epi32(_mm256_set1_epi32(sh - 1), sy)));
-    if (_mm256_movemask_epi8(inside) != -1) return false;
-    const int rowPixels = int(srcStride / 4);
-    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(rowPixels)), sx);
-    const int* base = reinterpret_cast<const int*>(src);
-    const __m256i tl = _mm256_i32gather_epi32(base, at, 4);
-    const __m256i tr = _mm256_i32gather_epi32(base + 1, at, 4);
-    const __m256i bl = _mm256_i32gather_epi32(base + rowPixels, at, 4);
-    const __m256i br = _mm256_i32gather_epi32(base + rowPixels + 1, at, 4);
+    return _mm256_movemask_epi8(inside) == -1;
+}
+
+// bilinearInside for the eight points (px, py) (16.16, less half a pixel),
+// all of whose four pixels lie within the picture: the same sums (each
+// column's pair in 128ths, then across in 128ths of those, cut down once),
+// a channel at a time in 32-bit lanes. The two pixels of a point's row are
+// read together, a point at a time: the points of a turned picture lie on
+// rows far apart, which a gather reads no faster, pixel by pixel.
+__attribute__((target("avx2"))) inline __m256i sampleEightInside(const unsigned char* src, std::size_t srcStride,
+                                                                 __m256i px, __m256i py, __m256i sx, __m256i sy) {
+    alignas(32) std::int32_t rows[8], columns[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rows), sy);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns), sx);
+    // Each point's two pixels of its row and of the row below.
+    auto pair = [&](int n, std::size_t below) {
+        long long both = 0;
+        std::memcpy(&both, src + std::size_t(rows[n]) * srcStride + below + std::size_t(columns[n]) * 4, 8);
+        return both;
+    };
+    const __m256i lefts = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i top0 =
+        _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)), lefts);
+    const __m256i top1 =
+        _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(4, 0), pair(5, 0), pair(6, 0), pair(7, 0)), lefts);
+    const __m256i bottom0 = _mm256_permutevar8x32_epi32(
+        _mm256_setr_epi64x(pair(0, srcStride), pair(1, srcStride), pair(2, srcStride), pair(3, srcStride)), lefts);
+    const __m256i bottom1 = _mm256_permutevar8x32_epi32(
+        _mm256_setr_epi64x(pair(4, srcStride), pair(5, srcStride), pair(6, srcStride), pair(7, srcStride)), lefts);
+    const __m256i tl = _mm256_permute2x128_si256(top0, top1, 0x20);
+    const __m256i tr = _mm256_permute2x128_si256(top0, top1, 0x31);
+    const __m256i bl = _mm256_permute2x128_si256(bottom0, bottom1, 0x20);
+    const __m256i br = _mm256_permute2x128_si256(bottom0, bottom1, 0x31);
     const __m256i seven = _mm256_set1_epi32(0x7f), full = _mm256_set1_epi32(128);
     const __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), seven);
     const __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), seven);
@@ -371,18 +387,22 @@ __attribute__((target("avx2"))) inline bool sampleEightAt(const unsigned char* s
             _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), across), 14);
         result = _mm256_or_si256(result, _mm256_sll_epi32(channel, _mm_cvtsi32_si128(shift)));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
-    return true;
+    return result;
 }
 
-// sampleEightAt for the eight points stepped from (x, y) by (ux, uy).
-__attribute__((target("avx2"))) bool cutSampleEight(const unsigned char* src, int sw, int sh, std::size_t srcStride,
-                                                    std::uint32_t x, std::uint32_t y, std::uint32_t ux,
-                                                    std::uint32_t uy, std::uint32_t* out) {
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(int(x)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux))));
-    const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(int(y)), _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy))));
-    return sampleEightAt(src, sw, sh, srcStride, px, py, out);
+// sampleEightInside for the eight points (px, py) (16.16), written to
+// `out`. NO, with nothing written, when a point's pixels are not all within
+// the picture.
+__attribute__((target("avx2"))) inline bool sampleEightAt(const unsigned char* src, int sw, int sh,
+                                                          std::size_t srcStride, __m256i px, __m256i py,
+                                                          std::uint32_t* out) {
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    px = _mm256_sub_epi32(px, half);
+    py = _mm256_sub_epi32(py, half);
+    const __m256i sx = _mm256_srai_epi32(px, 16), sy = _mm256_srai_epi32(py, 16);
+    if (!eightInside(sw, sh, sx, sy)) return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sampleEightInside(src, srcStride, px, py, sx, sy));
+    return true;
 }
 
 // Each 16-bit channel of `a` times that of `b`, divided by 255 rounded.
@@ -421,6 +441,38 @@ __attribute__((target("avx2"))) int cutCopyEight(const std::uint32_t* from, int 
         std::memcpy(&k8, covered + i, 8);
         if (!k8) continue;
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + sx + i));
+        // Covered whole by opaque pixels: they replace the row's.
+        if (k8 == ~std::uint64_t(0) && _mm256_testc_si256(s, opaque)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), s);
+            continue;
+        }
+        cutOverEight(s, covered + i, row + i);
+    }
+    return i;
+}
+
+// As the pixel-at-a-time loop of overTiles below, eight pixels at a time
+// from pixel i (whose point is (x, y), 16.16) to `end`, stepping (ux, uy)
+// a pixel, while the four pixels around each of the eight points lie within
+// the picture; answers the pixel where it stopped.
+__attribute__((target("avx2"))) int cutOverEights(const unsigned char* src, int sw, int sh, std::size_t srcStride,
+                                                  std::uint32_t x, std::uint32_t y, std::uint32_t ux, std::uint32_t uy,
+                                                  const unsigned char* covered, std::uint32_t* row, int i, int end) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    // The eight points' offsets from the first, less half a pixel.
+    const __m256i alongX = _mm256_sub_epi32(_mm256_mullo_epi32(steps, _mm256_set1_epi32(int(ux))), half);
+    const __m256i alongY = _mm256_sub_epi32(_mm256_mullo_epi32(steps, _mm256_set1_epi32(int(uy))), half);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    for (; i + 8 <= end; i += 8, x += 8 * ux, y += 8 * uy) {
+        std::uint64_t k8 = 0;
+        std::memcpy(&k8, covered + i, 8);
+        if (!k8) continue;
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(int(x)), alongX);
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(int(y)), alongY);
+        const __m256i sx = _mm256_srai_epi32(px, 16), sy = _mm256_srai_epi32(py, 16);
+        if (!eightInside(sw, sh, sx, sy)) break;
+        const __m256i s = sampleEightInside(src, srcStride, px, py, sx, sy);
         // Covered whole by opaque pixels: they replace the row's.
         if (k8 == ~std::uint64_t(0) && _mm256_testc_si256(s, opaque)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), s);
@@ -546,8 +598,7 @@ template <bool Over>
     const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
                         uw = std::uint32_t(transform.matrix[2][0]);
 #if CUT_SAMPLES_WIDE
-    // (The gathers index the picture's pixels in 32 bits.)
-    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+    const bool wide = wideCutSamples();
 #endif
     for (int j = 0; j < rh; ++j) {
         pixman_vector_t v;
@@ -942,10 +993,9 @@ namespace {
                                  const std::uint32_t* starts, std::uint32_t ux, std::uint32_t uy,
                                  const unsigned char* mask, std::size_t maskStride, unsigned char* dst,
                                  std::size_t dstStride, int x0, int rw, int rows) {
-    constexpr int kBand = 16, kTileRows = 64;
+    constexpr int kBand = 64, kTileRows = 64;
 #if CUT_SAMPLES_WIDE
-    // (The gathers index the picture's pixels in 32 bits.)
-    const bool wide = wideCutSamples() && std::size_t(sh) * (srcStride / 4) < (std::size_t(1) << 31);
+    const bool wide = wideCutSamples();
 #endif
     for (int top = 0; top < rows; top += kTileRows) {
         const int bottom = std::min(rows, top + kTileRows);
@@ -958,17 +1008,12 @@ namespace {
                 auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(j) * dstStride) + x0;
                 int i = band;
 #if CUT_SAMPLES_WIDE
-                // Eight covered pixels at a time where all eight are.
-                if (wide)
-                    for (std::uint32_t samples[8]; i + 8 <= bandEnd; i += 8, x += 8 * ux, y += 8 * uy) {
-                        std::uint64_t k8 = 0;
-                        std::memcpy(&k8, covered + i, 8);
-                        if (!k8) continue;
-                        if (!cutSampleEight(src, sw, sh, srcStride, x, y, ux, uy, samples)) break;
-                        for (int n = 0; n < 8; ++n)
-                            if (const std::uint32_t k = covered[i + n])
-                                row[i + n] = cutOver(timesCoverage(samples[n], k), row[i + n]);
-                    }
+                // Eight pixels at a time where their points lie within the picture.
+                if (wide) {
+                    i = cutOverEights(src, sw, sh, srcStride, x, y, ux, uy, covered, row, i, bandEnd);
+                    x += std::uint32_t(i - band) * ux;
+                    y += std::uint32_t(i - band) * uy;
+                }
 #endif
                 for (; i < bandEnd; ++i, x += ux, y += uy) {
                     const std::uint32_t k = covered[i];

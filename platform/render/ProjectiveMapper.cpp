@@ -1171,6 +1171,53 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     return ok;
 }
 
+bool ProjectiveMapper::drawWhole(cairo_t* cr, cairo_surface_t* source, const Homography& toUser) {
+    if (!cr || !source || !toUser.isAffine(0)) return false;
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    if (sw <= 0 || sh <= 0) return false;
+    const Straight onto = straightOnto(cr);
+    cairo_surface_t* target = onto.target;
+    if (!target) return false;
+    const cairo_matrix_t m{toUser.m[0][0], toUser.m[0][1], toUser.m[1][0],
+                           toUser.m[1][1], toUser.m[2][0], toUser.m[2][1]};
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_t device;
+    cairo_matrix_multiply(&device, &m, &ctm);
+    // Each pixel of the picture on one of the target's: Cairo samples the
+    // pixels themselves there, whatever the filter.
+    if (device.xx != 1 || device.yy != 1 || device.xy != 0 || device.yx != 0 || device.x0 != std::floor(device.x0) ||
+        device.y0 != std::floor(device.y0) || !(std::fabs(device.x0) <= kMaxSide) ||
+        !(std::fabs(device.y0) <= kMaxSide))
+        return false;
+    const double ex0 = std::max(double(onto.x0), device.x0), ey0 = std::max(double(onto.y0), device.y0);
+    const double ex1 = std::min(double(onto.x1), device.x0 + sw), ey1 = std::min(double(onto.y1), device.y0 + sh);
+    // Nothing of it within the clip: nothing to draw.
+    if (!(ex1 > ex0) || !(ey1 > ey0)) return true;
+    const int x0 = int(ex0), y0 = int(ey0), rw = int(ex1 - ex0), rh = int(ey1 - ey0);
+    const int sx = x0 - int(device.x0), sy = y0 - int(device.y0);
+    cairo_surface_flush(source);
+    cairo_surface_flush(target);
+    const unsigned char* src = cairo_image_surface_get_data(source);
+    unsigned char* dst = cairo_image_surface_get_data(target);
+    if (!src || !dst) return false;
+    const std::size_t srcStride = std::size_t(cairo_image_surface_get_stride(source));
+    const std::size_t dstStride = std::size_t(cairo_image_surface_get_stride(target));
+    // Every pixel of a row covered whole.
+    const std::vector<unsigned char> covered(std::size_t(rw), 0xff);
+    mappedRows(rw, rh, [&](int first, int end) {
+        for (int j = first; j < end; ++j)
+            cutCopyRow(reinterpret_cast<const std::uint32_t*>(src + std::size_t(sy + j) * srcStride), sx, sw,
+                       covered.data(), reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0,
+                       rw);
+    });
+    cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
+    return true;
+}
+
 bool ProjectiveMapper::drawPaddedThroughMask(cairo_surface_t* target, cairo_surface_t* source,
                                              const cairo_matrix_t& deviceToSource, const unsigned char* mask,
                                              int maskStride, int x0, int y0, int w, int h, double xc, double yc) {

@@ -104,6 +104,15 @@ public:
     static bool drawCut(cairo_t* cr, cairo_surface_t* source, const Homography& toUser,
                         const std::vector<PolygonPoint>& cut);
 
+    // Draws `source` (ARGB32) through the affine map `toUser` into the user
+    // space of `cr`, whole, over what is there, where its pixels land on the
+    // target's (moved by whole pixels, neither scaled nor turned): the pixels
+    // Cairo gives the picture painted there, its rows copied in bands at
+    // once on the band pool. Applies on an image target drawn over at full
+    // opacity, within one clip rectangle of whole pixels or none; NO, with
+    // nothing drawn, elsewhere.
+    static bool drawWhole(cairo_t* cr, cairo_surface_t* source, const Homography& toUser);
+
     // Draws `source` (ARGB32) through the device → picture map
     // `deviceToSource`, bilinear and padded at its edges, times the A8
     // coverage `mask` (w × h, its pixel (0, 0) on the target's pixel (x0,

@@ -603,6 +603,13 @@ void Renderer::Impl::drawPart(cairo_t* cr, cairo_surface_t* picture, const layer
                 return;
             }
         }
+        // A whole part whose pixels are the target's (the new page under a
+        // curl) has its rows copied in bands.
+        if (part.clip.empty() && opacity >= 1 && samePixels &&
+            ProjectiveMapper::drawWhole(cr, picture, Homography::affine(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0))) {
+            giveBack(std::move(veiled));
+            return;
+        }
         cairo_save(cr);
         cairo_transform(cr, &m);
         // The part's polygon cuts the picture where it lands on the

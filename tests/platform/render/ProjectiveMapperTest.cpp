@@ -219,7 +219,8 @@ TEST(ProjectiveMapper, PerspectiveWarpMatchesPixmanToTheBit) {
 // cut, the picture bilinear), each over a background on an 800 x 600
 // target at `scale` pixels a point, within a clip rectangle or none: how
 // many pixels differ (colours only on a window's surface) and how many
-// Cairo's drawing changed. NO drawn when the mapper did not draw.
+// Cairo's drawing changed. NO drawn when the mapper did not draw. With no
+// cut, the whole picture (drawWhole, and Cairo's plain paint).
 struct CutComparison {
     bool drawn = false;
     int differing = 0, changed = 0;
@@ -244,13 +245,16 @@ CutComparison cutAgainstCairo(cairo_surface_t* picture, const Homography& map,
     begin(mapped);
     begin(expected);
     CutComparison out;
-    out.drawn = ProjectiveMapper::drawCut(mapped, picture, map, cut);
+    out.drawn = cut.empty() ? ProjectiveMapper::drawWhole(mapped, picture, map)
+                            : ProjectiveMapper::drawCut(mapped, picture, map, cut);
     cairo_matrix_t m;
     cairo_matrix_init(&m, map.m[0][0], map.m[0][1], map.m[1][0], map.m[1][1], map.m[2][0], map.m[2][1]);
     cairo_transform(expected, &m);
-    for (const auto& q : cut) cairo_line_to(expected, q.x, q.y);
-    cairo_close_path(expected);
-    cairo_clip(expected);
+    if (!cut.empty()) {
+        for (const auto& q : cut) cairo_line_to(expected, q.x, q.y);
+        cairo_close_path(expected);
+        cairo_clip(expected);
+    }
     cairo_set_source_surface(expected, picture, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(expected), CAIRO_FILTER_BILINEAR);
     cairo_paint(expected);
@@ -349,6 +353,48 @@ TEST(ProjectiveMapper, CutPicturesStandingUprightMatchCairoToTheBit) {
         ASSERT_TRUE(r.drawn) << c.name;
         EXPECT_EQ(r.differing, 0) << c.name;
         EXPECT_GT(r.changed, 2000) << c.name;
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(ProjectiveMapper, WholePicturesOnTheTargetsPixelsMatchCairoToTheBit) {
+    // The new page under a curl: a picture (with see-through cells) drawn
+    // whole, its pixels the target's, over a background: the mapper copies
+    // its rows and must give Cairo's pixels, wherever the picture and the
+    // clip leave it; a picture moved within a pixel, scaled or turned it
+    // leaves to Cairo.
+    struct Case {
+        const char* name;
+        double scale, angle, tx, ty; // the map: scaled, turned, then moved (points)
+        double screen;               // device pixels a point
+        bool clipped;                // within a clip rectangle on whole pixels
+        cairo_format_t format;
+        bool drawn;  // by the mapper
+        int changed; // at least, by Cairo's drawing
+    };
+    const Case cases[] = {
+        {"at its own size, on whole pixels", 1, 0, 60, 40, 1, false, CAIRO_FORMAT_ARGB32, true, 30000},
+        {"at the origin", 1, 0, 0, 0, 1, false, CAIRO_FORMAT_ARGB32, true, 30000},
+        {"its pixels a screen's of two pixels a point", 0.5, 0, 30, 20, 2, false, CAIRO_FORMAT_ARGB32, true, 30000},
+        {"partly off the target's right and bottom", 1, 0, 650, 500, 1, false, CAIRO_FORMAT_ARGB32, true, 10000},
+        {"partly off the target's left and top", 1, 0, -100, -50, 1, false, CAIRO_FORMAT_ARGB32, true, 10000},
+        {"within a clip", 1, 0, 60, 40, 1, true, CAIRO_FORMAT_ARGB32, true, 20000},
+        {"within a clip, two pixels a point", 0.5, 0, 90, 50, 2, true, CAIRO_FORMAT_ARGB32, true, 20000},
+        {"beside the clip", 1, 0, 500, 300, 1, true, CAIRO_FORMAT_ARGB32, true, 0},
+        {"on a window's surface", 1, 0, 61, 39, 1, false, CAIRO_FORMAT_RGB24, true, 30000},
+        {"moved within a pixel", 1, 0, 60.5, 40, 1, false, CAIRO_FORMAT_ARGB32, false, 0},
+        {"enlarged", 1.5, 0, 20, 10, 1, false, CAIRO_FORMAT_ARGB32, false, 0},
+        {"turned", 1, 0.3, 200, 10, 1, false, CAIRO_FORMAT_ARGB32, false, 0},
+    };
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    for (const Case& c : cases) {
+        const double cs = c.scale * std::cos(c.angle), sn = c.scale * std::sin(c.angle);
+        const Homography map = Homography::affine(cs, sn, -sn, cs, c.tx, c.ty);
+        const CutComparison r = cutAgainstCairo(picture, map, {}, c.screen, c.clipped, c.format);
+        ASSERT_EQ(r.drawn, c.drawn) << c.name;
+        if (!c.drawn) continue;
+        EXPECT_EQ(r.differing, 0) << c.name;
+        EXPECT_GE(r.changed, c.changed) << c.name;
     }
     cairo_surface_destroy(picture);
 }

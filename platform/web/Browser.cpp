@@ -22,11 +22,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -74,6 +78,14 @@ std::string findOnPath(const std::string& name) {
 }
 
 constexpr std::string_view kProfileStem = "bookloom-web-";
+
+// The traffic of a page's files (their requests and answers) and of its
+// pictures does not show it busy: a page that only waits for its files, or
+// shows a picture now and then, holds up no other page's files.
+bool showsBusy(std::string_view method) {
+    return method.substr(0, 6) != "Fetch." && method != "Page.screencastFrame" &&
+           method != "Page.screencastFrameAck";
+}
 constexpr int kMaxProfileDepth = 32;
 
 std::string temporaryFolder() {
@@ -334,6 +346,19 @@ struct Browser::Impl {
     };
     std::map<std::string, FileQueue> fileQueues;
     std::size_t fileWaiting = 0;
+    // What each session does besides its files (see Browser::kBusySeconds):
+    // its commands waiting for their answer, and when it was last heard of
+    // (the main loop's clock). Commands of no session are the "" entry's.
+    struct Activity {
+        int awaiting = 0;
+        double lastSeen = 0;
+    };
+    std::map<std::string, Activity> activity;
+    // Since when work of sessions that are not busy has waited for others
+    // that are (none: it does not wait).
+    std::optional<double> heldSince;
+    // When a turn is set to look at held work again (past: none is).
+    double lookAgainAt = -1;
     // Files sent that the browser has not answered yet.
     std::size_t filesUnanswered = 0;
     std::uint64_t fileTurns = 0;
@@ -345,6 +370,8 @@ struct Browser::Impl {
         Reply reply;
         bool counted = false;   // watched for a hang
         bool file = false;      // the answer to a file sent (see sendFile)
+        std::string session;
+        bool awaited = false;   // counted in its session's activity
     };
     std::map<int, Waiting> replies;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
@@ -355,8 +382,15 @@ struct Browser::Impl {
     void flush();
     void offerFileRoom();
     // The queue whose work has the next place: of those with work waiting,
-    // the one whose work last had a place longest ago.
-    FileQueue* nextFileQueue();
+    // busy sessions' first, the one whose work last had a place longest
+    // ago. None when only sessions that are not busy have work and another
+    // is busy (see whenFileRoom).
+    FileQueue* nextFileQueue(double now);
+    bool busy(const std::string& session, double now) const;
+    bool anyBusy(double now) const;
+    void heardOf(const std::string& session);
+    // Sets a turn for when work held for busy sessions may go.
+    void lookAgainLater(double now);
     void clearFileQueues();
     void dispatch(const std::string& text, unsigned atEpoch);
     void lose(const std::string& reason);
@@ -639,16 +673,67 @@ void Browser::Impl::clearFileQueues() {
     fileQueues.clear();
     fileWaiting = 0;
     filesUnanswered = 0;
-    // A turn posted for them may never run (a reset of the loop drops it):
-    // the next work asks for one of its own.
+    // The commands of the browser that went are answered already.
+    activity.clear();
+    heldSince.reset();
+    // A turn posted or set for them may never run (a reset of the loop drops
+    // it): the next work asks for one of its own.
     fileRoomPosted = false;
+    lookAgainAt = -1;
 }
 
-Browser::Impl::FileQueue* Browser::Impl::nextFileQueue() {
+bool Browser::Impl::busy(const std::string& session, double now) const {
+    auto it = activity.find(session);
+    return it != activity.end() && (it->second.awaiting > 0 || now < it->second.lastSeen + kBusySeconds);
+}
+
+bool Browser::Impl::anyBusy(double now) const {
+    return std::any_of(activity.begin(), activity.end(),
+                       [&](const auto& entry) { return busy(entry.first, now); });
+}
+
+void Browser::Impl::heardOf(const std::string& session) { activity[session].lastSeen = base::RunLoop::main().now(); }
+
+Browser::Impl::FileQueue* Browser::Impl::nextFileQueue(double now) {
     FileQueue* next = nullptr;
-    for (auto& [session, queue] : fileQueues)
-        if (!queue.work.empty() && (!next || queue.lastTurn < next->lastTurn)) next = &queue;
+    bool nextBusy = false;
+    bool idleWait = false;
+    for (auto& [session, queue] : fileQueues) {
+        if (queue.work.empty()) continue;
+        const bool isBusy = busy(session, now);
+        idleWait = idleWait || !isBusy;
+        if (!next || (isBusy && !nextBusy) || (isBusy == nextBusy && queue.lastTurn < next->lastTurn)) {
+            next = &queue;
+            nextBusy = isBusy;
+        }
+    }
+    if (!idleWait) heldSince.reset();
+    if (!next || nextBusy) return next;
+    // Only sessions that are not busy have work: while another is, each
+    // file they send would hold every step of its load for seconds. They
+    // wait, but not for ever: a session that stays busy lets one file go
+    // every kMaxFileHoldSeconds.
+    if (anyBusy(now)) {
+        if (!heldSince) heldSince = now;
+        if (now < *heldSince + kMaxFileHoldSeconds) return nullptr;
+    }
+    heldSince.reset();
     return next;
+}
+
+void Browser::Impl::lookAgainLater(double now) {
+    if (!heldSince) return;
+    // When the last busy session that awaits no answer falls quiet, or the
+    // hold has lasted long enough; an answer awaited looks again itself.
+    double at = *heldSince + kMaxFileHoldSeconds;
+    double quiet = now;
+    for (const auto& [session, seen] : activity)
+        if (seen.awaiting == 0) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
+    if (quiet > now) at = std::min(at, quiet);
+    if (lookAgainAt > now && lookAgainAt <= at) return;
+    lookAgainAt = at;
+    // (A moment later than the end itself: no turn finds it a hair early.)
+    base::RunLoop::main().performOwning(at - now + 0.001, [] { Browser::shared().impl_->offerFileRoom(); });
 }
 
 void Browser::Impl::flush() {
@@ -698,12 +783,16 @@ void Browser::Impl::offerFileRoom() {
         // one that went was dropped with it), even when this turn was asked
         // for by that one: while it was pending no other was asked for.
         const unsigned atEpoch = d.epoch;
+        const double now = base::RunLoop::main().now();
         // Each piece of work may queue a file or not (its view or its
         // document has gone): the sessions' queues take turns, so that one
         // page's many files hold no other page's few.
         while (d.fileWaiting > 0 && d.filesUnanswered < kMaxFilesQueued && d.epoch == atEpoch) {
-            Impl::FileQueue* queue = d.nextFileQueue();
-            if (!queue) break;
+            Impl::FileQueue* queue = d.nextFileQueue(now);
+            if (!queue) {
+                d.lookAgainLater(now);
+                break;
+            }
             auto work = std::move(queue->work.front());
             queue->work.pop_front();
             --d.fileWaiting;
@@ -727,8 +816,13 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     // A navigation waits for its server, which may be slow: it does not count
     // towards a hang. Everything else the browser answers at once.
     bool counted = method != "Page.navigate";
-    d.replies[id] = Impl::Waiting{std::move(reply), counted};
+    // (A navigation shows its session busy when sent, and then by its
+    // page's events: it may wait long for its server.)
+    const bool awaited = counted && showsBusy(method);
+    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited};
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
+    if (showsBusy(method)) d.heardOf(sessionId);
+    if (awaited) ++d.activity[sessionId].awaiting;
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", text.c_str());
@@ -751,7 +845,7 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     }
     Impl& d = *impl_;
     int id = d.nextId++;
-    d.replies[id] = Impl::Waiting{std::move(reply), true, true};
+    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false};
     ++d.filesUnanswered;
     if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // The message is written as its parts go: the command, its parameters
@@ -773,7 +867,8 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
 void Browser::whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first) {
     Impl& d = *impl_;
     Impl::FileQueue& queue = d.fileQueues[sessionId];
-    if (d.fileWaiting == 0 && d.filesUnanswered < kMaxFilesQueued) {
+    const double now = base::RunLoop::main().now();
+    if (d.fileWaiting == 0 && d.filesUnanswered < kMaxFilesQueued && (d.busy(sessionId, now) || !d.anyBusy(now))) {
         queue.lastTurn = ++d.fileTurns;
         if (work) work();
         return;
@@ -800,6 +895,8 @@ void Browser::forget(const std::string& sessionId) {
         d.fileWaiting -= it->second.work.size();
         d.fileQueues.erase(it);
     }
+    // Nor does it hold other sessions' files any more.
+    if (d.activity.erase(sessionId) > 0) d.offerFileRoom();
 }
 
 void Browser::drain() {
@@ -865,6 +962,15 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
             --filesUnanswered;
             offerFileRoom();
         }
+        // A command answered: its session is heard of, and files held while
+        // it waited may go once it is quiet.
+        if (it->second.awaited) {
+            if (auto seen = activity.find(it->second.session); seen != activity.end()) {
+                if (seen->second.awaiting > 0) --seen->second.awaiting;
+                heardOf(it->second.session);
+            }
+            offerFileRoom();
+        }
         replies.erase(it);
         if (!reply) return;
         if (auto error = message.find("error"); error != message.end()) {
@@ -891,6 +997,7 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     auto it = listeners.find(session);
     if (it == listeners.end()) return;
     if (auto listener = it->second.lock()) {
+        if (showsBusy(method->get_ref<const std::string&>())) heardOf(session);
         if (epoch == atEpoch) listener->browserEvent(*method, params);
     } else {
         listeners.erase(it);

@@ -116,14 +116,31 @@ public:
     // as the pipe takes the message, and closed once read.
     void sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
                   int fd, std::size_t size, Reply reply);
+    // A session is busy while a command of it waits for its answer, and for
+    // kBusySeconds (on the main loop's clock) after it last sent a command
+    // or heard an answer or event: the steps of a page's load (making its
+    // page, its navigation, its scripts) follow one another closely. The
+    // traffic of its files (their requests and answers) and of its pictures
+    // (the screencast) does not count: a page that only waits for its files
+    // is not busy.
+    static constexpr double kBusySeconds = 0.5;
+    // The longest a session's files are held for others that stay busy.
+    static constexpr double kMaxFileHoldSeconds = 5;
+
     // Runs work once fewer than kMaxFilesQueued files sent wait for their
     // answer (at once when no work waits), on the main loop. What sends files waits
     // here, so that the files queued stay bounded. Each session's work waits
     // in a queue of its own, in the order asked (`first`: before the rest of
     // its queue), and the queues take turns: a freed place goes to the queue
     // whose work last had one longest ago, so a page that asks for many
-    // large files holds up no other page. Work that has not run when its
-    // session is forgotten or the browser goes is dropped.
+    // large files holds up no other page. The browser handles its messages
+    // one after the other, and a large file's takes it seconds: so the
+    // queues of busy sessions go first, and while any session (or a command
+    // of none: a page being made) is busy, the work of sessions that are not
+    // waits (at most kMaxFileHoldSeconds at a time), so that each step of
+    // another page's load waits at most for the files already sent. Work
+    // that has not run when its session is forgotten or the browser goes is
+    // dropped; a forgotten session is busy no more.
     void whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first = false);
     // The files sent whose answer has not come yet.
     std::size_t filesQueued() const;

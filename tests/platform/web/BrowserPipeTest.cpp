@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ protected:
     static std::string answerEverything(const std::string& out) {
         return R"(exec perl -e '$/ = "\0"; open(IN, "<&=3"); open(OUT, ">&=4"); open(KEPT, ">>", $ARGV[0]);)"
                R"( select(KEPT); $| = 1; select(OUT); $| = 1; while (<IN>) { print KEPT $_;)"
+               R"( print OUT "{\"id\":$1,\"result\":{}}\0" if /^\{"id":(\d+)/; }' ')" +
+               out + "'";
+    }
+
+    // A stand-in that handles its messages one after the other as the
+    // browser does: each file takes it a while (a large file's message takes
+    // the browser seconds), and a command named "Test.unanswered" is never
+    // answered. It keeps what it reads at the end of `out`.
+    static std::string answerFilesSlowly(const std::string& out) {
+        return R"(exec perl -e '$/ = "\0"; open(IN, "<&=3"); open(OUT, ">&=4"); open(KEPT, ">>", $ARGV[0]);)"
+               R"( select(KEPT); $| = 1; select(OUT); $| = 1; while (<IN>) { print KEPT $_;)"
+               R"( next if /"method":"Test.unanswered"/; select(undef, undef, undef, 0.3) if /"Fetch.fulfillRequest"/;)"
                R"( print OUT "{\"id\":$1,\"result\":{}}\0" if /^\{"id":(\d+)/; }' ')" +
                out + "'";
     }
@@ -213,6 +226,82 @@ TEST_F(BrowserPipeTest, WorkOfAForgottenSessionIsDropped) {
     ASSERT_EQ(web::Browser::shared().filesWaiting(), 3u);
     web::Browser::shared().forget("gone");
     EXPECT_EQ(web::Browser::shared().filesWaiting(), 1u);
+}
+
+// The browser handles its messages one after the other, and a large file's
+// takes it seconds. While another session loads (its steps follow one
+// another, each sent once the one before is answered), a session whose page
+// only waits for its files sends no more of them: each step of the load
+// waits at most for the files already sent, and the loading session's own
+// file goes before the waiting ones. A page that only answers its requests
+// and acknowledges its pictures is not busy. Once the loading session is
+// quiet, the files go on.
+TEST_F(BrowserPipeTest, FilesWaitWhileAnotherSessionLoadsAndGoOnOnceItIsQuiet) {
+    const std::string out = dir.sub("heard");
+    standIn(answerFilesSlowly(out));
+    const std::size_t size = 64u * 1024u;
+    sendFileWhenRoom(0, bytesOfFile(0, size), "bulk");
+    sendFileWhenRoom(100, bytesOfFile(100, size), "other");   // (its queue had a place after the bulk's)
+    for (int i = 1; i < 6; ++i) sendFileWhenRoom(i, bytesOfFile(i, size), "bulk");
+    ASSERT_EQ(sent, 2);
+    web::Browser::shared().send("Page.screencastFrameAck", {{"sessionId", 1}}, "bulk", {});
+    web::Browser::shared().send("Fetch.failRequest", {{"requestId", "x"}}, "bulk", {});
+    // The other session's load: three steps, the second asking for a file.
+    int stepsAnswered = 0;
+    std::function<void(int)> step = [&](int n) {
+        web::Browser::shared().send("Test.step", {{"step", n}}, "other",
+                                    [&, n](const std::optional<web::Json>& result, const std::string&) {
+                                        ASSERT_TRUE(result.has_value());
+                                        ++stepsAnswered;
+                                        if (n == 2) sendFileWhenRoom(101, bytesOfFile(101, size), "other");
+                                        if (n < 3) step(n + 1);
+                                    });
+    };
+    step(1);
+    ASSERT_TRUE(spinUntil([&] { return stepsAnswered == 3 && answered >= 3; }, 30s));
+    for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 5u);
+    std::vector<std::string> order;
+    for (const web::Json& message : messagesHeard(out, 8)) {
+        ASSERT_TRUE(message.is_object() && message["params"].is_object());
+        const web::Json& params = message["params"];
+        std::string what = params.contains("step")        ? "step " + params["step"].dump()
+                           : params.contains("requestId") ? params.value("requestId", "")
+                                                          : message.value("method", "");
+        order.push_back(message.value("sessionId", "") + " " + what);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"bulk 0", "other 100", "bulk Page.screencastFrameAck", "bulk x",
+                                               "other step 1", "other step 2", "other step 3", "other 101"}));
+    // Quiet for a while: the rest go.
+    base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.01);
+    EXPECT_TRUE(spinUntil([&] { return answered == 8; }, 30s));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
+// A session that stays busy (a command never answered) holds another's
+// files even while their places are free, but lets one go every
+// kMaxFileHoldSeconds; once it is forgotten (its view has gone), it holds
+// them no more.
+TEST_F(BrowserPipeTest, ASessionThatStaysBusyHoldsOthersFilesOnlyAWhileAndNotOnceForgotten) {
+    web::Browser::setHangSeconds(120);
+    const std::string out = dir.sub("heard");
+    standIn(answerFilesSlowly(out));
+    web::Browser::shared().send("Test.unanswered", {}, "busy", {});
+    const std::size_t size = 64u * 1024u;
+    for (int i = 0; i < 4; ++i) sendFileWhenRoom(i, bytesOfFile(i, size), "bulk");
+    for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(sent, 0);
+    base::RunLoop::main().advance(web::Browser::kMaxFileHoldSeconds - 0.1);
+    EXPECT_EQ(sent, 0);
+    base::RunLoop::main().advance(0.2);
+    EXPECT_EQ(sent, 1);
+    ASSERT_TRUE(spinUntil([&] { return answered == 1; }, 30s));
+    for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+    EXPECT_EQ(sent, 1);
+    web::Browser::shared().forget("busy");
+    EXPECT_TRUE(spinUntil([&] { return answered == 4; }, 30s));
+    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
 }
 
 // A browser that takes a little of what is written now and then has room

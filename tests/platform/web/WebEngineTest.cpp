@@ -519,32 +519,50 @@ TEST_F(WebEngineTest, FilesAPageLeftWaitingAreDroppedUnreadOnceItHasGone) {
 }
 
 // A view's small page loads while another view's page waits for many large
-// files: the views take turns for the files' places.
+// files: the views take turns for the files' places, and while the second
+// view loads (also while its page is being made), the first, whose page only
+// waits for its files, sends no more of them, since the browser would handle
+// each before the second view's next step. Once the second view is quiet,
+// the first view's files go on.
 TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWait) {
     writeBulkPages(book, 10, 16u << 20);
     write(book + "/small.html", "<html><body><p>small</p><script src='small.js'></script></body></html>");
     write(book + "/small.js", "window.small = 'here';");
-    view->setHidden(true);
-    auto otherRecorder = std::make_shared<Recorder>();
-    auto other = web::WebView::create({0, 0, 320, 240});
-    other->setHidden(true);
-    other->setDelegate(otherRecorder);
-    // The second view's page is made first: its load asks for files at once.
     write(book + "/blank.html", "<html><body></body></html>");
-    other->load(fileUrl(book + "/blank.html"));
-    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }));
-    ASSERT_EQ(otherRecorder->events.back(), "finish");
-    loadAndWait(fileUrl(book + "/bulk.html") + "?first");
-    ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 5; }, 20s));
-    other->load(fileUrl(book + "/small.html"));
-    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 4; }, 60s));
-    EXPECT_EQ(otherRecorder->events.back(), "finish");
-    // The first view's files still wait: the second did not wait for them.
-    EXPECT_GT(web::Browser::shared().filesWaiting(), 0u);
-    std::optional<std::string> small;
-    other->evaluate("window.small", [&](std::optional<std::string> text) { small = text.value_or("nothing"); });
-    ASSERT_TRUE(spinUntil([&] { return small.has_value(); }));
-    EXPECT_EQ(small, "here");
+    view->setHidden(true);
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "a page made before" : "a page made for the load");
+        auto otherRecorder = std::make_shared<Recorder>();
+        auto other = web::WebView::create({0, 0, 320, 240});
+        other->setHidden(true);
+        other->setDelegate(otherRecorder);
+        if (made) {
+            // The second view's page is made first: its load asks for files at once.
+            other->load(fileUrl(book + "/blank.html"));
+            ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }));
+            ASSERT_EQ(otherRecorder->events.back(), "finish");
+        }
+        loadAndWait(fileUrl(book + "/bulk.html") + "?" + (made ? "made" : "new"));
+        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 5; }, 20s));
+        // The first view has not been heard of for a while (on the main
+        // loop's clock) but for its files.
+        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.1);
+        const std::size_t waiting = web::Browser::shared().filesWaiting();
+        ASSERT_GE(waiting, 4u);
+        const std::size_t events = otherRecorder->events.size();
+        other->load(fileUrl(book + "/small.html"));
+        ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == events + 2; }, 60s));
+        EXPECT_EQ(otherRecorder->events.back(), "finish");
+        // No file of the first view had a place meanwhile.
+        EXPECT_EQ(web::Browser::shared().filesWaiting(), waiting);
+        std::optional<std::string> small;
+        other->evaluate("window.small", [&](std::optional<std::string> text) { small = text.value_or("nothing"); });
+        ASSERT_TRUE(spinUntil([&] { return small.has_value(); }));
+        EXPECT_EQ(small, "here");
+        // The second view falls quiet: the first view's files go on.
+        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.1);
+        EXPECT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() < waiting; }, 20s));
+    }
 }
 
 // What a publication serves is kept for the life of its view: a page of the

@@ -2,18 +2,34 @@
 // The speed ratio of a subject to its baseline, measured in one loop.
 //
 // Subject and baseline measured minutes apart give a ratio that moves with
-// whatever else the machine did in between. Here they run in alternating
-// batches on the same thread (held on one processor while the loop runs):
-// each pair of batches, one of each, gives one ratio of their times per
-// call, and the figure is the median of those ratios with its spread (the
-// quartiles), beside the median wall and processor times per call of each.
+// whatever else the machine did in between. Here they run in batches that
+// take turns on the same thread, held on one processor while the loop runs:
+// subject, baseline, subject, ... . Each baseline batch set against the
+// mean of the two subject batches either side of it gives one ratio of
+// their times per call (a machine growing slower or faster through the
+// loop moves both sides of it alike), and the figure is the median of those
+// ratios with its spread (the quartiles), beside the median wall and
+// processor times per call of each.
+//
+// Every batch follows one of the other side's, so each finds the caches as
+// the other left them: the ratios all come from one kind of pair. (Pairs
+// that alternate which side runs first give two kinds, one side warm and
+// the other cold in each, and a median that falls between them.)
+//
+// Before the loop each side runs unmeasured for a while (its caches and
+// the pictures it keeps made, its first slow calls past), and then in runs
+// of doubling size until one lasts a good part of a batch's time: the batch
+// size comes from that run, not from one early call, which may still be
+// slow (a batch of a few calls would be mostly its cold first call).
+//
 // The ratios are of processor time by default: on a busy machine the wall
 // time of a batch also holds the time other programs had the processor,
-// which the processor time leaves out, and on a quiet one the two agree. A
-// subject that hands its work to other threads to finish sooner is measured
-// by its wall time.
-// The pairs alternate which of the two runs first, so that neither always
-// finds the caches as the other left them.
+// which the processor time leaves out, and on a quiet one the two agree.
+// The processor time is that of the whole program (all its threads) and of
+// the child processes it waited for. A subject that hands its work to other
+// threads to finish sooner can be measured by its wall time; that figure
+// also depends on how soon the other processors take the work, which the
+// loop does not hold still.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,12 +43,14 @@
 #include <pthread.h>
 #include <sched.h>
 #endif
+#include <sys/resource.h>
 
 namespace benchsupport {
 
 // Times read by the loop, in seconds: wall time and the processor time of
 // the whole program (all its threads, so that work a subject hands to other
-// threads counts).
+// threads counts) and of the child processes it has waited for (a subject
+// or baseline that runs another program).
 struct Moment {
     double wall = 0;
     double processor = 0;
@@ -41,8 +59,11 @@ struct Moment {
 inline Moment now() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
     return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-            double(t.tv_sec) + double(t.tv_nsec) * 1e-9};
+            double(t.tv_sec) + double(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime)};
 }
 
 // The median and quartiles of some values (linear between neighbours);
@@ -67,11 +88,13 @@ inline Spread spreadOf(std::vector<double> values) {
 enum class TimeBasis { Processor, Wall };
 
 struct InterleaveOptions {
-    // Pairs of batches measured.
+    // Ratios measured: baseline batches, each between two subject batches.
     int pairs = 21;
-    // Each batch runs its function this long at least (the batch size is
-    // set once, from a first call of each after one left unmeasured).
+    // Each batch runs its function this long at least.
     double batchSeconds = 0.05;
+    // Each side runs unmeasured this long at least before its batch is
+    // sized.
+    double warmSeconds = 0.1;
     // The most calls a batch makes.
     long maxBatch = 1000000;
     // Holds the calling thread on the processor it is on while the loop runs.
@@ -79,6 +102,14 @@ struct InterleaveOptions {
     // The time the ratios are of.
     TimeBasis basis = TimeBasis::Processor;
 };
+
+// A ratio with three significant digits ("2.05", "0.274", "0.0381").
+inline std::string ratioText(double r) {
+    const int decimals = r > 0 && std::isfinite(r) ? std::clamp(2 - int(std::floor(std::log10(r))), 2, 6) : 2;
+    char t[32];
+    std::snprintf(t, sizeof t, "%.*f", decimals, r);
+    return t;
+}
 
 struct InterleavedRatio {
     // Median of the per-pair ratios (subject / baseline, time per call) and
@@ -91,6 +122,9 @@ struct InterleavedRatio {
     int pairs = 0;
     // Each pair's ratio, in the order measured.
     std::vector<double> pairRatios;
+    // Each batch's times per call, in the order measured (one subject batch
+    // more than baseline batches).
+    std::vector<Moment> subjectTimes, baselineTimes;
 
     // Relative width of the spread: (upper - lower) / median.
     double relativeSpread() const { return ratio.median > 0 ? (ratio.upper - ratio.lower) / ratio.median : 0; }
@@ -106,11 +140,10 @@ struct InterleavedRatio {
             std::snprintf(t, sizeof t, digits, seconds * k);
             return std::string(t) + " " + unit;
         };
-        char head[96];
-        std::snprintf(head, sizeof head, "%.2fx of %s time (quartiles %.2f-%.2f, %d pairs; ", ratio.median,
-                      basis == TimeBasis::Wall ? "wall" : "processor", ratio.lower, ratio.upper, pairs);
-        return head + ("wall " + time(subjectWall) + " / " + time(baselineWall) + ", processor " +
-                       time(subjectProcessor) + " / " + time(baselineProcessor) + " per call)");
+        return ratioText(ratio.median) + "x of " + (basis == TimeBasis::Wall ? "wall" : "processor") +
+               " time (quartiles " + ratioText(ratio.lower) + "-" + ratioText(ratio.upper) + ", " +
+               std::to_string(pairs) + " pairs; wall " + time(subjectWall) + " / " + time(baselineWall) +
+               ", processor " + time(subjectProcessor) + " / " + time(baselineProcessor) + " per call)";
     }
 };
 
@@ -139,39 +172,51 @@ inline InterleavedRatio interleave(const std::function<void()>& subject, const s
         const Moment end = clock();
         return Moment{(end.wall - start.wall) / double(calls), (end.processor - start.processor) / double(calls)};
     };
+    // Runs `f` unmeasured for warmSeconds (once at least), then in runs of
+    // 1, 2, 4, ... calls until one lasts a quarter of batchSeconds; answers
+    // the calls a batch makes, from that run's time per call.
     auto calls = [&](const std::function<void()>& f) {
-        f();
-        const double once = batch(f, 1).wall;
-        if (!(once > 0)) return options.maxBatch;
-        return std::clamp(long(std::ceil(options.batchSeconds / once)), 1L, options.maxBatch);
+        const double warmStart = clock().wall;
+        do f();
+        while (clock().wall - warmStart < options.warmSeconds);
+        double each = 0;
+        for (long n = 1;; n = std::min(n * 2, options.maxBatch)) {
+            each = batch(f, n).wall;
+            if (each * double(n) >= options.batchSeconds / 4 || n == options.maxBatch) break;
+        }
+        if (!(each > 0)) return options.maxBatch;
+        return std::clamp(long(std::ceil(options.batchSeconds / each)), 1L, options.maxBatch);
     };
     out.subjectBatch = calls(subject);
     out.baselineBatch = calls(baseline);
-    std::vector<double> ratios, subjectWall, baselineWall, subjectProcessor, baselineProcessor;
+    // s b s b ... s: every batch but the first follows one of the other
+    // side's. The first subject batch follows the baseline's sizing.
+    out.subjectTimes.push_back(batch(subject, out.subjectBatch));
     for (int p = 0; p < options.pairs; ++p) {
-        Moment s, b;
-        if (p % 2 == 0) {
-            s = batch(subject, out.subjectBatch);
-            b = batch(baseline, out.baselineBatch);
-        } else {
-            b = batch(baseline, out.baselineBatch);
-            s = batch(subject, out.subjectBatch);
-        }
-        subjectWall.push_back(s.wall);
-        baselineWall.push_back(b.wall);
-        subjectProcessor.push_back(s.processor);
-        baselineProcessor.push_back(b.processor);
-        const double sTime = options.basis == TimeBasis::Wall ? s.wall : s.processor;
-        const double bTime = options.basis == TimeBasis::Wall ? b.wall : b.processor;
-        if (bTime > 0) ratios.push_back(sTime / bTime);
+        out.baselineTimes.push_back(batch(baseline, out.baselineBatch));
+        out.subjectTimes.push_back(batch(subject, out.subjectBatch));
     }
 #if defined(__linux__)
     if (pinned) pthread_setaffinity_np(pthread_self(), sizeof before, &before);
 #endif
+    auto of = [&](const Moment& m) { return options.basis == TimeBasis::Wall ? m.wall : m.processor; };
+    std::vector<double> subjectWall, baselineWall, subjectProcessor, baselineProcessor;
+    for (std::size_t p = 0; p < out.baselineTimes.size(); ++p) {
+        const double sTime = (of(out.subjectTimes[p]) + of(out.subjectTimes[p + 1])) / 2;
+        const double bTime = of(out.baselineTimes[p]);
+        if (bTime > 0) out.pairRatios.push_back(sTime / bTime);
+    }
+    for (const Moment& m : out.subjectTimes) {
+        subjectWall.push_back(m.wall);
+        subjectProcessor.push_back(m.processor);
+    }
+    for (const Moment& m : out.baselineTimes) {
+        baselineWall.push_back(m.wall);
+        baselineProcessor.push_back(m.processor);
+    }
     out.basis = options.basis;
-    out.pairs = int(ratios.size());
-    out.pairRatios = ratios;
-    out.ratio = spreadOf(ratios);
+    out.pairs = int(out.pairRatios.size());
+    out.ratio = spreadOf(out.pairRatios);
     out.subjectWall = spreadOf(subjectWall).median;
     out.baselineWall = spreadOf(baselineWall).median;
     out.subjectProcessor = spreadOf(subjectProcessor).median;

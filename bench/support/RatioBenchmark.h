@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,11 +70,29 @@ inline void registerRatio(const std::string& label, MakeCall subject, MakeCall b
 }
 
 // One line a ratio measured: "LABEL = 2.05x (quartiles ...; wall ... per
-// call) NOTE".
+// call) NOTE". With BOOKLOOM_RATIO_PAIRS set in the environment, each
+// ratio's batch sizes and then its pairs follow, in the order measured: the
+// pair's ratio, the subject's time per call (the mean of the batches either
+// side) and the baseline's, both of the time the ratio is of; to see whether
+// the first pairs stand out, or the load changed part-way.
 inline void printRatios() {
-    for (const MeasuredRatio& r : measuredRatios())
-        std::printf("%s = %s%s%s\n", r.label.c_str(), r.figures.describe(r.micro).c_str(), r.note.empty() ? "" : "  ",
+    const bool pairs = std::getenv("BOOKLOOM_RATIO_PAIRS") != nullptr;
+    for (const MeasuredRatio& r : measuredRatios()) {
+        const InterleavedRatio& f = r.figures;
+        std::printf("%s = %s%s%s\n", r.label.c_str(), f.describe(r.micro).c_str(), r.note.empty() ? "" : "  ",
                     r.note.c_str());
+        if (!pairs) continue;
+        std::printf("  batches of %ld subject calls and %ld baseline calls\n", f.subjectBatch, f.baselineBatch);
+        const double k = r.micro ? 1e6 : 1e3;
+        const char* unit = r.micro ? "us" : "ms";
+        auto of = [&](const Moment& m) { return f.basis == TimeBasis::Wall ? m.wall : m.processor; };
+        for (std::size_t p = 0; p < f.baselineTimes.size() && p + 1 < f.subjectTimes.size(); ++p)
+            std::printf("  pair %2zu: %sx  %.3f %s / %.3f %s\n", p,
+                        ratioText((of(f.subjectTimes[p]) + of(f.subjectTimes[p + 1])) / 2 / of(f.baselineTimes[p]))
+                            .c_str(),
+                        (of(f.subjectTimes[p]) + of(f.subjectTimes[p + 1])) / 2 * k, unit,
+                        of(f.baselineTimes[p]) * k, unit);
+    }
 }
 
 } // namespace benchsupport

@@ -438,7 +438,12 @@ void BM_EffectFrame2x(benchmark::State& state) {
 }
 
 // The ratio of an effect's frame to the bare frame of its two pages, the
-// two drawn in one loop at 1x.
+// two drawn in one loop at 1x on one processor: the effect's mapped
+// pictures are drawn on the drawing thread too (the band pool held off), so
+// the ratio is of the work each frame makes, and does not move with how
+// soon the pool's threads wake on the other processors. What the pool
+// makes of it on the wall clock is BM_EffectFrame's figure (and the 2x
+// ones').
 void registerEffectRatio(std::size_t effect) {
     const benchsupport::MakeCall frame = [effect]() -> benchsupport::Call {
         Session& s = session(int(effect));
@@ -446,6 +451,7 @@ void registerEffectRatio(std::size_t effect) {
         auto renderer = std::make_shared<render::Renderer>();
         auto target = std::make_shared<Target>();
         return [&s, renderer, target] {
+            const base::BandPool::OneThread alone;
             s.draw(*renderer, *target);
             cairo_surface_flush(target->surface);
         };
@@ -458,12 +464,8 @@ void registerEffectRatio(std::size_t effect) {
             cairo_surface_flush(target->surface);
         };
     };
-    // The effect's mapped pictures are drawn on the band pool's threads
-    // too: its wall time is what the reader waits for.
-    benchsupport::InterleaveOptions options;
-    options.basis = benchsupport::TimeBasis::Wall;
-    benchsupport::registerRatio(std::string(kEffects[effect].name) + " effect / bare (1x)", frame, bare,
-                                "(target <= 2x)", false, options);
+    benchsupport::registerRatio(std::string(kEffects[effect].name) + " effect / bare (1x, one processor)", frame,
+                                bare, "(target <= 2x)");
 }
 
 void BM_BareFrame(benchmark::State& state) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,48 +37,76 @@ TEST(InterleavedRatio, SpreadIsTheMedianAndQuartilesOfTheValuesInAnyOrder) {
     }
 }
 
+TEST(InterleavedRatio, RatiosArePrintedWithThreeSignificantDigits) {
+    // Two decimals made 0.035 and 0.044 both "0.04".
+    const std::pair<double, const char*> cases[] = {
+        {3, "3.00"}, {2.054, "2.05"}, {12.345, "12.35"}, {0.27449, "0.274"}, {0.038149, "0.0381"}, {0, "0.00"},
+    };
+    for (const auto& [ratio, text] : cases) EXPECT_EQ(benchsupport::ratioText(ratio), text) << ratio;
+}
+
 // A machine whose time moves only when the measured functions run, in
 // steps of 1/1024 s (which add up exactly): a subject call costs three
 // steps of wall time and two of processor time, a baseline call one of
-// each, each times `load` while it is set.
+// each, each times `load` while it is set; the first `slowCalls` subject
+// calls cost ten times as much, and a call that follows the other side's
+// costs `cold` steps more (caches left as the other had them).
 constexpr double kStep = 1.0 / 1024;
 
 struct FakeMachine {
     Moment time;
     double load = 1;
+    int slowCalls = 0;
+    double cold = 0;
     std::string calls;   // 's' and 'b', in order
-    void subject() {
-        time.wall += 3 * kStep * load;
-        time.processor += 2 * kStep * load;
-        calls += 's';
+    void run(char side, double wall, double processor) {
+        double k = load;
+        if (side == 's' && slowCalls > 0) --slowCalls, k *= 10;
+        const double extra = !calls.empty() && calls.back() != side ? cold * kStep : 0;
+        time.wall += wall * kStep * k + extra;
+        time.processor += processor * kStep * k + extra;
+        calls += side;
     }
-    void baseline() {
-        time.wall += kStep * load;
-        time.processor += kStep * load;
-        calls += 'b';
-    }
+    void subject() { run('s', 3, 2); }
+    void baseline() { run('b', 1, 1); }
 };
 
-TEST(InterleavedRatio, BatchesAreSizedOnceAndAlternateWhichRunsFirst) {
-    FakeMachine m;
+// Options for the fake machine: batches of 12 steps, no warm-up.
+InterleaveOptions fakeOptions(int pairs) {
     InterleaveOptions options;
-    options.pairs = 4;
+    options.pairs = pairs;
     options.batchSeconds = 12 * kStep;
+    options.warmSeconds = 0;
     options.pin = false;
     options.basis = benchsupport::TimeBasis::Wall;
+    return options;
+}
+
+// Two subject calls and eight baseline calls size the batches (below):
+// those made before the first pair.
+constexpr std::size_t kSizingCalls = 10;
+
+TEST(InterleavedRatio, BatchesAreSizedFromDoublingRunsAndTakeTurns) {
+    FakeMachine m;
+    InterleaveOptions options = fakeOptions(4);
     const auto r = benchsupport::interleave([&] { m.subject(); }, [&] { m.baseline(); }, options,
                                             [&] { return m.time; });
     EXPECT_EQ(r.subjectBatch, 4);
     EXPECT_EQ(r.baselineBatch, 12);
     EXPECT_EQ(r.pairs, 4);
-    // Two unmeasured sizing calls of each, then the pairs, the first one of
-    // each pair taking turns.
+    // An unmeasured call of each (no warm-up asked), then runs of 1, 2, 4,
+    // ... calls until one lasts a quarter of a batch (3 steps: one subject
+    // call, four baseline calls); then subject and baseline batches by
+    // turns, a subject batch first and last.
+    std::string expected = "ss" + std::string(1 + 1 + 2 + 4, 'b');
+    ASSERT_EQ(expected.size(), kSizingCalls);
     const std::string s4(4, 's'), b12(12, 'b');
-    std::string expected(2, 's');
-    expected.append(2, 'b');
-    for (const std::string* batch : {&s4, &b12, &b12, &s4, &s4, &b12, &b12, &s4}) expected += *batch;
+    expected += s4;
+    for (int p = 0; p < 4; ++p) expected += b12 + s4;
     EXPECT_EQ(m.calls, expected);
     EXPECT_EQ(r.pairRatios, (std::vector<double>{3, 3, 3, 3}));
+    EXPECT_EQ(r.subjectTimes.size(), 5u);
+    EXPECT_EQ(r.baselineTimes.size(), 4u);
     EXPECT_DOUBLE_EQ(r.ratio.median, 3);
     EXPECT_DOUBLE_EQ(r.ratio.lower, 3);
     EXPECT_DOUBLE_EQ(r.ratio.upper, 3);
@@ -101,27 +130,81 @@ TEST(InterleavedRatio, BatchesAreSizedOnceAndAlternateWhichRunsFirst) {
     EXPECT_EQ(p.describe().rfind("2.00x of processor time", 0), 0u) << p.describe();
 }
 
-TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuartiles) {
-    // Load comes and goes with time (the calls made so far): four times
-    // slower for most of one pair's baseline batch and for one pair's
-    // subject batch (each pair makes 16 calls, after 4 sizing calls).
-    FakeMachine m;
-    auto burst = [&] {
-        const std::size_t at = m.calls.size();
-        m.load = (at >= 40 && at < 50) || (at >= 100 && at < 104) ? 4 : 1;
+TEST(InterleavedRatio, TheBatchIsSizedAfterTheWarmUpPastSlowFirstCalls) {
+    struct Case {
+        const char* what;
+        int slowCalls;
+        double warmSteps;
+        // Subject calls before the first baseline call: the warm-up's and
+        // the sizing runs' (one call, of 3 steps, lasts a quarter batch).
+        std::size_t subjectSizingCalls;
     };
-    InterleaveOptions options;
-    options.pairs = 21;
-    options.batchSeconds = 12 * kStep;
-    options.pin = false;
-    options.basis = benchsupport::TimeBasis::Wall;
-    const auto r = benchsupport::interleave([&] { burst(), m.subject(); }, [&] { burst(), m.baseline(); }, options,
+    const Case cases[] = {
+        {"warm-up of 20 steps", 0, 20, 7 + 1},
+        // The first two calls cost ten times as much (a renderer making its
+        // pictures): the batch is sized after them, not from the second
+        // call, which would give a batch of one call.
+        {"two slow first calls, warm-up of 40 steps", 2, 40, 2 + 1},
+    };
+    for (const Case& c : cases) {
+        FakeMachine m;
+        m.slowCalls = c.slowCalls;
+        InterleaveOptions options = fakeOptions(3);
+        options.warmSeconds = c.warmSteps * kStep;
+        const auto r = benchsupport::interleave([&] { m.subject(); }, [&] { m.baseline(); }, options,
+                                                [&] { return m.time; });
+        EXPECT_EQ(r.subjectBatch, 4) << c.what;
+        EXPECT_EQ(m.calls.find('b'), c.subjectSizingCalls) << c.what;
+        EXPECT_DOUBLE_EQ(r.ratio.median, 3) << c.what;
+        EXPECT_DOUBLE_EQ(r.relativeSpread(), 0) << c.what;
+    }
+}
+
+TEST(InterleavedRatio, ASideSlowerAfterTheOtherGivesEveryPairTheSameRatio) {
+    // Each batch's first call costs two steps more when the other side ran
+    // last: every batch follows one of the other's, so each pays it once
+    // and the pairs agree (in pairs that took turns running first, one side
+    // of each would pay it and the other not, in turn).
+    FakeMachine m;
+    m.cold = 2;
+    const auto r = benchsupport::interleave([&] { m.subject(); }, [&] { m.baseline(); }, fakeOptions(21),
                                             [&] { return m.time; });
     ASSERT_EQ(r.pairs, 21);
-    // Two pairs were hit, one each way...
+    // Per batch: subject 4 x 3 + 2 steps, baseline 12 x 1 + 2 steps.
+    for (double ratio : r.pairRatios) EXPECT_DOUBLE_EQ(ratio, (14.0 / 4) / (14.0 / 12));
+    EXPECT_DOUBLE_EQ(r.relativeSpread(), 0);
+}
+
+TEST(InterleavedRatio, AMachineGrowingSteadilySlowerMovesNoPair) {
+    // Each call costs a little more than the one before: each baseline
+    // batch, set against the subject batches either side of it, sees the
+    // same slowing as they do.
+    FakeMachine m;
+    auto slowing = [&] { m.load = 1 + 0.002 * double(m.calls.size()); };
+    const auto r = benchsupport::interleave([&] { slowing(), m.subject(); }, [&] { slowing(), m.baseline(); },
+                                            fakeOptions(21), [&] { return m.time; });
+    ASSERT_EQ(r.pairs, 21);
+    for (double ratio : r.pairRatios) EXPECT_NEAR(ratio, 3, 1e-9);
+}
+
+TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuartiles) {
+    // Load comes and goes with time (the calls made so far): four times
+    // slower for most of one baseline batch (the third) and for one subject
+    // batch (the sixth). Batches: subject 4 calls, baseline 12.
+    FakeMachine m;
+    auto burst = [&] {
+        const std::size_t at = m.calls.size() - kSizingCalls;
+        const std::size_t third = 4 + 2 * 16, sixth = 5 * 16;
+        m.load = (at >= third + 2 && at < third + 12) || (at >= sixth && at < sixth + 4) ? 4 : 1;
+    };
+    const auto r = benchsupport::interleave([&] { burst(), m.subject(); }, [&] { burst(), m.baseline(); },
+                                            fakeOptions(21), [&] { return m.time; });
+    ASSERT_EQ(r.pairs, 21);
+    // Three pairs were hit: one by the baseline batch, two by the subject
+    // batch (each subject batch but the first and last stands in two)...
     int hit = 0;
     for (double ratio : r.pairRatios) hit += ratio != 3;
-    EXPECT_EQ(hit, 2);
+    EXPECT_EQ(hit, 3);
     EXPECT_LT(*std::min_element(r.pairRatios.begin(), r.pairRatios.end()), 3);
     EXPECT_GT(*std::max_element(r.pairRatios.begin(), r.pairRatios.end()), 3);
     // ...and neither the ratio nor its spread moved.
@@ -130,23 +213,18 @@ TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuarti
 }
 
 TEST(InterleavedRatio, LoadThatComesPartWayThroughFallsOnBothSidesAlike) {
-    // Another program starts a third of the way through the loop (in the
-    // eighth pair's first batch) and the machine runs at half speed from
-    // then on: subject and baseline both see it, in every pair but the one
-    // it starts in.
+    // Another program starts a third of the way through the loop (half-way
+    // through the eighth subject batch) and the machine runs at half speed
+    // from then on: subject and baseline both see it, in every pair but the
+    // two that batch stands in.
     FakeMachine m;
-    auto later = [&] { m.load = m.calls.size() >= 4 + 16 * 7 + 6 ? 2 : 1; };
-    InterleaveOptions options;
-    options.pairs = 21;
-    options.batchSeconds = 12 * kStep;
-    options.pin = false;
-    options.basis = benchsupport::TimeBasis::Wall;
+    auto later = [&] { m.load = m.calls.size() >= kSizingCalls + 7 * 16 + 2 ? 2 : 1; };
     const auto r = benchsupport::interleave([&] { later(), m.subject(); }, [&] { later(), m.baseline(); },
-                                            options, [&] { return m.time; });
+                                            fakeOptions(21), [&] { return m.time; });
     EXPECT_DOUBLE_EQ(r.ratio.median, 3);
     EXPECT_DOUBLE_EQ(r.relativeSpread(), 0);
     // The times per call are those of the loaded machine, on which most
-    // pairs ran.
+    // batches ran.
     EXPECT_DOUBLE_EQ(r.subjectWall, 6 * kStep);
     EXPECT_DOUBLE_EQ(r.baselineWall, 2 * kStep);
 }

@@ -1,7 +1,9 @@
 // Composes a 1024×768 page of 50 objects through the renderer, beside a bare
 // Cairo program that draws the same pictures directly, and prints the ratio
-// of their frame times (BM_Ratio/...: the two in one loop of alternating
-// batches, bench/support/RatioBenchmark.h).
+// of their frame times (BM_Ratio/...: the two in one loop of batches taking
+// turns, bench/support/RatioBenchmark.h). Run the ratios on one processor
+// that nothing else runs on, the same for runs to be compared:
+//   taskset -c 2 build/default/bench/composite/bench_composite --benchmark_filter=BM_Ratio
 //
 // The page: 30 pictures of 160×120 (10 of them rotated and scaled), 10
 // translucent rectangles and 10 lines of text. The renderer draws a layer

@@ -13,7 +13,9 @@
 // The ratios are measured by BM_Ratio/... (bench/support/RatioBenchmark.h):
 // the open and its parse in one loop, in batches taking turns, the median of
 // the per-pair ratios printed with its quartiles and both sides' wall and
-// processor times per call.
+// processor times per call. Run them on one processor that nothing else runs
+// on, the same for runs to be compared:
+//   taskset -c 2 build/default/bench/page_open/bench_page_open --benchmark_filter=BM_Ratio
 //
 // BM_OpenLongBook opens a book of 10,000 pages in one section (two objects a
 // page, a thumbnail each) in the slider turner inside a window, as the book

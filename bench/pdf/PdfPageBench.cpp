@@ -11,8 +11,13 @@
 //                             written to /dev/null (PPM, no compression)
 //
 // The ratios printed at the end are the in-process figures over pdftoppm's,
-// each measured with it in one loop of alternating batches (BM_Ratio/...,
-// bench/support/RatioBenchmark.h).
+// each measured with it in one loop of batches taking turns (BM_Ratio/...,
+// bench/support/RatioBenchmark.h), of processor time: this program's and
+// that of the pdftoppm it waited for (whose wall time also holds starting a
+// program, which a busy machine stretches). Run them on one processor that
+// nothing else runs on, the same for runs to be compared (pdftoppm runs on
+// it too, and the batches it runs in count as preempted):
+//   taskset -c 2 build/default/bench/pdf/bench_pdf --benchmark_filter=BM_Ratio
 #include "bench/support/RatioBenchmark.h"
 #include "bench/support/RatioReporter.h"
 
@@ -190,14 +195,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     pdfPath();   // the file is made before any timing
-    // Each in one loop with pdftoppm, batches taking turns; of wall time, as
-    // pdftoppm's processor time is another program's.
-    benchsupport::InterleaveOptions wall;
-    wall.basis = benchsupport::TimeBasis::Wall;
-    benchsupport::registerRatio("in-process page / pdftoppm", [] { return inProcessCall(false); }, pdftoppmCall,
-                                {}, false, wall);
+    // Each in one loop with pdftoppm, batches taking turns.
+    benchsupport::registerRatio("in-process page / pdftoppm", [] { return inProcessCall(false); }, pdftoppmCall);
     benchsupport::registerRatio("in-process open and page / pdftoppm", [] { return inProcessCall(true); },
-                                pdftoppmCall, {}, false, wall);
+                                pdftoppmCall);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchsupport::printRatios();

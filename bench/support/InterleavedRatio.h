@@ -11,10 +11,13 @@
 // ratios with its spread (the quartiles), beside the median wall and
 // processor times per call of each.
 //
-// Every batch follows one of the other side's, so each finds the caches as
-// the other left them: the ratios all come from one kind of pair. (Pairs
-// that alternate which side runs first give two kinds, one side warm and
-// the other cold in each, and a median that falls between them.)
+// Every batch follows one of the other side's, so each finds the caches and
+// the heap as the other left them: the ratios all come from one kind of
+// pair. (Pairs that alternate which side runs first give two kinds, one
+// side warm and the other cold in each, and a median that falls between
+// them.) Each batch starts with a call left unmeasured, which puts its
+// side's working set back, so the times per call are those of a side
+// running on its own, as the programs' other benchmarks measure them.
 //
 // Before the loop each side runs unmeasured for a while (its caches and
 // the pictures it keeps made, its first slow calls past), and then in runs
@@ -47,23 +50,31 @@
 
 namespace benchsupport {
 
-// Times read by the loop, in seconds: wall time and the processor time of
-// the whole program (all its threads, so that work a subject hands to other
-// threads counts) and of the child processes it has waited for (a subject
-// or baseline that runs another program).
+// What the loop reads: wall time and the processor time of the whole
+// program (all its threads, so that work a subject hands to other threads
+// counts) and of the child processes it has waited for (a subject or
+// baseline that runs another program), in seconds; and the times the
+// loop's thread had to give its processor to another before its time was
+// up (another program running on the same processor, whose work also
+// leaves the caches colder: the processor time grows too).
 struct Moment {
     double wall = 0;
     double processor = 0;
+    long preempted = 0;
 };
 
 inline Moment now() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    rusage children{};
+    rusage children{}, thread{};
     getrusage(RUSAGE_CHILDREN, &children);
+#if defined(RUSAGE_THREAD)
+    getrusage(RUSAGE_THREAD, &thread);
+#endif
     auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
     return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-            double(t.tv_sec) + double(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime)};
+            double(t.tv_sec) + double(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime),
+            long(thread.ru_nivcsw)};
 }
 
 // The median and quartiles of some values (linear between neighbours);
@@ -97,6 +108,8 @@ struct InterleaveOptions {
     double warmSeconds = 0.1;
     // The most calls a batch makes.
     long maxBatch = 1000000;
+    // Calls each batch makes unmeasured before its measured ones.
+    int leadCalls = 1;
     // Holds the calling thread on the processor it is on while the loop runs.
     bool pin = true;
     // The time the ratios are of.
@@ -123,14 +136,22 @@ struct InterleavedRatio {
     // Each pair's ratio, in the order measured.
     std::vector<double> pairRatios;
     // Each batch's times per call, in the order measured (one subject batch
-    // more than baseline batches).
+    // more than baseline batches), with the times it was preempted.
     std::vector<Moment> subjectTimes, baselineTimes;
+    // Batches during which another thread took the processor.
+    int preemptedBatches() const {
+        int n = 0;
+        for (const auto* side : {&subjectTimes, &baselineTimes})
+            for (const Moment& m : *side) n += m.preempted > 0;
+        return n;
+    }
 
     // Relative width of the spread: (upper - lower) / median.
     double relativeSpread() const { return ratio.median > 0 ? (ratio.upper - ratio.lower) / ratio.median : 0; }
 
     // "2.05x of processor time (quartiles 2.01-2.09, 21 pairs; wall 1.23 ms / 0.60 ms, processor 1.22 ms /
-    // 0.60 ms per call)", times in milliseconds, or in microseconds with `micro`.
+    // 0.60 ms per call)", times in milliseconds, or in microseconds with `micro`; when batches were
+    // preempted, "...per call; 12 of 43 batches preempted)": the processor was not the loop's alone.
     std::string describe(bool micro = false) const {
         const double k = micro ? 1e6 : 1e3;
         const char* unit = micro ? "us" : "ms";
@@ -143,7 +164,11 @@ struct InterleavedRatio {
         return ratioText(ratio.median) + "x of " + (basis == TimeBasis::Wall ? "wall" : "processor") +
                " time (quartiles " + ratioText(ratio.lower) + "-" + ratioText(ratio.upper) + ", " +
                std::to_string(pairs) + " pairs; wall " + time(subjectWall) + " / " + time(baselineWall) +
-               ", processor " + time(subjectProcessor) + " / " + time(baselineProcessor) + " per call)";
+               ", processor " + time(subjectProcessor) + " / " + time(baselineProcessor) + " per call" +
+               (preemptedBatches() > 0 ? "; " + std::to_string(preemptedBatches()) + " of " +
+                                             std::to_string(subjectTimes.size() + baselineTimes.size()) +
+                                             " batches preempted)"
+                                       : ")");
     }
 };
 
@@ -170,7 +195,8 @@ inline InterleavedRatio interleave(const std::function<void()>& subject, const s
         const Moment start = clock();
         for (long i = 0; i < calls; ++i) f();
         const Moment end = clock();
-        return Moment{(end.wall - start.wall) / double(calls), (end.processor - start.processor) / double(calls)};
+        return Moment{(end.wall - start.wall) / double(calls), (end.processor - start.processor) / double(calls),
+                      end.preempted - start.preempted};
     };
     // Runs `f` unmeasured for warmSeconds (once at least), then in runs of
     // 1, 2, 4, ... calls until one lasts a quarter of batchSeconds; answers
@@ -191,10 +217,15 @@ inline InterleavedRatio interleave(const std::function<void()>& subject, const s
     out.baselineBatch = calls(baseline);
     // s b s b ... s: every batch but the first follows one of the other
     // side's. The first subject batch follows the baseline's sizing.
-    out.subjectTimes.push_back(batch(subject, out.subjectBatch));
+    // A batch of the loop: its lead calls, then the measured ones.
+    auto measured = [&](const std::function<void()>& f, long count) {
+        for (int i = 0; i < options.leadCalls; ++i) f();
+        return batch(f, count);
+    };
+    out.subjectTimes.push_back(measured(subject, out.subjectBatch));
     for (int p = 0; p < options.pairs; ++p) {
-        out.baselineTimes.push_back(batch(baseline, out.baselineBatch));
-        out.subjectTimes.push_back(batch(subject, out.subjectBatch));
+        out.baselineTimes.push_back(measured(baseline, out.baselineBatch));
+        out.subjectTimes.push_back(measured(subject, out.subjectBatch));
     }
 #if defined(__linux__)
     if (pinned) pthread_setaffinity_np(pthread_self(), sizeof before, &before);

@@ -23,10 +23,18 @@
 //                            into its rectangle: what the reader sees of the
 //                            two pages without the effect.
 //   BM_Ratio/<effect> ...    the two in one loop, in batches taking turns
-//                            (bench/support/RatioBenchmark.h): the ratio
-//                            effect / bare is the median of the per-pair
-//                            ratios, printed with its quartiles and both
-//                            sides' wall and processor times per frame.
+//                            on one processor, the effect's frame drawn
+//                            all on the drawing thread (the band pool held
+//                            off) (bench/support/RatioBenchmark.h): the
+//                            ratio effect / bare is the median of the
+//                            per-pair ratios of processor time, printed
+//                            with its quartiles and both sides' wall and
+//                            processor times per frame. The bands a frame
+//                            is cut into are cut for the pool's threads,
+//                            which the program's processors set: run the
+//                            ratios on one processor that nothing else runs
+//                            on, the same for runs to be compared,
+//   taskset -c 2 build/default/bench/turn_effects/bench_turn_effects --benchmark_filter=BM_Ratio
 //
 // Those frames are drawn again and again at one frozen moment, so what a
 // transition makes at its start is made once. BM_TurnStart/<style> measures
@@ -444,7 +452,7 @@ void BM_EffectFrame2x(benchmark::State& state) {
 // soon the pool's threads wake on the other processors. What the pool
 // makes of it on the wall clock is BM_EffectFrame's figure (and the 2x
 // ones').
-void registerEffectRatio(std::size_t effect) {
+void registerEffectRatio(std::size_t effect, int poolThreads) {
     const benchsupport::MakeCall frame = [effect]() -> benchsupport::Call {
         Session& s = session(int(effect));
         if (!s.turnsAsExpected) return {};
@@ -465,7 +473,9 @@ void registerEffectRatio(std::size_t effect) {
         };
     };
     benchsupport::registerRatio(std::string(kEffects[effect].name) + " effect / bare (1x, one processor)", frame,
-                                bare, "(target <= 2x)");
+                                bare,
+                                "(target <= 2x; bands cut for " + std::to_string(poolThreads + 1) +
+                                    (poolThreads ? " threads)" : " thread)"));
 }
 
 void BM_BareFrame(benchmark::State& state) {
@@ -544,10 +554,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The band pool starts before anything is measured (the ratios' loop
-    // holds its thread on one processor while it runs; the pool's threads
-    // are not held).
+    // draws without it, on the one processor it holds its thread on).
     const int poolThreads = base::BandPool::shared().threadCount();
-    for (std::size_t i = 0; i < kEffects.size(); ++i) registerEffectRatio(i);
+    for (std::size_t i = 0; i < kEffects.size(); ++i) registerEffectRatio(i, poolThreads);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current.reset();

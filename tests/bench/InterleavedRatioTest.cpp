@@ -49,8 +49,8 @@ TEST(InterleavedRatio, RatiosArePrintedWithThreeSignificantDigits) {
 // steps of 1/1024 s (which add up exactly): a subject call costs three
 // steps of wall time and two of processor time, a baseline call one of
 // each, each times `load` while it is set; the first `slowCalls` subject
-// calls cost ten times as much, and a call that follows the other side's
-// costs `cold` steps more (caches left as the other had them).
+// calls cost ten times as much, and a subject call that follows a baseline
+// call costs `cold` steps more (its caches left as the baseline had them).
 constexpr double kStep = 1.0 / 1024;
 
 struct FakeMachine {
@@ -62,7 +62,7 @@ struct FakeMachine {
     void run(char side, double wall, double processor) {
         double k = load;
         if (side == 's' && slowCalls > 0) --slowCalls, k *= 10;
-        const double extra = !calls.empty() && calls.back() != side ? cold * kStep : 0;
+        const double extra = side == 's' && !calls.empty() && calls.back() == 'b' ? cold * kStep : 0;
         time.wall += wall * kStep * k + extra;
         time.processor += processor * kStep * k + extra;
         calls += side;
@@ -83,8 +83,9 @@ InterleaveOptions fakeOptions(int pairs) {
 }
 
 // Two subject calls and eight baseline calls size the batches (below):
-// those made before the first pair.
-constexpr std::size_t kSizingCalls = 10;
+// those made before the first pair. Then a subject batch and a baseline
+// batch are 18 calls (4 and 12 measured, each after one unmeasured).
+constexpr std::size_t kSizingCalls = 10, kPairCalls = 18;
 
 TEST(InterleavedRatio, BatchesAreSizedFromDoublingRunsAndTakeTurns) {
     FakeMachine m;
@@ -97,10 +98,10 @@ TEST(InterleavedRatio, BatchesAreSizedFromDoublingRunsAndTakeTurns) {
     // An unmeasured call of each (no warm-up asked), then runs of 1, 2, 4,
     // ... calls until one lasts a quarter of a batch (3 steps: one subject
     // call, four baseline calls); then subject and baseline batches by
-    // turns, a subject batch first and last.
+    // turns, a subject batch first and last, each after an unmeasured call.
     std::string expected = "ss" + std::string(1 + 1 + 2 + 4, 'b');
     ASSERT_EQ(expected.size(), kSizingCalls);
-    const std::string s4(4, 's'), b12(12, 'b');
+    const std::string s4(1 + 4, 's'), b12(1 + 12, 'b');
     expected += s4;
     for (int p = 0; p < 4; ++p) expected += b12 + s4;
     EXPECT_EQ(m.calls, expected);
@@ -161,18 +162,27 @@ TEST(InterleavedRatio, TheBatchIsSizedAfterTheWarmUpPastSlowFirstCalls) {
 }
 
 TEST(InterleavedRatio, ASideSlowerAfterTheOtherGivesEveryPairTheSameRatio) {
-    // Each batch's first call costs two steps more when the other side ran
-    // last: every batch follows one of the other's, so each pays it once
-    // and the pairs agree (in pairs that took turns running first, one side
-    // of each would pay it and the other not, in turn).
-    FakeMachine m;
-    m.cold = 2;
-    const auto r = benchsupport::interleave([&] { m.subject(); }, [&] { m.baseline(); }, fakeOptions(21),
-                                            [&] { return m.time; });
-    ASSERT_EQ(r.pairs, 21);
-    // Per batch: subject 4 x 3 + 2 steps, baseline 12 x 1 + 2 steps.
-    for (double ratio : r.pairRatios) EXPECT_DOUBLE_EQ(ratio, (14.0 / 4) / (14.0 / 12));
-    EXPECT_DOUBLE_EQ(r.relativeSpread(), 0);
+    // A subject batch's first call costs two steps more after a baseline
+    // batch. Every subject batch follows one, so each pays it once and the
+    // pairs agree (in pairs that took turns running first, half the subject
+    // batches would pay it); the batch's unmeasured lead call pays it, and
+    // the ratio is that of the subject running on its own.
+    struct Case {
+        int leadCalls;
+        double ratio;
+    };
+    // Without a lead call, a subject batch takes 4 x 3 + 2 steps.
+    for (const Case& c : {Case{0, 14.0 / 4}, Case{1, 3}}) {
+        FakeMachine m;
+        m.cold = 2;
+        InterleaveOptions options = fakeOptions(21);
+        options.leadCalls = c.leadCalls;
+        const auto r = benchsupport::interleave([&] { m.subject(); }, [&] { m.baseline(); }, options,
+                                                [&] { return m.time; });
+        ASSERT_EQ(r.pairs, 21);
+        for (double ratio : r.pairRatios) EXPECT_DOUBLE_EQ(ratio, c.ratio) << c.leadCalls << " lead calls";
+        EXPECT_DOUBLE_EQ(r.relativeSpread(), 0) << c.leadCalls << " lead calls";
+    }
 }
 
 TEST(InterleavedRatio, AMachineGrowingSteadilySlowerMovesNoPair) {
@@ -190,12 +200,14 @@ TEST(InterleavedRatio, AMachineGrowingSteadilySlowerMovesNoPair) {
 TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuartiles) {
     // Load comes and goes with time (the calls made so far): four times
     // slower for most of one baseline batch (the third) and for one subject
-    // batch (the sixth). Batches: subject 4 calls, baseline 12.
+    // batch (the sixth). Batches: subject 1 + 4 calls, baseline 1 + 12.
     FakeMachine m;
     auto burst = [&] {
         const std::size_t at = m.calls.size() - kSizingCalls;
-        const std::size_t third = 4 + 2 * 16, sixth = 5 * 16;
+        const std::size_t third = 2 * kPairCalls + 5 + 1, sixth = 5 * kPairCalls + 1;
         m.load = (at >= third + 2 && at < third + 12) || (at >= sixth && at < sixth + 4) ? 4 : 1;
+        // The other program took the processor from the loop's thread.
+        if (m.load > 1) ++m.time.preempted;
     };
     const auto r = benchsupport::interleave([&] { burst(), m.subject(); }, [&] { burst(), m.baseline(); },
                                             fakeOptions(21), [&] { return m.time; });
@@ -210,6 +222,10 @@ TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuarti
     // ...and neither the ratio nor its spread moved.
     EXPECT_DOUBLE_EQ(r.ratio.median, 3);
     EXPECT_DOUBLE_EQ(r.relativeSpread(), 0);
+    // The figures say that two batches of 43 shared the processor.
+    EXPECT_EQ(r.preemptedBatches(), 2);
+    const std::string text = r.describe();
+    EXPECT_EQ(text.substr(text.find(" per call")), " per call; 2 of 43 batches preempted)");
 }
 
 TEST(InterleavedRatio, LoadThatComesPartWayThroughFallsOnBothSidesAlike) {
@@ -218,7 +234,7 @@ TEST(InterleavedRatio, LoadThatComesPartWayThroughFallsOnBothSidesAlike) {
     // from then on: subject and baseline both see it, in every pair but the
     // two that batch stands in.
     FakeMachine m;
-    auto later = [&] { m.load = m.calls.size() >= kSizingCalls + 7 * 16 + 2 ? 2 : 1; };
+    auto later = [&] { m.load = m.calls.size() >= kSizingCalls + 7 * kPairCalls + 1 + 2 ? 2 : 1; };
     const auto r = benchsupport::interleave([&] { later(), m.subject(); }, [&] { later(), m.baseline(); },
                                             fakeOptions(21), [&] { return m.time; });
     EXPECT_DOUBLE_EQ(r.ratio.median, 3);

@@ -325,14 +325,6 @@ bool wideCutSamples() {
     return can;
 }
 
-// One channel of eight pixels: `a` and `b` (its byte at `shift` of each
-// 32-bit lane) side by side in 16 bits, for a weighted sum of the two.
-__attribute__((target("avx2"))) inline __m256i cutPairs(__m256i a, __m256i b, int shift) {
-    const __m256i byte = _mm256_set1_epi32(0xff);
-    return _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(a, _mm_cvtsi32_si128(shift)), byte),
-                           _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(b, _mm_cvtsi32_si128(shift)), byte), 16));
-}
-
 // Whether the four pixels around each of the eight points (px, py) (16.16,
 // less half a pixel) lie within the picture: 0 <= sx < sw - 1 and 0 <= sy <
 // sh - 1 in every lane.
@@ -344,50 +336,64 @@ __attribute__((target("avx2"))) inline bool eightInside(int sw, int sh, __m256i 
     return _mm256_movemask_epi8(inside) == -1;
 }
 
-// bilinearInside for the eight points (px, py) (16.16, less half a pixel),
-// all of whose four pixels lie within the picture: the same sums (each
-// column's pair in 128ths, then across in 128ths of those, cut down once),
-// a channel at a time in 32-bit lanes. The two pixels of a point's row are
-// read together, a point at a time: the points of a turned picture lie on
-// rows far apart, which a gather reads no faster, pixel by pixel.
-__attribute__((target("avx2"))) inline __m256i sampleEightInside(const unsigned char* src, std::size_t srcStride,
-                                                                 __m256i px, __m256i py, __m256i sx, __m256i sy) {
-    alignas(32) std::int32_t rows[8], columns[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(rows), sy);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns), sx);
-    // Each point's two pixels of its row and of the row below.
-    auto pair = [&](int n, std::size_t below) {
+// The two pixels from byte `below` past each of four offsets `at` into the
+// picture, each pair's channels left and right side by side in 16 bits:
+// two points a register, a point a lane (the first and third in `even`, the
+// second and fourth in `odd`).
+__attribute__((target("avx2"))) inline void widenedPairs(const unsigned char* src, const std::int32_t* at,
+                                                         std::size_t below, __m256i& even, __m256i& odd) {
+    auto pair = [&](int n) {
         long long both = 0;
-        std::memcpy(&both, src + std::size_t(rows[n]) * srcStride + below + std::size_t(columns[n]) * 4, 8);
+        std::memcpy(&both, src + std::size_t(at[n]) + below, 8);
         return both;
     };
-    const __m256i lefts = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i top0 =
-        _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(0, 0), pair(1, 0), pair(2, 0), pair(3, 0)), lefts);
-    const __m256i top1 =
-        _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(4, 0), pair(5, 0), pair(6, 0), pair(7, 0)), lefts);
-    const __m256i bottom0 = _mm256_permutevar8x32_epi32(
-        _mm256_setr_epi64x(pair(0, srcStride), pair(1, srcStride), pair(2, srcStride), pair(3, srcStride)), lefts);
-    const __m256i bottom1 = _mm256_permutevar8x32_epi32(
-        _mm256_setr_epi64x(pair(4, srcStride), pair(5, srcStride), pair(6, srcStride), pair(7, srcStride)), lefts);
-    const __m256i tl = _mm256_permute2x128_si256(top0, top1, 0x20);
-    const __m256i tr = _mm256_permute2x128_si256(top0, top1, 0x31);
-    const __m256i bl = _mm256_permute2x128_si256(bottom0, bottom1, 0x20);
-    const __m256i br = _mm256_permute2x128_si256(bottom0, bottom1, 0x31);
+    const __m256i sideBySide = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
+                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i pairs = _mm256_shuffle_epi8(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)), sideBySide);
+    even = _mm256_unpacklo_epi8(pairs, _mm256_setzero_si256());
+    odd = _mm256_unpackhi_epi8(pairs, _mm256_setzero_si256());
+}
+
+// bilinearInside for the eight points (px, py) (16.16, less half a pixel),
+// all of whose four pixels lie within the picture (of fewer than 2^31
+// bytes): the same sums (each column's pair in 128ths, then across in
+// 128ths of those, cut down once), in 16-bit lanes down and 32-bit ones
+// across. The two pixels of a point's row are read together, a point at a
+// time: the points of a turned picture lie on rows far apart, which a
+// gather reads no faster, pixel by pixel.
+__attribute__((target("avx2"))) inline __m256i sampleEightInside(const unsigned char* src, std::size_t srcStride,
+                                                                 __m256i px, __m256i py, __m256i sx, __m256i sy) {
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(at),
+        _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(int(srcStride))), _mm256_slli_epi32(sx, 2)));
+    __m256i top[4], bottom[4];
+    widenedPairs(src, at, 0, top[0], top[1]);
+    widenedPairs(src, at + 4, 0, top[2], top[3]);
+    widenedPairs(src, at, srcStride, bottom[0], bottom[1]);
+    widenedPairs(src, at + 4, srcStride, bottom[2], bottom[3]);
     const __m256i seven = _mm256_set1_epi32(0x7f), full = _mm256_set1_epi32(128);
     const __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), seven);
     const __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), seven);
-    const __m256i down = _mm256_or_si256(_mm256_sub_epi32(full, dy), _mm256_slli_epi32(dy, 16));
+    // dy in both halves of its point's lanes, and (128 - dx, dx).
+    const __m256i downs = _mm256_mullo_epi32(dy, _mm256_set1_epi32(0x00010001));
     const __m256i across = _mm256_or_si256(_mm256_sub_epi32(full, dx), _mm256_slli_epi32(dx, 16));
-    __m256i result = _mm256_setzero_si256();
-    for (int shift = 0; shift < 32; shift += 8) {
-        const __m256i left = _mm256_madd_epi16(cutPairs(tl, bl, shift), down);
-        const __m256i right = _mm256_madd_epi16(cutPairs(tr, br, shift), down);
-        const __m256i channel =
-            _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), across), 14);
-        result = _mm256_or_si256(result, _mm256_sll_epi32(channel, _mm_cvtsi32_si128(shift)));
+    // The points of each register, as widened above.
+    const __m256i points[4] = {_mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3),
+                               _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7)};
+    __m256i sums[4];
+    for (int r = 0; r < 4; ++r) {
+        // top (128 - dy) + bottom dy, below 2^15: in 16 bits, whatever the
+        // order of the sums.
+        const __m256i down = _mm256_add_epi16(
+            _mm256_slli_epi16(top[r], 7),
+            _mm256_mullo_epi16(_mm256_sub_epi16(bottom[r], top[r]), _mm256_permutevar8x32_epi32(downs, points[r])));
+        sums[r] = _mm256_srli_epi32(_mm256_madd_epi16(down, _mm256_permutevar8x32_epi32(across, points[r])), 14);
     }
-    return result;
+    // Points 0 1 4 5 2 3 6 7, back in order.
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
 }
 
 // sampleEightInside for the eight points (px, py) (16.16), written to
@@ -598,7 +604,8 @@ template <bool Over>
     const std::uint32_t ux = std::uint32_t(transform.matrix[0][0]), uy = std::uint32_t(transform.matrix[1][0]),
                         uw = std::uint32_t(transform.matrix[2][0]);
 #if CUT_SAMPLES_WIDE
-    const bool wide = wideCutSamples();
+    // (The wide sums reach the picture's pixels by 32-bit offsets.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * srcStride < (std::size_t(1) << 31);
 #endif
     for (int j = 0; j < rh; ++j) {
         pixman_vector_t v;
@@ -995,7 +1002,8 @@ namespace {
                                  std::size_t dstStride, int x0, int rw, int rows) {
     constexpr int kBand = 64, kTileRows = 64;
 #if CUT_SAMPLES_WIDE
-    const bool wide = wideCutSamples();
+    // (The wide sums reach the picture's pixels by 32-bit offsets.)
+    const bool wide = wideCutSamples() && std::size_t(sh) * srcStride < (std::size_t(1) << 31);
 #endif
     for (int top = 0; top < rows; top += kTileRows) {
         const int bottom = std::min(rows, top + kTileRows);

@@ -33,6 +33,14 @@
 // threads to finish sooner can be measured by its wall time; that figure
 // also depends on how soon the other processors take the work, which the
 // loop does not hold still.
+//
+// What the loop cannot hold still is how fast the processor itself is: a
+// program sharing it (the batches during which the loop's thread was
+// preempted are counted and printed), or other programs' memory traffic
+// and a host's other work, which slow the two sides unequally (a picture
+// scaled through memory more than a page mapped in cache), so that a ratio
+// measured then differs from a quiet machine's. Two runs' ratios compare
+// when both sides' times per call agree as well.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -8,7 +8,8 @@
 // need when the benchmark runs and answer the call that does one unit of
 // work (a frame, a page). The benchmark's time is the subject's median wall
 // time per call; its counters the ratio (the median of the per-pair ratios),
-// its quartiles and both sides' median wall and processor times per call.
+// its quartiles, both sides' median wall and processor times per call and
+// the batches during which the loop's thread was preempted.
 // printRatios() prints one line per ratio measured, after the run.
 #include "bench/support/InterleavedRatio.h"
 
@@ -62,6 +63,7 @@ inline void registerRatio(const std::string& label, MakeCall subject, MakeCall b
             state.counters["base_wall" + unit] = figures.baselineWall * k;
             state.counters["cpu" + unit] = figures.subjectProcessor * k;
             state.counters["base_cpu" + unit] = figures.baselineProcessor * k;
+            state.counters["preempted"] = figures.preemptedBatches();
             measuredRatios().push_back({label, note, micro, figures});
         })
         ->Iterations(1)

@@ -223,13 +223,17 @@ inline InterleavedRatio interleave(const std::function<void()>& subject, const s
     };
     out.subjectBatch = calls(subject);
     out.baselineBatch = calls(baseline);
-    // s b s b ... s: every batch but the first follows one of the other
-    // side's. The first subject batch follows the baseline's sizing.
     // A batch of the loop: its lead calls, then the measured ones.
     auto measured = [&](const std::function<void()>& f, long count) {
         for (int i = 0; i < options.leadCalls; ++i) f();
         return batch(f, count);
     };
+    // (s b) s b s ... s: every batch follows one of the other side's. A
+    // pair left unmeasured first, so that the first measured subject batch
+    // follows a baseline batch of the loop's size, not the baseline's
+    // longer warm-up (after which the subject's first batch ran slower).
+    measured(subject, out.subjectBatch);
+    measured(baseline, out.baselineBatch);
     out.subjectTimes.push_back(measured(subject, out.subjectBatch));
     for (int p = 0; p < options.pairs; ++p) {
         out.baselineTimes.push_back(measured(baseline, out.baselineBatch));

@@ -82,10 +82,11 @@ InterleaveOptions fakeOptions(int pairs) {
     return options;
 }
 
-// Two subject calls and eight baseline calls size the batches (below):
-// those made before the first pair. Then a subject batch and a baseline
-// batch are 18 calls (4 and 12 measured, each after one unmeasured).
-constexpr std::size_t kSizingCalls = 10, kPairCalls = 18;
+// Two subject calls and eight baseline calls size the batches (below); a
+// subject batch and a baseline batch are 18 calls (4 and 12 measured, each
+// after one unmeasured). Those made before the first measured batch: the
+// sizing calls and a pair left unmeasured.
+constexpr std::size_t kPairCalls = 18, kSizingCalls = 10, kBeforeCalls = kSizingCalls + kPairCalls;
 
 TEST(InterleavedRatio, BatchesAreSizedFromDoublingRunsAndTakeTurns) {
     FakeMachine m;
@@ -98,11 +99,12 @@ TEST(InterleavedRatio, BatchesAreSizedFromDoublingRunsAndTakeTurns) {
     // An unmeasured call of each (no warm-up asked), then runs of 1, 2, 4,
     // ... calls until one lasts a quarter of a batch (3 steps: one subject
     // call, four baseline calls); then subject and baseline batches by
-    // turns, a subject batch first and last, each after an unmeasured call.
+    // turns, each after an unmeasured call: a pair unmeasured, then a
+    // subject batch first and last.
     std::string expected = "ss" + std::string(1 + 1 + 2 + 4, 'b');
     ASSERT_EQ(expected.size(), kSizingCalls);
     const std::string s4(1 + 4, 's'), b12(1 + 12, 'b');
-    expected += s4;
+    expected += s4 + b12 + s4;
     for (int p = 0; p < 4; ++p) expected += b12 + s4;
     EXPECT_EQ(m.calls, expected);
     EXPECT_EQ(r.pairRatios, (std::vector<double>{3, 3, 3, 3}));
@@ -203,7 +205,7 @@ TEST(InterleavedRatio, ABurstOfLoadOnAFewBatchesLeavesTheMedianRatioAndItsQuarti
     // batch (the sixth). Batches: subject 1 + 4 calls, baseline 1 + 12.
     FakeMachine m;
     auto burst = [&] {
-        const std::size_t at = m.calls.size() - kSizingCalls;
+        const std::size_t at = m.calls.size() - kBeforeCalls;
         const std::size_t third = 2 * kPairCalls + 5 + 1, sixth = 5 * kPairCalls + 1;
         m.load = (at >= third + 2 && at < third + 12) || (at >= sixth && at < sixth + 4) ? 4 : 1;
         // The other program took the processor from the loop's thread.
@@ -234,7 +236,7 @@ TEST(InterleavedRatio, LoadThatComesPartWayThroughFallsOnBothSidesAlike) {
     // from then on: subject and baseline both see it, in every pair but the
     // two that batch stands in.
     FakeMachine m;
-    auto later = [&] { m.load = m.calls.size() >= kSizingCalls + 7 * kPairCalls + 1 + 2 ? 2 : 1; };
+    auto later = [&] { m.load = m.calls.size() >= kBeforeCalls + 7 * kPairCalls + 1 + 2 ? 2 : 1; };
     const auto r = benchsupport::interleave([&] { later(), m.subject(); }, [&] { later(), m.baseline(); },
                                             fakeOptions(21), [&] { return m.time; });
     EXPECT_DOUBLE_EQ(r.ratio.median, 3);

@@ -457,6 +457,12 @@ __attribute__((target("avx2"))) int cutCopyEight(const std::uint32_t* from, int 
     return i;
 }
 
+// cutOverEight for eight pixels held in memory.
+__attribute__((target("avx2"))) void cutOverEightFrom(const std::uint32_t* samples, const unsigned char* covered,
+                                                      std::uint32_t* row) {
+    cutOverEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)), covered, row);
+}
+
 // As the pixel-at-a-time loop of overTiles below, eight pixels at a time
 // from pixel i (whose point is (x, y), 16.16) to `end`, stepping (ux, uy)
 // a pixel, while the four pixels around each of the eight points lie within
@@ -653,6 +659,10 @@ template <bool Over>
                             (samples[0] & samples[1] & samples[2] & samples[3] & samples[4] & samples[5] &
                              samples[6] & samples[7]) >> 24 == 0xffu) {
                             std::memcpy(row + i + shift, samples, sizeof samples);
+                            continue;
+                        }
+                        if (i >= from && i + 8 <= to) {
+                            cutOverEightFrom(samples, coverage + i, row + i + shift);
                             continue;
                         }
                     }

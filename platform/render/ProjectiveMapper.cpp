@@ -1059,10 +1059,12 @@ namespace {
 // (x0, y0)), over the pixels of the image `target` (no device offset): the
 // pixels pixman's OVER composite of such a picture through such a mask
 // gives, to the bit. NO, with the target in any state, where pixman would
-// not map a row's start.
+// not map a row's start. `spent`: the mask itself, cleared row by row once
+// its rows are drawn (null: the mask is left as it is); left as it is on
+// NO.
 bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cairo_matrix_t& back, bool padded,
-                     const unsigned char* mask, int maskStride, int x0, int y0, int rw, int rh, double xc,
-                     double yc) {
+                     const unsigned char* mask, int maskStride, int x0, int y0, int rw, int rh, double xc, double yc,
+                     unsigned char* spent = nullptr) {
     const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
     pixman_transform_t transform;
     int xOffset = 0, yOffset = 0;
@@ -1097,6 +1099,12 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
                   transform.matrix[1][1] == pixman_fixed_1;
     for (int j = 0; copied && j < rh; ++j)
         copied = (starts[std::size_t(j) * 2] & 0xffff) == 0x8000 && (starts[std::size_t(j) * 2 + 1] & 0xffff) == 0x8000;
+    // A band's rows of the mask, spent.
+    auto clearSpent = [&](int first, int end) {
+        if (spent)
+            std::memset(spent + std::size_t(first) * std::size_t(maskStride), 0,
+                        std::size_t(end - first) * std::size_t(maskStride));
+    };
     if (copied)
         mappedRows(rw, rh, [&](int first, int end) {
             for (int j = first; j < end; ++j) {
@@ -1108,6 +1116,7 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
                 cutCopyRow(from, sx, sw, mask + std::size_t(j) * std::size_t(maskStride),
                            reinterpret_cast<std::uint32_t*>(dst + std::size_t(y0 + j) * dstStride) + x0, rw);
             }
+            clearSpent(first, end);
         });
     // Each row of the target is written by its own row of the cut alone:
     // the rows are drawn in bands at once.
@@ -1116,6 +1125,7 @@ bool overThroughMask(cairo_surface_t* target, cairo_surface_t* source, const cai
             overTiles(src, sw, sh, srcStride, padded, starts.data() + std::size_t(first) * 2, ux, uy,
                       mask + std::size_t(first) * std::size_t(maskStride), std::size_t(maskStride),
                       dst + std::size_t(y0 + first) * dstStride, dstStride, x0, rw, end - first);
+            clearSpent(first, end);
         });
     if (!ok) return false;
     cairo_surface_mark_dirty_rectangle(target, x0, y0, rw, rh);
@@ -1162,12 +1172,13 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     if (!(ex1 > ex0) || !(ey1 > ey0) || ex1 - ex0 > kMaxSide || ey1 - ey0 > kMaxSide) return false;
     const int x0 = int(ex0), y0 = int(ey0), rw = int(ex1 - ex0), rh = int(ey1 - ey0);
 
-    // The cut's coverage, filled as Cairo fills the clip.
+    // The cut's coverage, filled as Cairo fills the clip, in a buffer kept
+    // from call to call on this thread, clear between calls: the bands
+    // clear their rows of it once they have drawn them.
     thread_local std::vector<std::uint32_t> maskPixels;
     const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, rw);
     const std::size_t maskWords = std::size_t(maskStride) / 4 * std::size_t(rh);
     if (maskPixels.size() < maskWords) maskPixels.resize(maskWords);
-    std::fill_n(maskPixels.begin(), maskWords, 0u);
     cairo_surface_t* coverage = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(maskPixels.data()), CAIRO_FORMAT_A8, rw, rh, maskStride);
     if (cairo_surface_status(coverage) != CAIRO_STATUS_SUCCESS) {
@@ -1183,9 +1194,11 @@ bool ProjectiveMapper::drawCut(cairo_t* cr, cairo_surface_t* source, const Homog
     cairo_destroy(c);
     cairo_surface_flush(coverage);
 
-    const bool ok = overThroughMask(target, source, back, false, cairo_image_surface_get_data(coverage), maskStride, x0,
-                                    y0, rw, rh, ex0 + rw / 2.0, ey0 + rh / 2.0);
+    unsigned char* filled = cairo_image_surface_get_data(coverage);
+    const bool ok = overThroughMask(target, source, back, false, filled, maskStride, x0, y0, rw, rh, ex0 + rw / 2.0,
+                                    ey0 + rh / 2.0, filled);
     cairo_surface_destroy(coverage);
+    if (!ok) std::fill_n(maskPixels.begin(), maskWords, 0u);
     return ok;
 }
 

@@ -357,6 +357,35 @@ TEST(ProjectiveMapper, CutPicturesStandingUprightMatchCairoToTheBit) {
     cairo_surface_destroy(picture);
 }
 
+TEST(ProjectiveMapper, CutsDrawnOneAfterAnotherEachMatchCairoToTheBit) {
+    // The coverage of a cut lives in a buffer kept from cut to cut: a cut
+    // drawn after others of other sizes and shapes (wider, narrower, taller)
+    // must not show any of theirs.
+    struct Case {
+        const char* name;
+        std::vector<render::PolygonPoint> cut;
+        double angle, offset, scale;
+    };
+    const Case cases[] = {
+        {"a wide flap, two pixels a point", {{0, 0}, {240, 0}, {240, 180}, {0, 180}}, 1.2, 180, 2},
+        {"a narrow strip", {{200, 0}, {240, 0}, {240, 180}, {220, 180}}, 0.9, 190, 1},
+        {"a low triangle", {{120, 180}, {240, 100}, {240, 180}}, 0.4, 150, 1},
+        {"a tall slanted flap, two pixels a point", {{60, 0}, {240, 0}, {240, 180}, {150, 180}}, 1.4, 120, 2},
+        {"a small corner", {{210, 150}, {240, 150}, {240, 180}}, 1.0, 200, 1},
+    };
+    cairo_surface_t* picture = steppedPicture(240, 180);
+    for (const Case& c : cases) {
+        const double nx = std::cos(c.angle), ny = std::sin(c.angle);
+        const Homography map = Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny,
+                                                  2 * c.offset * nx + 60, 2 * c.offset * ny + 40);
+        const CutComparison r = cutAgainstCairo(picture, map, c.cut, c.scale, false, CAIRO_FORMAT_ARGB32);
+        ASSERT_TRUE(r.drawn) << c.name;
+        EXPECT_EQ(r.differing, 0) << c.name;
+        EXPECT_GT(r.changed, 100) << c.name;
+    }
+    cairo_surface_destroy(picture);
+}
+
 TEST(ProjectiveMapper, WholePicturesOnTheTargetsPixelsMatchCairoToTheBit) {
     // The new page under a curl: a picture (with see-through cells) drawn
     // whole, its pixels the target's, over a background: the mapper copies

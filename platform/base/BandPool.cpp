@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,6 +35,21 @@ int usableProcessors() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Spins until `ready` or a short while has passed (what is looked out for
+// is then waited for asleep).
+template <typename Ready>
+void lookOut(const Ready& ready) {
+    constexpr auto kLookOut = std::chrono::microseconds(500);
+    const auto until = std::chrono::steady_clock::now() + kLookOut;
+    for (int i = 1;; ++i) {
+        if (ready()) return;
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 } // namespace
 
 struct BandPool::State {
@@ -50,8 +66,9 @@ struct BandPool::State {
     const std::function<void(int, int)>* band = nullptr;
     std::uint64_t generation = 0;
     int count = 0, grain = 1, bands = 0;
-    // Threads working on the run under way.
-    int active = 0;
+    // Threads working on the run under way (changed under the mutex; the
+    // caller looks out for its end without it).
+    std::atomic<int> active{0};
     std::atomic<int> next{0};
     std::atomic<long> shared{0};
 
@@ -135,6 +152,10 @@ void BandPool::run(int count, int grain, const std::function<void(int, int)>& ba
     }
     // Every band is taken; those the threads took are done once no thread
     // is still working on the run. No thread joins it after it is cleared.
+    // Their last bands are near their end: the caller looks out for it a
+    // moment before it sleeps, and goes on at once instead of after a
+    // wake-up.
+    lookOut([&] { return s.active.load(std::memory_order_acquire) == 0; });
     std::unique_lock lock(s.mutex);
     s.done.wait(lock, [&] { return s.active == 0; });
     s.band = nullptr;

@@ -402,7 +402,19 @@ Browser& Browser::shared() {
 }
 
 // The run loop is made first, so that it outlives the watcher thread at exit.
-Browser::Browser() : impl_(std::make_unique<Impl>()) { base::RunLoop::main(); }
+Browser::Browser() : impl_(std::make_unique<Impl>()) {
+    base::RunLoop::main();
+    // The browser may outlive a test, and the main loop's clock starts again
+    // at 0 for the next: what was heard of was heard of long ago, and the
+    // turns posted or set for held work were dropped with the loop's queue.
+    base::onTestReset("web.Browser.fileHolds", [] {
+        Impl& d = *Browser::shared().impl_;
+        for (auto& [session, seen] : d.activity) seen.lastSeen = -kBusySeconds;
+        d.heldSince.reset();
+        d.lookAgainAt = -1;
+        d.fileRoomPosted = false;
+    });
+}
 
 Browser::~Browser() { impl_->stop(); }
 

@@ -2,6 +2,7 @@
 // files sent to it wait their turn and arrive whole, and a browser that takes
 // what is written only a little at a time counts as stopped.
 #include "platform/base/Files.h"
+#include "platform/base/Object.h"
 #include "platform/base/RunLoop.h"
 #include "platform/web/Browser.h"
 #include "platform/web/LocalContent.h"
@@ -302,6 +303,22 @@ TEST_F(BrowserPipeTest, ASessionThatStaysBusyHoldsOthersFilesOnlyAWhileAndNotOnc
     web::Browser::shared().forget("busy");
     EXPECT_TRUE(spinUntil([&] { return answered == 4; }, 30s));
     EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
+// The browser may outlive a test while the main loop starts again at 0 for
+// the next: a session heard of late in the last one holds no files now.
+TEST_F(BrowserPipeTest, ASessionHeardOfBeforeTheLoopStartedAgainHoldsNoFiles) {
+    standIn(answerEverything("/dev/null"));
+    base::RunLoop::main().advance(60);
+    bool stepAnswered = false;
+    web::Browser::shared().send("Test.step", {}, "other",
+                                [&](const std::optional<web::Json>&, const std::string&) { stepAnswered = true; });
+    ASSERT_TRUE(spinUntil([&] { return stepAnswered; }, 30s));
+    base::resetForTests();
+    ASSERT_EQ(base::RunLoop::main().now(), 0);
+    for (int i = 0; i < 3; ++i) sendFileWhenRoom(i, bytesOfFile(i, 1024), "bulk");
+    EXPECT_EQ(sent, 2);
+    EXPECT_TRUE(spinUntil([&] { return answered == 3; }, 30s));
 }
 
 // A browser that takes a little of what is written now and then has room

@@ -343,6 +343,7 @@ struct Browser::Impl {
     struct FileQueue {
         std::deque<std::function<void()>> work;
         std::uint64_t lastTurn = 0;   // when its work last had a place (0: never)
+        std::size_t unanswered = 0;   // its files sent whose answer has not come
     };
     std::map<std::string, FileQueue> fileQueues;
     std::size_t fileWaiting = 0;
@@ -352,6 +353,7 @@ struct Browser::Impl {
     struct Activity {
         int awaiting = 0;
         double lastSeen = 0;
+        bool loading = false;   // its page loads (see busy)
     };
     std::map<std::string, Activity> activity;
     // Since when work of sessions that are not busy has waited for others
@@ -371,7 +373,8 @@ struct Browser::Impl {
         bool counted = false;   // watched for a hang
         bool file = false;      // the answer to a file sent (see sendFile)
         std::string session;
-        bool awaited = false;   // counted in its session's activity
+        bool awaited = false;      // counted in its session's activity
+        bool navigation = false;   // a Page.navigate
     };
     std::map<int, Waiting> replies;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
@@ -694,9 +697,13 @@ void Browser::Impl::clearFileQueues() {
     lookAgainAt = -1;
 }
 
+// Busy: a command awaits its answer, its page loads (from its navigation
+// until its load event, also while the page waits for its own files), or it
+// was heard of a moment ago.
 bool Browser::Impl::busy(const std::string& session, double now) const {
     auto it = activity.find(session);
-    return it != activity.end() && (it->second.awaiting > 0 || now < it->second.lastSeen + kBusySeconds);
+    return it != activity.end() &&
+           (it->second.awaiting > 0 || it->second.loading || now < it->second.lastSeen + kBusySeconds);
 }
 
 bool Browser::Impl::anyBusy(double now) const {
@@ -724,8 +731,17 @@ Browser::Impl::FileQueue* Browser::Impl::nextFileQueue(double now) {
     // Only sessions that are not busy have work: while another is, each
     // file they send would hold every step of its load for seconds. They
     // wait, but not for ever: a session that stays busy lets one file go
-    // every kMaxFileHoldSeconds.
+    // every kMaxFileHoldSeconds. The time counts from when none of their
+    // files is in flight any more: until then the busy session waits for
+    // them, however long the browser takes.
     if (anyBusy(now)) {
+        const bool theirsInFlight = std::any_of(fileQueues.begin(), fileQueues.end(), [&](const auto& entry) {
+            return entry.second.unanswered > 0 && !busy(entry.first, now);
+        });
+        if (theirsInFlight) {
+            heldSince.reset();
+            return nullptr;
+        }
         if (!heldSince) heldSince = now;
         if (now < *heldSince + kMaxFileHoldSeconds) return nullptr;
     }
@@ -734,18 +750,19 @@ Browser::Impl::FileQueue* Browser::Impl::nextFileQueue(double now) {
 }
 
 void Browser::Impl::lookAgainLater(double now) {
-    if (!heldSince) return;
-    // When the last busy session that awaits no answer falls quiet, or the
-    // hold has lasted long enough; an answer awaited looks again itself.
-    double at = *heldSince + kMaxFileHoldSeconds;
+    // When the last busy session that awaits no answer and loads no page
+    // falls quiet, or the hold has lasted long enough; an answer, an event
+    // or a file's answer looks again itself.
     double quiet = now;
     for (const auto& [session, seen] : activity)
-        if (seen.awaiting == 0) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
-    if (quiet > now) at = std::min(at, quiet);
-    if (lookAgainAt > now && lookAgainAt <= at) return;
-    lookAgainAt = at;
+        if (seen.awaiting == 0 && !seen.loading) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
+    std::optional<double> at;
+    if (heldSince) at = *heldSince + kMaxFileHoldSeconds;
+    if (quiet > now) at = std::min(at.value_or(quiet), quiet);
+    if (!at || (lookAgainAt > now && lookAgainAt <= *at)) return;
+    lookAgainAt = *at;
     // (A moment later than the end itself: no turn finds it a hair early.)
-    base::RunLoop::main().performOwning(at - now + 0.001, [] { Browser::shared().impl_->offerFileRoom(); });
+    base::RunLoop::main().performOwning(*at - now + 0.001, [] { Browser::shared().impl_->offerFileRoom(); });
 }
 
 void Browser::Impl::flush() {
@@ -831,10 +848,11 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     // (A navigation shows its session busy when sent, and then by its
     // page's events: it may wait long for its server.)
     const bool awaited = counted && showsBusy(method);
-    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited};
+    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited, !counted};
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     if (showsBusy(method)) d.heardOf(sessionId);
     if (awaited) ++d.activity[sessionId].awaiting;
+    if (!counted) d.activity[sessionId].loading = true;
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", text.c_str());
@@ -857,8 +875,9 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     }
     Impl& d = *impl_;
     int id = d.nextId++;
-    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false};
+    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false, false};
     ++d.filesUnanswered;
+    ++d.fileQueues[sessionId].unanswered;
     if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // The message is written as its parts go: the command, its parameters
     // but the last, then the file's text as the last one.
@@ -972,8 +991,18 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         // what it holds but has not yet handled stays bounded too.
         if (it->second.file) {
             --filesUnanswered;
+            if (auto queue = fileQueues.find(it->second.session); queue != fileQueues.end() && queue->second.unanswered > 0)
+                --queue->second.unanswered;
             offerFileRoom();
         }
+        // A navigation that failed at once loads no page.
+        if (it->second.navigation && (message.contains("error") || !message.value("result", Json::object())
+                                                                         .value("errorText", std::string())
+                                                                         .empty()))
+            if (auto seen = activity.find(it->second.session); seen != activity.end()) {
+                seen->second.loading = false;
+                offerFileRoom();
+            }
         // A command answered: its session is heard of, and files held while
         // it waited may go once it is quiet.
         if (it->second.awaited) {
@@ -1009,7 +1038,15 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     auto it = listeners.find(session);
     if (it == listeners.end()) return;
     if (auto listener = it->second.lock()) {
-        if (showsBusy(method->get_ref<const std::string&>())) heardOf(session);
+        const std::string& name = method->get_ref<const std::string&>();
+        if (showsBusy(name)) heardOf(session);
+        // A page loads from its start until its load event or its stop.
+        if (name == "Page.frameStartedLoading") {
+            activity[session].loading = true;
+        } else if (name == "Page.frameStoppedLoading" || name == "Page.loadEventFired") {
+            activity[session].loading = false;
+            offerFileRoom();
+        }
         if (epoch == atEpoch) listener->browserEvent(*method, params);
     } else {
         listeners.erase(it);

@@ -116,15 +116,17 @@ public:
     // as the pipe takes the message, and closed once read.
     void sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
                   int fd, std::size_t size, Reply reply);
-    // A session is busy while a command of it waits for its answer, and for
-    // kBusySeconds (on the main loop's clock) after it last sent a command
-    // or heard an answer or event: the steps of a page's load (making its
-    // page, its navigation, its scripts) follow one another closely. The
-    // traffic of its files (their requests and answers) and of its pictures
-    // (the screencast) does not count: a page that only waits for its files
-    // is not busy.
+    // A session is busy while a command of it waits for its answer, while
+    // its page loads (from its navigation until its load event, also while
+    // it waits for its own files), and for kBusySeconds (on the main loop's
+    // clock) after it last sent a command or heard an answer or event: the
+    // steps of a page's load (making its page, its navigation, its scripts)
+    // follow one another closely. The traffic of its files (their requests
+    // and answers) and of its pictures (the screencast) does not count: a
+    // page that has loaded and only waits for its files is not busy.
     static constexpr double kBusySeconds = 0.5;
-    // The longest a session's files are held for others that stay busy.
+    // The longest a session's files are held for others that stay busy,
+    // counted from when none of its files is in flight any more.
     static constexpr double kMaxFileHoldSeconds = 5;
 
     // Runs work once fewer than kMaxFilesQueued files sent wait for their

@@ -59,12 +59,16 @@ protected:
 
     // A stand-in that handles its messages one after the other as the
     // browser does: each file takes it a while (a large file's message takes
-    // the browser seconds), and a command named "Test.unanswered" is never
-    // answered. It keeps what it reads at the end of `out`.
+    // the browser seconds), a command named "Test.unanswered" is never
+    // answered, and one named "Test.event" is answered after the event its
+    // parameter names, on its session. It keeps what it reads at the end of
+    // `out`.
     static std::string answerFilesSlowly(const std::string& out) {
         return R"(exec perl -e '$/ = "\0"; open(IN, "<&=3"); open(OUT, ">&=4"); open(KEPT, ">>", $ARGV[0]);)"
                R"( select(KEPT); $| = 1; select(OUT); $| = 1; while (<IN>) { print KEPT $_;)"
                R"( next if /"method":"Test.unanswered"/; select(undef, undef, undef, 0.3) if /"Fetch.fulfillRequest"/;)"
+               R"( print OUT "{\"method\":\"$1\",\"params\":{},\"sessionId\":\"$2\"}\0")"
+               R"x(   if /"method":"Test.event","params":\{"event":"([\w.]+)"\},"sessionId":"(\w+)"/;)x"
                R"( print OUT "{\"id\":$1,\"result\":{}}\0" if /^\{"id":(\d+)/; }' ')" +
                out + "'";
     }
@@ -282,8 +286,9 @@ TEST_F(BrowserPipeTest, FilesWaitWhileAnotherSessionLoadsAndGoOnOnceItIsQuiet) {
 
 // A session that stays busy (a command never answered) holds another's
 // files even while their places are free, but lets one go every
-// kMaxFileHoldSeconds; once it is forgotten (its view has gone), it holds
-// them no more.
+// kMaxFileHoldSeconds, counted from when none of them is in flight (until
+// then it waits for them, however long the browser takes); once it is
+// forgotten (its view has gone), it holds them no more.
 TEST_F(BrowserPipeTest, ASessionThatStaysBusyHoldsOthersFilesOnlyAWhileAndNotOnceForgotten) {
     web::Browser::setHangSeconds(120);
     const std::string out = dir.sub("heard");
@@ -297,12 +302,49 @@ TEST_F(BrowserPipeTest, ASessionThatStaysBusyHoldsOthersFilesOnlyAWhileAndNotOnc
     EXPECT_EQ(sent, 0);
     base::RunLoop::main().advance(0.2);
     EXPECT_EQ(sent, 1);
+    // (The stand-in takes a while over the file.)
+    base::RunLoop::main().advance(web::Browser::kMaxFileHoldSeconds * 2);
+    EXPECT_EQ(sent, 1);
     ASSERT_TRUE(spinUntil([&] { return answered == 1; }, 30s));
     for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
     EXPECT_EQ(sent, 1);
+    base::RunLoop::main().advance(web::Browser::kMaxFileHoldSeconds + 0.01);
+    EXPECT_EQ(sent, 2);
     web::Browser::shared().forget("busy");
     EXPECT_TRUE(spinUntil([&] { return answered == 4; }, 30s));
     EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
+}
+
+// A session whose page loads is busy until its load ends (its load event,
+// or its stop), however long it is quiet meanwhile: a page waiting for its
+// own files still loads, and another session's files wait for it.
+TEST_F(BrowserPipeTest, ASessionIsBusyWhileItsPageLoads) {
+    struct Heard : web::BrowserSessionListener {
+        std::vector<std::string> events;
+        void browserEvent(const std::string& method, const web::Json&) override { events.push_back(method); }
+        void browserLost() override {}
+    };
+    const std::string out = dir.sub("heard");
+    standIn(answerFilesSlowly(out));
+    auto heard = std::make_shared<Heard>();
+    web::Browser::shared().listen("other", heard);
+    const std::size_t size = 64u * 1024u;
+    for (const char* end : {"Page.loadEventFired", "Page.frameStoppedLoading"}) {
+        SCOPED_TRACE(end);
+        heard->events.clear();
+        const int before = sent;
+        web::Browser::shared().send("Test.event", {{"event", "Page.frameStartedLoading"}}, "other", {});
+        ASSERT_TRUE(spinUntil([&] { return heard->events.size() == 1; }, 30s));
+        for (int i = 0; i < 3; ++i) sendFileWhenRoom(before + i, bytesOfFile(i, size), "bulk");
+        base::RunLoop::main().advance(web::Browser::kBusySeconds * 4);
+        for (int turn = 0; turn < 50; ++turn) base::RunLoop::main().runOneTurn();
+        EXPECT_EQ(sent, before);
+        web::Browser::shared().send("Test.event", {{"event", end}}, "other", {});
+        ASSERT_TRUE(spinUntil([&] { return heard->events.size() == 2; }, 30s));
+        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.01);
+        EXPECT_TRUE(spinUntil([&] { return answered == before + 3; }, 30s));
+        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.01);
+    }
 }
 
 // The browser may outlive a test while the main loop starts again at 0 for

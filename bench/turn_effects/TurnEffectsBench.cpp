@@ -59,7 +59,11 @@
 // drawn in bands on the band pool (0) or all on the drawing thread (1);
 // printed as `2x STYLE: N.NN ms/frame wall` beside the figure on one thread
 // and the 1x frame (target <= 8 ms wall on four processors: run it with
-// `taskset -c 0-3`, so that the pool holds three threads).
+// `taskset -c 0-3`, so that the pool holds three threads). Each run's
+// renderer is new: its first frame makes what the transition makes at its
+// start and is timed apart (counter first_ms, printed beside), so that the
+// frame figure is a frame of the turn under way, as the 1x one is over its
+// many frames.
 //
 // BOOKLOOM_EFFECT_FRAMES=<folder> writes each effect's frame there as a PNG.
 // Prints per effect the ratio (target <= 2x) and ms per frame (target
@@ -401,7 +405,7 @@ void BM_EffectFrame(benchmark::State& state) {
 // program's processor time per 2x frame, by effect, through the band pool
 // [0] and on one thread [1].
 struct Frames2x {
-    std::vector<double> wall, thread, process;
+    std::vector<double> wall, thread, process, first;
 };
 std::array<std::array<Frames2x, 2>, kEffects.size()> frames2x;
 
@@ -419,6 +423,11 @@ void BM_EffectFrame2x(benchmark::State& state) {
     Target target(2);
     double wall = 0, cpu = 0, process = 0;
     long frames = 0;
+    // The renderer's first frame, apart.
+    const auto firstStart = std::chrono::steady_clock::now();
+    s.draw(renderer, target);
+    cairo_surface_flush(target.surface);
+    const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStart).count();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double threadStart = threadSeconds(), processStart = processSeconds();
@@ -434,7 +443,9 @@ void BM_EffectFrame2x(benchmark::State& state) {
         kept.wall.push_back(wall / double(frames));
         kept.thread.push_back(cpu / double(frames));
         kept.process.push_back(process / double(frames));
+        kept.first.push_back(first);
     }
+    state.counters["first_ms"] = first * 1e3;
     state.counters["cpu_ms"] = frames ? cpu / double(frames) * 1e3 : 0;
     state.counters["process_cpu_ms"] = frames ? process / double(frames) * 1e3 : 0;
     if (const char* folder = std::getenv("BOOKLOOM_EFFECT_FRAMES"); folder && !oneThread) {
@@ -582,6 +593,7 @@ int main(int argc, char** argv) {
         if (!alone.wall.empty())
             std::printf("one thread %.2f ms wall, processor %.2f ms; ", medianOf(alone.wall) * 1e3,
                         medianOf(alone.thread) * 1e3);
+        std::printf("first frame %.2f ms; ", medianOf(pooled.first) * 1e3);
         if (oneX != f.end()) std::printf("1x %.2f ms; ", oneX->second * 1e3);
         std::printf("target <= 8 ms wall)\n");
     }

@@ -37,7 +37,7 @@
 //   taskset -c 2 build/default/bench/turn_effects/bench_turn_effects --benchmark_filter=BM_Ratio
 //
 // Those frames are drawn again and again at one frozen moment, so what a
-// transition makes at its start is made once. BM_TurnStart/<style> measures
+// transition makes at its start is made once. BM_TurnStart/<style>/<scale> measures
 // whole turns from their start instead: each iteration is a fresh turn
 // (forward and back in turn), run frame by frame (1/60 s on the virtual
 // clock; a frame is the run loop's work for it and the renderer's drawing),
@@ -51,7 +51,8 @@
 // the pictures turners take ahead. Counters: first_ms, steady_ms and
 // wait_ms (the costliest frame from the command to the effect's start;
 // medians over the turns), and the ratio of the first two; printed as `first frame STYLE: N.NN ms = R.RRx steady`
-// (targets <= 2x and <= 16 ms).
+// (targets <= 2x and <= 16 ms), with the first frame's wall time beside;
+// at scale 2 on the "tablet-2x" screen as `first frame 2x STYLE: ...`.
 //
 // BM_EffectFrame2x/<effect>/<one thread> draws the same frames on a screen of
 // two pixels a point (2048x1536 pixels, the device profile "tablet-2x", so
@@ -240,7 +241,9 @@ double processSeconds() {
 // page; turns are run from their start, one frame at a time.
 class TurnSession : public benchsupport::SampleBookScreen {
 public:
-    TurnSession(const char* strategy, bool flap) : flap_(flap) {
+    // `scale`: pixels a point of the screen the session runs on.
+    TurnSession(const char* strategy, bool flap, int scale) : flap_(flap) {
+        ui::Device::current().useProfile(scale == 2 ? "tablet-2x" : "tablet");
         turner = open(sampleBook(), strategy, gfx::Rect{0, 0, kW, kH});
         advance(book->startDelay + 0.1 + kSettle);
     }
@@ -250,6 +253,7 @@ public:
         base::RunLoop::main().runUntilIdle();
         base::drainReleasePool();
         KXPageDecoder::close();
+        ui::Device::current().useProfile("tablet");
     }
     TurnSession(const TurnSession&) = delete;
     TurnSession& operator=(const TurnSession&) = delete;
@@ -263,6 +267,7 @@ public:
     // showed.
     struct Turn {
         double first = 0;
+        double firstWall = 0;   // the first frame on the wall clock
         // The costliest frame from the command to the effect's start (the
         // work a turner does ahead of its effect lands there).
         double wait = 0;
@@ -276,6 +281,7 @@ public:
         bool started = false;
         auto frame = [&](bool command) {
             const double start = processSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
             if (command) {
                 if (forward) turner->nextPage();
                 else turner->prePage();
@@ -290,7 +296,10 @@ public:
                 if (!started) out.wait = std::max(out.wait, seconds);
                 return started;
             }
-            if (!started) out.first = seconds;
+            if (!started) {
+                out.first = seconds;
+                out.firstWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            }
             else out.steady.push_back(seconds);
             started = true;
             return false;
@@ -327,8 +336,12 @@ const std::array<TurnStyle, 3> kTurnStyles{{
     {"corner_curl", KXFlipBaseViewController::kStrategyCornerCurl, false},
     {"page_curl", KXFlipBaseViewController::kStrategyCurl, false},
 }};
-// Every turn's first and steady frame times, over all repetitions.
-std::array<std::vector<double>, kTurnStyles.size()> firstFrames, steadyFrames, waitFrames;
+// Every turn's first and steady frame times, over all repetitions, at 1x
+// and at 2x.
+struct TurnFrames {
+    std::vector<double> first, firstWall, steady, wait;
+};
+std::array<std::array<TurnFrames, 2>, kTurnStyles.size()> turnFrames;
 
 double medianOf(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -503,33 +516,38 @@ void BM_BareFrame(benchmark::State& state) {
 
 void BM_TurnStart(benchmark::State& state) {
     const auto style = static_cast<std::size_t>(state.range(0));
+    const int scale = static_cast<int>(state.range(1));
     current.reset();
     currentEffect = -1;
-    TurnSession s(kTurnStyles[style].strategy, kTurnStyles[style].flap);
+    TurnSession s(kTurnStyles[style].strategy, kTurnStyles[style].flap, scale);
     // The screen's renderer, as in the host: it also keeps the pictures
     // views take of their layers (a turner's pictures taken ahead).
     render::Renderer& renderer = render::Renderer::shared();
     renderer.clearCaches();
-    Target target;
-    std::vector<double> first, steady, wait;
+    Target target(scale);
+    TurnFrames run;
     for (auto _ : state) {
         TurnSession::Turn turn = s.turn(renderer, target);
         if (!turn.turned || turn.steady.empty()) {
             state.SkipWithError("the turner did not turn, or its effect did not show");
             return;
         }
-        first.push_back(turn.first);
-        wait.push_back(turn.wait);
-        steady.push_back(medianOf(turn.steady));
+        run.first.push_back(turn.first);
+        run.firstWall.push_back(turn.firstWall);
+        run.wait.push_back(turn.wait);
+        run.steady.push_back(medianOf(turn.steady));
     }
-    firstFrames[style].insert(firstFrames[style].end(), first.begin(), first.end());
-    waitFrames[style].insert(waitFrames[style].end(), wait.begin(), wait.end());
-    steadyFrames[style].insert(steadyFrames[style].end(), steady.begin(), steady.end());
-    state.SetLabel(kTurnStyles[style].name);
-    state.counters["first_ms"] = medianOf(first) * 1e3;
-    state.counters["steady_ms"] = medianOf(steady) * 1e3;
-    state.counters["wait_ms"] = medianOf(wait) * 1e3;
-    state.counters["ratio"] = medianOf(steady) > 0 ? medianOf(first) / medianOf(steady) : 0;
+    TurnFrames& kept = turnFrames[style][scale == 2 ? 1 : 0];
+    kept.first.insert(kept.first.end(), run.first.begin(), run.first.end());
+    kept.firstWall.insert(kept.firstWall.end(), run.firstWall.begin(), run.firstWall.end());
+    kept.wait.insert(kept.wait.end(), run.wait.begin(), run.wait.end());
+    kept.steady.insert(kept.steady.end(), run.steady.begin(), run.steady.end());
+    state.SetLabel(std::string(kTurnStyles[style].name) + (scale == 2 ? " (2x)" : ""));
+    state.counters["first_ms"] = medianOf(run.first) * 1e3;
+    state.counters["first_wall_ms"] = medianOf(run.firstWall) * 1e3;
+    state.counters["steady_ms"] = medianOf(run.steady) * 1e3;
+    state.counters["wait_ms"] = medianOf(run.wait) * 1e3;
+    state.counters["ratio"] = medianOf(run.steady) > 0 ? medianOf(run.first) / medianOf(run.steady) : 0;
 }
 
 // Every effect frame first, so each session is opened once.
@@ -544,7 +562,7 @@ BENCHMARK(BM_EffectFrame2x)
     ->Unit(benchmark::kMillisecond);
 // Eight turns a run: four forward, four back.
 BENCHMARK(BM_TurnStart)
-    ->DenseRange(0, static_cast<int>(kTurnStyles.size()) - 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kTurnStyles.size()) - 1, 1), {1, 2}})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
@@ -597,13 +615,16 @@ int main(int argc, char** argv) {
         if (oneX != f.end()) std::printf("1x %.2f ms; ", oneX->second * 1e3);
         std::printf("target <= 8 ms wall)\n");
     }
-    for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
-        const double first = medianOf(firstFrames[i]), steady = medianOf(steadyFrames[i]);
-        if (firstFrames[i].empty() || !(steady > 0)) continue;
-        std::printf("first frame %s: %.2f ms = %.2fx steady (steady %.2f ms, costliest frame before the effect "
-                    "%.2f ms; targets <= 2x, <= 16 ms)\n",
-                    kTurnStyles[i].name, first * 1e3, first / steady, steady * 1e3, medianOf(waitFrames[i]) * 1e3);
-    }
+    for (int x = 0; x < 2; ++x)
+        for (std::size_t i = 0; i < kTurnStyles.size(); ++i) {
+            const TurnFrames& turns = turnFrames[i][static_cast<std::size_t>(x)];
+            const double first = medianOf(turns.first), steady = medianOf(turns.steady);
+            if (turns.first.empty() || !(steady > 0)) continue;
+            std::printf("first frame %s%s: %.2f ms = %.2fx steady (steady %.2f ms, costliest frame before the effect "
+                        "%.2f ms; wall %.2f ms; targets <= 2x, <= 16 ms)\n",
+                        x ? "2x " : "", kTurnStyles[i].name, first * 1e3, first / steady, steady * 1e3,
+                        medianOf(turns.wait) * 1e3, medianOf(turns.firstWall) * 1e3);
+        }
     benchmark::Shutdown();
     return 0;
 }

@@ -221,6 +221,15 @@ TEST(ProjectiveMapper, PerspectiveWarpMatchesPixmanToTheBit) {
 // many pixels differ (colours only on a window's surface) and how many
 // Cairo's drawing changed. NO drawn when the mapper did not draw. With no
 // cut, the whole picture (drawWhole, and Cairo's plain paint).
+// A page's back as the curl lays it: the picture mirrored across the line
+// at `angle` (radians) and `offset` points from its origin, then moved by
+// (60, 40).
+Homography mirroredAcross(double angle, double offset) {
+    const double nx = std::cos(angle), ny = std::sin(angle);
+    return Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny, 2 * offset * nx + 60,
+                              2 * offset * ny + 40);
+}
+
 struct CutComparison {
     bool drawn = false;
     int differing = 0, changed = 0;
@@ -305,9 +314,7 @@ TEST(ProjectiveMapper, CutPicturesTurnedAgainstThePixelsMatchCairoToTheBit) {
         if (std::isnan(c.angle)) {
             map = Homography::affine(std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 150, 20);
         } else {
-            const double nx = std::cos(c.angle), ny = std::sin(c.angle);
-            map = Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny,
-                                     2 * c.offset * nx + 60, 2 * c.offset * ny + 40);
+            map = mirroredAcross(c.angle, c.offset);
         }
         const CutComparison r = cutAgainstCairo(picture, map, cut, c.scale, c.clipped, c.format);
         ASSERT_TRUE(r.drawn) << c.name;
@@ -375,10 +382,7 @@ TEST(ProjectiveMapper, CutsDrawnOneAfterAnotherEachMatchCairoToTheBit) {
     };
     cairo_surface_t* picture = steppedPicture(240, 180);
     for (const Case& c : cases) {
-        const double nx = std::cos(c.angle), ny = std::sin(c.angle);
-        const Homography map = Homography::affine(1 - 2 * nx * nx, -2 * nx * ny, -2 * nx * ny, 1 - 2 * ny * ny,
-                                                  2 * c.offset * nx + 60, 2 * c.offset * ny + 40);
-        const CutComparison r = cutAgainstCairo(picture, map, c.cut, c.scale, false, CAIRO_FORMAT_ARGB32);
+        const CutComparison r = cutAgainstCairo(picture, mirroredAcross(c.angle, c.offset), c.cut, c.scale, false, CAIRO_FORMAT_ARGB32);
         ASSERT_TRUE(r.drawn) << c.name;
         EXPECT_EQ(r.differing, 0) << c.name;
         EXPECT_GT(r.changed, 100) << c.name;

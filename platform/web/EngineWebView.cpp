@@ -117,6 +117,11 @@ private:
     // Sends a script's commands now, or, while the view's own script world
     // is being made, once it is (so that scripts run in the order asked).
     void inOrder(std::function<void()> send);
+    // Once the page's session is ready, runs `work` on the view in the order
+    // of its scripts (see inOrder); `callback` gets none when the view or its
+    // session goes first.
+    using ScriptWork = std::function<void(EngineWebView& view, const EvaluateCallback& callback)>;
+    void inScriptOrder(EvaluateCallback callback, ScriptWork work);
     // Runs a script in the page's main world (context 0) or in the context
     // given, and answers as evaluate does.
     void runScript(const std::string& script, int context, EvaluateCallback callback);
@@ -460,64 +465,62 @@ void EngineWebView::stopLoading() {
     if (wasStarted) tellFail(kErrorCancelled, "cancelled");
 }
 
-void EngineWebView::evaluate(const std::string& script, EvaluateCallback callback) {
+void EngineWebView::inScriptOrder(EvaluateCallback callback, ScriptWork work) {
     auto weak = weakSelf<EngineWebView>();
-    withSession([weak, script, callback = std::move(callback)](bool ready) {
+    withSession([weak, callback = std::move(callback), work = std::move(work)](bool ready) {
         auto self = weak.lock();
         if (!self || !ready) {
             if (callback) callback(std::nullopt);
             return;
         }
-        self->inOrder([weak, script, callback] {
-            if (auto view = weak.lock()) view->runScript(script, 0, callback);
-            else if (callback) callback(std::nullopt);
+        self->inOrder([weak, callback, work] {
+            auto view = weak.lock();
+            if (!view) {
+                if (callback) callback(std::nullopt);
+                return;
+            }
+            work(*view, callback);
         });
+    });
+}
+
+void EngineWebView::evaluate(const std::string& script, EvaluateCallback callback) {
+    inScriptOrder(std::move(callback), [script](EngineWebView& view, const EvaluateCallback& answer) {
+        view.runScript(script, 0, answer);
     });
 }
 
 // The view's own world is made once per document, by the first isolated
 // script that needs it; scripts asked meanwhile wait for it, in order.
 void EngineWebView::evaluateIsolated(const std::string& script, EvaluateCallback callback) {
-    auto weak = weakSelf<EngineWebView>();
-    withSession([weak, script, callback = std::move(callback)](bool ready) {
-        auto self = weak.lock();
-        if (!self || !ready) {
-            if (callback) callback(std::nullopt);
+    inScriptOrder(std::move(callback), [script](EngineWebView& view, const EvaluateCallback& answer) {
+        if (view.worldContext_ != 0) {
+            view.runScript(script, view.worldContext_, answer);
             return;
         }
-        self->inOrder([weak, script, callback] {
-            auto view = weak.lock();
-            if (!view) {
-                if (callback) callback(std::nullopt);
-                return;
-            }
-            if (view->worldContext_ != 0) {
-                view->runScript(script, view->worldContext_, callback);
-                return;
-            }
-            view->makingWorld_ = true;
-            const unsigned epoch = view->worldEpoch_;
-            const std::string frame = view->frameId_.empty() ? view->targetId_ : view->frameId_;
-            view->command("Page.createIsolatedWorld",
-                          {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
-                          [weak, script, callback, epoch](const std::optional<Json>& made, const std::string& error) {
-                              auto owner = weak.lock();
-                              if (!owner) {
-                                  if (callback) callback(std::nullopt);
-                                  return;
-                              }
-                              const int context = made ? made->value("executionContextId", 0) : 0;
-                              if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
-                              if (epoch == owner->worldEpoch_) owner->worldContext_ = context;
-                              if (context != 0) owner->runScript(script, context, callback);
-                              else if (callback) callback(std::nullopt);
-                              if (!owner->makingWorld_) return;
-                              owner->makingWorld_ = false;
-                              auto held = std::move(owner->afterWorld_);
-                              owner->afterWorld_.clear();
-                              for (auto& send : held) owner->inOrder(std::move(send));
-                          });
-        });
+        view.makingWorld_ = true;
+        const unsigned epoch = view.worldEpoch_;
+        const std::string frame = view.frameId_.empty() ? view.targetId_ : view.frameId_;
+        auto weak = view.weakSelf<EngineWebView>();
+        view.command("Page.createIsolatedWorld",
+                     {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
+                     [weak, script, callback = answer, epoch](const std::optional<Json>& made, const std::string& error) {
+                         auto owner = weak.lock();
+                         if (!owner) {
+                             if (callback) callback(std::nullopt);
+                             return;
+                         }
+                         const int context = made ? made->value("executionContextId", 0) : 0;
+                         if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
+                         if (epoch == owner->worldEpoch_) owner->worldContext_ = context;
+                         if (context != 0) owner->runScript(script, context, callback);
+                         else if (callback) callback(std::nullopt);
+                         if (!owner->makingWorld_) return;
+                         owner->makingWorld_ = false;
+                         auto held = std::move(owner->afterWorld_);
+                         owner->afterWorld_.clear();
+                         for (auto& send : held) owner->inOrder(std::move(send));
+                     });
     });
 }
 

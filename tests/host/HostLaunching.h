@@ -11,12 +11,27 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace hosttest {
+
+// Turns the main loop, its virtual clock moving with real time, while
+// something outside (the browser) answers; false when the condition is not
+// met within the limit.
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        base::RunLoop::main().advance(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 template <class TestBase>
 class HostLaunching : public TestBase {

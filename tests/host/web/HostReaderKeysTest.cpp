@@ -32,17 +32,7 @@ namespace host_reader_keys_test {
 
 namespace {
 
-// Turns the main loop, its virtual clock moving with real time, while the
-// browser answers; false when the condition is not met within the limit.
-bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        base::RunLoop::main().advance(0.01);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using hosttest::spinUntil;
 
 // One second of the virtual clock, with the browser's answers let in.
 void settle() {

@@ -34,17 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Turns the main loop, its virtual clock moving with real time, while the
-// browser answers; false when the condition is not met within the limit.
-bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        base::RunLoop::main().advance(0.01);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using hosttest::spinUntil;
 
 base::Strong<web::WebView> findWebView(const base::Strong<ui::View>& view) {
     if (!view) return nullptr;

@@ -181,6 +181,30 @@ protected:
 
     std::string fileUrl(const std::string& path) { return base::Url::fileUrl(path).toString(); }
 
+    // Loads a page of `content` (under a margin-less body of `bodyStyle`)
+    // with an 8-pixel square at its corner that changes its colour at every
+    // frame while the page's `blinking` is set (by `blink()`), and waits
+    // until the view shows the red at its middle.
+    void loadBlinkingPage(const std::string& bodyStyle, const std::string& content) {
+        write(book + "/index.html",
+              "<html style='margin: 0'><body style='margin: 0" + bodyStyle + "'>" + content +
+                  "<div id='blink' style='position: absolute; left: 0; top: 0; width: 8px; height: 8px'></div>"
+                  "<script>window.blinking = false; var shade = 0;"
+                  "function blink() { if (!blinking) return; shade = (shade + 37) % 256;"
+                  "  document.getElementById('blink').style.background = 'rgb(0,' + shade + ',0)'; "
+                  "requestAnimationFrame(blink); }"
+                  "</script></body></html>");
+        loadAndWait(fileUrl(book + "/index.html"));
+        ASSERT_EQ(recorder->events.back(), "finish");
+        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }, 10s));
+    }
+    // The view's picture has this colour at (160, 120).
+    bool showsAtMiddle(std::uint32_t colour) const {
+        const auto& picture = view->layer()->contents();
+        return picture && picture->pixelAt(160, 120) == colour;
+    }
+    static constexpr std::uint32_t kRed = 0xffc80000u, kBlue = 0xff0000c8u;
+
     testsupport::TempDir dir;
     std::string book;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -725,23 +749,12 @@ TEST_F(WebEngineTest, AHiddenViewIsSentNoPicturesUntilShown) {
 // busy elsewhere) while the page scrolls, so that the engine drops the
 // picture of the scrolled page and sends no other of its own.
 TEST_F(WebEngineTest, APageScrolledWhilePicturesWaitShowsWhereItWasScrolledTo) {
-    write(book + "/index.html",
-          "<html style='margin: 0'><body style='margin: 0; width: 640px; height: 240px; overflow: hidden'>"
-          "<div style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; background: rgb(200, 0, 0)'></div>"
-          "<div style='position: absolute; left: 320px; top: 0; width: 320px; height: 240px; background: rgb(0, 0, 200)'></div>"
-          "<div id='blink' style='position: absolute; left: 0; top: 0; width: 8px; height: 8px'></div>"
-          "<script>window.blinking = false; var shade = 0;"
-          "function blink() { if (!blinking) return; shade = (shade + 37) % 256;"
-          "  document.getElementById('blink').style.background = 'rgb(0,' + shade + ',0)'; requestAnimationFrame(blink); }"
-          "</script></body></html>");
-    loadAndWait(fileUrl(book + "/index.html"));
-    ASSERT_EQ(recorder->events.back(), "finish");
-    auto shows = [&](std::uint32_t colour) {
-        const auto& picture = view->layer()->contents();
-        return picture && picture->pixelAt(160, 120) == colour;
-    };
-    const std::uint32_t red = 0xffc80000u, blue = 0xff0000c8u;
-    ASSERT_TRUE(spinUntil([&] { return shows(red); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(loadBlinkingPage(
+        "; width: 640px; height: 240px; overflow: hidden",
+        "<div style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; background: rgb(200, 0, 0)'></div>"
+        "<div style='position: absolute; left: 320px; top: 0; width: 320px; height: 240px; background: rgb(0, 0, 200)'></div>"));
+    auto shows = [&](std::uint32_t colour) { return showsAtMiddle(colour); };
+    const std::uint32_t red = kRed, blue = kBlue;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // The page changes at every frame while the main loop does not turn:
@@ -817,23 +830,11 @@ TEST_F(WebEngineTest, AnIsolatedScriptSeesTheLayoutWhateverThePageRedefines) {
 // pictures are acknowledged late (the main loop is busy elsewhere) while a
 // script restyles the page, and the page changes no more afterwards.
 TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
-    write(book + "/index.html",
-          "<html style='margin: 0'><body style='margin: 0'>"
-          "<div id='page' style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; "
-          "background: rgb(200, 0, 0)'></div>"
-          "<div id='blink' style='position: absolute; left: 0; top: 0; width: 8px; height: 8px'></div>"
-          "<script>window.blinking = false; var shade = 0;"
-          "function blink() { if (!blinking) return; shade = (shade + 37) % 256;"
-          "  document.getElementById('blink').style.background = 'rgb(0,' + shade + ',0)'; requestAnimationFrame(blink); }"
-          "</script></body></html>");
-    loadAndWait(fileUrl(book + "/index.html"));
-    ASSERT_EQ(recorder->events.back(), "finish");
-    auto shows = [&](std::uint32_t colour) {
-        const auto& picture = view->layer()->contents();
-        return picture && picture->pixelAt(160, 120) == colour;
-    };
-    const std::uint32_t red = 0xffc80000u, blue = 0xff0000c8u;
-    ASSERT_TRUE(spinUntil([&] { return shows(red); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(loadBlinkingPage(
+        "", "<div id='page' style='position: absolute; left: 0; top: 0; width: 320px; height: 240px; "
+            "background: rgb(200, 0, 0)'></div>"));
+    auto shows = [&](std::uint32_t colour) { return showsAtMiddle(colour); };
+    const std::uint32_t red = kRed, blue = kBlue;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(evaluate("blinking = true; blink(); 1"), "1");

@@ -343,15 +343,14 @@ struct Browser::Impl {
     struct FileQueue {
         std::deque<std::function<void()>> work;
         std::uint64_t lastTurn = 0;   // when its work last had a place (0: never)
-        std::size_t unanswered = 0;   // its files sent whose answer has not come
     };
     std::map<std::string, FileQueue> fileQueues;
     std::size_t fileWaiting = 0;
     // What each session does besides its files (see Browser::kBusySeconds):
-    // its commands waiting for their answer, and when it was last heard of
-    // (the main loop's clock). Commands of no session are the "" entry's.
+    // when it was last heard of (the main loop's clock) and whether its page
+    // loads; its commands awaiting their answer are read from `replies`.
+    // Commands of no session are the "" entry's.
     struct Activity {
-        int awaiting = 0;
         double lastSeen = 0;
         bool loading = false;   // its page loads (see busy)
     };
@@ -373,7 +372,7 @@ struct Browser::Impl {
         bool counted = false;   // watched for a hang
         bool file = false;      // the answer to a file sent (see sendFile)
         std::string session;
-        bool awaited = false;      // counted in its session's activity
+        bool awaited = false;      // keeps its session busy until answered (see busy)
         bool navigation = false;   // a Page.navigate
     };
     std::map<int, Waiting> replies;
@@ -390,6 +389,10 @@ struct Browser::Impl {
     // is busy (see whenFileRoom).
     FileQueue* nextFileQueue(double now);
     bool busy(const std::string& session, double now) const;
+    // A command of the session (files aside) awaits its answer.
+    bool awaitsAnswer(const std::string& session) const;
+    // A file of the session was sent and has not been answered.
+    bool fileInFlight(const std::string& session) const;
     bool anyBusy(double now) const;
     void heardOf(const std::string& session);
     // Sets a turn for when work held for busy sessions may go.
@@ -703,7 +706,17 @@ void Browser::Impl::clearFileQueues() {
 bool Browser::Impl::busy(const std::string& session, double now) const {
     auto it = activity.find(session);
     return it != activity.end() &&
-           (it->second.awaiting > 0 || it->second.loading || now < it->second.lastSeen + kBusySeconds);
+           (it->second.loading || now < it->second.lastSeen + kBusySeconds || awaitsAnswer(session));
+}
+
+bool Browser::Impl::awaitsAnswer(const std::string& session) const {
+    return std::any_of(replies.begin(), replies.end(),
+                       [&](const auto& entry) { return entry.second.awaited && entry.second.session == session; });
+}
+
+bool Browser::Impl::fileInFlight(const std::string& session) const {
+    return std::any_of(replies.begin(), replies.end(),
+                       [&](const auto& entry) { return entry.second.file && entry.second.session == session; });
 }
 
 bool Browser::Impl::anyBusy(double now) const {
@@ -736,7 +749,7 @@ Browser::Impl::FileQueue* Browser::Impl::nextFileQueue(double now) {
     // them, however long the browser takes.
     if (anyBusy(now)) {
         const bool theirsInFlight = std::any_of(fileQueues.begin(), fileQueues.end(), [&](const auto& entry) {
-            return entry.second.unanswered > 0 && !busy(entry.first, now);
+            return fileInFlight(entry.first) && !busy(entry.first, now);
         });
         if (theirsInFlight) {
             heldSince.reset();
@@ -755,7 +768,7 @@ void Browser::Impl::lookAgainLater(double now) {
     // or a file's answer looks again itself.
     double quiet = now;
     for (const auto& [session, seen] : activity)
-        if (seen.awaiting == 0 && !seen.loading) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
+        if (!seen.loading && !awaitsAnswer(session)) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
     std::optional<double> at;
     if (heldSince) at = *heldSince + kMaxFileHoldSeconds;
     if (quiet > now) at = std::min(at.value_or(quiet), quiet);
@@ -851,7 +864,6 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited, !counted};
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     if (showsBusy(method)) d.heardOf(sessionId);
-    if (awaited) ++d.activity[sessionId].awaiting;
     if (!counted) d.activity[sessionId].loading = true;
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -877,7 +889,6 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     int id = d.nextId++;
     d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false, false};
     ++d.filesUnanswered;
-    ++d.fileQueues[sessionId].unanswered;
     if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // The message is written as its parts go: the command, its parameters
     // but the last, then the file's text as the last one.
@@ -991,8 +1002,8 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         // what it holds but has not yet handled stays bounded too.
         if (it->second.file) {
             --filesUnanswered;
-            if (auto queue = fileQueues.find(it->second.session); queue != fileQueues.end() && queue->second.unanswered > 0)
-                --queue->second.unanswered;
+            // (The turn it asks for runs once this answer is taken out of
+            // the replies: the file is no longer in flight then.)
             offerFileRoom();
         }
         // A navigation that failed at once loads no page.
@@ -1006,10 +1017,7 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         // A command answered: its session is heard of, and files held while
         // it waited may go once it is quiet.
         if (it->second.awaited) {
-            if (auto seen = activity.find(it->second.session); seen != activity.end()) {
-                if (seen->second.awaiting > 0) --seen->second.awaiting;
-                heardOf(it->second.session);
-            }
+            if (activity.count(it->second.session) > 0) heardOf(it->second.session);
             offerFileRoom();
         }
         replies.erase(it);

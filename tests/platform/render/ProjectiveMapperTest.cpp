@@ -367,15 +367,20 @@ TEST(ProjectiveMapper, CutPicturesStandingUprightMatchCairoToTheBit) {
 TEST(ProjectiveMapper, CutsDrawnOneAfterAnotherEachMatchCairoToTheBit) {
     // The coverage of a cut lives in a buffer kept from cut to cut: a cut
     // drawn after others of other sizes and shapes (wider, narrower, taller)
-    // must not show any of theirs.
+    // must not show any of theirs, nor any of a cut the mapper refused (its
+    // points lie beyond what 16.16 holds: left to Cairo, its coverage
+    // filled but never drawn).
     struct Case {
         const char* name;
         std::vector<render::PolygonPoint> cut;
         double angle, offset, scale;
+        bool drawn = true;
     };
     const Case cases[] = {
         {"a wide flap, two pixels a point", {{0, 0}, {240, 0}, {240, 180}, {0, 180}}, 1.2, 180, 2},
         {"a narrow strip", {{200, 0}, {240, 0}, {240, 180}, {220, 180}}, 0.9, 190, 1},
+        {"a flap far beyond the fixed point's reach", {{40000, 0}, {40240, 0}, {40240, 180}, {40000, 180}}, 0,
+         20140, 1, false},
         {"a low triangle", {{120, 180}, {240, 100}, {240, 180}}, 0.4, 150, 1},
         {"a tall slanted flap, two pixels a point", {{60, 0}, {240, 0}, {240, 180}, {150, 180}}, 1.4, 120, 2},
         {"a small corner", {{210, 150}, {240, 150}, {240, 180}}, 1.0, 200, 1},
@@ -383,7 +388,8 @@ TEST(ProjectiveMapper, CutsDrawnOneAfterAnotherEachMatchCairoToTheBit) {
     cairo_surface_t* picture = steppedPicture(240, 180);
     for (const Case& c : cases) {
         const CutComparison r = cutAgainstCairo(picture, mirroredAcross(c.angle, c.offset), c.cut, c.scale, false, CAIRO_FORMAT_ARGB32);
-        ASSERT_TRUE(r.drawn) << c.name;
+        ASSERT_EQ(r.drawn, c.drawn) << c.name;
+        if (!c.drawn) continue;
         EXPECT_EQ(r.differing, 0) << c.name;
         EXPECT_GT(r.changed, 100) << c.name;
     }

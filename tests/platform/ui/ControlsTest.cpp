@@ -1,5 +1,5 @@
 // Controls: button states and tracking, sliders, labels, image views,
-// search bars and activity indicators.
+// search bars, activity indicators and toolbars.
 #include "UiFixture.h"
 
 #include "platform/gfx/BitmapContext.h"
@@ -13,7 +13,11 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Touches.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace controls_test {
 
@@ -289,6 +293,54 @@ TEST_F(Controls, LabelsImageViewsAndIndicators) {
         EXPECT_FALSE(a->isHidden());
         a->stopAnimating();
         EXPECT_TRUE(a->isHidden());
+    }
+}
+
+TEST_F(Controls, ToolbarItemsLieFromTheLeftWithTheirSpacingAndFlexibleSpacesShareWhatIsLeft) {
+    // Each item (a width of its own, 0 for a flexible space, a fixed space
+    // being an item with a width and nothing to show) in a bar 44 high:
+    // its frame as "x+width", and the width the items take with their
+    // spacing (before, between and after them), which a reader puts its
+    // search field after.
+    struct Case {
+        const char* name;
+        float barWidth, spacing;
+        std::vector<float> items;   // 0: a flexible space; below 0: a fixed space that wide
+        std::vector<std::string> frames;
+        float itemsWidth;
+    };
+    const Case cases[] = {
+        {"a flexible space between two items", 400, 10, {60, 0, 80}, {"10+60", "80+220", "310+80"}, 180},
+        {"two flexible spaces share what is left, a fixed space among the items", 500, 8, {0, 50, -30, 70, 0},
+         {"8+151", "167+50", "225+30", "263+70", "341+151"}, 198},
+        {"no spacing", 300, 0, {100, 0, 100}, {"0+100", "100+100", "200+100"}, 200},
+        {"items wider than the bar: a flexible space takes nothing", 150, 10, {90, 0, 60},
+         {"10+90", "110+0", "120+60"}, 190},
+        {"fixed spaces and items, nothing flexible", 400, 6, {-20, 40, -20}, {"6+20", "32+40", "78+20"}, 104},
+    };
+    for (const Case& c : cases) {
+        auto bar = ui::Toolbar::create({0, 0, c.barWidth, 44});
+        bar->setItemSpacing(c.spacing);
+        std::vector<base::Strong<ui::BarButtonItem>> items;
+        for (float w : c.items) {
+            auto item = w == 0 ? ui::BarButtonItem::flexibleSpace()
+                               : ui::BarButtonItem::withTitle(w > 0 ? "Item" : "", target, [] {});
+            item->width = std::fabs(w);
+            items.push_back(item);
+        }
+        bar->setItems(items);
+        bar->layoutIfNeeded();
+        std::vector<std::string> frames;
+        for (const auto& item : items) {
+            const gfx::Rect f = item->view()->frame();
+            EXPECT_EQ(f.origin.y, 0) << c.name;
+            EXPECT_EQ(f.size.height, 44) << c.name;
+            char frame[64];
+            std::snprintf(frame, sizeof frame, "%g+%g", double(f.origin.x), double(f.size.width));
+            frames.push_back(frame);
+        }
+        EXPECT_EQ(frames, c.frames) << c.name;
+        EXPECT_EQ(bar->itemsWidth(), c.itemsWidth) << c.name;
     }
 }
 

@@ -92,9 +92,10 @@ namespace {
 // room); a picture that would not fit is held to it, keeping its shape, and
 // set on the top of its line so that the line is no taller than it.
 //
-// A document of a fixed page size, from its viewport (or, when the package
-// says its pages are fixed, its own laid-out size), is shown whole on one
-// page: no columns, the root zoomed to fit the window.
+// A chapter the book lays out as fixed pages is shown whole on one page: no
+// columns, the root zoomed to fit the window, at the size its viewport
+// gives (a width and a height) or else its own laid-out size. Any other
+// chapter reflows, whatever its viewport says.
 //
 // Chinese, Japanese and Korean text is shown in the reader's own CJK faces
 // (Chapter::kCjkSerifFamilies and kCjkSansFamilies, in the order the
@@ -130,14 +131,14 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
     }
   }
   var page = null;
-  var viewport = document.querySelector("meta[name=viewport]");
+  var viewport = fixedLayout ? document.querySelector("meta[name=viewport]") : null;
   if (viewport) {
     var content = viewport.getAttribute("content") || "";
     var w = /(?:^|[\s,;])width\s*=\s*([0-9.]+)/i.exec(content);
     var h = /(?:^|[\s,;])height\s*=\s*([0-9.]+)/i.exec(content);
     if (w && h && parseFloat(w[1]) > 0 && parseFloat(h[1]) > 0) page = [parseFloat(w[1]), parseFloat(h[1])];
   }
-  if (page || fixedLayout) {
+  if (fixedLayout) {
     root.style.setProperty("column-width", "auto", "important");
     root.style.setProperty("column-count", "auto", "important");
     root.style.setProperty("height", "auto", "important");

@@ -59,8 +59,8 @@ public:
     // so that style sheets and pictures beside the text folder load).
     void setContentRoot(std::string folder) { contentRoot_ = std::move(folder); }
     const std::string& contentRoot() const { return contentRoot_; }
-    // The package lays the chapter out as fixed pages (a chapter may also
-    // say so itself, with its viewport's size).
+    // The book lays the chapter out as fixed pages (only the book says so:
+    // a chapter's own viewport does not).
     void setFixedLayout(bool fixed) { fixedLayout_ = fixed; }
     bool fixedLayout() const { return fixedLayout_; }
 
@@ -95,9 +95,10 @@ public:
     // that fits, so that a full-page picture shows on its own page. It
     // answers kVerticalAxis for a document paged top to bottom, anything
     // else for one paged sideways.
-    // A document of a fixed page size (its viewport's width and height, or
-    // fixedLayout from the package) is not cut into columns: it is one page,
-    // scaled to fit the window, and the script answers kFixedPage.
+    // A chapter of fixed pages (fixedLayout) is not cut into columns: it is
+    // one page of its viewport's width and height (or, without both, its
+    // laid-out size), scaled to fit the window, and the script answers
+    // kFixedPage. Any other chapter's viewport is ignored.
     // The script also gives the text of Chinese, Japanese and Korean
     // characters the reader's own CJK faces after the book's own fonts, and
     // leaves room at the end of a vertical line for ink past a glyph's box.

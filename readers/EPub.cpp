@@ -177,22 +177,30 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
     return out;
 }
 
-// A viewport's content ("width=1200, height=1600") gives the key a positive
-// number.
-bool viewportGives(const std::string& content, std::string_view key) {
-    const std::string lower = lowerAscii(content);
-    for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-        if (at > 0 && !isBlankChar(lower[at - 1]) && lower[at - 1] != ',' && lower[at - 1] != ';') continue;
-        std::size_t i = at + key.size();
-        while (i < lower.size() && isBlankChar(lower[i])) ++i;
-        if (i >= lower.size() || lower[i] != '=') continue;
-        ++i;
-        while (i < lower.size() && isBlankChar(lower[i])) ++i;
-        std::size_t end = i;
-        while (end < lower.size() && ((lower[end] >= '0' && lower[end] <= '9') || lower[end] == '.')) ++end;
-        if (end > i && std::strtod(lower.substr(i, end - i).c_str(), nullptr) > 0) return true;
+// The name of the file, in the container's folder, in which books made
+// before the package could say so tell whether their pages are fixed.
+constexpr std::string_view kDisplayOptionsSuffix = "display-options.xml";
+
+// Whether an older book's display options lay its pages out fixed (its
+// "fixed-layout" option "true" for any platform); none when the book has no
+// such file or it says nothing of it.
+std::optional<bool> displayOptionsFixLayout(const std::string& folder) {
+    const std::string metaInf = "META-INF/";
+    for (const std::string& name : Files::list(folder + "/" + metaInf)) {
+        const std::string lower = lowerAscii(name);
+        if (lower.size() < kDisplayOptionsSuffix.size() ||
+            lower.compare(lower.size() - kDisplayOptionsSuffix.size(), std::string::npos, kDisplayOptionsSuffix) != 0)
+            continue;
+        auto file = Files::mediaPath(folder, metaInf + name);
+        auto doc = file ? xml::Document::parseFile(*file) : std::nullopt;
+        if (!doc) continue;
+        xml::XPath xpath(*doc);
+        std::optional<bool> fixed;
+        for (const xml::Node& option : xpath.all("//*[local-name()='option'][@name='fixed-layout']"))
+            fixed = fixed.value_or(false) || collapseBlanks(option.stringValue()) == "true";
+        if (fixed) return fixed;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -401,20 +409,6 @@ std::optional<std::vector<std::string>> EPub::picturesShownBy(const std::string&
     return pictures;
 }
 
-bool EPub::fixesPageSize(const std::string& path) {
-    if (path.empty()) return false;
-    auto text = Files::readText(path, xml::kMaxInputBytes);
-    // Most documents have no viewport: they are not parsed.
-    if (!text || lowerAscii(*text).find("viewport") == std::string::npos) return false;
-    auto doc = xml::Document::parse(*text);
-    if (!doc) return false;
-    xml::XPath xpath(*doc);
-    auto content = xpath.first("(//*[local-name()='meta'][@name='viewport'])[1]/@content");
-    if (!content) return false;
-    const std::string value = content->stringValue();
-    return viewportGives(value, "width") && viewportGives(value, "height");
-}
-
 std::vector<std::string> EPub::fixedPagePicturesIn(const std::string& folder,
                                                    const std::vector<std::pair<std::string, bool>>& chapters) {
     // Only a book with fixed pages has its documents read for their
@@ -554,11 +548,14 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
         }
     }
 
-    // Fixed pages: the package's layout, which an itemref's own layout
-    // property overrides.
-    bool fixedPackage = false;
+    // Fixed pages: the package's layout (or, in a book without one, its
+    // display options), which an itemref's own layout property overrides.
+    // Only the book says so: a chapter's viewport never makes it a fixed
+    // page.
+    std::optional<bool> fixedPackage;
     for (const xml::Node& meta : opf.all("//opf:metadata/opf:meta[@property='rendition:layout']"))
         fixedPackage = collapseBlanks(meta.stringValue()) == "pre-paginated";
+    if (!fixedPackage) fixedPackage = displayOptionsFixLayout(folder);
 
     // The spine: one chapter per itemref, in document order. Each file's
     // name as the package gives it, and whether it is a fixed page, tell
@@ -566,7 +563,7 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
     std::vector<std::pair<std::string, bool>> shown;
     for (const xml::Node& itemref : opf.all("//opf:itemref")) {
         ChapterSource chapter;
-        chapter.fixedLayout = fixedPackage;
+        chapter.fixedLayout = fixedPackage.value_or(false);
         if (auto properties = itemref.attribute("properties")) {
             if (hasToken(*properties, "rendition:layout-pre-paginated")) chapter.fixedLayout = true;
             if (hasToken(*properties, "rendition:layout-reflowable")) chapter.fixedLayout = false;
@@ -582,7 +579,7 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
         }
         chapter.text = Chapter::plainTextOf(chapter.path);
         if (!chapter.path.empty())
-            shown.emplace_back(packageFolder + found->second, chapter.fixedLayout || fixesPageSize(chapter.path));
+            shown.emplace_back(packageFolder + found->second, chapter.fixedLayout);
         contents.chapters.push_back(std::move(chapter));
     }
     contents.fixedPagePictures = fixedPagePicturesIn(folder, shown);

@@ -131,9 +131,6 @@ public:
     // the package names it). None when the document cannot be read as XML.
     static std::optional<std::vector<std::string>> picturesShownBy(const std::string& folder,
                                                                    const std::string& chapter);
-    // The document of the chapter's file fixes its page size: its viewport
-    // gives a width and a height (it is then laid out as one fixed page).
-    static bool fixesPageSize(const std::string& path);
     // Of the spine's chapters (the path of each relative to the unpack
     // folder, and whether it is a fixed page), the files that chapters of
     // fixed pages show and no other chapter does. A fixed page is zoomed

@@ -1154,9 +1154,9 @@ TEST_F(EPubScreenTest, PicturesTheManifestListsShrinkWhereverTheyLie) {
 
 
 // A fixed page is zoomed whole into the window: the pictures only fixed
-// pages show (a pre-paginated chapter's, or a chapter whose viewport fixes
-// its size) keep their size; those a reflowable chapter shows too, by any
-// markup or style sheet, and those no chapter shows are shrunk as before.
+// pages (pre-paginated chapters) show keep their size; those a reflowable
+// chapter shows too, by any markup or style sheet, also one whose viewport
+// gives a size, and those no chapter shows are shrunk as before.
 TEST_F(EPubScreenTest, PicturesOnlyFixedPagesShowKeepTheirSize) {
     std::vector<std::uint32_t> pixels(1200u * 1600u, 0xff3366ccu);
     const auto png = gfx::ImageCodec::encodePng({1200, 1600}, pixels.data(), 1200 * 4);
@@ -1184,7 +1184,8 @@ TEST_F(EPubScreenTest, PicturesOnlyFixedPagesShowKeepTheirSize) {
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                 "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
                 "<body><p><img src=\"../Images/plate.png\" alt=\"\"/></p></body></html>"},
-               // Fixed by its own viewport, its picture a background.
+               // Reflowable, though its viewport gives a size; its picture a
+               // background.
                {"OEBPS/Text/c2.xhtml",
                 fixedPage(viewport, "<div style=\"background: url('../Images/painting%20one.png')\">x</div>")},
                {"OEBPS/Styles/book.css", "body { background-image: url( \"../Images/shared.png\" ); }"},
@@ -1197,7 +1198,7 @@ TEST_F(EPubScreenTest, PicturesOnlyFixedPagesShowKeepTheirSize) {
     const std::string images = screen->getLoadedEpub()->unpackFolder() + "/OEBPS/Images/";
     // The tablet's page web view is 728 x 862: a shrunk picture is 647 x 862.
     struct Case { const char* name; int w; int h; };
-    for (const Case& c : {Case{"comic.png", 1200, 1600}, Case{"painting one.png", 1200, 1600},
+    for (const Case& c : {Case{"comic.png", 1200, 1600}, Case{"painting one.png", 647, 862},
                           Case{"plate.png", 647, 862}, Case{"shared.png", 647, 862}, Case{"unused.png", 647, 862}}) {
         auto bytes = base::Files::readBytes(images + c.name);
         ASSERT_TRUE(bytes) << c.name;

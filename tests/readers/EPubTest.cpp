@@ -444,8 +444,10 @@ TEST_F(EPubTest, BrokenBooksGiveAnEmptySpineAndTheAlert) {
 }
 
 // Fixed pages: the package's layout holds for every chapter unless its
-// itemref says otherwise; without the package's word, only the itemrefs
-// that say so are fixed.
+// itemref says otherwise; without the package's word, an older book's
+// display options say it for the book; without either, only the itemrefs
+// that say so are fixed. A chapter's own viewport, though it gives a width
+// and a height, makes no chapter fixed.
 TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
     const std::string manifest =
         "<item id=\"c1\" href=\"Text/one.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -454,25 +456,38 @@ TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
     const std::string spine = "<itemref idref=\"c1\"/>"
                               "<itemref idref=\"c2\" properties=\"page-spread-left rendition:layout-reflowable\"/>"
                               "<itemref idref=\"c3\" properties=\"rendition:layout-pre-paginated\"/>";
-    struct Case { const char* name; const char* metadata; std::vector<bool> fixed; };
-    const Case cases[] = {
-        {"pre-paginated", "<meta property=\"rendition:layout\"> pre-paginated </meta>", {true, false, true}},
-        {"reflowable", "<meta property=\"rendition:layout\">reflowable</meta>", {false, false, true}},
-        {"unsaid", "", {false, false, true}},
+    auto displayOptions = [](const char* fixed) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<display_options><platform name=\"*\">"
+               "<option name=\"fixed-layout\">" + std::string(fixed) + "</option></platform></display_options>";
     };
+    const std::string prePaginated = "<meta property=\"rendition:layout\"> pre-paginated </meta>";
+    const std::string reflowable = "<meta property=\"rendition:layout\">reflowable</meta>";
+    struct Case { const char* name; std::string metadata; std::string options; std::vector<bool> fixed; };
+    const Case cases[] = {
+        {"pre-paginated", prePaginated, "", {true, false, true}},
+        {"reflowable", reflowable, "", {false, false, true}},
+        {"unsaid", "", "", {false, false, true}},
+        {"display options fixed", "", displayOptions(" true "), {true, false, true}},
+        {"display options not fixed", "", displayOptions("false"), {false, false, true}},
+        {"the package over the display options", reflowable, displayOptions("true"), {false, false, true}},
+    };
+    const std::string sizedViewport =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One"
+        "</title><meta name=\"viewport\" content=\"width=1200, height=1600\"/></head><body><p>1</p></body></html>";
     int n = 0;
     for (const Case& c : cases) {
         const std::string package =
             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
             "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Fixed"
-            "</dc:title>" + std::string(c.metadata) + "</metadata><manifest>" + manifest + "</manifest><spine>" +
+            "</dc:title>" + c.metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" +
             spine + "</spine></package>";
-        EPub book(write({{"META-INF/container.xml", epubtest::containerXml()},
-                         {"OEBPS/content.opf", package},
-                         {"OEBPS/Text/one.xhtml", epubtest::chapterXhtml("One", "<p>1</p>")},
-                         {"OEBPS/Text/two.xhtml", epubtest::chapterXhtml("Two", "<p>2</p>")},
-                         {"OEBPS/Text/three.xhtml", epubtest::chapterXhtml("Three", "<p>3</p>")}},
-                        "fixed" + std::to_string(n++) + ".epub"));
+        std::vector<ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()},
+                                   {"OEBPS/content.opf", package},
+                                   {"OEBPS/Text/one.xhtml", sizedViewport},
+                                   {"OEBPS/Text/two.xhtml", epubtest::chapterXhtml("Two", "<p>2</p>")},
+                                   {"OEBPS/Text/three.xhtml", epubtest::chapterXhtml("Three", "<p>3</p>")}};
+        if (!c.options.empty()) items.push_back({"META-INF/book.display-options.xml", c.options});
+        EPub book(write(items, "fixed" + std::to_string(n++) + ".epub"));
         ASSERT_EQ(book.spineArray().size(), 3u) << c.name;
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(book.spineArray()[i]->fixedLayout(), c.fixed[i]) << c.name << " " << i;
     }

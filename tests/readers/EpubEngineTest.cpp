@@ -479,15 +479,17 @@ class EpubEngineScreenTest : public EpubEngineTest {
 protected:
     // A book of the given chapter documents and extra files, opened in a
     // reading screen that has counted it.
+    // The chapters listed in `fixed` are pre-paginated by their itemrefs.
     base::Strong<EPubViewController> openScreen(const std::vector<std::string>& documents,
                                                 const std::vector<testsupport::ZipItem>& files,
-                                                const std::string& name) {
+                                                const std::string& name, const std::set<std::size_t>& fixed = {}) {
         std::string manifest, spine;
         std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const std::string id = "c" + std::to_string(i);
             manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-            spine += "<itemref idref=\"" + id + "\"/>";
+            spine += "<itemref idref=\"" + id + "\"" +
+                     (fixed.count(i) ? " properties=\"rendition:layout-pre-paginated\"" : "") + "/>";
             items.push_back({"OEBPS/Text/" + id + ".xhtml", documents[i]});
         }
         for (const auto& file : files) {
@@ -989,8 +991,8 @@ std::pair<int, int> redAndBlue(const gfx::Image& picture) {
 
 } // namespace
 
-// A chapter of a fixed page size (its viewport's, or a fixed page by the
-// package's word) wider than the window is one page, scaled to fit: a book
+// A chapter of fixed pages (by the package's word, or an older book's
+// display options) wider than the window is one page, scaled to fit: a book
 // of three such pages counts three, and each page shows the whole of its
 // page, both its red left half and its blue right half.
 TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
@@ -1004,10 +1006,12 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
                "</p><p class=\"c\">corner</p></body></html>";
     };
     const std::string viewport = "<meta name=\"viewport\" content=\"width=1200, height=1600\"/>";
-    struct Case { const char* name; std::string layout; std::string head; };
+    struct Case { const char* name; std::string layout; std::string head; std::string options; };
     const Case cases[] = {
-        {"viewport", "", viewport},
-        {"package", "<meta property=\"rendition:layout\">pre-paginated</meta>", ""},
+        {"display options", "", viewport,
+         "<?xml version=\"1.0\"?>\n<display_options><platform name=\"*\"><option name=\"fixed-layout\">true"
+         "</option></platform></display_options>"},
+        {"package", "<meta property=\"rendition:layout\">pre-paginated</meta>", "", ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1025,6 +1029,7 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
                          "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
                          "<dc:title>Fixed</dc:title>" + c.layout + "</metadata><manifest>" + manifest +
                          "</manifest><spine>" + spine + "</spine></package>"});
+        if (!c.options.empty()) items.push_back({"META-INF/book.display-options.xml", c.options});
         const std::string path = dir.sub("fixed" + std::to_string(n++) + ".epub");
         ASSERT_TRUE(epubtest::writeEpub(path, items));
         auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
@@ -1064,6 +1069,66 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
             EXPECT_EQ(results[static_cast<std::size_t>(i)]->pageIndex(), 0) << "chapter " << i;
         }
     }
+}
+
+// Only the book makes a chapter a fixed page, whatever its viewport: a
+// reflowable chapter whose viewport gives a size, or a width only, reflows
+// into the pages of the same text without one, and into more at A+; a
+// pre-paginated chapter is one page zoomed into the window, by its
+// viewport's width and height, or by its laid-out size when the viewport
+// gives a width only or there is none.
+TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
+    auto page = [](const std::string& viewport, const std::string& body, const std::string& style) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+               "<title>V</title>" + (viewport.empty() ? "" : "<meta name=\"viewport\" content=\"" + viewport + "\"/>") +
+               "<style>" + style + "</style></head><body>" + body + "</body></html>";
+    };
+    // A page of 1200 x 1600 when laid out: fitted into 728 x 862 at 862 / 1600.
+    const std::string fixedStyle = "body { margin: 0; width: 1200px; height: 1600px; } p { margin: 0; }";
+    const std::string text = paragraphs(30);
+    struct Row { const char* name; std::string viewport; bool fixed; };
+    const Row rows[] = {
+        {"no viewport, reflowable", "", false},
+        {"sized viewport, reflowable", "width=1200, height=1600", false},
+        {"width only, reflowable", "width=1200", false},
+        {"sized viewport, pre-paginated", "width=1200, height=1600", true},
+        {"width only, pre-paginated", "width=1200", true},
+        {"no viewport, pre-paginated", "", true},
+    };
+    std::vector<std::string> documents;
+    std::set<std::size_t> fixed;
+    for (const Row& row : rows) {
+        if (row.fixed) fixed.insert(documents.size());
+        documents.push_back(row.fixed ? page(row.viewport, "<p>Fixed</p>", fixedStyle) : page(row.viewport, text, ""));
+    }
+    auto screen = openScreen(documents, {}, "viewports.epub", fixed);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const int plain = spine[0]->pageCount();
+    ASSERT_GT(plain, 1);
+    auto check = [&](int reflowed) {
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            EXPECT_EQ(spine[i]->pageCount(), rows[i].fixed ? 1 : reflowed);
+            screen->loadSpine(static_cast<int>(i), 0, nullptr);
+            ContentViewController* shown = screen->shownPage();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
+            web::WebView& view = *shown->curWebView();
+            if (rows[i].fixed) {
+                EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "0.53875");
+            } else {
+                EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "");
+                EXPECT_EQ(evaluate(view, "getComputedStyle(document.documentElement).columnWidth"),
+                          std::to_string(static_cast<int>(view.bounds().size.width)) + "px");
+            }
+        }
+    };
+    check(plain);
+    screen->increaseTextSizeClicked();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    const int larger = spine[0]->pageCount();
+    EXPECT_GT(larger, plain);
+    check(larger);
 }
 
 namespace {
@@ -1375,7 +1440,7 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
         documents.push_back(documentWith(paragraphs(30), false));
     }
     auto screen = openScreen(documents, {{"OEBPS/Images/painting.png", std::string(png.begin(), png.end())}},
-                             "walk.epub");
+                             "walk.epub", {0, 2, 4});
     const auto& spine = screen->getLoadedEpub()->spineArray();
     for (std::size_t c = 0; c < spine.size(); ++c) {
         if (c % 2 == 0) {

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 using base::Files;
 
@@ -211,6 +212,7 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     view();
     curPageIndex = 1;
     totalPagesCount = 0;
+    placeToKeep_.reset();
     ++countHold_;
     searching = false;
     epubLoaded = false;
@@ -329,9 +331,18 @@ void EPubViewController::updatePagination() {
     ++countHold_;
     waitedInVain_.clear();
     totalPagesCount = 0;
+    placeToKeep_.reset();
     if (textFontChange) {
         textFontChange = false;
+        // The shown page's place in the text is kept: the chapters before it
+        // may count other pages at the new size, so its number (and, within
+        // its chapter, its page) is found again once its chapter is counted.
+        // Meanwhile the same page of its chapter is shown at the new size.
         ContentViewController* shown = shownPage();
+        if (shown && shown->chapterIndex() >= 0 &&
+            shown->chapterIndex() < static_cast<int>(loadedEpub->spineArray().size()))
+            placeToKeep_ = Place{shown->chapterIndex(), shown->currentPageInSpineIndex(),
+                                 loadedEpub->spineArray()[static_cast<std::size_t>(shown->chapterIndex())]->pageCount()};
         showOnly(getContentViewController(shown ? shown->tag : 0));
     } else {
         curContentViewController->loadSpine();
@@ -403,6 +414,7 @@ void EPubViewController::dropPaginationView() {
 void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (!paginating || !loadedEpub) return;
     totalPagesCount = Chapter::addPages(totalPagesCount, chapter->pageCount());
+    if (placeToKeep_ && placeToKeep_->chapter == chapter->chapterIndex()) keepPlace(*chapter);
     // A chapter given up at the time limit may still be running a script
     // that never yields: its view, with the engine's page behind it, goes,
     // and the next chapter is counted in a new one.
@@ -421,6 +433,32 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
         if (ContentViewController* shown = shownPage()) shown->tag = totalPagesCount - 1;
     }
     finishPagination();
+}
+
+void EPubViewController::keepPlace(const Chapter& chapter) {
+    const Place place = *std::exchange(placeToKeep_, std::nullopt);
+    // The page of the chapter that now holds the start of the text the kept
+    // page began with (the same share of the chapter's pages), and its
+    // number: the pages of the chapters before it, all counted by now, and
+    // its own.
+    const int pages = std::max(chapter.pageCount(), 1);
+    int page = 0;
+    if (place.pages > 0 && place.page > 0)
+        page = static_cast<int>(std::min<long long>(static_cast<long long>(place.page) * pages / place.pages, pages - 1));
+    const int before = std::max(totalPagesCount - chapter.pageCount(), 0);
+    const int tag = Chapter::addPages(before, page);
+    curPageIndex = tag + 1;
+    ContentViewController* shown = shownPage();
+    if (shown && shown->chapterIndex() == place.chapter && shown->currentPageInSpineIndex() == page) {
+        // The page shown is that page already: only its number changes, and
+        // the pages around it are made for the number.
+        if (shown->tag != tag) {
+            shown->tag = tag;
+            makePagesAround(tag);
+        }
+        return;
+    }
+    showOnly(getContentViewController(tag));
 }
 
 void EPubViewController::finishPagination() {
@@ -600,6 +638,7 @@ void EPubViewController::slidingEnded() {
     if (totalPagesCount <= 0) return;
     int n = static_cast<int>(pageSlider->value() / 100 * static_cast<float>(totalPagesCount));
     if (n < 1) n = 1;
+    placeToKeep_.reset();
     showOnly(getContentViewController(n - 1));
     curPageIndex = n;
 }
@@ -625,6 +664,7 @@ void EPubViewController::decreaseTextSizeClicked() {
 void EPubViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
     currentSearchResult = std::move(result);
     dismissPopovers();
+    placeToKeep_.reset();
     if (!loadedEpub) return;
     const auto& spine = loadedEpub->spineArray();
     int n = pageIndex + 1;

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,4 +214,15 @@ private:
     unsigned countHold_ = 0;
     // Pages the count waited for in vain: it does not wait for them again.
     std::vector<base::Weak<ContentViewController>> waitedInVain_;
+    // Where in the text the page shown before a text size change was: its
+    // chapter, its page within it and the chapter's pages then. Once that
+    // chapter is counted again, the page holding that place is shown and
+    // numbered (a jump meanwhile forgets it).
+    struct Place {
+        int chapter = 0;
+        int page = 0;
+        int pages = 0;
+    };
+    std::optional<Place> placeToKeep_;
+    void keepPlace(const Chapter& chapter);
 };

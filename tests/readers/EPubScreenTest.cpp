@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 using epubtest::ScreenFixture;
@@ -630,7 +631,7 @@ TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
 }
 
 // Text size in steps of 25 within 50..200; each change counts the book again
-// and keeps the page number when it still exists.
+// and keeps the place in the text shown.
 TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     auto screen = open(book(2), {5, 5});
     screen->slidingEnded();
@@ -638,7 +639,9 @@ TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     screen->slidingEnded();
     ASSERT_EQ(screen->getCurPageIndex(), 9);
 
-    // Larger text, fewer pages: the shown number becomes the new total.
+    // Larger text, fewer pages: the fourth of the second chapter's five
+    // pages begins three fifths into it, on the second of its three pages
+    // now.
     pagesPerChapter = {3, 3};
     screen->increaseTextSizeClicked();
     EXPECT_TRUE(screen->isPaginating());
@@ -646,8 +649,9 @@ TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     paginate(*screen);
     EXPECT_EQ(screen->getCurrentTextSize(), 125);
     EXPECT_EQ(screen->getTotalPagesCount(), 6);
-    EXPECT_EQ(label(*screen), "6/6");
-    EXPECT_EQ(shown(*screen).tag, 5);
+    EXPECT_EQ(label(*screen), "5/6");
+    EXPECT_EQ(shown(*screen).tag, 4);
+    EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 1);
     EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
 
     for (int size : {150, 175, 200}) {
@@ -668,6 +672,54 @@ TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     EXPECT_TRUE(screen->getIncTextSizeButton()->isEnabled());
     screen->decreaseTextSizeClicked();
     EXPECT_EQ(screen->getCurrentTextSize(), 50);
+}
+
+// After a text size change the page shown is the one holding the place in
+// the text that was shown, once the book is counted again, though the
+// chapters before it count other pages now: the label names it, and the
+// next turn shows the page after it in the text.
+TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePlaceShown) {
+    struct Case {
+        const char* what;
+        std::vector<int> before, after;
+        int chapter, page;          // shown before the change
+        int shownPage;              // within the chapter after it
+        const char* label;
+        int nextChapter, nextPage;  // after the next turn
+    };
+    const Case cases[] = {
+        {"the first chapter grows", {1, 2, 2}, {3, 2, 2}, 1, 0, 0, "4/7", 1, 1},
+        {"the chapters before and the shown one grow", {1, 4, 2}, {3, 6, 2}, 1, 2, 3, "7/11", 1, 4},
+        {"the first chapter shrinks", {3, 2, 2}, {1, 2, 2}, 1, 1, 1, "3/5", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = open(book(3), c.before);
+        screen->loadSpine(c.chapter, c.page, nullptr);
+        pagesPerChapter = c.after;
+        screen->increaseTextSizeClicked();
+        paginate(*screen);
+        EXPECT_EQ(label(*screen), c.label);
+        EXPECT_EQ(std::to_string(screen->getCurPageIndex()) + "/" + std::to_string(screen->getTotalPagesCount()),
+                  c.label);
+        EXPECT_EQ(shown(*screen).tag + 1, screen->getCurPageIndex());
+        EXPECT_EQ(shown(*screen).chapterIndex(), c.chapter);
+        EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), c.shownPage);
+        EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+
+        ASSERT_TRUE(screen->turnPage(true));
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        EXPECT_EQ(shown(*screen).chapterIndex(), c.nextChapter);
+        EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), c.nextPage);
+        EXPECT_EQ(screen->getCurPageIndex(), shown(*screen).tag + 1);
+        EXPECT_EQ(label(*screen), std::to_string(shown(*screen).tag + 1) + "/" +
+                                      std::to_string(screen->getTotalPagesCount()));
+        ASSERT_TRUE(screen->turnPage(false));
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        EXPECT_EQ(shown(*screen).chapterIndex(), c.chapter);
+        EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), c.shownPage);
+        EXPECT_EQ(label(*screen), c.label);
+    }
 }
 
 // A book that gives no chapters, or only chapters of no pages, opens to an
@@ -933,7 +985,8 @@ TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {
 // The toolbar's items and the search field lie side by side on every
 // device, upright and turned sideways: no two overlap, each lies inside the
 // screen, and a tap at its centre reaches it; with the done button hidden
-// too.
+// too, when the field takes the room the button leaves where it has less
+// than it wants (on the phone) and keeps its width elsewhere.
 TEST_F(EPubScreenTest, TheToolbarItemsAndTheSearchFieldNeverOverlap) {
     struct Case {
         const char* profile;
@@ -944,9 +997,10 @@ TEST_F(EPubScreenTest, TheToolbarItemsAndTheSearchFieldNeverOverlap) {
     for (const char* profile : {"phone", "phone-tall", "tablet", "tablet-2x"})
         for (bool sideways : {false, true})
             for (bool hideDone : {false, true}) cases.push_back({profile, sideways, hideDone});
+    std::map<std::string, float> fieldWidthWithDone;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.profile) + (c.sideways ? " sideways" : " upright") +
-                     (c.hideDone ? ", done hidden" : ""));
+        const std::string where = std::string(c.profile) + (c.sideways ? " sideways" : " upright");
+        SCOPED_TRACE(where + (c.hideDone ? ", done hidden" : ""));
         ASSERT_TRUE(ui::Device::current().useProfile(c.profile));
         auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
         auto root = screen->view();
@@ -980,6 +1034,13 @@ TEST_F(EPubScreenTest, TheToolbarItemsAndTheSearchFieldNeverOverlap) {
                 EXPECT_FALSE(frames[a].intersects(frames[b])) << targets[a].first << " and " << targets[b].first;
         // The field keeps room to type in.
         EXPECT_GE(frames.back().size.width, 90.0f);
+        if (!c.hideDone) {
+            fieldWidthWithDone[where] = frames.back().size.width;
+        } else if (std::string(c.profile).rfind("phone", 0) == 0) {
+            EXPECT_GT(frames.back().size.width, fieldWidthWithDone.at(where));
+        } else {
+            EXPECT_EQ(frames.back().size.width, fieldWidthWithDone.at(where));
+        }
     }
     ui::Device::current().useProfile("tablet");
 }
@@ -1102,11 +1163,19 @@ TEST_F(EPubScreenTest, TheBookUnpacksOffTheMainLoopAndItsCopyGoesAtTheEnd) {
     EXPECT_FALSE(base::Files::exists(closed)) << "the book closed while a page still held it";
     pageShare.reset();
 
+    // A good book closed while it is unpacked, while a page still holds its
+    // model: the opening is called off, which says nothing (no "cannot
+    // open" alert for a book the reader has just left), and leaves no copy.
+    const std::size_t alertsBefore = ui::Alert::visibleAlerts().size();
     auto early = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     early->loadEpub(base::Url::fileUrl(path).toString());
-    const std::string unfinished = early->getLoadedEpub()->unpackFolder();
+    auto held = early->getLoadedEpub();
+    const std::string unfinished = held->unpackFolder();
     early.reset();
     base::RunLoop::main().runUntilIdle();  // waits for the unpacking to stop
+    EXPECT_FALSE(held->isOpening());
+    EXPECT_FALSE(held->openFailureAlert());
+    EXPECT_EQ(ui::Alert::visibleAlerts().size(), alertsBefore);
     EXPECT_FALSE(base::Files::exists(unfinished));
     EXPECT_FALSE(base::Files::exists(unfinished + ".owner"));
 }

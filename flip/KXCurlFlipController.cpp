@@ -125,6 +125,11 @@ void KXCurlFlipController::strartView() {
     auto launch = showLaunchPanelHidden();
     curPageController->loadEntity(launch);
     curPageController->beginView();
+    // A go-to while the launch page shows (a key) is no curl gesture: it
+    // curls away from the launch page and ends with its curl, as any go-to
+    // by program does. Taken for a gesture's, it would end with a curl that
+    // never comes and leave the turner turning for good.
+    isScrollCurl = false;
     // The start delay is read after the launch page began: its playing
     // time lengthens the wait.
     base::Weak<KXCurlFlipController> weak = weakSelf<KXCurlFlipController>();

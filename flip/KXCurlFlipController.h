@@ -63,7 +63,7 @@ public:
     // ---- fields ----
     // YES while the next go-to comes from the page view controller's data
     // source (a curl gesture); set at creation and by the data source,
-    // cleared by every go-to and once the first page shows.
+    // cleared by every go-to and when the launch page shows.
     bool isScrollCurl = true;
     // YES when the touch under way began on a button.
     bool isButtonSwipe = false;

@@ -346,6 +346,14 @@ void KXSliderFlipController::strartView() {
 
 void KXSliderFlipController::onLaunched() {
     if (sectionPages.empty()) return;
+    // A go-to asked for on the launch screen (a key) is let end first: the
+    // launch lays the columns out again, which would stop its scroll with
+    // no end to come.
+    if (isGotoPage || isBusy) {
+        launchWaits_ = true;
+        return;
+    }
+    launchWaits_ = false;
     scrollView->setUserInteractionEnabled(true);
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     loadPage(currentPageIndex);
@@ -369,7 +377,10 @@ void KXSliderFlipController::onLaunched() {
         cover->initEntity(column->currentPageEntity);
         column->setCoverPageController(cover->getCurrentPageController());
     }
-    beginView();
+    // The column shown begins its page: the first column at a plain launch,
+    // or the one a go-to on the launch screen left current (its landing
+    // began it already, and a page begun twice would start its media again).
+    if (column == page1Controller) beginView();
     logShownPage();
 }
 
@@ -717,8 +728,13 @@ bool KXSliderFlipController::gotoInSection(const std::string& pageId, int target
     // the reader's last drag began.
     if (sliderContainerController) sliderContainerController->beginGoto(offset.x, scrollView->frame().size.width);
     gotoColumn_ = taker;
-    scrollView->setContentOffset(columnFrame(taker).origin, animate);
-    commonGotoEnding(pageId, animate, true);
+    // A column already under the strip (the strip left there by an earlier
+    // layout) has no scroll to run: an animated offset it already has does
+    // nothing and no end would come, so the go-to ends at once, as one
+    // without animation does.
+    const bool scrolls = animate && columnFrame(taker).origin != offset;
+    scrollView->setContentOffset(columnFrame(taker).origin, scrolls);
+    commonGotoEnding(pageId, scrolls, true);
     return true;
 }
 
@@ -824,6 +840,7 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
     isBusy = false;
     goToPageEnableAction();
     turnEnded();
+    if (launchWaits_) onLaunched();
 }
 
 void KXSliderFlipController::addPageChangeAnimation() {
@@ -943,6 +960,9 @@ void KXSliderFlipController::loadPage(int index) {
 void KXSliderFlipController::loadPages() {
     if (currentPageIndex != 0 || sectionPages.empty()) return;
     resetPageLayout();
+    // The strip rests on the first column, which takes the first page: a
+    // go-to on the launch screen may have left it on another.
+    if (scrollView->contentOffset() != gfx::Point{0, 0}) scrollView->setContentOffset(gfx::Point{0, 0}, false);
     auto header = sectionPageHeader(0);
     refreshPanelForPage(header);
     page1Controller->loadPage(header);

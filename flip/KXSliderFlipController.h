@@ -266,6 +266,8 @@ private:
     // the history learn it in place of the page the go-to announced.
     void learnCutShortLanding(const base::Strong<KXSliderPageController>& column);
 
+    // The launch came while a go-to ran; it follows that go-to's end.
+    bool launchWaits_ = false;
     base::ObserverToken scrollEnabledObserver_;
     bool linked_ = false;
     // The first historyLogged_ entries are as the last page line left them;

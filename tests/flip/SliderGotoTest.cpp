@@ -327,6 +327,36 @@ TEST(SliderGoto, ColumnsOutOfTheirPlacesEndTheGotoInsteadOfExchangingForEver) {
     EXPECT_EQ(h.currentMainId(), "a0");
 }
 
+// The strip already over the column a go-to takes (a layout moved the
+// columns under it): no scroll runs, so the go-to ends at once as one
+// without animation does, after the page's transition when it has one.
+TEST(SliderGoto, AnAnimatedGotoWhoseColumnIsUnderTheStripEndsWithoutAScroll) {
+    struct Case {
+        const char* name;
+        std::string effect;   // of the page left
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"no transition", "", true}, Case{"a transition", "transitionPush", false}}) {
+        SCOPED_TRACE(c.name);
+        auto spec = oneSectionBook({"p0", "p1", "p2", "p3"});
+        spec.pages[0].effect = c.effect;
+        SliderHarness h(spec);
+        h.open();
+        h.turner->scrollView->setContentOffset({kW, 0}, false);
+        h.turner->pressPageKey(KXPageTurner::PageKey::Next);
+        EXPECT_EQ(h.turner->isTurning(), !c.atOnce);
+        land(h);
+        EXPECT_FALSE(h.turner->isTurning());
+        EXPECT_EQ(h.currentMainId(), "p1");
+        EXPECT_EQ(h.turner->scrollView->contentOffset().x, h.current()->view()->frame().origin.x);
+        // Later keys turn.
+        h.turner->pressPageKey(KXPageTurner::PageKey::Next);
+        land(h);
+        EXPECT_EQ(h.currentMainId(), "p2");
+        EXPECT_FALSE(h.turner->isTurning());
+    }
+}
+
 TEST(SliderGoto, GotoWhileTheLaunchPageShows) {
     SliderHarness h;
     h.openToLaunch();

@@ -5,10 +5,15 @@
 // turner is opened the way the book screen does it, from the style choice.
 #include "SliderFixture.h"
 
+#include "book/KXPageEntity.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
+#include "flip/KXSliderFlipController.h"
+#include "flip/KXSliderPageController.h"
 
 #include "platform/base/EventLog.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +32,10 @@ const char* const kStrategies[] = {KXFlipBaseViewController::kStrategySlide, "HA
                                    KXFlipBaseViewController::kStrategyCornerCurl,
                                    KXFlipBaseViewController::kStrategyCurl};
 
-// One section "p0".."p5", home page "p4".
-slidertest::BookSpec sixPages() {
+// One section "p0".."p5", home page "p4" unless another is given.
+slidertest::BookSpec sixPages(const std::string& home = "p4") {
     auto spec = slidertest::oneSectionBook({"p0", "p1", "p2", "p3", "p4", "p5"});
-    spec.home = "p4";
+    spec.home = home;
     return spec;
 }
 
@@ -38,7 +43,9 @@ slidertest::BookSpec sixPages() {
 // showing its first page; the pages each turner shows from then on are
 // read from its "page" lines in the event log.
 struct AnyTurner : slidertest::TurnerInWindow {
-    explicit AnyTurner(const std::string& strategy) : TurnerInWindow(sixPages(), strategy) {
+    // Left on the launch screen when `launched` is NO.
+    explicit AnyTurner(const std::string& strategy, const std::string& home = "p4", bool launched = true)
+        : TurnerInWindow(sixPages(home), strategy) {
         base::setEventLogSink([this](const std::string& line) {
             // "<time> page <id> section=..."
             const auto at = line.find(" page ");
@@ -46,7 +53,8 @@ struct AnyTurner : slidertest::TurnerInWindow {
             const auto from = at + 6;
             shown.push_back(line.substr(from, line.find(' ', from) - from));
         });
-        open();
+        if (launched) open();
+        else openToLaunch();
         shown.clear();
     }
     ~AnyTurner() { base::setEventLogSink({}); }
@@ -104,6 +112,57 @@ TEST(TurnerKeyTiming, AnotherTurnAskedForInATurnsFirstMomentsStartsNothing) {
             t.run(4);
             EXPECT_EQ(t.shown, c.shown);
             EXPECT_EQ(t.turner->currentPageid, c.shown.back());
+            EXPECT_FALSE(t.turner->isTurning());
+        }
+    }
+}
+
+// A key pressed while the launch screen shows starts a go-to under it; the
+// launch then shows the first page. Whether that go-to ended before the
+// launch or still runs when it comes, every turner ends up at rest on the
+// page shown (the slider's strip on the current column), and the keys after
+// the launch turn.
+TEST(TurnerKeyTiming, KeysDuringTheLaunchScreenLeaveTheTurnerFreeAfterIt) {
+    struct Case {
+        const char* name;
+        Key key;
+        double at;   // seconds after the launch screen showed (it lasts 0.5)
+    };
+    const Case cases[] = {
+        {"Home, its go-to over before the launch ends", Key::Home, 0.1},
+        {"Home, its go-to running when the launch ends", Key::Home, 0.4},
+        {"Right during the launch", Key::Next, 0.1},
+    };
+    for (const Case& c : cases) {
+        for (const char* strategy : kStrategies) {
+            SCOPED_TRACE(std::string(c.name) + " in " + strategy);
+            AnyTurner t(strategy, "p0", false);
+            t.run(c.at);
+            t.turner->pressPageKey(c.key);
+            t.run(2);
+            EXPECT_FALSE(t.turner->isTurning());
+            EXPECT_FALSE(t.turner->waitingPageKey());
+            const int index = t.turner->currentPageIndex;
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, 4);
+            ASSERT_FALSE(t.shown.empty());
+            EXPECT_EQ(t.shown.back(), "p" + std::to_string(index));
+            // The page's behaviours are those of the page shown.
+            ASSERT_TRUE(t.turner->currentPageEntity());
+            EXPECT_EQ(t.turner->currentPageEntity()->entityid, "p" + std::to_string(index));
+            if (auto slider = std::dynamic_pointer_cast<KXSliderFlipController>(t.turner)) {
+                auto column = slider->getCurrentPageController();
+                ASSERT_TRUE(column);
+                EXPECT_EQ(slider->scrollView->contentOffset().x, column->view()->frame().origin.x);
+            }
+
+            t.shown.clear();
+            t.turner->pressPageKey(Key::Next);
+            t.run(2);
+            t.turner->pressPageKey(Key::Next);
+            t.run(2);
+            EXPECT_EQ(t.shown, (Strings{"p" + std::to_string(index + 1), "p" + std::to_string(index + 2)}));
+            EXPECT_EQ(t.turner->currentPageIndex, index + 2);
             EXPECT_FALSE(t.turner->isTurning());
         }
     }

@@ -234,9 +234,11 @@ void KXIndesignControlPanelViewController::setup(const gfx::Rect& rect) {
     toolBarControl();
 
     if (isMinView) {
-        // Built afresh for the new size at the next opening.
+        // Built afresh for the new size at the next opening. It closes on
+        // the page shown, as Esc and a page key close it: the index it
+        // showed names no page the reader sees.
         dropMiniView();
-        changeToFullView(curIndex);
+        closeMiniViewOnPageShown();
     }
 
     bookTitleLabel->setText(bookName());

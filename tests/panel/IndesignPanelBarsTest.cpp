@@ -226,13 +226,21 @@ TEST_F(IndesignPanelBarsTest, LayoutLeavesBarsHiddenPopupsClosedAndMiniViewClose
         checkClosed(768, 1024);
     }
 
-    // Bars shown, the mini view open.
+    // Bars shown, the thumb dragged to another page than the one shown:
+    // the mini view closes on the page shown, and the slider names it when
+    // the bars show again.
+    pager->current = 1;
+    post("PageChangeRefreshTag", "p1");
     post("PageViewTap");
     settle();
-    panel->sliderValueChanged(0);
+    moveThumb(0);
     settle();
     ASSERT_TRUE(panel->isMinView);
     ASSERT_FALSE(panel->minImgArray.empty());
+    moveThumb(0.9f); // column 4
+    settle();
+    ASSERT_EQ(panel->curIndex, 4);
+    pager->calls.clear();
     panel->setup({0, 0, 1024, 768});
     settle();
     {
@@ -242,6 +250,13 @@ TEST_F(IndesignPanelBarsTest, LayoutLeavesBarsHiddenPopupsClosedAndMiniViewClose
     EXPECT_EQ(panel->miniView, nullptr) << "built afresh at the next opening";
     EXPECT_TRUE(panel->minImgArray.empty());
     EXPECT_TRUE(panel->curShowImgArray.empty());
+    EXPECT_EQ(panel->curIndex, 1);
+    EXPECT_TRUE(pager->calls.empty()) << "no page turns";
+    post("PageViewTap");
+    settle();
+    EXPECT_FLOAT_EQ(panel->sliderView->slider->value(), 0.25f);
+    post("PageViewTap");
+    settle();
 
     // Bars hidden: they stay hidden.
     panel->setup({0, 0, 768, 1024});
@@ -402,13 +417,15 @@ TEST_F(IndesignPanelBarsTest, EscClosesTheOpenListAsAPageTapDoes) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_FALSE(escape()) << "all closed again";
 
-    // The mini view closes on the page shown, turning nothing.
+    // The mini view closes on the page shown, turning nothing; the thumb
+    // dragged away comes back to that page.
     pager->current = 1;
     post("PageChangeRefreshTag", "p1");
     openMiniView();
-    panel->sliderValueChanged(0.8f); // column 3
+    moveThumb(0.8f); // column 3
     settle();
     ASSERT_EQ(panel->curIndex, 3);
+    ASSERT_FLOAT_EQ(panel->sliderView->slider->value(), 0.8f);
     pager->calls.clear();
     EXPECT_TRUE(escape());
     settle();

@@ -1,9 +1,13 @@
 #include "IndesignPanelFixture.h"
 
+#include "panel/KXIndesignSliderView.h"
+
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Slider.h"
 
 #include <fstream>
 
@@ -143,6 +147,11 @@ base::Value IndesignPanelTest::bookmarkRecord(const std::string& horId, const st
 void IndesignPanelTest::openMiniView() {
     panel->sliderValueChanged(0.5f);
     settle(Panel::kMiniOpenDuration + 0.1);
+}
+
+void IndesignPanelTest::moveThumb(float value) {
+    panel->sliderView->slider->setValue(value);
+    panel->sliderView->slider->sendActionsForControlEvents(ui::ControlEventValueChanged);
 }
 
 std::vector<int> IndesignPanelTest::columnsWithPictures() const {

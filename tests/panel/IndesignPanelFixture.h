@@ -71,6 +71,9 @@ protected:
     // Opens the mini view through a first slider move and lets its opening
     // animation end.
     void openMiniView();
+    // Moves the page slider's thumb to the value as the reader's drag does:
+    // the thumb goes there and the slider reports the move.
+    void moveThumb(float value);
     // Columns whose thumbnails hold a picture.
     std::vector<int> columnsWithPictures() const;
 

@@ -374,8 +374,12 @@ struct Browser::Impl {
         std::string session;
         bool awaited = false;      // keeps its session busy until answered (see busy)
         bool navigation = false;   // a Page.navigate
+        std::string target;        // the page a Target.attachToTarget joins
     };
     std::map<int, Waiting> replies;
+    // The page each session was joined to, learnt from the answers to
+    // Target.attachToTarget and from Target.attachedToTarget.
+    std::map<std::string, std::string> sessionTargets;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
 
     bool start();
@@ -399,6 +403,10 @@ struct Browser::Impl {
     void lookAgainLater(double now);
     void clearFileQueues();
     void dispatch(const std::string& text, unsigned atEpoch);
+    // The session has gone (detached, or its page closed or crashed): the
+    // browser answers none of its commands any more, so each is answered
+    // now with an error, and none is watched for a hang any longer.
+    void endSession(const std::string& session, const std::string& reason);
     void lose(const std::string& reason);
 };
 
@@ -845,7 +853,9 @@ void Browser::Impl::offerFileRoom() {
 }
 
 void Browser::send(const std::string& method, Json params, const std::string& sessionId, Reply reply) {
-    if (!ensureRunning()) {
+    // A session belongs to the browser that made it: with that browser gone,
+    // its command goes nowhere (and starts no new browser).
+    if (!sessionId.empty() ? !isRunning() : !ensureRunning()) {
         base::RunLoop::main().post([reply = std::move(reply)] {
             if (reply) reply(std::nullopt, "the browser is not running");
         });
@@ -861,7 +871,9 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     // (A navigation shows its session busy when sent, and then by its
     // page's events: it may wait long for its server.)
     const bool awaited = counted && showsBusy(method);
-    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited, !counted};
+    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited, !counted, {}};
+    if (method == "Target.attachToTarget" && params.is_object())
+        d.replies[id].target = params.value("targetId", std::string());
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     if (showsBusy(method)) d.heardOf(sessionId);
     if (!counted) d.activity[sessionId].loading = true;
@@ -887,7 +899,7 @@ void Browser::sendFile(const std::string& method, Json params, const std::string
     }
     Impl& d = *impl_;
     int id = d.nextId++;
-    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false, false};
+    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false, false, {}};
     ++d.filesUnanswered;
     if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
     // The message is written as its parts go: the command, its parameters
@@ -1020,6 +1032,9 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
             if (activity.count(it->second.session) > 0) heardOf(it->second.session);
             offerFileRoom();
         }
+        if (!it->second.target.empty() && message.contains("result") && message["result"].is_object())
+            if (std::string joined = message["result"].value("sessionId", std::string()); !joined.empty())
+                sessionTargets[joined] = it->second.target;
         replies.erase(it);
         if (!reply) return;
         if (auto error = message.find("error"); error != message.end()) {
@@ -1034,13 +1049,32 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     if (method == message.end() || !method->is_string()) return;
     Json params = message.value("params", Json::object());
     std::string session = message.value("sessionId", std::string());
+    if (*method == "Target.attachedToTarget" && params.is_object() && params["targetInfo"].is_object()) {
+        std::string joined = params.value("sessionId", std::string());
+        if (!joined.empty()) sessionTargets[joined] = params["targetInfo"].value("targetId", std::string());
+    }
+    // A page closed or crashed: its sessions have gone with it.
+    if ((*method == "Target.targetDestroyed" || *method == "Target.targetCrashed") && params.is_object()) {
+        const std::string target = params.value("targetId", std::string());
+        std::vector<std::string> gone;
+        for (const auto& [joined, page] : sessionTargets)
+            if (page == target && !target.empty()) gone.push_back(joined);
+        for (const std::string& joined : gone) {
+            if (epoch != atEpoch) return;
+            endSession(joined, "the page has gone");
+        }
+        return;
+    }
     if (*method == "Target.detachedFromTarget" && params.is_object()) {
         std::string gone = params.value("sessionId", std::string());
-        auto it = listeners.find(gone);
-        if (it == listeners.end()) return;
-        auto listener = it->second.lock();
-        listeners.erase(it);
-        if (listener) listener->browserLost();
+        if (gone.empty()) return;
+        // Its owner hears first (see lose).
+        if (auto it = listeners.find(gone); it != listeners.end()) {
+            auto listener = it->second.lock();
+            listeners.erase(it);
+            if (listener) listener->browserLost();
+        }
+        if (epoch == atEpoch) endSession(gone, "the page's session has gone");
         return;
     }
     auto it = listeners.find(session);
@@ -1061,6 +1095,27 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     }
 }
 
+void Browser::Impl::endSession(const std::string& session, const std::string& reason) {
+    sessionTargets.erase(session);
+    std::vector<Reply> ended;
+    for (auto it = replies.begin(); it != replies.end();) {
+        if (it->second.session != session) {
+            ++it;
+            continue;
+        }
+        if (it->second.counted) pending.fetch_sub(1);
+        if (it->second.file) --filesUnanswered;
+        ended.push_back(std::move(it->second.reply));
+        it = replies.erase(it);
+    }
+    if (ended.empty()) return;
+    offerFileRoom();
+    // (An answer may lose the browser, or send on: the replies were taken
+    // out first, and each is answered once.)
+    for (Reply& reply : ended)
+        if (reply) reply(std::nullopt, reason);
+}
+
 void Browser::Impl::lose(const std::string& reason) {
     TRACE("web engine: %s; it starts again on the next use", reason.c_str());
     ++epoch;
@@ -1069,11 +1124,14 @@ void Browser::Impl::lose(const std::string& reason) {
     auto lostListeners = std::move(listeners);
     replies.clear();
     listeners.clear();
+    sessionTargets.clear();
     pending = 0;
-    for (auto& [id, waiting] : lostReplies)
-        if (waiting.reply) waiting.reply(std::nullopt, reason);
+    // The owners of the sessions hear first that their pages have gone, so
+    // that the errors answering their commands then are known as the loss's.
     for (auto& [session, weak] : lostListeners)
         if (auto listener = weak.lock()) listener->browserLost();
+    for (auto& [id, waiting] : lostReplies)
+        if (waiting.reply) waiting.reply(std::nullopt, reason);
 }
 
 } // namespace web

@@ -29,7 +29,10 @@
 // while it writes, or while it takes what is written at kProgressBytes or
 // more within that time. Every command in flight is then answered with an
 // error, every target hears it has gone, and the next use starts a new
-// browser.
+// browser. A session that goes while the browser runs (detached, or its page
+// closed or crashed) has its commands still awaiting an answer answered with
+// an error at once: the browser answers them no more, so they count towards
+// no hang.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -107,8 +110,9 @@ public:
     // An answer: the result, or none with the error message.
     using Reply = std::function<void(const std::optional<Json>& result, const std::string& error)>;
     // Sends a command, on a session when sessionId is not empty. The reply
-    // comes on the main loop, later; when the browser is not running it
-    // comes on the next turn with an error.
+    // comes on the main loop, later; when the browser is not running (and
+    // cannot be started, or the command is a session's: a session is the
+    // browser's that made it) it comes on the next turn with an error.
     void send(const std::string& method, Json params, const std::string& sessionId, Reply reply);
     // Sends a command whose last parameter, `field`, holds the first `size`
     // bytes of an open file as base64 text (fewer when the file ends

@@ -1,0 +1,225 @@
+// The browser's pipe and the web view against a scripted stand-in for the
+// browser, which answers each command by a table and sends events around
+// the answers in a set order: what the real browser does only now and then
+// (a session's end with commands still waiting, a picture that comes
+// between two answers) happens every time.
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/web/Browser.h"
+#include "platform/web/EngineWebView.h"
+#include "platform/web/LocalContent.h"
+#include "platform/web/WebView.h"
+#include "tests/support/RealTime.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::spinUntil;
+using namespace std::chrono_literals;
+
+// The stand-in: for each message, the first rule whose text it contains
+// gives the events sent before the answer, the answer's result ("-": none
+// is sent) and the events sent after it; a message no rule names is answered
+// with an empty result. It keeps what it reads at the end of its second
+// argument.
+constexpr const char* kStandIn = R"(use strict;
+my ($rulesPath, $keptPath) = @ARGV;
+open(my $rules, '<', $rulesPath) or die;
+my @rules = map { chomp; [split /\t/, $_, -1] } <$rules>;
+open(my $in, '<&=3') or die;
+open(my $out, '>&=4') or die;
+open(my $kept, '>>', $keptPath) or die;
+select($kept); $| = 1; select($out); $| = 1;
+$/ = "\0";
+while (my $message = <$in>) {
+    print $kept $message;
+    chomp $message;
+    my ($id) = $message =~ /^\{"id":(\d+)/;
+    my ($before, $reply, $after) = ('', '{}', '');
+    for my $rule (@rules) {
+        if (index($message, $rule->[0]) >= 0) { (undef, $before, $reply, $after) = @$rule; last; }
+    }
+    print $out "$_\0" for grep { length } split /\x1e/, $before;
+    print $out "{\"id\":$id,\"result\":$reply}\0" if defined $id && $reply ne '-';
+    print $out "$_\0" for grep { length } split /\x1e/, $after;
+}
+)";
+
+struct Rule {
+    std::string contains;
+    std::vector<web::Json> before;
+    std::string result = "{}";
+    std::vector<web::Json> after;
+};
+
+class ScriptedBrowserTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        web::Browser::shared().shutdown();
+        web::Browser::setProgram({});
+        web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+    }
+
+    // Starts the stand-in with these rules. (Run as root, the browser runs
+    // as another user: the folder is open to it.)
+    void scriptedBrowser(const std::vector<Rule>& rules) {
+        ::chmod(dir.path().c_str(), 0777);
+        std::ofstream(dir.sub("standin.pl")) << kStandIn;
+        {
+            std::ofstream table(dir.sub("rules"));
+            auto joined = [](const std::vector<web::Json>& events) {
+                std::string text;
+                for (const auto& event : events) text += (text.empty() ? "" : "\x1e") + event.dump();
+                return text;
+            };
+            for (const Rule& rule : rules)
+                table << rule.contains << '\t' << joined(rule.before) << '\t' << rule.result << '\t'
+                      << joined(rule.after) << '\n';
+        }
+        const std::string path = dir.sub("browser");
+        std::ofstream(path) << "#!/bin/sh\nexec perl '" << dir.sub("standin.pl") << "' '" << dir.sub("rules")
+                            << "' '" << dir.sub("heard") << "'\n";
+        ::chmod(path.c_str(), 0755);
+        for (const char* file : {"standin.pl", "rules"}) ::chmod(dir.sub(file).c_str(), 0644);
+        web::Browser::setProgram(path);
+        ASSERT_TRUE(web::Browser::shared().ensureRunning());
+    }
+
+    // Sends a command and waits for its answer: the stand-in has handled
+    // everything sent before it, and what it sent before the answer has
+    // been dispatched.
+    std::optional<web::Json> sendAndWait(const std::string& method, web::Json params = {},
+                                         const std::string& session = {}) {
+        std::optional<web::Json> answer;
+        bool answered = false;
+        web::Browser::shared().send(method, std::move(params), session,
+                                    [&](const std::optional<web::Json>& result, const std::string&) {
+                                        answer = result;
+                                        answered = true;
+                                    });
+        EXPECT_TRUE(spinUntil([&] { return answered; })) << method;
+        return answer;
+    }
+
+    testsupport::TempDir dir;
+};
+
+// A session detached, or whose page closed, with commands still awaiting
+// their answers: its owner hears that it has gone, then each of those
+// commands is answered with an error at once; and they are not taken for a
+// browser that stopped answering, however long it stays quiet afterwards.
+TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowardsNoHang) {
+    web::Browser::setHangSeconds(1.5);
+    scriptedBrowser({
+        {"\"targetId\":\"T1\"", {}, R"({"sessionId":"S1"})", {}},
+        {"\"targetId\":\"T2\"", {}, R"({"sessionId":"S2"})", {}},
+        {"Test.unanswered", {}, "-", {}},
+        {"Test.detach", {}, "{}", {{{"method", "Target.detachedFromTarget"}, {"params", {{"sessionId", "S1"}, {"targetId", "T1"}}}}}},
+        {"Test.close", {}, "{}", {{{"method", "Target.targetDestroyed"}, {"params", {{"targetId", "T2"}}}}}},
+    });
+    const pid_t browser = web::Browser::shared().processId();
+    ASSERT_EQ(sendAndWait("Target.attachToTarget", {{"targetId", "T1"}, {"flatten", true}}),
+              web::Json({{"sessionId", "S1"}}));
+    ASSERT_EQ(sendAndWait("Target.attachToTarget", {{"targetId", "T2"}, {"flatten", true}}),
+              web::Json({{"sessionId", "S2"}}));
+
+    std::vector<std::string> heard;
+    struct Owner : web::BrowserSessionListener {
+        explicit Owner(std::vector<std::string>& heard) : heard(heard) {}
+        void browserEvent(const std::string&, const web::Json&) override {}
+        void browserLost() override { heard.push_back("S1 gone"); }
+        std::vector<std::string>& heard;
+    };
+    auto owner = std::make_shared<Owner>(heard);
+    web::Browser::shared().listen("S1", owner);
+    auto note = [&](const std::string& name) {
+        return [&heard, name](const std::optional<web::Json>& result, const std::string& error) {
+            heard.push_back(name + ": " + (result ? std::string("answered") : error));
+        };
+    };
+    web::Browser::shared().send("Test.unanswered", {{"n", 1}}, "S1", note("S1 first"));
+    web::Browser::shared().send("Test.unanswered", {{"n", 2}}, "S1", note("S1 second"));
+    web::Browser::shared().send("Test.unanswered", {{"n", 3}}, "S2", note("S2"));
+
+    ASSERT_TRUE(sendAndWait("Test.detach").has_value());
+    ASSERT_TRUE(spinUntil([&] { return heard.size() >= 3; }));
+    ASSERT_TRUE(sendAndWait("Test.close").has_value());
+    ASSERT_TRUE(spinUntil([&] { return heard.size() >= 4; }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"S1 gone", "S1 first: the page's session has gone",
+                                               "S1 second: the page's session has gone", "S2: the page has gone"}));
+
+    // Quiet for longer than a command may stay unanswered: nothing waits, so
+    // the browser is not taken for stopped.
+    testsupport::spinUntil([] { return false; }, 4s);
+    EXPECT_TRUE(web::Browser::shared().isRunning());
+    EXPECT_EQ(web::Browser::shared().processId(), browser);
+    EXPECT_TRUE(sendAndWait("Test.after").has_value());
+    EXPECT_EQ(heard.size(), 4u);
+}
+
+// A picture of the page that comes while the picture taken after the
+// scripts is awaited may show the page as it was before them: it is not
+// shown, and the awaited picture is, when it comes. (The stand-in sends the
+// old look between the scripts' answers and the screenshot's.)
+TEST_F(ScriptedBrowserTest, APictureComingWhileThePictureAfterTheScriptsIsAwaitedIsNotShown) {
+    auto png = [](std::uint32_t colour) {
+        std::vector<std::uint32_t> pixels(64, colour);
+        const auto bytes = gfx::ImageCodec::encodePng({8, 8}, pixels.data(), 8 * 4);
+        return web::base64Encode(bytes.data(), bytes.size());
+    };
+    constexpr std::uint32_t kOld = 0xffff0000u, kNew = 0xff0000ffu;
+    const web::Json oldFrame = {{"method", "Page.screencastFrame"},
+                                {"params", {{"data", png(kOld)},
+                                            {"metadata", {{"scrollOffsetX", 0}, {"scrollOffsetY", 0}}},
+                                            {"sessionId", 1}}},
+                                {"sessionId", "S1"}};
+    const web::Json loaded = {{"method", "Page.lifecycleEvent"},
+                              {"params", {{"name", "load"}, {"loaderId", "L1"}, {"frameId", "T1"}}},
+                              {"sessionId", "S1"}};
+    scriptedBrowser({
+        {"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
+        {"Target.createTarget", {}, R"({"targetId":"T1"})", {}},
+        {"Target.attachToTarget", {}, R"({"sessionId":"S1"})", {}},
+        {"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", {loaded, oldFrame}},
+        {"[window.scrollX, window.scrollY]", {}, R"({"result":{"type":"object","value":[0,0]}})", {}},
+        {"Runtime.evaluate", {}, R"({"result":{"type":"number","value":1,"description":"1"}})", {}},
+        {"Page.captureScreenshot", {oldFrame}, web::Json({{"data", png(kNew)}}).dump(), {}},
+    });
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto shows = [&](std::uint32_t colour) {
+        const auto& picture = view->layer()->contents();
+        return picture && picture->pixelAt(4, 4) == colour;
+    };
+    view->load("http://example.invalid/");
+    ASSERT_TRUE(spinUntil([&] { return !view->isLoading() && shows(kOld); }));
+
+    std::optional<std::string> answer;
+    view->evaluate("restyle()", [&](std::optional<std::string> text) { answer = std::move(text); });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer, "1");
+    // Everything the stand-in sent for the screenshot asked after the script
+    // has been dispatched once this answer has come.
+    ASSERT_TRUE(sendAndWait("Test.sync").has_value());
+    EXPECT_TRUE(shows(kNew));
+    // (One screenshot: the one asked after the script.)
+    const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+    EXPECT_EQ(heard.find("Page.captureScreenshot"), heard.rfind("Page.captureScreenshot"));
+    EXPECT_NE(heard.find("Page.captureScreenshot"), std::string::npos);
+    view.reset();
+}
+
+} // namespace

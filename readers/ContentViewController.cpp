@@ -156,6 +156,16 @@ void ContentViewController::settle(bool shown) {
     if (auto fn = std::exchange(onSettled_, nullptr)) fn();
 }
 
+void ContentViewController::webViewDidStartLoad(web::WebView& view) {
+    // A load of the chapter: also one the web view starts by itself, its
+    // engine having lost the page. What was asked of the page before is
+    // over, and the page is laid out and scrolled anew once it has loaded.
+    if (&view != curWebView_.get() || chapterIndex_ < 0 || view.url().empty()) return;
+    ++generation_;
+    showing_ = false;
+    settling_ = true;
+}
+
 void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
     // A load given up for a newer one is not this page's end.
     if (&view != curWebView_.get() || error.code == web::WebView::kErrorCancelled || !settling_) return;

@@ -43,6 +43,7 @@ public:
     bool loadSpine(int pageNumber, ContentViewController& donor);
     void gotoPageInCurrentSpine(int pageIndex);
 
+    void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
     void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 

@@ -105,6 +105,11 @@ private:
     enum class Mode { Nothing, Local, Network };
     using SessionWork = std::function<void(bool ready)>;
 
+    // A load; `again`: of the document whose page went.
+    void load(const std::string& url, bool again);
+    // The page went (its browser, or it alone) with the document the view
+    // shows or loads: the view loads it again, once (see WebView).
+    void loadAgain();
     void withSession(SessionWork work);
     void attach();
     void makePage(const std::string& contextId, bool local);
@@ -160,8 +165,11 @@ private:
 
     Mode mode_ = Mode::Nothing;
     std::optional<LocalDocument> local_;
+    std::string address_;   // where the last load navigates the page
     bool loading_ = false;
     bool started_ = false;
+    // The load under way loads again a document whose page went.
+    bool again_ = false;
     std::string frameId_;                     // the page's main frame
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
@@ -346,7 +354,9 @@ void EngineWebView::prepare() {
     if (sessionId_.empty() && !attaching_) withSession([](bool) {});
 }
 
-void EngineWebView::load(const std::string& url) {
+void EngineWebView::load(const std::string& url) { load(url, false); }
+
+void EngineWebView::load(const std::string& url, bool again) {
     if (!url.empty() && !isLoadableUrl(url)) return;
     if (loading_) {
         bool wasStarted = started_;
@@ -361,6 +371,7 @@ void EngineWebView::load(const std::string& url) {
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
+    again_ = again;
     expectedLoader_.clear();
 
     std::string address = "about:blank";
@@ -378,6 +389,7 @@ void EngineWebView::load(const std::string& url) {
         mode_ = Mode::Network;
         address = url;
     }
+    address_ = address;
     // A page of the other kind of context is left for a new one.
     if (mode_ != Mode::Nothing) wantLocal_ = mode_ == Mode::Local;
     if (!sessionId_.empty() && sessionLocal_ != wantLocal_) {
@@ -404,15 +416,20 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
         if (!ready) {
-            self->endLoad(generation, kErrorEngine, "the web engine is not running");
+            // The page could not be made: the browser went meanwhile, or
+            // does not run.
+            if (self->loading_) self->loadAgain();
             return;
         }
         self->command("Page.navigate", {{"url", address}},
-                      [weak, generation](const std::optional<Json>& result, const std::string& error) {
+                      [weak, generation, session = self->sessionId_](const std::optional<Json>& result,
+                                                                     const std::string& error) {
                           auto view = weak.lock();
                           if (!view || generation != view->generation_ || !view->loading_) return;
                           if (!result) {
-                              view->endLoad(generation, kErrorEngine, error);
+                              // (A page that went took its navigation with it:
+                              // the view has heard, and loads again.)
+                              if (session == view->sessionId_) view->endLoad(generation, kErrorEngine, error);
                               return;
                           }
                           std::string errorText = result->value("errorText", std::string());
@@ -436,10 +453,12 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
     if (generation != generation_ || !loading_) return;
     loading_ = false;
     if (errorCode != 0) {
+        again_ = false;
         tellFail(errorCode, description);
         return;
     }
     if (textZoom() == 1) {
+        again_ = false;
         tellFinish();
         return;
     }
@@ -448,10 +467,13 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
     loading_ = true;
     auto weak = weakSelf<EngineWebView>();
     command("Runtime.evaluate", {{"expression", textZoomScript(textZoom())}},
-            [weak, generation](const std::optional<Json>&, const std::string&) {
+            [weak, generation, session = sessionId_](const std::optional<Json>& result, const std::string&) {
                 auto self = weak.lock();
                 if (!self || generation != self->generation_ || !self->loading_) return;
+                // (The page went: the view loads again.)
+                if (!result && session != self->sessionId_) return;
                 self->loading_ = false;
+                self->again_ = false;
                 self->tellFinish();
             });
 }
@@ -460,6 +482,7 @@ void EngineWebView::stopLoading() {
     if (!loading_) return;
     bool wasStarted = started_;
     loading_ = false;
+    again_ = false;
     ++generation_;
     if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
     if (wasStarted) tellFail(kErrorCancelled, "cancelled");
@@ -794,7 +817,31 @@ void EngineWebView::browserLost() {
     forgetScroll();
     detachAll(true);
     layer()->setContents(nullptr);
-    if (loading_) endLoad(generation_, kErrorEngine, "the web engine stopped");
+    loadAgain();
+}
+
+// A document shown is loaded again as a new load: its delegate hears it
+// start and end, and sets it up again as after any load (its layout, its
+// place). A load under way goes on in a new page (its delegate has heard it
+// start, and hears its one end). Once only: a document whose page goes
+// again before it has loaded (one that crashes its page, a browser that
+// cannot run) is given up, its load failing.
+void EngineWebView::loadAgain() {
+    // A load not started yet makes its page when it starts.
+    if (loading_ && !started_) return;
+    if (mode_ == Mode::Nothing || again_) {
+        if (loading_) endLoad(generation_, kErrorEngine, "the web engine stopped");
+        return;
+    }
+    if (!loading_) {
+        load(url(), true);
+        return;
+    }
+    again_ = true;
+    const unsigned generation = generation_;
+    base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation] {
+        if (generation == generation_ && loading_) navigate(address_, generation);
+    });
 }
 
 void EngineWebView::teardown() {

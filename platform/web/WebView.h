@@ -7,6 +7,14 @@
 // as an address, or names another scheme, is refused: nothing loads and the
 // delegate hears nothing. load("") loads nothing and shows an empty page.
 //
+// When the engine loses the page of the document shown (its process was
+// killed, crashed or stopped answering), the view loads that document again
+// by itself, as a load of its own: the delegate hears it start and end as
+// any load, and sets the document up again as after any load (its layout,
+// its place). A load under way when the page goes goes on in a new page.
+// Only once: a document whose page goes again before it has loaded is
+// given up, and its load fails.
+//
 // A file document reads only files below its folder (by default the folder of
 // the document itself; setFileRoot widens it to a publication or unpack
 // folder) and nothing from the network.

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -1563,4 +1564,92 @@ TEST_F(EpubEngineScreenTest, APrePaginatedPictureFillsTheFittedPage) {
     };
     EXPECT_EQ(probe("comic.png"), (gfx::PixelSize{1200, 1600}));
     EXPECT_EQ(probe("plate.png"), (gfx::PixelSize{647, 862}));
+}
+
+// The browser killed while a page is shown with the pages around it laid out,
+// and again just after a turn while the pages around the new one are being
+// made: the shown page and its neighbours (the same pages, not new ones)
+// load their chapters again and show their own columns of text.
+TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
+    auto screen = openScreen({documentWith(paragraphs(150), false), documentWith(paragraphs(2), false)}, {}, "lost.epub");
+    ASSERT_GT(screen->getLoadedEpub()->spineArray()[0]->pageCount(), 8);
+    auto* pvc = screen->getPageViewController().get();
+    auto turn = [&] {
+        ASSERT_TRUE(screen->turnPage(true));
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration);
+    };
+    // The two pages made ahead on either side of the shown one.
+    auto around = [&](ContentViewController& shown) {
+        auto before = [&](ContentViewController& page) {
+            return std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerBeforeViewController(pvc, &page));
+        };
+        auto after = [&](ContentViewController& page) {
+            return std::dynamic_pointer_cast<ContentViewController>(screen->viewControllerAfterViewController(pvc, &page));
+        };
+        std::vector<base::Strong<ContentViewController>> pages{before(shown), after(shown)};
+        if (!pages[0] || !pages[1]) return pages;
+        return std::vector<base::Strong<ContentViewController>>{before(*pages[0]), pages[0], pages[1], after(*pages[1])};
+    };
+    // The page is laid out in columns one view wide, scrolled to its own
+    // column, and shows text there (once it has loaded again).
+    auto showsItsColumn = [&](ContentViewController& page) {
+        SCOPED_TRACE("page " + std::to_string(page.tag + 1));
+        web::WebView& view = *page.curWebView();
+        const int width = static_cast<int>(view.bounds().size.width);
+        const std::string want = std::to_string(page.tag * width) + " " + std::to_string(width) + "px true";
+        std::string state;
+        EXPECT_TRUE(spinUntil([&] {
+            if (!page.isShowingItsPage()) return false;
+            state = evaluate(view, "Math.round(window.scrollX) + ' ' + getComputedStyle(document.documentElement)"
+                                   ".columnWidth + ' ' + (document.body.innerText.indexOf('Paragraph') >= 0)")
+                        .value_or("<none>");
+            return state == want;
+        })) << state;
+        auto picture = snapshot(view);
+        ASSERT_TRUE(picture);
+        EXPECT_GT(darkPixels(*picture), 20);
+    };
+    auto kill = [] {
+        const pid_t browser = web::Browser::shared().processId();
+        ASSERT_GT(browser, 0);
+        ::kill(browser, SIGKILL);
+        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().processId() != browser; }));
+    };
+
+    turn();
+    turn();
+    auto shownNow = [&] {
+        return std::dynamic_pointer_cast<ContentViewController>(pvc->viewControllers().front());
+    };
+    auto shown = shownNow();
+    ASSERT_EQ(shown->tag, 2);
+    ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
+    auto neighbours = around(*shown);
+    ASSERT_EQ(neighbours.size(), 4u);
+    for (const auto& page : neighbours) {
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+    }
+    kill();
+    showsItsColumn(*shown);
+    for (const auto& page : neighbours) showsItsColumn(*page);
+    EXPECT_EQ(around(*shown), neighbours);
+    // The shown page's own picture comes back.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto& picture = shown->curWebView()->layer()->contents();
+        return picture && darkPixels(*picture) > 20;
+    }));
+
+    // A turn: the pages around the new one are being made when the browser
+    // goes.
+    turn();
+    shown = shownNow();
+    ASSERT_EQ(shown->tag, 3);
+    neighbours = around(*shown);
+    ASSERT_EQ(neighbours.size(), 4u);
+    ASSERT_TRUE(neighbours[3] && neighbours[3]->isSettling());
+    kill();
+    showsItsColumn(*shown);
+    for (const auto& page : neighbours) showsItsColumn(*page);
+    EXPECT_EQ(around(*shown), neighbours);
 }

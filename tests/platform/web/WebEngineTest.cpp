@@ -640,23 +640,42 @@ TEST_F(WebEngineTest, AViewKeepsWhatItsPublicationServedAndNoOtherViewGetsIt) {
     EXPECT_EQ(evaluateUntilAnswered("window.done"), "53 error");
 }
 
-TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewShowsNothingMeanwhile) {
+// A killed browser is started again, and the view loads the document it
+// showed again by itself, as a load its delegate hears, with the text size
+// it was given; a load under way when the browser is killed goes on, and
+// its delegate hears its one end.
+TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewLoadsItsDocumentAgain) {
     write(book + "/index.html", "<html><body style='background: blue'><p>One</p></body></html>");
+    write(book + "/two.html", "<html><body><p>Two</p></body></html>");
+    view->setTextZoom(1.5);
     loadAndWait(fileUrl(book + "/index.html"));
     ASSERT_EQ(recorder->events.back(), "finish");
     ASSERT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
     pid_t first = web::Browser::shared().processId();
     ASSERT_GT(first, 0);
     ::kill(first, SIGKILL);
-    ASSERT_TRUE(spinUntil([] { return !web::Browser::shared().isRunning(); }));
-    EXPECT_EQ(view->layer()->contents(), nullptr);
-    EXPECT_EQ(evaluate("1 + 1"), "2");   // the next use starts a new browser
+    ASSERT_TRUE(spinUntil([&] { return recorder->events.size() == 4; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
     pid_t second = web::Browser::shared().processId();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
-    loadAndWait(fileUrl(book + "/index.html"));
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
     EXPECT_EQ(evaluate("document.body.innerText"), "One");
+    EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('p')).fontSize"), "24px");
+    EXPECT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+
+    // Killed once the load has started (its navigation sent), before the
+    // main loop has heard anything of it.
+    recorder->events.clear();
+    view->load(fileUrl(book + "/two.html"));
+    ASSERT_TRUE(spinUntil([&] { return !recorder->events.empty(); }));
+    ASSERT_EQ(recorder->events, std::vector<std::string>{"start"});
+    ::kill(second, SIGKILL);
+    ASSERT_TRUE(spinUntil([&] { return recorder->events.size() == 2; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_NE(web::Browser::shared().processId(), second);
+    EXPECT_EQ(evaluate("document.body.innerText"), "Two");
+    spinFor(500ms);
+    EXPECT_EQ(recorder->events.size(), 2u);
 }
 
 TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
@@ -666,10 +685,11 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
     pid_t first = web::Browser::shared().processId();
     // A script that never ends holds the browser's answers back.
     EXPECT_EQ(evaluate("for (;;) {}"), std::nullopt);
-    EXPECT_FALSE(web::Browser::shared().isRunning());
+    EXPECT_NE(web::Browser::shared().processId(), first);
     web::Browser::setHangSeconds(web::Browser::kHangSeconds);
-    loadAndWait(fileUrl(book + "/index.html"));
-    EXPECT_EQ(recorder->events.back(), "finish");
+    // The view loads its page again, in a new browser.
+    ASSERT_TRUE(spinUntil([&] { return recorder->events.size() == 4; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
     EXPECT_NE(web::Browser::shared().processId(), first);
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");
 }

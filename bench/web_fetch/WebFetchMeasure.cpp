@@ -1,7 +1,7 @@
 // What a page fetching large files of its own folder costs this process.
 //
 //   measure_web_fetch [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]
-//                     [--second-view-after MS]
+//                     [--second-view-after MS] [--seek]
 //
 // Writes, in a new folder under DIR (default /tmp), a file of N MB (default
 // 60) and a page that fetches it K times at once (default 1) and checks every
@@ -19,10 +19,15 @@
 // the second page has its file is printed. With --second-view-after, a
 // second view loads a small page of the same folder (a script file and a
 // picture) MS milliseconds after the first page loaded, while its fetches go
-// on: the time that load takes is printed.
+// on: the time that load takes is printed. With --seek, the page instead
+// plays a sound of N MB (silence, 16-bit mono at 44.1 kHz) from five seconds
+// before its end: the time until it got there is printed, with the answers
+// of the server of local documents (whole and by range) and where its
+// furthest range began.
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/web/LocalServer.h"
 #include "platform/web/WebView.h"
 
 #include <chrono>
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     bool shown = false;
     long leaveAfter = -1;
     long secondViewAfter = -1;
+    bool seek = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--mb" && i + 1 < argc) megabytes = std::strtol(argv[++i], nullptr, 10);
@@ -107,10 +113,11 @@ int main(int argc, char** argv) {
         else if (arg == "--shown") shown = true;
         else if (arg == "--leave-after" && i + 1 < argc) leaveAfter = std::strtol(argv[++i], nullptr, 10);
         else if (arg == "--second-view-after" && i + 1 < argc) secondViewAfter = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--seek") seek = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--mb N] [--fetches K] [--folder DIR] [--shown] [--leave-after MS]"
-                         " [--second-view-after MS]\n",
+                         " [--second-view-after MS] [--seek]\n",
                          argv[0]);
             return 2;
         }
@@ -119,8 +126,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--leave-after and --second-view-after measure apart\n");
         return 2;
     }
-    if (megabytes < 1 || megabytes > 63 || fetches < 1 || fetches > 256) {
-        std::fprintf(stderr, "--mb takes 1 to 63, --fetches 1 to 256\n");
+    if (seek && (leaveAfter >= 0 || secondViewAfter >= 0)) {
+        std::fprintf(stderr, "--seek measures apart\n");
+        return 2;
+    }
+    if (megabytes < 1 || megabytes > 4000 || fetches < 1 || fetches > 256) {
+        std::fprintf(stderr, "--mb takes 1 to 4000, --fetches 1 to 256\n");
         return 2;
     }
     std::string pattern = parent + "/web-fetch-XXXXXX";
@@ -162,6 +173,29 @@ int main(int argc, char** argv) {
                     "</script></body></html>\n";
         };
         writePage("index.html", fetches);
+        if (seek) {
+            // A sound of the same size: a header, then silence.
+            const std::uint32_t bytes = static_cast<std::uint32_t>(size - 44);
+            auto le = [](std::uint32_t value, int count) {
+                std::string out;
+                for (int i = 0; i < count; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 255));
+                return out;
+            };
+            const std::string header = "RIFF" + le(36 + bytes, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) +
+                                       le(1, 2) + le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2) + "data" +
+                                       le(bytes, 4);
+            std::ofstream(folder + "/sound.wav", std::ios::binary) << header;
+            std::filesystem::resize_file(folder + "/sound.wav", size);
+            std::ofstream(folder + "/index.html")
+                << "<html><body><audio id='a' preload='metadata' src='sound.wav'></audio><script>\n"
+                   "window.started = true; window.outcome = undefined;\n"
+                   "const a = document.getElementById('a');\n"
+                   "a.addEventListener('loadedmetadata', () => { a.currentTime = a.duration - 5; }, {once: true});\n"
+                   "a.addEventListener('seeked', () => { window.outcome = '1 of 1 seeked to ' +"
+                   " Math.round(a.currentTime) + ' s of ' + Math.round(a.duration) + ' s'; });\n"
+                   "a.addEventListener('error', () => { window.outcome = '0 of 1 (the sound failed)'; });\n"
+                   "</script></body></html>\n";
+        }
         writePage("again.html", 1);
         std::ofstream(folder + "/small.html") << "<html><body><p>A small page</p><img src='small.svg'>"
                                                  "<script src='small.js'></script></body></html>\n";
@@ -235,7 +269,10 @@ int main(int argc, char** argv) {
     const Usage end = usageNow();
     std::filesystem::remove_all(folder);
 
-    const double total = static_cast<double>(size) * static_cast<double>(fetches) / 1e6;
+    const double total =
+        seek ? static_cast<double>(web::LocalServer::shared().served().bytes) / 1e6
+             : static_cast<double>(size) * static_cast<double>(fetches) / 1e6;
+    if (seek) expected = 1;
     std::printf("fetches          %ld x %ld MB: %s\n", expected, megabytes, outcome.c_str());
     std::printf("wall time        %.2f s (%.1f MB/s to the page)\n", wall, total / wall);
     std::printf("processor time   %.2f s for the fetches (%.1f ms per MB), %.2f s in all\n",
@@ -243,6 +280,10 @@ int main(int argc, char** argv) {
                 end.cpuSeconds);
     std::printf("peak memory      %.0f MB (%.0f MB once the browser had started)\n", end.peakMegabytes,
                 started.peakMegabytes);
+    const web::LocalServer::Served served = web::LocalServer::shared().served();
+    std::printf("served           %llu answers (%llu of a range, the furthest from byte %llu), %.1f MB\n",
+                static_cast<unsigned long long>(served.answers), static_cast<unsigned long long>(served.ranged),
+                static_cast<unsigned long long>(served.furthestRange), static_cast<double>(served.bytes) / 1e6);
     if (left)
         std::printf("after leaving    %.2f s until the next page had its file (the fetch checked to 0.1 s)\n",
                     sinceLeaving);

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,13 +78,6 @@ std::string findOnPath(const std::string& name) {
 
 constexpr std::string_view kProfileStem = "bookloom-web-";
 
-// The traffic of a page's files (their requests and answers) and of its
-// pictures does not show it busy: a page that only waits for its files, or
-// shows a picture now and then, holds up no other page's files.
-bool showsBusy(std::string_view method) {
-    return method.substr(0, 6) != "Fetch." && method != "Page.screencastFrame" &&
-           method != "Page.screencastFrameAck";
-}
 constexpr int kMaxProfileDepth = 32;
 
 std::string temporaryFolder() {
@@ -338,42 +330,13 @@ struct Browser::Impl {
     std::size_t inputScanned = 0;   // how much of input holds no message end
     PipeOutput output;
     std::size_t writtenSinceProgress = 0;
-    // Work waiting for a file's place in the output, a queue per session
-    // (see whenFileRoom).
-    struct FileQueue {
-        std::deque<std::function<void()>> work;
-        std::uint64_t lastTurn = 0;   // when its work last had a place (0: never)
-    };
-    std::map<std::string, FileQueue> fileQueues;
-    std::size_t fileWaiting = 0;
-    // What each session does besides its files (see Browser::kBusySeconds):
-    // when it was last heard of (the main loop's clock) and whether its page
-    // loads; its commands awaiting their answer are read from `replies`.
-    // Commands of no session are the "" entry's.
-    struct Activity {
-        double lastSeen = 0;
-        bool loading = false;   // its page loads (see busy)
-    };
-    std::map<std::string, Activity> activity;
-    // Since when work of sessions that are not busy has waited for others
-    // that are (none: it does not wait).
-    std::optional<double> heldSince;
-    // When a turn is set to look at held work again (past: none is).
-    double lookAgainAt = -1;
-    // Files sent that the browser has not answered yet.
-    std::size_t filesUnanswered = 0;
-    std::uint64_t fileTurns = 0;
-    bool fileRoomPosted = false;
     bool broken = false;
     int nextId = 1;
     unsigned epoch = 0;
     struct Waiting {
         Reply reply;
         bool counted = false;   // watched for a hang
-        bool file = false;      // the answer to a file sent (see sendFile)
         std::string session;
-        bool awaited = false;      // keeps its session busy until answered (see busy)
-        bool navigation = false;   // a Page.navigate
         std::string target;        // the page a Target.attachToTarget joins
     };
     std::map<int, Waiting> replies;
@@ -386,22 +349,6 @@ struct Browser::Impl {
     void stop();
     void watch(int readFd, int stopFd, pid_t child);
     void flush();
-    void offerFileRoom();
-    // The queue whose work has the next place: of those with work waiting,
-    // busy sessions' first, the one whose work last had a place longest
-    // ago. None when only sessions that are not busy have work and another
-    // is busy (see whenFileRoom).
-    FileQueue* nextFileQueue(double now);
-    bool busy(const std::string& session, double now) const;
-    // A command of the session (files aside) awaits its answer.
-    bool awaitsAnswer(const std::string& session) const;
-    // A file of the session was sent and has not been answered.
-    bool fileInFlight(const std::string& session) const;
-    bool anyBusy(double now) const;
-    void heardOf(const std::string& session);
-    // Sets a turn for when work held for busy sessions may go.
-    void lookAgainLater(double now);
-    void clearFileQueues();
     void dispatch(const std::string& text, unsigned atEpoch);
     // The session has gone (detached, or its page closed or crashed): the
     // browser answers none of its commands any more, so each is answered
@@ -416,19 +363,7 @@ Browser& Browser::shared() {
 }
 
 // The run loop is made first, so that it outlives the watcher thread at exit.
-Browser::Browser() : impl_(std::make_unique<Impl>()) {
-    base::RunLoop::main();
-    // The browser may outlive a test, and the main loop's clock starts again
-    // at 0 for the next: what was heard of was heard of long ago, and the
-    // turns posted or set for held work were dropped with the loop's queue.
-    base::onTestReset("web.Browser.fileHolds", [] {
-        Impl& d = *Browser::shared().impl_;
-        for (auto& [session, seen] : d.activity) seen.lastSeen = -kBusySeconds;
-        d.heldSince.reset();
-        d.lookAgainAt = -1;
-        d.fileRoomPosted = false;
-    });
-}
+Browser::Browser() : impl_(std::make_unique<Impl>()) { base::RunLoop::main(); }
 
 Browser::~Browser() { impl_->stop(); }
 
@@ -534,6 +469,10 @@ bool Browser::Impl::start() {
         // a window would be a page of its own, outside the request checks of
         // the view that opened it, and would live on after the view.
         "--block-new-web-contents",
+        // The origins of local documents are names under "localhost": they
+        // reach the server of this process on 127.0.0.1, never a program
+        // that took the same port on another loopback address.
+        "--host-resolver-rules=MAP *.localhost 127.0.0.1",
     };
     if (asRoot && !dropToNobody) args.push_back("--no-sandbox");
     args.push_back("about:blank");
@@ -692,98 +631,6 @@ void Browser::Impl::stop() {
     input.clear();
     inputScanned = 0;
     output.clear();
-    clearFileQueues();
-}
-
-void Browser::Impl::clearFileQueues() {
-    fileQueues.clear();
-    fileWaiting = 0;
-    filesUnanswered = 0;
-    // The commands of the browser that went are answered already.
-    activity.clear();
-    heldSince.reset();
-    // A turn posted or set for them may never run (a reset of the loop drops
-    // it): the next work asks for one of its own.
-    fileRoomPosted = false;
-    lookAgainAt = -1;
-}
-
-// Busy: a command awaits its answer, its page loads (from its navigation
-// until its load event, also while the page waits for its own files), or it
-// was heard of a moment ago.
-bool Browser::Impl::busy(const std::string& session, double now) const {
-    auto it = activity.find(session);
-    return it != activity.end() &&
-           (it->second.loading || now < it->second.lastSeen + kBusySeconds || awaitsAnswer(session));
-}
-
-bool Browser::Impl::awaitsAnswer(const std::string& session) const {
-    return std::any_of(replies.begin(), replies.end(),
-                       [&](const auto& entry) { return entry.second.awaited && entry.second.session == session; });
-}
-
-bool Browser::Impl::fileInFlight(const std::string& session) const {
-    return std::any_of(replies.begin(), replies.end(),
-                       [&](const auto& entry) { return entry.second.file && entry.second.session == session; });
-}
-
-bool Browser::Impl::anyBusy(double now) const {
-    return std::any_of(activity.begin(), activity.end(),
-                       [&](const auto& entry) { return busy(entry.first, now); });
-}
-
-void Browser::Impl::heardOf(const std::string& session) { activity[session].lastSeen = base::RunLoop::main().now(); }
-
-Browser::Impl::FileQueue* Browser::Impl::nextFileQueue(double now) {
-    FileQueue* next = nullptr;
-    bool nextBusy = false;
-    bool idleWait = false;
-    for (auto& [session, queue] : fileQueues) {
-        if (queue.work.empty()) continue;
-        const bool isBusy = busy(session, now);
-        idleWait = idleWait || !isBusy;
-        if (!next || (isBusy && !nextBusy) || (isBusy == nextBusy && queue.lastTurn < next->lastTurn)) {
-            next = &queue;
-            nextBusy = isBusy;
-        }
-    }
-    if (!idleWait) heldSince.reset();
-    if (!next || nextBusy) return next;
-    // Only sessions that are not busy have work: while another is, each
-    // file they send would hold every step of its load for seconds. They
-    // wait, but not for ever: a session that stays busy lets one file go
-    // every kMaxFileHoldSeconds. The time counts from when none of their
-    // files is in flight any more: until then the busy session waits for
-    // them, however long the browser takes.
-    if (anyBusy(now)) {
-        const bool theirsInFlight = std::any_of(fileQueues.begin(), fileQueues.end(), [&](const auto& entry) {
-            return fileInFlight(entry.first) && !busy(entry.first, now);
-        });
-        if (theirsInFlight) {
-            heldSince.reset();
-            return nullptr;
-        }
-        if (!heldSince) heldSince = now;
-        if (now < *heldSince + kMaxFileHoldSeconds) return nullptr;
-    }
-    heldSince.reset();
-    return next;
-}
-
-void Browser::Impl::lookAgainLater(double now) {
-    // When the last busy session that awaits no answer and loads no page
-    // falls quiet, or the hold has lasted long enough; an answer, an event
-    // or a file's answer looks again itself.
-    double quiet = now;
-    for (const auto& [session, seen] : activity)
-        if (!seen.loading && !awaitsAnswer(session)) quiet = std::max(quiet, seen.lastSeen + kBusySeconds);
-    std::optional<double> at;
-    if (heldSince) at = *heldSince + kMaxFileHoldSeconds;
-    if (quiet > now) at = std::min(at.value_or(quiet), quiet);
-    if (!at || (lookAgainAt > now && lookAgainAt <= *at)) return;
-    lookAgainAt = *at;
-    // (A moment later than the end itself: no turn finds it a hair early.)
-    base::RunLoop::main().performOwning(*at - now + 0.001, [] { Browser::shared().impl_->offerFileRoom(); });
 }
 
 void Browser::Impl::flush() {
@@ -823,35 +670,6 @@ void Browser::Impl::flush() {
     }
 }
 
-void Browser::Impl::offerFileRoom() {
-    if (fileWaiting == 0 || fileRoomPosted || filesUnanswered >= kMaxFilesQueued) return;
-    fileRoomPosted = true;
-    base::RunLoop::main().post([] {
-        Impl& d = *Browser::shared().impl_;
-        d.fileRoomPosted = false;
-        // What waits now waits for the browser running now (what waited for
-        // one that went was dropped with it), even when this turn was asked
-        // for by that one: while it was pending no other was asked for.
-        const unsigned atEpoch = d.epoch;
-        const double now = base::RunLoop::main().now();
-        // Each piece of work may queue a file or not (its view or its
-        // document has gone): the sessions' queues take turns, so that one
-        // page's many files hold no other page's few.
-        while (d.fileWaiting > 0 && d.filesUnanswered < kMaxFilesQueued && d.epoch == atEpoch) {
-            Impl::FileQueue* queue = d.nextFileQueue(now);
-            if (!queue) {
-                d.lookAgainLater(now);
-                break;
-            }
-            auto work = std::move(queue->work.front());
-            queue->work.pop_front();
-            --d.fileWaiting;
-            queue->lastTurn = ++d.fileTurns;
-            if (work) work();
-        }
-    });
-}
-
 void Browser::send(const std::string& method, Json params, const std::string& sessionId, Reply reply) {
     // A session belongs to the browser that made it: with that browser gone,
     // its command goes nowhere (and starts no new browser).
@@ -868,15 +686,10 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     // A navigation waits for its server, which may be slow: it does not count
     // towards a hang. Everything else the browser answers at once.
     bool counted = method != "Page.navigate";
-    // (A navigation shows its session busy when sent, and then by its
-    // page's events: it may wait long for its server.)
-    const bool awaited = counted && showsBusy(method);
-    d.replies[id] = Impl::Waiting{std::move(reply), counted, false, sessionId, awaited, !counted, {}};
+    d.replies[id] = Impl::Waiting{std::move(reply), counted, sessionId, {}};
     if (method == "Target.attachToTarget" && params.is_object())
         d.replies[id].target = params.value("targetId", std::string());
     if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
-    if (showsBusy(method)) d.heardOf(sessionId);
-    if (!counted) d.activity[sessionId].loading = true;
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", text.c_str());
@@ -885,58 +698,6 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     d.flush();
 }
 
-void Browser::sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
-                       int fileFd, std::size_t size, Reply reply) {
-    if (!params.is_object()) params = Json::object();
-    params.erase(field);
-    if (fileFd < 0 || !isRunning()) {
-        std::string why = fileFd < 0 ? "no file" : "the browser is not running";
-        base::RunLoop::main().post([reply = std::move(reply), why] {
-            if (reply) reply(std::nullopt, why);
-        });
-        if (fileFd >= 0) ::close(fileFd);
-        return;
-    }
-    Impl& d = *impl_;
-    int id = d.nextId++;
-    d.replies[id] = Impl::Waiting{std::move(reply), true, true, sessionId, false, false, {}};
-    ++d.filesUnanswered;
-    if (d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
-    // The message is written as its parts go: the command, its parameters
-    // but the last, then the file's text as the last one.
-    Json head = {{"id", id}, {"method", method}};
-    if (!sessionId.empty()) head["sessionId"] = sessionId;
-    std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
-    text.pop_back();   // its closing brace
-    std::string rest = params.dump(-1, ' ', false, Json::error_handler_t::replace);
-    rest.pop_back();
-    text += ",\"params\":" + rest + (params.empty() ? "" : ",") + Json(field).dump() + ":\"";
-    if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s (%zu bytes)\n", text.c_str(), size);
-    d.output.append(std::move(text));
-    d.output.appendBase64File(fileFd, size);
-    d.output.append(std::string("\"}}\0", 4));
-    d.flush();
-}
-
-void Browser::whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first) {
-    Impl& d = *impl_;
-    Impl::FileQueue& queue = d.fileQueues[sessionId];
-    const double now = base::RunLoop::main().now();
-    if (d.fileWaiting == 0 && d.filesUnanswered < kMaxFilesQueued && (d.busy(sessionId, now) || !d.anyBusy(now))) {
-        queue.lastTurn = ++d.fileTurns;
-        if (work) work();
-        return;
-    }
-    if (first) queue.work.push_front(std::move(work));
-    else queue.work.push_back(std::move(work));
-    ++d.fileWaiting;
-    d.offerFileRoom();
-}
-
-std::size_t Browser::filesQueued() const { return impl_->filesUnanswered; }
-
-std::size_t Browser::filesWaiting() const { return impl_->fileWaiting; }
-
 void Browser::listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener) {
     impl_->listeners[sessionId] = listener;
 }
@@ -944,13 +705,6 @@ void Browser::listen(const std::string& sessionId, const std::weak_ptr<BrowserSe
 void Browser::forget(const std::string& sessionId) {
     Impl& d = *impl_;
     d.listeners.erase(sessionId);
-    // What the session's pages waited for is not wanted any more.
-    if (auto it = d.fileQueues.find(sessionId); it != d.fileQueues.end()) {
-        d.fileWaiting -= it->second.work.size();
-        d.fileQueues.erase(it);
-    }
-    // Nor does it hold other sessions' files any more.
-    if (d.activity.erase(sessionId) > 0) d.offerFileRoom();
 }
 
 void Browser::drain() {
@@ -1010,28 +764,6 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         if (it == replies.end()) return;
         Reply reply = std::move(it->second.reply);
         if (it->second.counted) pending.fetch_sub(1);
-        // A file's place is free once the browser has taken in its message:
-        // what it holds but has not yet handled stays bounded too.
-        if (it->second.file) {
-            --filesUnanswered;
-            // (The turn it asks for runs once this answer is taken out of
-            // the replies: the file is no longer in flight then.)
-            offerFileRoom();
-        }
-        // A navigation that failed at once loads no page.
-        if (it->second.navigation && (message.contains("error") || !message.value("result", Json::object())
-                                                                         .value("errorText", std::string())
-                                                                         .empty()))
-            if (auto seen = activity.find(it->second.session); seen != activity.end()) {
-                seen->second.loading = false;
-                offerFileRoom();
-            }
-        // A command answered: its session is heard of, and files held while
-        // it waited may go once it is quiet.
-        if (it->second.awaited) {
-            if (activity.count(it->second.session) > 0) heardOf(it->second.session);
-            offerFileRoom();
-        }
         if (!it->second.target.empty() && message.contains("result") && message["result"].is_object())
             if (std::string joined = message["result"].value("sessionId", std::string()); !joined.empty())
                 sessionTargets[joined] = it->second.target;
@@ -1080,15 +812,6 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
     auto it = listeners.find(session);
     if (it == listeners.end()) return;
     if (auto listener = it->second.lock()) {
-        const std::string& name = method->get_ref<const std::string&>();
-        if (showsBusy(name)) heardOf(session);
-        // A page loads from its start until its load event or its stop.
-        if (name == "Page.frameStartedLoading") {
-            activity[session].loading = true;
-        } else if (name == "Page.frameStoppedLoading" || name == "Page.loadEventFired") {
-            activity[session].loading = false;
-            offerFileRoom();
-        }
         if (epoch == atEpoch) listener->browserEvent(*method, params);
     } else {
         listeners.erase(it);

@@ -17,12 +17,10 @@
 // wakes the main run loop; the main loop reads, parses, dispatches and sends,
 // so every answer and event reaches its view on the main thread. Writes never
 // block: what the pipe does not take waits in order (see PipeOutput) and goes
-// as soon as the pipe has room, at most kWriteBudget bytes a turn. A file
-// sent to the browser (an answer to a page's request) is read and encoded as
-// the pipe takes it, and at most kMaxFilesQueued files are sent and not yet
-// answered at a time: what waits for the pipe, and what the browser has taken
-// in but not yet handled (ahead of every other page's commands), stay small
-// however much pages ask for. A browser
+// as soon as the pipe has room, at most kWriteBudget bytes a turn. The pipe
+// carries commands, their answers and events only: the files of local pages
+// come to the browser from a server of their own (see LocalServer), so no
+// command of one view waits behind another view's files. A browser
 // that dies, closes the pipe, sends a message beyond the size bound or leaves
 // a command unanswered for kHangSeconds (a script that never ends, a browser
 // that stopped) is killed and forgotten; the browser counts as answering
@@ -64,7 +62,6 @@ public:
     static constexpr std::size_t kMaxMessageBytes = 96u * 1024u * 1024u;
     static constexpr std::size_t kWriteBudget = 8u * 1024u * 1024u;
     static constexpr std::size_t kProgressBytes = 1024u * 1024u;
-    static constexpr std::size_t kMaxFilesQueued = 2;
     // The send buffer asked for the pipe, and a smaller one (tests make
     // room come after a few kilobytes whatever the host's socket limits).
     static constexpr std::size_t kSendBufferBytes = 1024u * 1024u;
@@ -114,44 +111,6 @@ public:
     // cannot be started, or the command is a session's: a session is the
     // browser's that made it) it comes on the next turn with an error.
     void send(const std::string& method, Json params, const std::string& sessionId, Reply reply);
-    // Sends a command whose last parameter, `field`, holds the first `size`
-    // bytes of an open file as base64 text (fewer when the file ends
-    // sooner). The descriptor is taken; the file is read a piece at a time
-    // as the pipe takes the message, and closed once read.
-    void sendFile(const std::string& method, Json params, const std::string& sessionId, const std::string& field,
-                  int fd, std::size_t size, Reply reply);
-    // A session is busy while a command of it waits for its answer, while
-    // its page loads (from its navigation until its load event, also while
-    // it waits for its own files), and for kBusySeconds (on the main loop's
-    // clock) after it last sent a command or heard an answer or event: the
-    // steps of a page's load (making its page, its navigation, its scripts)
-    // follow one another closely. The traffic of its files (their requests
-    // and answers) and of its pictures (the screencast) does not count: a
-    // page that has loaded and only waits for its files is not busy.
-    static constexpr double kBusySeconds = 0.5;
-    // The longest a session's files are held for others that stay busy,
-    // counted from when none of its files is in flight any more.
-    static constexpr double kMaxFileHoldSeconds = 5;
-
-    // Runs work once fewer than kMaxFilesQueued files sent wait for their
-    // answer (at once when no work waits), on the main loop. What sends files waits
-    // here, so that the files queued stay bounded. Each session's work waits
-    // in a queue of its own, in the order asked (`first`: before the rest of
-    // its queue), and the queues take turns: a freed place goes to the queue
-    // whose work last had one longest ago, so a page that asks for many
-    // large files holds up no other page. The browser handles its messages
-    // one after the other, and a large file's takes it seconds: so the
-    // queues of busy sessions go first, and while any session (or a command
-    // of none: a page being made) is busy, the work of sessions that are not
-    // waits (at most kMaxFileHoldSeconds at a time), so that each step of
-    // another page's load waits at most for the files already sent. Work
-    // that has not run when its session is forgotten or the browser goes is
-    // dropped; a forgotten session is busy no more.
-    void whenFileRoom(const std::string& sessionId, std::function<void()> work, bool first = false);
-    // The files sent whose answer has not come yet.
-    std::size_t filesQueued() const;
-    // The work waiting for a place, in every queue.
-    std::size_t filesWaiting() const;
     // Events of a session go to its listener (held weakly).
     void listen(const std::string& sessionId, const std::weak_ptr<BrowserSessionListener>& listener);
     void forget(const std::string& sessionId);

@@ -7,6 +7,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/web/Browser.h"
 #include "platform/web/LocalContent.h"
+#include "platform/web/LocalServer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +22,6 @@
 namespace web {
 
 namespace {
-
-// The files of a publication do not change while it is open: the page may
-// keep what it was served (fonts and pictures asked for again at every
-// chapter) for as long as its view lives. The view's browser context, and so
-// the cache, ends with the view, and every publication folder has a host of
-// its own, so no other view or publication is ever given these bytes.
-constexpr const char* kLocalCache = "private, max-age=31536000, immutable";
 
 gfx::ImagePtr pictureFromBase64(const Json& data) {
     if (!data.is_string()) return nullptr;
@@ -136,7 +130,6 @@ private:
         worldContext_ = 0;
         ++worldEpoch_;
     }
-    void fulfillFromFile(const std::string& requestId, const LocalDocument& doc, const std::string& path);
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
     bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
@@ -174,13 +167,6 @@ private:
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
     unsigned generation_ = 0;
-    // The page's documents, counted: one more at every load of the view and
-    // every navigation the page's main frame asks for. What a document asked
-    // for is tagged with the count then; what is tagged below goneBelow_
-    // belongs to a document that has gone (the view loaded another, or the
-    // page's main frame showed another).
-    unsigned documents_ = 0;
-    unsigned goneBelow_ = 0;
 
     // The view's own script world in the shown document (its execution
     // context, 0 while there is none), the count of the documents it was
@@ -238,22 +224,24 @@ void EngineWebView::withSession(SessionWork work) {
 
 // Every view has a browser context of its own (its own cache and storage,
 // gone with the view). The context of a view that shows local documents has
-// a proxy that refuses every connection: what its pages could send around
-// the request checks (a peer connection, a speculative load) goes nowhere.
+// a proxy that refuses every connection but those to the server of local
+// documents: what its pages could send around the request checks (a peer
+// connection, a speculative load) goes nowhere.
 void EngineWebView::attach() {
     attaching_ = true;
     const bool local = wantLocal_;
     Json context = Json::object();
     if (local) {
         std::string proxy = Browser::refusingProxy();
-        if (proxy.empty()) {
+        if (proxy.empty() || !LocalServer::shared().start()) {
             base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this] { detachAll(true); });
             return;
         }
         context["proxyServer"] = proxy;
         // Addresses of this machine too ("<-loopback>" takes back the
-        // engine's own exception for them).
-        context["proxyBypassList"] = "<-loopback>";
+        // engine's own exception for them), but for the origins of local
+        // documents.
+        context["proxyBypassList"] = "<-loopback>;*.localhost:" + std::to_string(LocalServer::shared().port());
     }
     auto weak = weakSelf<EngineWebView>();
     Browser::shared().send("Target.createBrowserContext", context, {},
@@ -366,7 +354,6 @@ void EngineWebView::load(const std::string& url, bool again) {
     }
     setUrl(url);
     forgetScroll();
-    goneBelow_ = ++documents_;
     forgetWorld();
     unsigned generation = ++generation_;
     loading_ = true;
@@ -375,12 +362,17 @@ void EngineWebView::load(const std::string& url, bool again) {
     expectedLoader_.clear();
 
     std::string address = "about:blank";
-    bool refused = false;
+    int refused = 0;   // the error the load ends with at once, if any
     local_.reset();
     mode_ = Mode::Nothing;
     if (auto parsed = url.empty() ? std::nullopt : base::Url::parse(url); parsed && parsed->isFileUrl()) {
         local_ = LocalContent::document(url, fileRoot());
-        refused = !local_;
+        if (!local_) {
+            refused = kErrorNotFound;
+        } else if (!LocalServer::shared().place(*local_)) {
+            local_.reset();
+            refused = kErrorEngine;
+        }
         if (local_) {
             mode_ = Mode::Local;
             address = local_->address;
@@ -402,8 +394,10 @@ void EngineWebView::load(const std::string& url, bool again) {
         started_ = true;
         tellStart();
         if (generation != generation_) return;
-        if (refused) {
-            endLoad(generation, kErrorNotFound, "the file is missing or outside its folder");
+        if (refused != 0) {
+            endLoad(generation, refused,
+                    refused == kErrorNotFound ? "the file is missing or outside its folder"
+                                              : "no server for local documents");
             return;
         }
         navigate(address, generation);
@@ -729,7 +723,6 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         // for is not wanted any more, and the view's world was the old one's.
         const Json frame = params.value("frame", Json::object());
         if (frame.is_object() && !frame.contains("parentId")) {
-            goneBelow_ = documents_;
             frameId_ = frame.value("id", frameId_);
             forgetWorld();
         }
@@ -745,41 +738,23 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
 void EngineWebView::requestPaused(const Json& params) {
     std::string requestId = params.value("requestId", std::string());
     std::string url = params.contains("request") ? params["request"].value("url", std::string()) : std::string();
-    // A navigation of the main frame starts the page's next document.
-    const bool navigation = params.value("resourceType", std::string()) == "Document" &&
-                            !targetId_.empty() && params.value("frameId", std::string()) == targetId_;
-    if (navigation) ++documents_;
     auto refuse = [&](const char* reason) {
         command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}});
     };
     if (mode_ == Mode::Local && local_) {
-        auto file = LocalContent::fileFor(*local_, url);
-        if (!file) {
-            // A file of the document's own folder that is missing, or any
-            // other address: the page gets nothing.
-            bool ownHost = LocalContent::isLocalAddress(url) && url.find(local_->host) != std::string::npos;
-            refuse(ownHost ? "AccessDenied" : "BlockedByClient");
+        // A file of the document's own origin goes on to the server of local
+        // documents, which reads it as the browser takes it. One missing or
+        // outside the folder is refused here already (a document that is
+        // not there fails to load); any other address, another folder's
+        // origin too, gets nothing.
+        if (LocalContent::fileFor(*local_, url)) {
+            command("Fetch.continueRequest", {{"requestId", requestId}});
             return;
         }
-        // The answer waits for its turn among the files sent to the browser
-        // (what waits to be sent stays bounded whatever the page asks for);
-        // the file is opened then, unless the document that asked for it
-        // has gone meanwhile. A navigation goes before what its page's
-        // current document asked for: once the next document shows, that is
-        // dropped.
-        Browser::shared().whenFileRoom(
-            sessionId_,
-            [weak = weakSelf<EngineWebView>(), session = sessionId_, document = documents_, requestId, doc = *local_,
-             path = *file] {
-                auto self = weak.lock();
-                if (!self || session.empty() || self->sessionId_ != session) return;
-                if (document < self->goneBelow_) {
-                    self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
-                    return;
-                }
-                self->fulfillFromFile(requestId, doc, path);
-            },
-            navigation);
+        auto parsed = base::Url::parse(url);
+        bool ownOrigin = parsed && parsed->port() == local_->port &&
+                         LocalContent::isLocalAddress(url) && parsed->host() == local_->host;
+        refuse(ownOrigin ? "AccessDenied" : "BlockedByClient");
         return;
     }
     auto parsed = base::Url::parse(url);
@@ -789,28 +764,6 @@ void EngineWebView::requestPaused(const Json& params) {
         return;
     }
     refuse("BlockedByClient");
-}
-
-void EngineWebView::fulfillFromFile(const std::string& requestId, const LocalDocument& doc, const std::string& path) {
-    // Opened beneath the folder, following no link put on its path since it
-    // was checked; only a regular file within the size bound is served.
-    auto file = LocalContent::openFile(doc, path);
-    if (!file) {
-        command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
-        return;
-    }
-    Json headers = Json::array({{{"name", "Content-Type"}, {"value", LocalContent::mimeType(path)}},
-                                {{"name", "Content-Security-Policy"}, {"value", LocalContent::contentSecurityPolicy()}},
-                                {{"name", "Cache-Control"}, {"value", kLocalCache}}});
-    Browser::shared().sendFile(
-        "Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 200}, {"responseHeaders", headers}},
-        sessionId_, "body", file->fd, file->size,
-        [weak = weakSelf<EngineWebView>(), requestId](const std::optional<Json>& done, const std::string&) {
-            // A request left paused would hang its page: one that could not
-            // be answered fails.
-            if (auto self = weak.lock(); self && !done)
-                self->command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Failed"}});
-        });
 }
 
 void EngineWebView::browserLost() {

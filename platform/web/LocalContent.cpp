@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHostSuffix = ".bookloom.invalid";
-
 std::optional<fs::path> resolved(const fs::path& path) {
     std::error_code error;
     fs::path out = fs::weakly_canonical(path, error);
@@ -39,19 +37,6 @@ bool isBelow(const fs::path& file, const fs::path& root) {
     if (rootText.empty()) return false;
     if (rootText.back() != '/') rootText += '/';
     return fileText.size() > rootText.size() && fileText.compare(0, rootText.size(), rootText) == 0;
-}
-
-std::string hostForRoot(const std::string& root) {
-    // A stable name per folder keeps the stored data of one publication away
-    // from another's.
-    std::uint64_t hash = 1469598103934665603ull;   // FNV-1a
-    for (unsigned char c : root) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "r%016llx", static_cast<unsigned long long>(hash));
-    return std::string(text) + std::string(kHostSuffix);
 }
 
 std::atomic<bool>& walkSetting() {
@@ -121,12 +106,12 @@ void LocalContent::setWalkComponents(bool walk) {
     walkSetting() = walk;
 }
 
-std::optional<LocalContent::OpenFile> LocalContent::openFile(const LocalDocument& doc, const std::string& file) {
+std::optional<LocalContent::OpenFile> LocalContent::openFile(const std::string& rootPath, const std::string& file) {
     // The root's path without its last slash ("" for "/"), then the file's
     // path below it.
-    std::string_view root = doc.root;
+    std::string_view root = rootPath;
     if (!root.empty() && root.back() == '/') root.remove_suffix(1);
-    if (doc.root.empty() || doc.root.front() != '/' || file.size() <= root.size() + 1 ||
+    if (rootPath.empty() || rootPath.front() != '/' || file.size() <= root.size() + 1 ||
         file.compare(0, root.size(), root) != 0 || file[root.size()] != '/')
         return std::nullopt;
     const std::string relative = file.substr(root.size() + 1);
@@ -136,7 +121,7 @@ std::optional<LocalContent::OpenFile> LocalContent::openFile(const LocalDocument
     // Without blocking (a file swapped for a pipe) nor taking a terminal.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    int folder = openNoLinks(AT_FDCWD, doc.root.c_str(), folderFlags, false);
+    int folder = openNoLinks(AT_FDCWD, rootPath.c_str(), folderFlags, false);
     const bool walking = folder < 0 && errno == ENOSYS;
     if (walking) {
         folder = ::open("/", folderFlags);
@@ -152,13 +137,12 @@ std::optional<LocalContent::OpenFile> LocalContent::openFile(const LocalDocument
     if (fd < 0) return std::nullopt;
     struct stat info {};
     const int status = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes || status < 0 ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 || status < 0 ||
         ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         closing(fd);
         return std::nullopt;
     }
-    return OpenFile{fd, static_cast<std::size_t>(info.st_size)};
+    return OpenFile{fd, static_cast<std::uint64_t>(info.st_size)};
 }
 
 const char* LocalContent::contentSecurityPolicy() {
@@ -177,20 +161,28 @@ std::optional<LocalDocument> LocalContent::document(const std::string& fileUrl, 
     if (!folder || !isBelow(*file, *folder)) return std::nullopt;
     LocalDocument doc;
     doc.root = folder->native();
-    doc.host = hostForRoot(doc.root);
     std::string relative = file->native().substr(doc.root.size() + (doc.root.back() == '/' ? 0 : 1));
-    doc.address = "http://" + doc.host + "/" + base::Url::percentEncode(relative, "/");
-    if (!url->query().empty()) doc.address += "?" + url->query();
-    if (!url->fragment().empty()) doc.address += "#" + url->fragment();
+    doc.path = "/" + base::Url::percentEncode(relative, "/");
+    if (!url->query().empty()) doc.path += "?" + url->query();
+    if (!url->fragment().empty()) doc.path += "#" + url->fragment();
     return doc;
+}
+
+void LocalDocument::placeAt(std::string hostName, int portNumber) {
+    host = std::move(hostName);
+    port = portNumber;
+    address = "http://" + host + ":" + std::to_string(port) + path;
 }
 
 bool LocalContent::isLocalAddress(std::string_view text) {
     auto url = base::Url::parse(text);
     if (!url) return false;
-    const std::string& host = url->host();
-    return host.size() > kHostSuffix.size() &&
-           host.compare(host.size() - kHostSuffix.size(), kHostSuffix.size(), kHostSuffix) == 0;
+    std::string host = url->host();
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    constexpr std::string_view name = "localhost";
+    return host.size() >= name.size() && host.compare(host.size() - name.size(), name.size(), name) == 0 &&
+           (host.size() == name.size() || host[host.size() - name.size() - 1] == '.');
 }
 
 std::optional<std::string> LocalContent::fileFor(const LocalDocument& doc, const std::string& text) {
@@ -198,11 +190,14 @@ std::optional<std::string> LocalContent::fileFor(const LocalDocument& doc, const
     if (!url || (url->scheme() != "http" && url->scheme() != "https")) return std::nullopt;
     std::string host = url->host();
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (host != doc.host || url->port()) return std::nullopt;
-    std::string path = url->path();
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    auto file = resolved(fs::path(doc.root) / fs::path(path).relative_path());
-    if (!file || !isBelow(*file, doc.root)) return std::nullopt;
+    if (doc.host.empty() || host != doc.host || url->port() != doc.port) return std::nullopt;
+    return fileAt(doc.root, url->path());
+}
+
+std::optional<std::string> LocalContent::fileAt(const std::string& root, const std::string& path) {
+    if (root.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    auto file = resolved(fs::path(root) / fs::path(path).relative_path());
+    if (!file || !isBelow(*file, root)) return std::nullopt;
     std::error_code error;
     if (!fs::is_regular_file(*file, error)) return std::nullopt;
     return file->native();

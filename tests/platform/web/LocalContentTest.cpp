@@ -1,6 +1,6 @@
-// Local documents as the browser engine sees them: the host standing for a
-// folder, the files a request may be answered with, and the base64 of the
-// bodies and pictures on the pipe.
+// Local documents as the browser engine sees them: the address of a
+// document on its folder's origin, the files a request may be answered with,
+// and the base64 of the pictures on the pipe.
 #include "platform/base/Files.h"
 #include "platform/base/Url.h"
 #include "platform/web/LocalContent.h"
@@ -29,20 +29,23 @@ struct LocalContentTest : ::testing::Test {
     testsupport::TempDir dir;
 };
 
-TEST_F(LocalContentTest, ADocumentGetsAnAddressOnItsFolderHostAndNeverAFileAddress) {
+TEST_F(LocalContentTest, ADocumentGetsAnAddressOnItsFolderOriginAndNeverAFileAddress) {
     auto doc = web::LocalContent::document(fileUrl(dir.sub("book/index.html")) + "#part2", "");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->root, std::filesystem::weakly_canonical(dir.sub("book")).native());
-    EXPECT_EQ(doc->address, "http://" + doc->host + "/index.html#part2");
-    EXPECT_TRUE(web::LocalContent::isLocalAddress(doc->address));
-    EXPECT_FALSE(web::LocalContent::isLocalAddress("http://example.org/index.html"));
+    EXPECT_EQ(doc->path, "/index.html#part2");
+    doc->placeAt("r1.localhost", 4321);
+    EXPECT_EQ(doc->address, "http://r1.localhost:4321/index.html#part2");
+    for (const char* local : {"http://r1.localhost:4321/index.html", "http://localhost/", "http://A.B.LOCALHOST./x"})
+        EXPECT_TRUE(web::LocalContent::isLocalAddress(local)) << local;
+    for (const char* other : {"http://example.org/index.html", "http://notlocalhost/", "http://localhost.example.org/",
+                              "http://127.0.0.1:4321/"})
+        EXPECT_FALSE(web::LocalContent::isLocalAddress(other)) << other;
 
-    // A wider root keeps the sub-folder in the address; another root gets
-    // another host.
+    // A wider root keeps the sub-folder in the address.
     auto wide = web::LocalContent::document(fileUrl(dir.sub("book/css/a b.css")), dir.path());
     ASSERT_TRUE(wide);
-    EXPECT_EQ(wide->address, "http://" + wide->host + "/book/css/a%20b.css");
-    EXPECT_NE(wide->host, doc->host);
+    EXPECT_EQ(wide->path, "/book/css/a%20b.css");
 
     // Outside its root, or not a file address: no document.
     EXPECT_FALSE(web::LocalContent::document(fileUrl(dir.sub("secret.txt")), dir.sub("book")));
@@ -59,7 +62,8 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
     const std::string book = dir.sub("book");
     auto doc = web::LocalContent::document(fileUrl(book + "/index.html"), "");
     ASSERT_TRUE(doc);
-    std::string base = "http://" + doc->host;
+    doc->placeAt("r1.localhost", 4321);
+    std::string base = "http://r1.localhost:4321";
     fs::create_directories(dir.sub("elsewhere/sub"));
     base::Files::writeAtomic(dir.sub("elsewhere/sub/inner.bin"), "outside");
     base::Files::writeAtomic(dir.sub("elsewhere/index.html"), "outside");
@@ -92,8 +96,9 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
         {base + "/link.txt", ""},              // a link leading out
         {base + "/css", ""},                   // a folder
         {base + "/missing.html", ""},
-        {base + ":8080/index.html", ""},       // another port
-        {"http://other.bookloom.invalid/index.html", ""},
+        {"http://r1.localhost:8080/index.html", ""},   // another port
+        {"http://r1.localhost/index.html", ""},
+        {"http://other.localhost:4321/index.html", ""},
         {"http://example.org/index.html", ""},
         {"file://" + book + "/index.html", ""},
         // The file swapped for a link leading out.
@@ -119,14 +124,12 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
              fs::rename(book, dir.sub("book-was"));
              fs::create_directory_symlink(dir.sub("elsewhere"), book);
          }},
-        // The file swapped for a folder, or grown past the bound.
+        // The file swapped for a folder.
         {base + "/index.html", "index.html",
          [&] {
              fs::remove(book + "/index.html");
              fs::create_directory(book + "/index.html");
          }},
-        {base + "/index.html", "index.html",
-         [&] { fs::resize_file(book + "/index.html", web::LocalContent::kMaxFileBytes + 1); }},
     };
     for (bool walk : {false, true}) {
         web::LocalContent::setWalkComponents(walk);
@@ -141,7 +144,7 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
             ASSERT_TRUE(file);
             EXPECT_EQ(*file, doc->root + "/" + c.file);
             if (c.meanwhile) c.meanwhile();
-            auto opened = web::LocalContent::openFile(*doc, *file);
+            auto opened = web::LocalContent::openFile(doc->root, *file);
             if (c.served.empty()) {
                 EXPECT_FALSE(opened);
                 if (opened) ::close(opened->fd);
@@ -156,10 +159,25 @@ TEST_F(LocalContentTest, RequestsAreAnsweredOnlyWithFilesInsideTheRoot) {
         }
     }
     web::LocalContent::setWalkComponents(false);
-    // A file that is not the root's.
+    // Files that are not the root's, asked for directly: outside it, on a
+    // path that is not canonical, or in a sibling folder whose name extends
+    // the root's (it must not map onto a file inside: "book/Y/a.txt").
     makeBook();
-    EXPECT_FALSE(web::LocalContent::openFile(*doc, dir.sub("secret.txt")));
-    EXPECT_FALSE(web::LocalContent::openFile(*doc, book + "/sub/../index.html"));
+    fs::create_directories(book + "/Y");
+    fs::create_directories(book + "XY");
+    base::Files::writeAtomic(book + "/Y/a.txt", "inside");
+    base::Files::writeAtomic(book + "XY/a.txt", "sibling");
+    for (const std::string& file : {dir.sub("secret.txt"), book + "/sub/../index.html", book + "XY/a.txt",
+                                    book + "/", book, std::string("index.html")}) {
+        SCOPED_TRACE(file);
+        auto opened = web::LocalContent::openFile(doc->root, file);
+        EXPECT_FALSE(opened);
+        if (opened) ::close(opened->fd);
+    }
+    auto inside = web::LocalContent::openFile(doc->root, book + "/Y/a.txt");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->size, 6u);
+    ::close(inside->fd);
 }
 
 TEST(LocalContentTypes, ContentTypesFollowTheExtension) {

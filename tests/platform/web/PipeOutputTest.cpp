@@ -1,17 +1,11 @@
 // What waits for the browser's pipe: written in order, from where the last
-// write stopped, files read and encoded a piece at a time.
-#include "platform/web/LocalContent.h"
+// write stopped.
 #include "platform/web/PipeOutput.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <fstream>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,84 +42,6 @@ struct FakePipe {
         for (int i = 0; i < 1000000 && !output.empty(); ++i) output.write(writer(), budget);
     }
 };
-
-std::string bytesOfFile(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 11)) & 255);
-    return bytes;
-}
-
-int openWith(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-// Every file size about the edges of the pieces it is read in comes whole,
-// between the texts around it, through a pipe that takes little at a time
-// and is full now and then.
-TEST(PipeOutputTest, AFileGoesWholeAsBase64BetweenItsTexts) {
-    testsupport::TempDir dir;
-    const std::size_t chunk = PipeOutput::kFileChunk;
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3), chunk - 1, chunk,
-                             chunk + 1, chunk + 2, 3 * chunk + 2, std::size_t(1) << 20}) {
-        SCOPED_TRACE(size);
-        const std::string bytes = bytesOfFile(size);
-        PipeOutput output;
-        output.append("{\"body\":\"");
-        output.appendBase64File(openWith(dir.sub("file"), bytes), size);
-        output.append("\"}");
-        EXPECT_EQ(output.files(), 1u);
-        FakePipe pipe;
-        pipe.most = 777;
-        pipe.fullEvery = 5;
-        pipe.writeAll(output);
-        EXPECT_TRUE(output.empty());
-        EXPECT_EQ(output.files(), 0u);   // and its descriptor closed
-        const std::string expected = "{\"body\":\"" + web::base64Encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), size) + "\"}";
-        ASSERT_EQ(pipe.taken.size(), expected.size());
-        EXPECT_TRUE(pipe.taken == expected);
-    }
-}
-
-// A file that ends sooner than it said goes as far as it holds, and one
-// that holds more goes as far as it said; the message stays whole.
-TEST(PipeOutputTest, AFileSentAsLongAsItIsOrAsItSaid) {
-    testsupport::TempDir dir;
-    struct Case {
-        std::size_t holds, said, sent;
-    } cases[] = {{100, 200000, 100}, {200000, 100, 100}, {5, 0, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.holds) + " " + std::to_string(c.said));
-        const std::string bytes = bytesOfFile(c.holds);
-        PipeOutput output;
-        output.appendBase64File(openWith(dir.sub("file"), bytes), c.said);
-        output.append("!");
-        FakePipe pipe;
-        pipe.writeAll(output);
-        EXPECT_EQ(pipe.taken, web::base64Encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), c.sent) + "!");
-    }
-}
-
-// A read may give less than asked for (here a socket whose reads give two
-// bytes at a time): the file still goes whole, and is closed once read.
-TEST(PipeOutputTest, AFileReadAFewBytesAtATimeGoesWhole) {
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-    const std::string bytes = bytesOfFile(11);
-    for (std::size_t at = 0; at < bytes.size(); at += 2) {
-        const std::size_t n = std::min<std::size_t>(2, bytes.size() - at);
-        ASSERT_EQ(::write(ends[1], bytes.data() + at, n), static_cast<ssize_t>(n));
-    }
-    ::close(ends[1]);
-    PipeOutput output;
-    output.appendBase64File(ends[0], 100);
-    output.append("!");
-    FakePipe pipe;
-    pipe.writeAll(output);
-    EXPECT_TRUE(output.empty());
-    EXPECT_EQ(output.files(), 0u);
-    EXPECT_EQ(pipe.taken, web::base64Encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) + "!");
-}
 
 // Each byte is copied once: every write starts where the last one stopped,
 // in the text as it was queued, which never moves.

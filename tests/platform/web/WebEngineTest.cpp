@@ -6,6 +6,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
 #include "platform/web/Browser.h"
+#include "platform/web/LocalServer.h"
 #include "platform/web/WebView.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RealTime.h"
@@ -261,6 +262,15 @@ TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
     write(dir.sub("outside.txt"), "secret");
     write(book + "/inside.txt", "inside");
     std::filesystem::create_symlink(dir.sub("outside.txt"), book + "/link.txt");
+    // Another publication's origin, as its own page sees it.
+    const std::string other = dir.sub("other");
+    std::filesystem::create_directories(other);
+    write(other + "/index.html", "<html><body>other</body></html>");
+    write(other + "/inside.txt", "other's");
+    loadAndWait(fileUrl(other + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    const std::string otherOrigin = evaluate("location.origin").value_or("");
+    ASSERT_NE(otherOrigin.find(".localhost:"), std::string::npos);
     write(book + "/index.html",
           "<html><body><img src='" + net + "/picture.png'><script>"
           "window.outcome = {};"
@@ -268,16 +278,22 @@ TEST_F(WebEngineTest, ALocalPageGetsNothingOutsideItsFolderNorFromTheNetwork) {
           "async function probe(name, url) {"
           "  try { const r = await fetch(url); outcome[name] = r.status + ' ' + (await r.text()); }"
           "  catch (e) { outcome[name] = 'nothing'; } }"
+          // A host name like its own, one digit changed.
+          "const guessed = location.origin.replace(/\\/\\/(.)/, (m, c) => '//' + (c == '0' ? '1' : '0'));"
           "Promise.all([probe('own', 'inside.txt'), probe('up', '../outside.txt'),"
           "  probe('escaped', '%2e%2e/outside.txt'), probe('link', 'link.txt'),"
-          "  probe('file', '" + fileUrl(dir.sub("outside.txt")) + "'), probe('net', '" + net + "/data')])"
-          ".then(() => { window.done = JSON.stringify(outcome, ['own', 'up', 'escaped', 'link', 'file', 'net']); });"
+          "  probe('file', '" + fileUrl(dir.sub("outside.txt")) + "'), probe('net', '" + net + "/data'),"
+          "  probe('other', '" + otherOrigin + "/inside.txt'), probe('guessed', guessed + '/inside.txt'),"
+          "  probe('loopback', 'http://127.0.0.1:' + location.port + '/inside.txt')])"
+          ".then(() => { window.done = JSON.stringify(outcome, ['own', 'up', 'escaped', 'link', 'file', 'net',"
+          "  'other', 'guessed', 'loopback']); });"
           "</script></body></html>");
     loadAndWait(fileUrl(book + "/index.html"));
     EXPECT_EQ(recorder->events.back(), "finish");
     std::string outcome = evaluateUntilAnswered("window.done");
     EXPECT_EQ(outcome, "{\"own\":\"200 inside\",\"up\":\"nothing\",\"escaped\":\"nothing\",\"link\":\"nothing\","
-                       "\"file\":\"nothing\",\"net\":\"nothing\"}");
+                       "\"file\":\"nothing\",\"net\":\"nothing\",\"other\":\"nothing\",\"guessed\":\"nothing\","
+                       "\"loopback\":\"nothing\"}");
     // A page that sends itself away to the network goes nowhere either.
     evaluate("location.href = '" + net + "/away'");
     std::this_thread::sleep_for(300ms);
@@ -410,7 +426,7 @@ TEST_F(WebEngineTest, AWebPageLoadsFromItsServerButGetsNoLocalFiles) {
     // The local folder's host as a local document would see it.
     loadAndWait(fileUrl(book + "/index.html"));
     std::string localOrigin = evaluate("location.origin").value_or("");
-    ASSERT_NE(localOrigin.find(".bookloom.invalid"), std::string::npos);
+    ASSERT_NE(localOrigin.find(".localhost:"), std::string::npos);
     EXPECT_EQ(evaluateUntilAnswered("window.done"), "read");   // the same image, for its own document
 
     // An image needs no permission to be read across origins: only the
@@ -450,14 +466,13 @@ TEST_F(WebEngineTest, LargeLocalFilesReachThePageWithoutStallingTheBrowser) {
 }
 
 // A large file of every byte value reaches the page whole and exact, also
-// when the page asks for it several times at once (more than the files the
-// pipe queues at a time: the rest wait their turn).
+// when the page asks for it several times at once.
 TEST_F(WebEngineTest, LargeLocalFilesAskedForAtOnceAllArriveByteForByte) {
     const std::size_t size = (3u << 20) + 2;
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + (i >> 11)) & 255);
     write(book + "/data.bin", bytes);
-    const int fetches = static_cast<int>(web::Browser::kMaxFilesQueued) + 3;
+    const int fetches = 5;
     write(book + "/index.html",
           "<html><body><script>"
           "function check(buffer) { const b = new Uint8Array(buffer);"
@@ -478,15 +493,6 @@ TEST_F(WebEngineTest, LargeLocalFilesAskedForAtOnceAllArriveByteForByte) {
     for (int k = 1; k < fetches; ++k) expected += ",whole";
     EXPECT_EQ(evaluateUntilAnswered("window.outcome"), expected);
     EXPECT_EQ(web::Browser::shared().processId(), browser);
-    EXPECT_EQ(web::Browser::shared().filesQueued(), 0u);
-    EXPECT_EQ(web::Browser::shared().filesWaiting(), 0u);
-}
-
-// The bytes this process has read so far, by every read call.
-std::uint64_t bytesRead() {
-    std::string io = base::Files::readText("/proc/self/io").value_or("");
-    std::size_t at = io.find("rchar: ");
-    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
 }
 
 // A page that asks for many large files, each once (`?tag` in its address
@@ -508,85 +514,161 @@ void writeBulkPages(const std::string& book, int fetches, std::size_t size) {
                              "</script></body></html>"));
 }
 
-// The files a page asked for and left waiting are dropped, unread, once the
-// page has gone, whether the view loads another page or the page follows a
-// link: the next page's own file comes without waiting for them. (Until the
-// browser has the page's navigation, which comes after the files it is
-// handling, the page is there: some files go meanwhile.)
-TEST_F(WebEngineTest, FilesAPageLeftWaitingAreDroppedUnreadOnceItHasGone) {
+// A page left while its many large files are under way, whether the view
+// loads another page or the page follows a link: the next page has its own
+// file, whole.
+TEST_F(WebEngineTest, ThePageAfterOneLeftWithManyFilesUnderWayHasItsOwn) {
     const std::size_t size = 2u << 20;
     writeBulkPages(book, 60, size);
     view->setHidden(true);
-    struct Case {
-        const char* name;
-        bool byTheView;
-    };
-    for (const Case& c : {Case{"view", true}, Case{"link", false}}) {
-        SCOPED_TRACE(c.name);
-        loadAndWait(fileUrl(book + "/bulk.html") + "?" + c.name);
+    for (const bool byTheView : {true, false}) {
+        const std::string tag = byTheView ? "view" : "link";
+        SCOPED_TRACE(tag);
+        loadAndWait(fileUrl(book + "/bulk.html") + "?" + tag);
         ASSERT_EQ(recorder->events.back(), "finish");
-        // (The files go meanwhile: most of them are waited for.)
-        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 40; }, 20s));
-        const std::size_t waiting = web::Browser::shared().filesWaiting();
-        const std::uint64_t before = bytesRead();
-        if (c.byTheView) view->load(fileUrl(book + "/next.html") + "?" + c.name);
-        else evaluate("location.href = 'next.html?" + std::string(c.name) + "'; 1");
+        if (byTheView) view->load(fileUrl(book + "/next.html") + "?" + tag);
+        else evaluate("location.href = 'next.html?" + tag + "'; 1");
         EXPECT_EQ(evaluateUntilAnswered("window.arrived"), std::to_string(size));
-        ASSERT_TRUE(spinUntil([&] {
-            return web::Browser::shared().filesWaiting() == 0 && web::Browser::shared().filesQueued() == 0;
-        }, 20s));
-        // What was read: the files under way when the page went, those
-        // given a place before the browser had its navigation, and the next
-        // page's file; not the others that waited, most of them.
-        EXPECT_LT(bytesRead() - before, waiting / 2 * size);
     }
 }
 
-// A view's small page loads while another view's page waits for many large
-// files: the views take turns for the files' places, and while the second
-// view loads (also while its page is being made), the first, whose page only
-// waits for its files, sends no more of them, since the browser would handle
-// each before the second view's next step. Once the second view is quiet,
-// the first view's files go on.
-TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWait) {
-    writeBulkPages(book, 10, 16u << 20);
-    write(book + "/small.html", "<html><body><p>small</p><script src='small.js'></script></body></html>");
+// Makes a file of `size` bytes that costs next to nothing on disk: holes,
+// then its last eight bytes.
+void writeSparse(const std::string& path, std::uint64_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size - 8)), 0);
+    EXPECT_EQ(::pwrite(fd, "the end.", 8, static_cast<off_t>(size - 8)), 8);
+    ::close(fd);
+}
+
+// A second view's small page, with its script and its picture, loads while
+// another view's page holds many large files it has begun and reads no
+// further: a file under way waits for its own page only.
+TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWaitUnread) {
+    writeSparse(book + "/big.bin", 1ull << 30);
+    write(book + "/held.html",
+          "<html><body><script>window.kept = []; window.heads = 0;"
+          "for (let k = 0; k < 12; ++k) fetch('big.bin?' + k).then(r => { kept.push(r); ++heads; });"
+          "</script></body></html>");
+    write(book + "/small.html", "<html><body><p>small</p><img id='box' src='box.svg'>"
+                                "<script src='small.js'></script></body></html>");
+    write(book + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='37' height='11'></svg>");
     write(book + "/small.js", "window.small = 'here';");
-    write(book + "/blank.html", "<html><body></body></html>");
     view->setHidden(true);
-    for (const bool made : {true, false}) {
-        SCOPED_TRACE(made ? "a page made before" : "a page made for the load");
-        auto otherRecorder = std::make_shared<Recorder>();
-        auto other = web::WebView::create({0, 0, 320, 240});
-        other->setHidden(true);
-        other->setDelegate(otherRecorder);
-        if (made) {
-            // The second view's page is made first: its load asks for files at once.
-            other->load(fileUrl(book + "/blank.html"));
-            ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }));
-            ASSERT_EQ(otherRecorder->events.back(), "finish");
-        }
-        loadAndWait(fileUrl(book + "/bulk.html") + "?" + (made ? "made" : "new"));
-        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() >= 5; }, 20s));
-        // The first view has not been heard of for a while (on the main
-        // loop's clock) but for its files.
-        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.1);
-        const std::size_t waiting = web::Browser::shared().filesWaiting();
-        ASSERT_GE(waiting, 4u);
-        const std::size_t events = otherRecorder->events.size();
-        other->load(fileUrl(book + "/small.html"));
-        ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == events + 2; }, 60s));
-        EXPECT_EQ(otherRecorder->events.back(), "finish");
-        // No file of the first view had a place meanwhile.
-        EXPECT_EQ(web::Browser::shared().filesWaiting(), waiting);
-        std::optional<std::string> small;
-        other->evaluate("window.small", [&](std::optional<std::string> text) { small = text.value_or("nothing"); });
-        ASSERT_TRUE(spinUntil([&] { return small.has_value(); }));
-        EXPECT_EQ(small, "here");
-        // The second view falls quiet: the first view's files go on.
-        base::RunLoop::main().advance(web::Browser::kBusySeconds + 0.1);
-        EXPECT_TRUE(spinUntil([&] { return web::Browser::shared().filesWaiting() < waiting; }, 20s));
+    loadAndWait(fileUrl(book + "/held.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    // (The engine opens a few connections to a host at a time: the rest of
+    // the page's fetches wait in the engine for one of them.)
+    ASSERT_TRUE(spinUntil([&] { return evaluate("heads >= 6 ? 'yes' : undefined") == "yes"; }, 20s));
+
+    auto otherRecorder = std::make_shared<Recorder>();
+    auto other = web::WebView::create({0, 0, 320, 240});
+    other->setDelegate(otherRecorder);
+    other->load(fileUrl(book + "/small.html"));
+    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }, 30s));
+    EXPECT_EQ(otherRecorder->events.back(), "finish");
+    std::optional<std::string> small;
+    other->evaluate("window.small + ' ' + document.getElementById('box').naturalWidth",
+                    [&](std::optional<std::string> text) { small = text.value_or("nothing"); });
+    ASSERT_TRUE(spinUntil([&] { return small.has_value(); }));
+    EXPECT_EQ(small, "here 37");
+    // The first page's files are all still there, unread.
+    EXPECT_EQ(evaluate("kept.length >= 6 && kept.every(r => r.ok && !r.bodyUsed)"), "true");
+}
+
+// Whatever another view's page does (a web object waiting on a server that
+// accepts its connection and never answers, a page whose own events never
+// stop: moves in its history, frames added and removed, pictures that ask
+// for the next, pages that load again and again), a second view's pictures,
+// asked for after its load, all come. The main loop's clock stands still
+// meanwhile: nothing may wait for it.
+TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
+    Listener silent;   // (its connections wait, accepted by the system, never answered)
+    ASSERT_GT(silent.port(), 0);
+    std::string padding(20000, 'x');
+    for (int i = 0; i < 10; ++i)
+        write(book + "/p" + std::to_string(i) + ".svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(10 + i) + "' height='7'><!-- " +
+                  padding + " --></svg>");
+    write(book + "/pictures.html",
+          "<html><body><script>window.addEventListener('load', function () { var n = 0;"
+          "  for (var i = 0; i < 10; ++i) { var img = new Image(); img.onload = function () {"
+          "    if (++n == 10) window.pictures = n; }; img.src = 'p' + i + '.svg' + location.search;"
+          "    document.body.appendChild(img); } });</script></body></html>");
+    write(book + "/frame.html", "<html><body>frame</body></html>");
+    write(book + "/busy.html",
+          "<html><body><script>var n = 0;"
+          "setInterval(function () { ++n; history.pushState({n: n}, '', '?step' + n); location.hash = 'h' + n; }, 100);"
+          "setInterval(function () { var f = document.querySelector('iframe');"
+          "  if (f) f.remove(); else { f = document.createElement('iframe'); f.src = 'frame.html?' + n;"
+          "  document.body.appendChild(f); } }, 150);</script></body></html>");
+    write(book + "/chain.html",
+          "<html><body><script>var n = 0; function next() { var img = new Image(); img.onload = next;"
+          "  img.src = 'p0.svg?chain' + (++n); document.body.appendChild(img);"
+          "  if (document.images.length > 20) document.images[0].remove(); } next();</script></body></html>");
+    write(book + "/reload.html", "<html><body><script>setTimeout(function () { location.reload(); }, 100);"
+                                 "</script></body></html>");
+    write(book + "/ping.html", "<html><body><script>setTimeout(function () { location.href = 'pong.html'; }, 100);"
+                               "</script></body></html>");
+    write(book + "/pong.html", "<html><body><script>setTimeout(function () { location.href = 'ping.html'; }, 100);"
+                               "</script></body></html>");
+    struct Row {
+        const char* name;
+        std::string address;
+    };
+    const std::vector<Row> rows = {
+        {"a server that never answers", "http://127.0.0.1:" + std::to_string(silent.port()) + "/slow"},
+        {"history moves and frames", fileUrl(book + "/busy.html")},
+        {"pictures asking for the next", fileUrl(book + "/chain.html")},
+        {"a page loading again", fileUrl(book + "/reload.html")},
+        {"two pages sending each other on", fileUrl(book + "/ping.html")},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto busyRecorder = std::make_shared<Recorder>();
+        auto busy = web::WebView::create({0, 0, 320, 240});
+        busy->setDelegate(busyRecorder);
+        busy->load(row.address);
+        // Its page is under way (the web object's for good).
+        ASSERT_TRUE(spinUntil([&] { return !busyRecorder->events.empty(); }));
+        spinFor(500ms);
+        ASSERT_TRUE(busy->isLoading() || busyRecorder->events.back() == "finish");
+        loadAndWait(fileUrl(book + "/pictures.html") + "?" + std::to_string(++round));
+        ASSERT_EQ(recorder->events.back(), "finish");
+        EXPECT_EQ(evaluateUntilAnswered("window.pictures"), "10");
     }
+}
+
+// A sound of a local page (as a film) plays from where the page sends it:
+// the engine asks for the bytes from there on, and is answered with them,
+// without the bytes before.
+TEST_F(WebEngineTest, ASoundOfALocalPagePlaysFromWhereItIsSent) {
+    // Twenty minutes of silence, 16-bit mono at 44.1 kHz (about 106 MB, in
+    // holes on disk).
+    const std::uint32_t samples = 44100u * 60u * 20u, bytes = samples * 2u;
+    auto le = [](std::uint32_t value, int size) {
+        std::string out;
+        for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 255));
+        return out;
+    };
+    const std::string header = "RIFF" + le(36 + bytes, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                               le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(bytes, 4);
+    write(book + "/sound.wav", header);
+    std::filesystem::resize_file(book + "/sound.wav", header.size() + bytes);
+    write(book + "/index.html",
+          "<html><body><audio id='a' preload='metadata' src='sound.wav'></audio><script>"
+          "const a = document.getElementById('a');"
+          "a.addEventListener('loadedmetadata', () => { a.currentTime = a.duration - 5; }, {once: true});"
+          "a.addEventListener('seeked', () => { window.done = Math.round(a.duration - a.currentTime) + ' of '"
+          "  + Math.round(a.duration); });</script></body></html>");
+    const std::uint64_t furthestBefore = web::LocalServer::shared().served().furthestRange;
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluateUntilAnswered("window.done"), "5 of 1200");
+    // The bytes asked for began near the end.
+    EXPECT_GT(web::LocalServer::shared().served().furthestRange, std::max<std::uint64_t>(furthestBefore, bytes / 2));
 }
 
 // What a publication serves is kept for the life of its view: a page of the

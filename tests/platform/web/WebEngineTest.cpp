@@ -581,8 +581,11 @@ TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWaitUnread) {
 // accepts its connection and never answers, a page whose own events never
 // stop: moves in its history, frames added and removed, pictures that ask
 // for the next, pages that load again and again), a second view's pictures,
-// asked for after its load, all come. The main loop's clock stands still
-// meanwhile: nothing may wait for it.
+// asked for once the page finds a file the test writes a while after its
+// load, all come. The page shows blue once it has them all, which the test
+// sees in its pictures, sending the page nothing: the second view has been
+// quiet for a while on the main loop's clock, which then stands still. A
+// view waits for nothing another does, however long it is quiet itself.
 TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
     Listener silent;   // (its connections wait, accepted by the system, never answered)
     ASSERT_GT(silent.port(), 0);
@@ -592,10 +595,14 @@ TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
               "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(10 + i) + "' height='7'><!-- " +
                   padding + " --></svg>");
     write(book + "/pictures.html",
-          "<html><body><script>window.addEventListener('load', function () { var n = 0;"
+          "<html><body style='margin: 0; background: rgb(200, 0, 0)'><script>"
+          "function pictures() { var n = 0;"
           "  for (var i = 0; i < 10; ++i) { var img = new Image(); img.onload = function () {"
-          "    if (++n == 10) window.pictures = n; }; img.src = 'p' + i + '.svg' + location.search;"
-          "    document.body.appendChild(img); } });</script></body></html>");
+          "    if (++n == 10) document.body.style.background = 'rgb(0, 0, 200)'; };"
+          "    img.src = 'p' + i + '.svg' + location.search; document.body.appendChild(img); } }"
+          "function look() { fetch('go.txt' + location.search).then(function (r) { if (!r.ok) throw 0; })"
+          "  .then(pictures, function () { setTimeout(look, 100); }); }"
+          "window.addEventListener('load', look);</script></body></html>");
     write(book + "/frame.html", "<html><body>frame</body></html>");
     write(book + "/busy.html",
           "<html><body><script>var n = 0;"
@@ -627,6 +634,7 @@ TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
     int round = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::filesystem::remove(book + "/go.txt");
         auto busyRecorder = std::make_shared<Recorder>();
         auto busy = web::WebView::create({0, 0, 320, 240});
         busy->setDelegate(busyRecorder);
@@ -637,7 +645,14 @@ TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
         ASSERT_TRUE(busy->isLoading() || busyRecorder->events.back() == "finish");
         loadAndWait(fileUrl(book + "/pictures.html") + "?" + std::to_string(++round));
         ASSERT_EQ(recorder->events.back(), "finish");
-        EXPECT_EQ(evaluateUntilAnswered("window.pictures"), "10");
+        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }, 10s));
+        // Its own events come and go; the clock moves on past them.
+        spinFor(1000ms);
+        base::RunLoop::main().advance(0.6);
+        spinFor(500ms);
+        base::RunLoop::main().advance(0.6);
+        write(book + "/go.txt", "go");
+        EXPECT_TRUE(spinUntil([&] { return showsAtMiddle(kBlue); }, 30s));
     }
 }
 

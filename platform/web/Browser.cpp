@@ -827,12 +827,9 @@ void Browser::Impl::endSession(const std::string& session, const std::string& re
             continue;
         }
         if (it->second.counted) pending.fetch_sub(1);
-        if (it->second.file) --filesUnanswered;
         ended.push_back(std::move(it->second.reply));
         it = replies.erase(it);
     }
-    if (ended.empty()) return;
-    offerFileRoom();
     // (An answer may lose the browser, or send on: the replies were taken
     // out first, and each is answered once.)
     for (Reply& reply : ended)

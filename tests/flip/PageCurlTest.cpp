@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -410,6 +411,49 @@ TEST(PageCurl, AGoToByProgramCurlsToANewPageControllerInTheDirectionOfTheIndex) 
         // The page left is not ended by the turner.
         EXPECT_TRUE(running(old));
         EXPECT_FALSE(h.turner->isScrollCurl);
+    }
+}
+
+// The turn is on until its own curl has ended: neither the end of an
+// earlier curl nor a curl refused meanwhile ends it, so a key pressed in it
+// waits for it and then turns once.
+TEST(PageCurl, ATurnLastsUntilItsOwnCurlHasEnded) {
+    struct Case {
+        const char* name;
+        std::function<void(CurlHarness&)> turn;
+        int index;   // the page index the turn goes to
+    };
+    const Case cases[] = {
+        {"a go-to without animation taken in a key's curl, past that curl's end",
+         [](CurlHarness& h) {
+             h.turner->pressPageKey(KXPageTurner::PageKey::Next);
+             h.run(0.1);
+             ASSERT_TRUE(h.turner->gotoPage(3, false));
+             h.run(ui::PageViewController::kTurnDuration - 0.05);
+         },
+         3},
+        {"a second curl gesture refused while the first one ends",
+         [](CurlHarness& h) {
+             ASSERT_TRUE(h.startCurl(Direction::Forward));
+             h.turner->curlPageViewController->finishInteractive(true);
+             EXPECT_FALSE(h.startCurl(Direction::Forward));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurlHarness h;
+        h.open();
+        c.turn(h);
+        EXPECT_TRUE(h.turner->isTurning());
+        h.turner->pressPageKey(KXPageTurner::PageKey::Next);
+        EXPECT_TRUE(h.turner->waitingPageKey());
+        EXPECT_EQ(h.turner->currentPageIndex, c.index);
+        h.run(2);
+        EXPECT_EQ(h.turner->currentPageIndex, c.index + 1);
+        EXPECT_EQ(idOf(h.current()), "p" + std::to_string(c.index + 1));
+        EXPECT_EQ(h.shownByCurl(), "p" + std::to_string(c.index + 1));
+        EXPECT_FALSE(h.turner->isTurning());
     }
 }
 

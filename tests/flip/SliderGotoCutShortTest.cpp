@@ -9,12 +9,14 @@
 #include "flip/KXSliderPageController.h"
 #include "page/KXPageController.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ TEST(SliderGotoCutShort, ADragBeginningBeforeAGoTosFirstFrameEndsItOnThePageShow
     struct Case {
         const char* name;
         std::string from;      // the page shown before the go-to
-        bool key;              // a Left key; else a go-to by id
+        std::optional<Key> key;  // a page key; else a go-to by id
         std::string target;    // the go-to's page (by id)
         float dx;              // the drag: points and velocity
         float velocity;
@@ -55,19 +57,26 @@ TEST(SliderGotoCutShort, ADragBeginningBeforeAGoTosFirstFrameEndsItOnThePageShow
     };
     const Case cases[] = {
         // The go-to ends on a1, the page shown; the fling goes on to a2.
-        {"Left, then a quick drag toward the next page", "a1", true, "", -300, -6000, "a2", {"a1", "a2"}},
+        {"Left, then a quick drag toward the next page", "a1", Key::Previous, "", -300, -6000, "a2", {"a1", "a2"}},
         // Taken back: the pages stay on a1, which the panel is told.
-        {"Left, then a short slow drag", "a1", true, "", -40, 0, "a1", {"a0", "a1"}},
-        {"a go-to two pages on, then a short drag", "a1", false, "a3", -40, 0, "a1", {"a0", "a1"}},
+        {"Left, then a short slow drag", "a1", Key::Previous, "", -40, 0, "a1", {"a0", "a1"}},
+        {"a go-to two pages on, then a short drag", "a1", std::nullopt, "a3", -40, 0, "a1", {"a0", "a1"}},
         // A sub-page of another page: its page is not reached, nor the
         // sub-page after it.
-        {"a go-to to another page's sub-page", "a2", false, "a3-2", -40, 0, "a2", {"a0", "a2"}},
+        {"a go-to to another page's sub-page", "a2", std::nullopt, "a3-2", -40, 0, "a2", {"a0", "a2"}},
         // The section has been left: the go-to ends on its own page.
-        {"a go-to into another section", "a1", false, "b2", -40, 0, "b2", {"a1", "b2"}},
+        {"a go-to into another section", "a1", std::nullopt, "b2", -40, 0, "b2", {"a1", "b2"}},
+        // A step back takes the page shown off the history; the page it
+        // stays on is shown again, so it ends the history again.
+        {"Back, then a short slow drag", "a2", Key::Back, "", -40, 0, "a2", {"a0", "a2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SliderHarness h;
+        std::vector<std::string> refused;
+        base::setEventLogSink([&refused](const std::string& line) {
+            if (line.find("refused") != std::string::npos) refused.push_back(line);
+        });
         h.open();
         ASSERT_TRUE(h.turner->gotoPageWithPageID(c.from, false));
         rest(h);
@@ -75,7 +84,7 @@ TEST(SliderGotoCutShort, ADragBeginningBeforeAGoTosFirstFrameEndsItOnThePageShow
         NotificationLog posts({KXSliderFlipController::kPageChangeRefreshTag});
 
         if (c.key)
-            h.turner->pressPageKey(Key::Previous);
+            h.turner->pressPageKey(*c.key);
         else
             ASSERT_TRUE(h.turner->gotoPageWithPageID(c.target, true));
         ASSERT_TRUE(h.turner->isTurning());
@@ -85,6 +94,12 @@ TEST(SliderGotoCutShort, ADragBeginningBeforeAGoTosFirstFrameEndsItOnThePageShow
 
         EXPECT_EQ(h.currentMainId(), c.landsOn);
         EXPECT_EQ(h.shownId(), c.landsOn);
+        // The page shown runs on (a go-to cut short back onto its own page
+        // does not end it), and the landing asked for nothing more.
+        const auto loaded = SliderHarness::loadedPages(h.current());
+        EXPECT_NE(std::find(loaded.begin(), loaded.end(), c.landsOn), loaded.end());
+        EXPECT_TRUE(h.current()->page1Controller->isBeginView);
+        EXPECT_TRUE(refused.empty()) << refused.front();
         EXPECT_FALSE(h.turner->isTurning());
         EXPECT_FALSE(h.turner->isBusy);
         EXPECT_FALSE(h.turner->isGotoPage);
@@ -104,6 +119,7 @@ TEST(SliderGotoCutShort, ADragBeginningBeforeAGoTosFirstFrameEndsItOnThePageShow
         EXPECT_EQ(h.panel->refreshes.back().index, index + 1);
         h.swipe(300, 1000);
         EXPECT_EQ(h.turner->currentPageIndex, index);
+        base::setEventLogSink({});
     }
 }
 

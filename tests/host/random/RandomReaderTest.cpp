@@ -11,8 +11,10 @@
 // Every turner and panel of the sample is tried (the default book: slider
 // and basic panel; hard_flip; corner_flip; slider_panel; magazine), starting
 // on the first page of each section and on the exercises page, with a few
-// seeds each. The scripts of faults found so far run as fixed rows with the
-// same tail. A failing row prints its whole script: kept in
+// seeds each, once the launch is over. Further rows start their input at
+// once, while the launch screen shows, and right after the reader closed
+// the book and it reopened (its launch screen showing again). The scripts
+// of faults found so far run as fixed rows with the same tail. A failing row prints its whole script: kept in
 // tests/host/sessions with its golden log, it becomes a host session.
 //
 // BOOKLOOM_RANDOM_READER_SEEDS=N runs N seeds a row instead of the default
@@ -52,12 +54,18 @@ const char* const kVariants[] = {"", "hard_flip", "corner_flip", "slider_panel",
 // The first page of each section, and the exercises page.
 const char* const kStartPages[] = {"page1", "night1", "gallery1", "media", "page8"};
 
+// When the input starts: once the launch is over and the start page
+// shows; at once, on the launch screen; or right after the book was closed
+// and reopened.
+enum class Start { AfterLaunch, InLaunch, AfterReopen };
+
 struct Row {
     std::string name;
     std::string variant;   // "" for the sample book itself
     std::string page;      // the page the host starts on
     std::uint32_t seed = 0;
     std::string body;      // a fixed row's script; "" for a random one
+    Start start = Start::AfterLaunch;
 };
 
 // GoogleTest names a row by its name, not by its bytes.
@@ -156,7 +164,9 @@ std::string randomBody(std::uint32_t seed, int actions, int gaps) {
 std::string randomBody(const Row& row) {
     constexpr int kAllGaps = int(std::size(kGaps));
     if (row.page == kMediaPage) return randomBody(row.seed, kMediaActions, kAllGaps - 3);
-    return randomBody(row.seed, kActions, kAllGaps);
+    // Each way of starting draws its own scripts from the same seeds.
+    const std::uint32_t salt = row.start == Start::InLaunch ? 1000 : row.start == Start::AfterReopen ? 2000 : 0;
+    return randomBody(row.seed + salt, kActions, kAllGaps);
 }
 
 // The fixed tail and the checks after it.
@@ -173,12 +183,23 @@ std::string tail() {
     return s.str();
 }
 
+// Closes the book with its panel's own button (the basic panel's exit at
+// the top, the slider panel's back-to-shelf in its shown bar); the host
+// opens it again at once. The magazine panel shows no such button.
+std::string closeBook(const std::string& variant) {
+    if (variant == "slider_panel") return "tap 120 300\nwait 1\ntap 930 38\n";
+    return "tap 512 5\n";
+}
+
 std::string script(const Row& row) {
     std::ostringstream s;
     s << "# random reader " << row.name << ": book " << (row.variant.empty() ? "book" : "book-" + row.variant)
       << ", --page " << row.page << ", --on-close reopen\n";
-    // The start page, once the launch is over.
-    s << "wait 4\ncheck " << row.page << "\n";
+    if (row.start != Start::InLaunch) {
+        // The start page, once the launch is over.
+        s << "wait 4\ncheck " << row.page << "\n";
+    }
+    if (row.start == Start::AfterReopen) s << "# closed and reopened: the input follows at once\n" << closeBook(row.variant);
     s << (row.body.empty() ? randomBody(row) : row.body);
     s << tail();
     return s.str();
@@ -212,6 +233,21 @@ std::vector<Row> fixedRows() {
         {"slideshow_pinch", "", "gallery3", 0, "pinch 280 270 0.5 0.3\nwait 1\ndrag 280 270 130 270 1.5\nwait 1\n"},
         // Esc during a photo's lift.
         {"photo_escape_during_lift", "", "gallery1", 0, "tap 512 330\nwait 0.1\nkey escape\nwait 2\n"},
+        // Home on the launch screen, early and as the launch ends, then
+        // Right once the first page shows, on each turner; and Home right
+        // after a reopen.
+        {"home_in_launch", "", "page1", 0, "wait 1\nkey home\nwait 3\nkey right\nwait 2\nkey right\nwait 2\n",
+         Start::InLaunch},
+        {"home_late_in_launch", "", "page1", 0, "wait 1.9\nkey home\nwait 3\nkey right\nwait 2\n", Start::InLaunch},
+        {"home_in_launch_slider_panel", "slider_panel", "page1", 0,
+         "wait 1\nkey home\nwait 3\nkey right\nwait 2\nkey right\nwait 2\n", Start::InLaunch},
+        {"home_in_launch_hard_flip", "hard_flip", "page1", 0, "wait 1\nkey home\nwait 3\nkey right\nwait 2\n",
+         Start::InLaunch},
+        {"home_in_launch_corner_flip", "corner_flip", "page1", 0, "wait 1\nkey home\nwait 3\nkey right\nwait 2\n",
+         Start::InLaunch},
+        {"home_after_reopen", "", "page1", 0, "key home\nwait 3\nkey right\nwait 2\n", Start::AfterReopen},
+        {"home_after_reopen_slider_panel", "slider_panel", "page1", 0, "key home\nwait 3\nkey right\nwait 2\n",
+         Start::AfterReopen},
     };
 }
 
@@ -230,6 +266,25 @@ std::vector<Row> randomRows() {
                 row.name = std::string(*variant ? variant : "book") + "_" + page + "_seed" + std::to_string(seed);
                 rows.push_back(row);
             }
+    // Input from the first moment on the launch screen, and right after a
+    // reopen (where the panel has a button that closes the book), on the
+    // start pages in turn; the media page's real-time rows are left out.
+    const char* const starts[] = {"page1", "night1", "gallery1", "page8"};
+    for (const Start start : {Start::InLaunch, Start::AfterReopen})
+        for (const char* variant : kVariants) {
+            if (start == Start::AfterReopen && std::string(variant) == "magazine") continue;
+            for (int k = 0; k < seeds; ++k) {
+                const std::uint32_t seed = std::uint32_t(first + k);
+                Row row;
+                row.variant = variant;
+                row.page = starts[(seed - 1) % std::size(starts)];
+                row.seed = seed;
+                row.start = start;
+                row.name = std::string(start == Start::InLaunch ? "launch_" : "reopen_") + (*variant ? variant : "book") +
+                           "_" + row.page + "_seed" + std::to_string(seed);
+                rows.push_back(row);
+            }
+        }
     return rows;
 }
 

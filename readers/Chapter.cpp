@@ -97,37 +97,63 @@ namespace {
 // gives (a width and a height) or else its own laid-out size. Any other
 // chapter reflows, whatever its viewport says.
 //
-// Chinese, Japanese and Korean text is shown in the reader's own CJK faces
-// (Chapter::kCjkSerifFamilies and kCjkSansFamilies, in the order the
-// document's language asks for) wherever
-// the book's own fonts lack its characters: each element's font list is
-// kept and the reader's faces follow it, instead of whatever face the
-// system would fall back to. These faces have vertical metrics, so a
+// Chinese, Japanese and Korean characters that the book's own faces lack
+// fall back, through the browser's font configuration, to the CJK face of
+// the element's language: the serif one, as the browser's standard family
+// is serif. The book's font lists are left as they are (its faces for
+// Latin text stay), and nothing is set on every element. Only a list whose
+// first generic family is sans-serif asks for the reader's sans-serif face
+// (Chapter::kCjkSansFamilies, in the region the document's language asks
+// for): it goes at the end of that list where the book declares it, in its
+// style rules and style attributes. These faces have vertical metrics, so a
 // glyph written vertically paints inside its box; a face without them
 // paints CJK glyphs well below their boxes, past a page's end. Vertically
 // the body also leaves room at the end of every line (half its text size)
 // for ink that a book's own face still paints past its box.
-constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout, cjkFamilies) {
+constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout, cjkSans) {
   var root = document.documentElement;
   var body = document.body || root;
-  if (/[\u2e80-\u9fff\uac00-\ud7af\uf900-\ufaff\ufe30-\ufe4f\uff00-\uffef]/.test(body.textContent || "")) {
+  var firstGeneric = function (list) {
+    var names = list.split(",");
+    for (var n = 0; n < names.length; n++) {
+      var name = names[n].trim().toLowerCase();
+      if (/^(serif|sans-serif|monospace|cursive|fantasy|math|emoji|fangsong|system-ui|ui-[a-z-]+)$/.test(name)) {
+        return name;
+      }
+    }
+    return "";
+  };
+  var sansLists = [];
+  var collect = function (style) {
+    if (style && style.fontFamily && firstGeneric(style.fontFamily) == "sans-serif") { sansLists.push(style); }
+  };
+  var visit = function (rules, depth) {
+    for (var r = 0; rules && r < rules.length && depth < 16; r++) {
+      var rule = rules[r];
+      if (rule instanceof CSSStyleRule) { collect(rule.style); }
+      if (rule instanceof CSSImportRule) {
+        try { visit(rule.styleSheet && rule.styleSheet.cssRules, depth + 1); } catch (e) {}
+      } else if (rule.cssRules && !(rule instanceof CSSFontFaceRule)) {
+        visit(rule.cssRules, depth + 1);
+      }
+    }
+  };
+  for (var s = 0; s < document.styleSheets.length; s++) {
+    try { visit(document.styleSheets[s].cssRules, 0); } catch (e) {}
+  }
+  var styled = document.querySelectorAll("[style]");
+  for (var k = 0; k < styled.length; k++) { collect(styled[k].style); }
+  if (sansLists.length && /[\u2e80-\u9fff\uac00-\ud7af\uf900-\ufaff\ufe30-\ufe4f\uff00-\uffef]/.test(body.textContent || "")) {
     var lang = (root.getAttribute("lang") || root.getAttributeNS("http://www.w3.org/XML/1998/namespace", "lang") ||
-                body.getAttribute("lang") || "").toLowerCase();
-    var region = /^ko/.test(lang) ? "KR" : /^zh-(hk|mo)/.test(lang) ? "HK" :
-                 /^zh-(tw|hant)|^zh-.*hant/.test(lang) ? "TC" : /^zh/.test(lang) ? "SC" : "JP";
-    var serifFirst = cjkFamilies.serif.map(function (f) { return '"' + f + " " + region + '"'; })
-                       .concat(cjkFamilies.sans.map(function (f) { return '"' + f + " " + region + '"'; }));
-    var sansFirst = serifFirst.slice(cjkFamilies.serif.length).concat(serifFirst.slice(0, cjkFamilies.serif.length));
-    // Every family list is read first and written next, so that the
-    // document's style is worked out once, not once for each element.
-    var elements = [root].concat(Array.prototype.slice.call(body.getElementsByTagName("*")));
-    if (body != root) elements.push(body);
-    var lists = elements.map(function (e) { return getComputedStyle(e).fontFamily; });
-    for (var k = 0; k < elements.length; k++) {
-      if (!lists[k] || lists[k].indexOf(serifFirst[0]) >= 0) { continue; }
-      var sans = /(^|,)\s*sans-serif\s*(,|$)/.test(lists[k]);
-      elements[k].style.setProperty("font-family", lists[k] + ", " + (sans ? sansFirst : serifFirst).join(", "),
-                                    "important");
+                body.getAttribute("lang") || body.getAttributeNS("http://www.w3.org/XML/1998/namespace", "lang") ||
+                "").toLowerCase();
+    var region = /^ko/.test(lang) ? "KR" : /^zh-(hk|mo)|^zh-hant-(hk|mo)/.test(lang) ? "HK" :
+                 /^zh-(tw|hant)/.test(lang) ? "TC" : /^zh/.test(lang) ? "SC" : "JP";
+    var faces = cjkSans.map(function (f) { return '"' + f + " " + region + '"'; }).join(", ");
+    for (var l = 0; l < sansLists.length; l++) {
+      var list = sansLists[l].fontFamily;
+      if (list.indexOf(cjkSans[0]) >= 0) { continue; }
+      sansLists[l].setProperty("font-family", list + ", " + faces, sansLists[l].getPropertyPriority("font-family"));
     }
   }
   var page = null;
@@ -192,12 +218,11 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
 } // namespace
 
 std::string Chapter::pageLayoutScript(double width, double height, bool fixedLayout) {
-    std::string serif, sans;
-    for (const char* family : kCjkSerifFamilies) serif += std::string(serif.empty() ? "" : ", ") + "\"" + family + "\"";
+    std::string sans;
     for (const char* family : kCjkSansFamilies) sans += std::string(sans.empty() ? "" : ", ") + "\"" + family + "\"";
     char call[96];
     std::snprintf(call, sizeof call, "(%f, %f, %s, ", width, height, fixedLayout ? "true" : "false");
-    return std::string(kPageLayoutScript) + call + "{serif: [" + serif + "], sans: [" + sans + "]})";
+    return std::string(kPageLayoutScript) + call + "[" + sans + "])";
 }
 
 double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }
@@ -225,6 +250,9 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
         webView_ = web::WebView::create(window);
     }
     webView_->setHidden(true);
+    // The chapter's handlers for being left never run: the next chapter
+    // loaded into a shared view does not wait behind one that spins.
+    webView_->setSilencesLeaving(true);
     if (!contentRoot_.empty()) webView_->setFileRoot(contentRoot_);
     webView_->setTextZoom(textZoomFor(fontPercentSize));
     webView_->setDelegate(weakSelf<Chapter>());

@@ -99,18 +99,21 @@ public:
     // one page of its viewport's width and height (or, without both, its
     // laid-out size), scaled to fit the window, and the script answers
     // kFixedPage. Any other chapter's viewport is ignored.
-    // The script also gives the text of Chinese, Japanese and Korean
-    // characters the reader's own CJK faces after the book's own fonts, and
-    // leaves room at the end of a vertical line for ink past a glyph's box.
+    // The script also adds the reader's sans-serif CJK face at the end of
+    // the book's font lists whose first generic family is sans-serif (the
+    // other lists get the serif face of the text's language from the
+    // browser's font configuration), and leaves room at the end of a
+    // vertical line for ink past a glyph's box.
     // It is run with the view's evaluateIsolated, out of the reach of the
     // document's scripts (which could otherwise change the boxes and
     // extents it reads), by the chapter, the page and the search alike.
     static std::string pageLayoutScript(double width, double height, bool fixedLayout = false);
-    // The reader's CJK faces, by family name without the region ("JP",
-    // "KR", "SC", "TC" or "HK", from the document's language; "JP" without
-    // one): families with vertical metrics, so that vertical text paints
-    // inside its boxes. The setup installs them (Debian's fonts-noto-cjk).
-    static constexpr const char* kCjkSerifFamilies[] = {"Noto Serif CJK"};
+    // The reader's sans-serif CJK faces, by family name without the region
+    // ("JP", "KR", "SC", "TC" or "HK", from the document's language; "JP"
+    // without one): families with vertical metrics, so that vertical text
+    // paints inside its boxes. The setup installs them (Debian's
+    // fonts-noto-cjk, which also holds the serif faces the browser's font
+    // configuration prefers).
     static constexpr const char* kCjkSansFamilies[] = {"Noto Sans CJK"};
     static constexpr const char* kVerticalAxis = "vertical";
     static constexpr const char* kFixedPage = "fixed";

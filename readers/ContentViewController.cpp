@@ -37,6 +37,8 @@ void ContentViewController::loadView() {
     curWebView_ = web::WebView::create(webViewFrame());
     curWebView_->setBackgroundColor(gfx::Color::clear());
     curWebView_->setUserInteractionEnabled(false);
+    // A chapter left for another holds no later load with its handlers.
+    curWebView_->setSilencesLeaving(true);
     curWebView_->setDelegate(weakSelf<ContentViewController>());
     view()->addSubview(curWebView_);
 }

@@ -93,6 +93,7 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         if (!searchWebView) {
             searchWebView = web::WebView::create(chapter->windowSize());
             searchWebView->setHidden(true);
+            searchWebView->setSilencesLeaving(true);
         } else if (searchWebView->frame() != chapter->windowSize()) {
             searchWebView->setFrame(chapter->windowSize());
         }

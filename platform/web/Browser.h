@@ -76,6 +76,20 @@ public:
     // executable; any other program for itself.
     static std::string executableFor(const std::string& program);
 
+    // The font configuration the browser reads (its fontconfig file, in its
+    // profile folder; the system's own configuration with these rules on
+    // top). Chinese, Japanese and Korean text that a document's own faces
+    // cannot show is set in the Noto CJK face of the element's language
+    // (Japanese, Korean, Simplified Chinese, Traditional Chinese of Taiwan
+    // or of Hong Kong and Macau), faces with vertical metrics, so that text
+    // written vertically paints inside its boxes. The face is the serif one
+    // (the browser's standard family is serif) unless the element's family
+    // list names sans-serif or monospace; in a document of another language
+    // or of none, the Japanese serif face comes before the other faces that
+    // hold those characters. Latin text keeps the faces the document names.
+    static std::string fontConfiguration();
+    static constexpr const char* kFontConfigurationName = "fonts.conf";
+
     // Profile folders are "bookloom-web-<pid>-<start>-XXXXXX" in the
     // temporary folder: the owner's process id and start time (clock ticks
     // after boot, 0 when unknown) and six random letters or digits.

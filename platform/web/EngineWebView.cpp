@@ -81,6 +81,7 @@ public:
     void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
     void setTextZoom(double zoom) override;
+    void setSilencesLeaving(bool silence) override;
 
     void setHidden(bool hidden) override;
     void boundsSizeDidChange(gfx::Size oldSize) override;
@@ -132,6 +133,9 @@ private:
     }
     void touch(const char* type, const ui::TouchSet& touches, bool down);
     void startScreencast();
+    // Has the script that keeps a document from hearing that it is left run
+    // at the start of every document of the page (see silencesLeaving).
+    void silenceLeavingDocuments();
     bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
     // Pictures shown from now on are taken as they come.
     void forgetScroll() {
@@ -151,6 +155,13 @@ private:
     std::string targetId_;
     std::string sessionId_;
     std::string contextId_;
+    // The page's script that silences left documents: its identifier, and
+    // whether it is being added.
+    std::string leavingScript_;
+    bool addingLeavingScript_ = false;
+    // Navigations that wait until the page has that script: one sent before
+    // the engine has taken it may start its document without it.
+    std::vector<std::function<void()>> afterLeavingScript_;
     bool sessionLocal_ = true;   // the page's context is one for local documents
     bool wantLocal_ = true;      // the kind of context the next load needs
     bool attaching_ = false;
@@ -312,6 +323,10 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
     command("Emulation.setDeviceMetricsOverride", metrics());
     command("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
+    leavingScript_.clear();
+    addingLeavingScript_ = false;
+    afterLeavingScript_.clear();
+    if (silencesLeaving()) silenceLeavingDocuments();
     if (!isHidden()) startScreencast();
     auto work = std::move(queued_);
     queued_.clear();
@@ -413,6 +428,12 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
             // The page could not be made: the browser went meanwhile, or
             // does not run.
             if (self->loading_) self->loadAgain();
+            return;
+        }
+        if (self->addingLeavingScript_) {
+            self->afterLeavingScript_.push_back([weak, address, generation] {
+                if (auto again = weak.lock(); again && generation == again->generation_) again->navigate(address, generation);
+            });
             return;
         }
         self->command("Page.navigate", {{"url", address}},
@@ -657,6 +678,47 @@ void EngineWebView::setTextZoom(double zoom) {
     if (!std::isfinite(zoom) || zoom <= 0) return;
     WebView::setTextZoom(std::clamp(zoom, 0.25, 5.0));
     if (!sessionId_.empty() && !loading_) command("Runtime.evaluate", {{"expression", textZoomScript(textZoom())}});
+}
+
+void EngineWebView::setSilencesLeaving(bool silence) {
+    WebView::setSilencesLeaving(silence);
+    if (sessionId_.empty()) return;   // (the page made next has it)
+    if (silence) {
+        silenceLeavingDocuments();
+    } else if (!leavingScript_.empty() && !addingLeavingScript_) {
+        command("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", leavingScript_}});
+        leavingScript_.clear();
+    }
+}
+
+// The script runs in a world of its own as the document starts, before any
+// script of the document's, so its capturing listeners are the first the
+// window and the document have: stopping the event there keeps every
+// listener of the document's (capturing or not, added later) from hearing
+// it. The document's scripts cannot reach or remove them.
+void EngineWebView::silenceLeavingDocuments() {
+    if (!leavingScript_.empty() || addingLeavingScript_) return;
+    addingLeavingScript_ = true;
+    static constexpr const char* kScript =
+        "(function () { var stop = function (event) { event.stopImmediatePropagation(); };"
+        " ['beforeunload', 'unload', 'pagehide'].forEach(function (name) { window.addEventListener(name, stop, true); });"
+        " document.addEventListener('visibilitychange', stop, true); })();";
+    auto weak = weakSelf<EngineWebView>();
+    const std::string session = sessionId_;
+    command("Page.addScriptToEvaluateOnNewDocument", {{"source", kScript}, {"worldName", "bookloom-leaving"}},
+            [weak, session](const std::optional<Json>& result, const std::string& error) {
+                auto self = weak.lock();
+                if (!self || self->sessionId_ != session) return;
+                self->addingLeavingScript_ = false;
+                self->leavingScript_ = result ? result->value("identifier", std::string()) : std::string();
+                if (self->leavingScript_.empty())
+                    TRACE("web view: left documents are not silenced (%s)", error.c_str());
+                // Turned off meanwhile.
+                if (!self->silencesLeaving()) self->setSilencesLeaving(false);
+                auto waiting = std::move(self->afterLeavingScript_);
+                self->afterLeavingScript_.clear();
+                for (auto& work : waiting) work();
+            });
 }
 
 // The pictures of what the page shows: a view that is hidden itself (an

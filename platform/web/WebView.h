@@ -109,6 +109,16 @@ public:
     double textZoom() const { return textZoom_; }
     virtual void setTextZoom(double zoom) { textZoom_ = zoom; }
 
+    // While set, a document this view loads from then on hears nothing when
+    // it is left (for another load, or with the view): a script of the
+    // view's own, run before any of the document's, stops its window's
+    // beforeunload, unload and pagehide and its visibilitychange ahead of
+    // every handler of the document's. A view that shows untrusted documents
+    // one after another sets it, so that a handler that spins (or never
+    // returns) cannot hold the view's next load behind it.
+    bool silencesLeaving() const { return silencesLeaving_; }
+    virtual void setSilencesLeaving(bool silence) { silencesLeaving_ = silence; }
+
     // A web page takes its own taps: the page around it gets none of them.
     bool claimsTouches() const override { return true; }
 
@@ -125,6 +135,7 @@ private:
     std::string url_;
     std::string fileRoot_;
     double textZoom_ = 1;
+    bool silencesLeaving_ = false;
 };
 
 } // namespace web

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -732,6 +733,85 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
     }
 }
 
+// Chinese, Japanese and Korean text is set in the CJK face of its language
+// that the first generic family of the book's list asks for: serif (a
+// Mincho-first list too) or sans-serif. Each page is the picture of the same
+// text named in that face outright, and no other of the table's faces. A
+// sans-serif list names the reader's face of the document's region last; a
+// serif one is left as the book wrote it (the browser's font configuration
+// picks the face). The book's elements are given no style of the reader's.
+TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
+    const std::string text = "直骨次海角令户才為着裏僞說";
+    auto chapter = [&](const std::string& lang, const std::string& family) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"" +
+               (lang.empty() ? std::string() : " xml:lang=\"" + lang + "\" lang=\"" + lang + "\"") +
+               "><head><title>字</title><style>body { font-family: " + family +
+               "; font-size: 40px; }</style></head><body><p>" + text + "</p><p><span>" + text +
+               "</span></p></body></html>";
+    };
+    const char* const faces[] = {"Noto Serif CJK JP", "Noto Sans CJK JP",  "Noto Serif CJK KR", "Noto Sans CJK KR",
+                                 "Noto Serif CJK SC", "Noto Sans CJK SC",  "Noto Serif CJK TC", "Noto Sans CJK TC",
+                                 "Noto Serif CJK HK", "Noto Sans CJK HK"};
+    struct Case { const char* lang; const char* family; const char* face; const char* named; };
+    const Case cases[] = {
+        {"ja", "serif", "Noto Serif CJK JP", "none"},
+        {"ja", "'HiraMinProN-W3', \"@ＭＳ 明朝\", serif, sans-serif", "Noto Serif CJK JP", "none"},
+        {"ja", "\"Hiragino Kaku Gothic\", sans-serif, serif", "Noto Sans CJK JP", "Noto Sans CJK JP"},
+        {"ko", "serif", "Noto Serif CJK KR", "none"},
+        {"ko", "sans-serif", "Noto Sans CJK KR", "Noto Sans CJK KR"},
+        {"zh-Hans", "serif", "Noto Serif CJK SC", "none"},
+        {"zh-Hans", "sans-serif", "Noto Sans CJK SC", "Noto Sans CJK SC"},
+        {"zh-TW", "serif", "Noto Serif CJK TC", "none"},
+        {"zh-TW", "sans-serif", "Noto Sans CJK TC", "Noto Sans CJK TC"},
+        {"zh-HK", "serif", "Noto Serif CJK HK", "none"},
+        {"zh-HK", "sans-serif", "Noto Sans CJK HK", "Noto Sans CJK HK"},
+        {"", "serif", "Noto Serif CJK JP", "none"},
+        {"", "sans-serif", "Noto Sans CJK JP", "Noto Sans CJK JP"},
+    };
+    std::vector<std::string> documents;
+    for (const char* face : faces) documents.push_back(chapter("", std::string("\"") + face + "\""));
+    for (const Case& c : cases) documents.push_back(chapter(c.lang, c.family));
+    auto book = openBook(documents);
+    auto pictureOf = [&](int index, int* styled, std::string* named) {
+        auto page = showPage(book, index, 0);
+        if (styled) *styled = evaluateInt(*page->curWebView(), "document.querySelectorAll('[style]').length");
+        if (named)
+            *named = evaluate(*page->curWebView(), "(getComputedStyle(document.querySelector('span')).fontFamily"
+                                                   ".match(/Noto (Sans|Serif) CJK [A-Z]{2}/) || ['none'])[0]")
+                         .value_or("?");
+        return snapshot(*page->curWebView());
+    };
+    auto differing = [](const gfx::Image& a, const gfx::Image& b) {
+        int count = 0;
+        for (int py = 0; py < std::min(a.pixelSize().height, b.pixelSize().height); ++py)
+            for (int px = 0; px < std::min(a.pixelSize().width, b.pixelSize().width); ++px)
+                if (a.pixelAt(px, py) != b.pixelAt(px, py)) ++count;
+        return count;
+    };
+    std::map<std::string, gfx::ImagePtr> named;
+    for (int i = 0; i < static_cast<int>(std::size(faces)); ++i) {
+        named[faces[i]] = pictureOf(i, nullptr, nullptr);
+        ASSERT_TRUE(named[faces[i]]) << faces[i];
+    }
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string("lang \"") + c.lang + "\", " + c.family);
+        int styled = -1;
+        std::string first;
+        auto picture = pictureOf(static_cast<int>(std::size(faces)) + i, &styled, &first);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(styled, 0) << "elements given a style of the reader's";
+        EXPECT_EQ(first, c.named) << "the reader's face the list names";
+        for (const char* face : faces) {
+            const int differs = differing(*picture, *named[face]);
+            if (std::string(face) == c.face)
+                EXPECT_EQ(differs, 0) << "set in " << face;
+            else
+                EXPECT_GT(differs, 100) << "not set in " << face;
+        }
+    }
+}
+
 // A chapter whose script never yields is given up at the time limit and
 // counts one page; the book's other chapters count as they do in the same
 // book without it, and the last chapter's pages show its own text.
@@ -790,6 +870,41 @@ TEST_F(EpubEngineScreenTest, AChapterWhoseScriptNeverYieldsLeavesTheOtherChapter
     auto picture = snapshot(*last->curWebView());
     ASSERT_TRUE(picture);
     EXPECT_GT(darkPixels(*picture), 20);
+}
+
+// A chapter whose handlers for being left never return holds no chapter
+// counted after it in the same off-screen view, whichever way it listens:
+// the next chapter counts as it does alone. (No clock moves meanwhile, so a
+// load that waited behind such a handler would never end.)
+TEST_F(EpubEngineTest, AChapterThatSpinsWhenLeftHoldsNoLaterChapter) {
+    const char* const handlers[] = {
+        "window.onbeforeunload = function () { for (;;) {} };",
+        "window.addEventListener('beforeunload', function () { for (;;) {} }, true);",
+        "window.addEventListener('unload', function () { for (;;) {} });",
+        "window.addEventListener('pagehide', function () { for (;;) {} }, true);",
+        "document.addEventListener('visibilitychange', function () { for (;;) {} });",
+    };
+    std::vector<std::string> documents{documentWith(paragraphs(30), false)};
+    for (const char* handler : handlers)
+        documents.push_back(documentWith(paragraphs(12) + "<script>" + handler + "</script>", false));
+    auto book = openBook(documents);
+    const gfx::Rect window(0, 0, 400, 300);
+    const int alone = paginate(*book, 0, window, 100);
+    ASSERT_GT(alone, 2);
+    auto shared = web::WebView::create(window);
+    for (std::size_t h = 1; h < documents.size(); ++h) {
+        SCOPED_TRACE(handlers[h - 1]);
+        for (std::size_t index : {h, std::size_t{0}}) {
+            const auto& chapter = book->spineArray()[index];
+            auto done = std::make_shared<ChapterDone>();
+            chapter->setDelegate(done);
+            chapter->setContentRoot(book->unpackFolder());
+            chapter->loadChapterWithWindowSize(window, 100, shared);
+            ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }, 30s)) << "chapter " << index;
+        }
+        EXPECT_EQ(book->spineArray()[0]->pageCount(), alone);
+        EXPECT_FALSE(book->spineArray()[0]->hitLoadTimeLimit());
+    }
 }
 
 // Swiping through a long chapter, the pages made from the layouts of pages

@@ -292,13 +292,14 @@ void Chapter::runScripts(unsigned generation) {
     if (generation != generation_ || !webView_) return;
     // The scripts go out together and run in order; the layout script's
     // answer tells the paging axis, and the last one's the scroll width.
-    // The layout and the measure run in the view's own script world, where
-    // nothing the document's scripts redefine (its extent, its boxes) is
-    // seen: the count is what the engine laid out.
+    // All of them, the reader's style rules too, run in the view's own
+    // script world, where nothing the document's scripts redefine (its
+    // extent, its boxes, the style sheets' insertRule and addRule) is seen:
+    // the count is what the engine laid out with the reader's rules.
     vertical_ = false;
     fixedPage_ = false;
     const std::size_t layout = scripts_.size() - 2;
-    for (std::size_t i = 0; i < layout; ++i) webView_->evaluate(scripts_[i], [](std::optional<std::string>) {});
+    for (std::size_t i = 0; i < layout; ++i) webView_->evaluateIsolated(scripts_[i], [](std::optional<std::string>) {});
     webView_->evaluateIsolated(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;

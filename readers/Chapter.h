@@ -81,7 +81,9 @@ public:
                                    base::Strong<web::WebView> offscreen = nullptr);
 
     // The style scripts a chapter, a page and the search run on a loaded
-    // chapter document, in order, for a window and a text size: the first
+    // chapter document, in order, for a window and a text size, in the
+    // view's own script world (evaluateIsolated), where the document's
+    // scripts cannot redefine what they call: the first
     // adds the reader's own style element (id kReaderStyleId), which always
     // applies, and the rest put the column, justify and text-size rules in
     // it; addCSSRule then adds further rules there.

@@ -1,5 +1,6 @@
 #include "readers/ContentViewController.h"
 
+#include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -9,11 +10,34 @@
 #include "readers/EpubHighlighter.h"
 #include "readers/SearchResult.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr const char* kDirectionScript = "getComputedStyle(document.documentElement).direction";
+
+// The turn, defined in the view's own script world: it scrolls the page to
+// an offset and answers where the page is then ("x,y", whole pixels). From
+// the first turn on, the page stays where the reader scrolled it: a scroll
+// of the viewport made by anyone else (the document's own scripts) is undone
+// before it is drawn, and the document's scroll listeners never hear of a
+// viewport scroll.
+constexpr const char* kPageScrollScript = R"JS( function pageScroll(xOffset, yOffset) {
+  var at = window.readerPageAt;
+  if (!at) {
+    at = window.readerPageAt = {x: 0, y: 0};
+    window.addEventListener("scroll", function (event) {
+      if (event.target !== document) { return; }
+      event.stopImmediatePropagation();
+      if (window.scrollX != at.x || window.scrollY != at.y) { window.scroll(at.x, at.y); }
+    }, true);
+  }
+  window.scroll(xOffset, yOffset || 0);
+  at.x = window.scrollX;
+  at.y = window.scrollY;
+  return Math.round(at.x) + "," + Math.round(at.y);
+} )JS";
 
 bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
 
@@ -174,16 +198,41 @@ void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::We
     settle(false);
 }
 
-void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
-    if (&view != curWebView_.get() || chapterIndex_ < 0) return;
-    const gfx::Rect frame = view.frame();
+std::vector<std::string> ContentViewController::layoutScripts() const {
+    const gfx::Rect frame = curWebView_->frame();
     std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
     scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
-    const std::size_t layout = scripts.size();
+    scripts.push_back(std::string("addCSSRule('::highlight(") + epub::kHitsHighlightName +
+                      ")', 'background-color: yellow;')");
     bool fixed = false;
-    if (loadedEpub_ && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
+    if (loadedEpub_ && chapterIndex_ >= 0 && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
         fixed = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
     scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed));
+    return scripts;
+}
+
+void ContentViewController::restyle(int pageIndex) {
+    // The reader's rules again, in a style element of their own, and the
+    // layout; then the same page, not checked again.
+    std::vector<std::string> scripts = layoutScripts();
+    const std::size_t layout = scripts.size() - 1;
+    const unsigned generation = generation_;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        auto answered = [weak = weakSelf<ContentViewController>(), generation, pageIndex,
+                         isLayout = i == layout](std::optional<std::string> answer) {
+            auto self = weak.lock();
+            if (!self || generation != self->generation_ || !isLayout) return;
+            self->vertical_ = answer == Chapter::kVerticalAxis;
+            self->turnTo(pageIndex, true);
+        };
+        curWebView_->evaluateIsolated(scripts[i], std::move(answered));
+    }
+}
+
+void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
+    if (&view != curWebView_.get() || chapterIndex_ < 0) return;
+    std::vector<std::string> scripts = layoutScripts();
+    const std::size_t layout = scripts.size() - 1;
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
     // scrolled to in that direction. The direction is read where the
@@ -200,12 +249,12 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
 void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation) {
     // The scripts go out together and run in order, after the direction
     // query; the layout script tells the paging axis, and once the last
-    // script has answered, the page scrolls to its column. The style rules
-    // before the layout run in the document's own world (they share their
-    // helpers there); the layout and the marking of a search's hits run
-    // where the document's scripts cannot reach, as when the chapter is
-    // counted and searched, so that the page is laid out as it was counted
-    // and its hits are marked as they were found.
+    // script has answered, the page scrolls to its column. The style rules,
+    // the layout and the marking of a search's hits all run where the
+    // document's scripts cannot reach (as when the chapter is counted and
+    // searched), so that the page is laid out as it was counted, with the
+    // reader's rules whatever the document redefines, and its hits are
+    // marked as they were found.
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == layout,
                          isLast = i + 1 == scripts.size()](std::optional<std::string> answer) {
@@ -214,25 +263,44 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, std::si
             if (isLayout) self->vertical_ = answer == Chapter::kVerticalAxis;
             if (isLast) self->gotoPageInCurrentSpine(self->currentPageInSpineIndex_);
         };
-        if (i < layout) curWebView_->evaluate(scripts[i], std::move(answered));
-        else curWebView_->evaluateIsolated(scripts[i], std::move(answered));
+        curWebView_->evaluateIsolated(scripts[i], std::move(answered));
     }
 }
 
-void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
+void ContentViewController::gotoPageInCurrentSpine(int pageIndex) { turnTo(pageIndex, false); }
+
+void ContentViewController::turnTo(int pageIndex, bool restyled) {
     const gfx::Size bounds = curWebView_->bounds().size;
     char call[64];
+    double x = 0, y = 0;
     if (vertical_) {
         // Written vertically: the columns run downwards, one window high.
-        std::snprintf(call, sizeof call, "window.scroll(0,%f)", pageIndex * static_cast<double>(bounds.height));
+        y = pageIndex * static_cast<double>(bounds.height);
+        std::snprintf(call, sizeof call, "pageScroll(0,%f)", y);
     } else {
         const double along = pageIndex * static_cast<double>(bounds.width);
-        std::snprintf(call, sizeof call, "pageScroll(%f)", rightToLeft_ && along > 0 ? -along : along);
+        x = rightToLeft_ && along > 0 ? -along : along;
+        std::snprintf(call, sizeof call, "pageScroll(%f)", x);
     }
-    curWebView_->evaluate(" function pageScroll(xOffset){ window.scroll(xOffset,0); } ", [](std::optional<std::string>) {});
-    curWebView_->evaluate(
-        call, [weak = weakSelf<ContentViewController>(), generation = generation_](std::optional<std::string>) {
-            auto self = weak.lock();
-            if (self && generation == self->generation_) self->settle(true);
-        });
+    // The turn runs where the document's scripts cannot reach: what they
+    // define or redefine (scroll, scrollTo, a pageScroll of their own, a
+    // listener that scrolls back) does not keep the page from its column.
+    curWebView_->evaluateIsolated(kPageScrollScript, [](std::optional<std::string>) {});
+    curWebView_->evaluateIsolated(call, [weak = weakSelf<ContentViewController>(), generation = generation_, pageIndex,
+                                         restyled, x, y](std::optional<std::string> at) {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_) return;
+        // The page checks it shows the column asked for. One that does not
+        // (the document lost the reader's rules, and with them its columns)
+        // is styled and laid out again, once, and turned again.
+        char asked[64];
+        std::snprintf(asked, sizeof asked, "%.0f,%.0f", std::round(x), std::round(y));
+        if (at && *at != asked && !restyled && self->chapterIndex_ >= 0) {
+            TRACE("page %d of chapter %d shows %s, not %s: laid out again", pageIndex, self->chapterIndex_,
+                  at->c_str(), asked);
+            self->restyle(pageIndex);
+            return;
+        }
+        self->settle(true);
+    });
 }

@@ -78,6 +78,13 @@ private:
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
     void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
+    // The style rules and the layout script of the page's chapter, in order
+    // (the layout last).
+    std::vector<std::string> layoutScripts() const;
+    // Scrolls to the page and checks the page shows it; restyled: the page
+    // was styled and laid out again already for this turn.
+    void turnTo(int pageIndex, bool restyled);
+    void restyle(int pageIndex);
 
     base::Strong<web::WebView> curWebView_;
     int currentPageInSpineIndex_ = 0;

@@ -25,7 +25,7 @@ namespace {
 // either their number or, for the search, all of them as a JSON list of
 // [top, position, context] (context as written in the document, never
 // cutting a letter written as two UTF-16 units in half).
-constexpr const char* kScript = R"JS((function (query, listAll) {
+constexpr const char* kScript = R"JS((function (query, listAll, hitsName) {
   window.results = "";
   function fold(text) {
     var out = "", from = [];
@@ -89,6 +89,17 @@ constexpr const char* kScript = R"JS((function (query, listAll) {
     }
   }
   if (!marks.length) { return none; }
+  // A page's hits are painted by a highlight of their text as well: the
+  // text stays where the document's scripts move it, marks or not.
+  if (!listAll && window.CSS && CSS.highlights && window.Highlight && window.StaticRange) {
+    var painted = new Highlight();
+    for (var p = 0; p < marks.length; p++) {
+      var hitText = marks[p].firstChild;
+      painted.add(new StaticRange({startContainer: hitText, startOffset: 0, endContainer: hitText,
+                                   endOffset: hitText.length}));
+    }
+    CSS.highlights.set(hitsName, painted);
+  }
   var rootStyle = getComputedStyle(document.documentElement);
   var rtl = rootStyle.direction == "rtl";
   var vertical = /^(vertical|sideways)/.test(rootStyle.writingMode);
@@ -118,13 +129,13 @@ std::string highlightScript(const std::string& query) {
     // A query that is not valid UTF-8 is replaced, never passed raw.
     const std::string literal =
         nlohmann::json(query).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return std::string(kScript) + "(" + literal + ", false)";
+    return std::string(kScript) + "(" + literal + ", false, \"" + kHitsHighlightName + "\")";
 }
 
 std::string searchScript(const std::string& query) {
     const std::string literal =
         nlohmann::json(query).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return std::string(kScript) + "(" + literal + ", true)";
+    return std::string(kScript) + "(" + literal + ", true, \"" + kHitsHighlightName + "\")";
 }
 
 bool isEscapedText(const std::string& text) {

@@ -11,6 +11,12 @@
 
 namespace epub {
 
+// The name of the highlight that paints the marked hits too, through the
+// style rule "::highlight(<name>)": it holds the hits' text, not the
+// marks, so that a document's script that takes the marks out again (an
+// observer unwrapping new elements) leaves the hits painted.
+constexpr const char* kHitsHighlightName = "bookloom-hits";
+
 // The script that marks `query` (which enters the script JSON-escaped, so
 // no text of the reader's can break out of its string); it answers the
 // number of hits.

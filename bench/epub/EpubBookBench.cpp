@@ -300,7 +300,7 @@ public:
         if (state_->shown || !page_ || state_->asking) return state_->shown;
         state_->asking = true;
         const double x = page_->currentPageInSpineIndex() * static_cast<double>(page_->curWebView()->bounds().size.width);
-        page_->curWebView()->evaluate("typeof pageScroll == 'function' ? Math.abs(window.scrollX) : -1",
+        page_->curWebView()->evaluateIsolated("typeof pageScroll == 'function' ? Math.abs(window.scrollX) : -1",
                                       [state = state_, x](std::optional<std::string> answer) {
                                           state->asking = false;
                                           if (answer && std::atof(answer->c_str()) == x) state->shown = true;

@@ -136,7 +136,7 @@ void BM_FirstShownPage(benchmark::State& state) {
         bool shown = false;
         const bool answered = spinUntil([&] {
             bool replied = false;
-            page->curWebView()->evaluate("typeof pageScroll", [&](std::optional<std::string> answer) {
+            page->curWebView()->evaluateIsolated("typeof pageScroll", [&](std::optional<std::string> answer) {
                 shown = answer == "function";
                 replied = true;
             });

@@ -82,9 +82,9 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     EXPECT_EQ(scripts[5], "addCSSRule('body', '-webkit-text-size-adjust: 150%;')");
     EXPECT_EQ(scripts[6], Chapter::pageLayoutScript(768, 1004));
     EXPECT_EQ(scripts[7], "document.documentElement.scrollWidth");
-    // The layout and the measure run where the document's scripts cannot
-    // reach; the style rules in the document's own world.
-    EXPECT_EQ(view->isolatedScripts(), (std::vector<std::string>{scripts[6], scripts[7]}));
+    // The style rules, the layout and the measure all run where the
+    // document's scripts cannot reach.
+    EXPECT_EQ(view->isolatedScripts(), scripts);
     EXPECT_EQ(ch->pageCount(), 2);
 
     // Paginated again at another size: the last run's values hold.

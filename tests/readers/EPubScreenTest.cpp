@@ -137,21 +137,22 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     }
 
     // Page 3 of a chapter scrolls three web views to the right, after the
-    // style rules with the highlight rule, and after the layout, which runs
-    // where the document's scripts cannot reach, as the direction query does.
+    // style rules with the highlight rules and after the layout; all of
+    // them, the direction query and the turn run where the document's
+    // scripts cannot reach.
     auto page = base::make<ContentViewController>();
     page->setLoadedEpub(screen->getLoadedEpub());
     page->loadSpine(2, 3, nullptr);
     base::RunLoop::main().runUntilIdle();
     const auto& scripts = webViewOf(*page)->scripts();
-    ASSERT_GE(scripts.size(), 4u);
-    EXPECT_EQ(scripts[scripts.size() - 4], "addCSSRule('highlight', 'background-color: yellow;')");
-    const auto& isolated = webViewOf(*page)->isolatedScripts();
-    ASSERT_EQ(isolated.size(), 2u);
-    EXPECT_EQ(isolated[0], "getComputedStyle(document.documentElement).direction");
-    EXPECT_EQ(isolated[1], scripts[scripts.size() - 3]);
-    EXPECT_EQ(isolated[1].rfind("(function (width, height, fixedLayout", 0), 0u) << isolated[1].substr(0, 60);
-    EXPECT_EQ(scripts[scripts.size() - 2], " function pageScroll(xOffset){ window.scroll(xOffset,0); } ");
+    ASSERT_GE(scripts.size(), 6u);
+    EXPECT_EQ(scripts[scripts.size() - 5], "addCSSRule('highlight', 'background-color: yellow;')");
+    EXPECT_EQ(scripts[scripts.size() - 4], "addCSSRule('::highlight(bookloom-hits)', 'background-color: yellow;')");
+    EXPECT_EQ(webViewOf(*page)->isolatedScripts(), scripts);
+    EXPECT_EQ(scripts[0], "getComputedStyle(document.documentElement).direction");
+    const std::string& layout = scripts[scripts.size() - 3];
+    EXPECT_EQ(layout.rfind("(function (width, height, fixedLayout", 0), 0u) << layout.substr(0, 60);
+    EXPECT_EQ(scripts[scripts.size() - 2].rfind(" function pageScroll(xOffset, yOffset) {", 0), 0u);
     EXPECT_EQ(scripts.back(), "pageScroll(2184.000000)");
     EXPECT_EQ(webViewOf(*page)->fileRoot(), screen->getLoadedEpub()->unpackFolder());
     EXPECT_FALSE(webViewOf(*page)->userInteractionEnabled());

@@ -143,7 +143,7 @@ protected:
         // every styling script before it has run.
         // (A right-to-left document scrolls leftwards, to -x.)
         EXPECT_TRUE(spinUntil([&] {
-            auto at = evaluate(*content->curWebView(), "typeof pageScroll == 'function' ? window.scrollX : -1");
+            auto at = evaluate(*content->curWebView(), "typeof pageScroll == 'function' ? window.scrollX : -1", true);
             return at && std::abs(std::stod(*at)) == x;
         })) << "page " << page;
         return content;
@@ -351,7 +351,7 @@ TEST_F(EpubEngineTest, TheScreenCountsTheBookAndShowsItsFirstPage) {
     ASSERT_TRUE(page);
     web::WebView& view = *page->curWebView();
     ASSERT_TRUE(spinUntil([&] {
-        auto at = evaluate(view, "typeof pageScroll");
+        auto at = evaluate(view, "typeof pageScroll", true);
         return at == "function";
     }));
     EXPECT_EQ(evaluateInt(view, "window.scrollX"), 0);
@@ -1434,51 +1434,129 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
     EXPECT_NE(listed, byPosition);
 }
 
-// Chapters whose scripts redefine what the search and the page read (the
-// text search, the boxes of the marks, the computed direction) list the
-// same hits on the same pages as the plain chapter they copy, and their
-// pages scroll to their own columns.
+namespace {
+
+// Pixels of the marks' yellow in a picture of the page.
+int yellowPixels(const gfx::Image& picture) {
+    int yellow = 0;
+    for (int py = 0; py < picture.size().height; ++py)
+        for (int px = 0; px < picture.size().width; ++px) {
+            const std::uint32_t p = picture.pixelAt(px, py);
+            if ((p & 0xffu) < 0x40u && ((p >> 8) & 0xffu) > 0xc0u && ((p >> 16) & 0xffu) > 0xc0u) ++yellow;
+        }
+    return yellow;
+}
+
+} // namespace
+
+// Chapters whose scripts redefine what the search, the page and its turn
+// use (the text search, the boxes of the marks, the computed direction, the
+// scroll functions, a page scroll of their own that cannot be replaced, a
+// scroll listener that scrolls back, the style sheets' insertRule and
+// addRule), or undo what the page does (an observer that unwraps every new
+// element of the body, the marks too): each counts the plain chapter's
+// pages and lists its hits on the same pages with the same texts; each of
+// its pages shows its own column, looking as the plain chapter's page of
+// that number does; and a page made for its first hit shows the hits
+// marked.
 TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
-    const std::string hidesText = "<script>String.prototype.indexOf = function () { return -1; };</script>";
-    const std::string movesBoxes =
-        "<script>Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 1e9, right: 1e9, "
-        "bottom: 0, width: 0, height: 0, x: 1e9, y: 0}; };</script>";
-    const std::string turnsDirection =
-        "<script>var realStyle = window.getComputedStyle;"
-        "window.getComputedStyle = function (e) { var s = realStyle(e); return new Proxy(s, {get: function (t, k) {"
-        "return k == 'direction' ? 'rtl' : (typeof t[k] == 'function' ? t[k].bind(t) : t[k]); }}); };</script>";
-    const std::string text = chapterWithHits(50);
-    auto screen = openScreen({documentWith(text, false), documentWith(hidesText + text, false),
-                              documentWith(movesBoxes + text, false), documentWith(turnsDirection + text, false)},
-                             {}, "lies.epub");
+    struct Row { const char* name; std::string script; };
+    const Row rows[] = {
+        {"plain", ""},
+        {"hides its text", "String.prototype.indexOf = function () { return -1; };"},
+        {"moves its boxes",
+         "Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 1e9, right: 1e9, "
+         "bottom: 0, width: 0, height: 0, x: 1e9, y: 0}; };"},
+        {"turns its direction",
+         "var realStyle = window.getComputedStyle;"
+         "window.getComputedStyle = function (e) { var s = realStyle(e); return new Proxy(s, {get: function (t, k) {"
+         "return k == 'direction' ? 'rtl' : (typeof t[k] == 'function' ? t[k].bind(t) : t[k]); }}); };"},
+        {"redefines scroll", "window.scroll = function () {};"},
+        {"redefines scrollTo", "window.scrollTo = function () {}; window.scroll = function (x, y) { window.scrollTo(x, y); };"},
+        {"fixes its own pageScroll",
+         "Object.defineProperty(window, 'pageScroll', {writable: false, configurable: false, value: function (x) {"
+         "window.scrollTo(Math.max(0, document.documentElement.scrollWidth - window.innerWidth - x), 0); }});"},
+        {"scrolls back from a listener",
+         "window.addEventListener('scroll', function () { if (window.scrollX != 0) { window.scrollTo(0, 0); } });"},
+        {"redefines insertRule",
+         "delete CSSStyleSheet.prototype.addRule; CSSStyleSheet.prototype.insertRule = function () { return 0; };"},
+        {"redefines addRule", "CSSStyleSheet.prototype.addRule = function () { return -1; };"},
+        {"unwraps new elements",
+         "document.addEventListener('DOMContentLoaded', function () { new MutationObserver(function (records) {"
+         "records.forEach(function (r) { r.addedNodes.forEach(function (n) { if (n.nodeType == 1 ? n.parentNode : null) {"
+         "while (n.firstChild) { n.parentNode.insertBefore(n.firstChild, n); } n.parentNode.removeChild(n); } }); });"
+         "}).observe(document.body, {childList: true, subtree: true}); });"},
+    };
+    const std::string text = chapterWithHits(30);
+    std::vector<std::string> documents;
+    for (const Row& row : rows)
+        documents.push_back(documentWith((row.script.empty() ? "" : "<script>" + row.script + "</script>") + text, false));
+    auto screen = openScreen(documents, {}, "lies.epub");
     const auto& spine = screen->getLoadedEpub()->spineArray();
     const int pages = spine[0]->pageCount();
     ASSERT_GT(pages, 2);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << "chapter " << c;
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
 
     screen->getSearchBar()->setText("LANTERN");
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
     ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
     std::vector<std::vector<std::pair<int, std::string>>> byChapter(spine.size());
-    for (const auto& result : screen->getSearchResViewController()->getResults())
-        byChapter.at(static_cast<std::size_t>(result->chapterIndex()))
-            .push_back({result->pageIndex(), result->neighboringText()});
-    ASSERT_GT(byChapter[0].size(), 10u);
+    std::vector<std::shared_ptr<SearchResult>> firstHit(spine.size());
+    for (const auto& result : screen->getSearchResViewController()->getResults()) {
+        const auto c = static_cast<std::size_t>(result->chapterIndex());
+        byChapter.at(c).push_back({result->pageIndex(), result->neighboringText()});
+        if (!firstHit[c]) firstHit[c] = result;
+    }
+    ASSERT_GT(byChapter[0].size(), 6u);
     EXPECT_NE(byChapter[0].front().first, byChapter[0].back().first) << "hits on several pages";
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(byChapter[c], byChapter[0]) << "chapter " << c;
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(byChapter[c], byChapter[0]) << rows[c].name;
 
-    // The last chapter's pages, reached page by page, each scroll to their
-    // own column, left to right.
+    // Every page of the book, reached page by page: each is scrolled to its
+    // own column and stays there once drawn (a picture taken), and looks as
+    // the plain chapter's page of its number does.
+    std::vector<gfx::ImagePtr> plainPages;
     auto page = screen->getCurContentViewController();
     ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
-    for (int n = 1; n < 4 * pages; ++n) {
-        page = pageAfter(*screen, *page);
+    for (int n = 0; n < static_cast<int>(spine.size()) * pages; ++n) {
+        if (n > 0) page = pageAfter(*screen, *page);
         ASSERT_TRUE(page);
-        if (n < 3 * pages) continue;
+        const auto c = static_cast<std::size_t>(n / pages);
+        const int within = n % pages;
+        SCOPED_TRACE(std::string(rows[c].name) + ", page " + std::to_string(within + 1));
+        ASSERT_EQ(page->chapterIndex(), static_cast<int>(c));
         web::WebView& view = *page->curWebView();
-        EXPECT_EQ(evaluateInt(view, "Math.round(window.scrollX)"), (n - 3 * pages) * static_cast<int>(view.bounds().size.width))
-            << "page " << n - 3 * pages + 1 << " of the last chapter";
+        auto picture = snapshot(view);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(evaluate(view, "Math.round(window.scrollX)", true),
+                  std::to_string(within * static_cast<int>(view.bounds().size.width)));
+        if (c == 0) {
+            plainPages.push_back(picture);
+            continue;
+        }
+        const gfx::Image& plain = *plainPages.at(static_cast<std::size_t>(within));
+        int differing = picture->size() == plain.size() ? 0 : -1;
+        for (int py = 0; differing >= 0 && py < plain.size().height; py += 2)
+            for (int px = 0; px < plain.size().width; px += 2)
+                if (plain.pixelAt(px, py) != picture->pixelAt(px, py)) ++differing;
+        EXPECT_EQ(differing, 0) << "the page looks as the plain chapter's page " << within + 1;
     }
+
+    // A page made for each chapter's first hit shows the hits marked.
+    int plainYellow = 0;
+    for (std::size_t c = 0; c < spine.size(); ++c) {
+        SCOPED_TRACE(rows[c].name);
+        ASSERT_TRUE(firstHit[c]);
+        screen->loadSpine(static_cast<int>(c), firstHit[c]->pageIndex(), firstHit[c]);
+        ContentViewController* shown = screen->shownPage();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
+        auto picture = snapshot(*shown->curWebView());
+        ASSERT_TRUE(picture);
+        const int yellow = yellowPixels(*picture);
+        if (c == 0) plainYellow = yellow;
+        EXPECT_GT(yellow, plainYellow / 2) << yellow << " yellow pixels, the plain chapter's " << plainYellow;
+    }
+    EXPECT_GT(plainYellow, 200);
 }
 
 // Two hits a few letters apart in one run of text: each listed excerpt

@@ -233,6 +233,7 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
     fontPercentSize_ = fontPercentSize;
     const unsigned generation = ++generation_;
     hitLoadTimeLimit_ = false;
+    loaded_ = false;
     letGoOfWebView(true);
     if (spinePath_.empty()) {
         // No file: the answer still comes, on a later turn, as for a load
@@ -273,8 +274,22 @@ void Chapter::loadTimedOut(unsigned generation) {
     finish(generation);
 }
 
+void Chapter::webViewDidStartLoad(web::WebView& view) {
+    // A load of the chapter after it had loaded: the view loads it again by
+    // itself, its engine having lost the page while it was measured. What
+    // the lost page answers (none) does not count; the scripts run again
+    // once the chapter has loaded again, within a time limit of its own.
+    if (&view != webView_.get() || !loaded_) return;
+    loaded_ = false;
+    const unsigned generation = ++generation_;
+    base::RunLoop::main().cancel(this, kLoadLimitTag);
+    base::RunLoop::main().performAfter(kLoadTimeLimit, weakSelf<Chapter>(),
+                                       [this, generation] { loadTimedOut(generation); }, kLoadLimitTag);
+}
+
 void Chapter::webViewDidFinishLoad(web::WebView& view) {
     if (&view != webView_.get()) return;
+    loaded_ = true;
     const gfx::Rect frame = view.frame();
     scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
     scripts_.push_back(pageLayoutScript(frame.size.width, frame.size.height, fixedLayout_));

@@ -129,6 +129,7 @@ public:
     // further chapter.
     bool hitLoadTimeLimit() const { return hitLoadTimeLimit_; }
 
+    void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
     void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 
@@ -157,6 +158,8 @@ private:
     base::Strong<web::WebView> webView_;
     std::vector<std::string> scripts_;
     unsigned generation_ = 0;
+    // The view has loaded the chapter (its scripts have been sent).
+    bool loaded_ = false;
     // The document loaded last is written vertically: paged top to bottom.
     bool vertical_ = false;
     bool hitLoadTimeLimit_ = false;

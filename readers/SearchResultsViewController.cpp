@@ -100,6 +100,7 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         searchWebView->setFileRoot(chapter->contentRoot());
         searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
+        searchLoaded_ = false;
         searchWebView->load(base::Url::fileUrl(chapter->spinePath()).toString());
         base::RunLoop::main().cancel(this, kSearchLimitTag);
         base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
@@ -127,8 +128,23 @@ void SearchResultsViewController::endSearch() {
     if (auto screen = epubViewController.lock()) screen->setSearching(false);
 }
 
+void SearchResultsViewController::webViewDidStartLoad(web::WebView& view) {
+    // A load of the chapter after it had loaded: the view loads it again by
+    // itself, its engine having lost the page while it was searched. What
+    // the lost page answers (none) does not count; the chapter is searched
+    // again once it has loaded again, within a time limit of its own.
+    if (&view != searchWebView.get() || !searchLoaded_) return;
+    searchLoaded_ = false;
+    ++generation_;
+    base::RunLoop::main().cancel(this, kSearchLimitTag);
+    base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
+                                       [this, generation = generation_] { chapterTimedOut(generation); },
+                                       kSearchLimitTag);
+}
+
 void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != searchWebView.get()) return;
+    searchLoaded_ = true;
     auto screen = epubViewController.lock();
     auto book = screen ? screen->getLoadedEpub() : nullptr;
     if (!book || currentChapterIndex >= static_cast<int>(book->spineArray().size())) {

@@ -64,8 +64,12 @@ public:
                                                           const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
 
+    void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
     void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
+    // The off-screen view the chapter being searched is loaded in (none
+    // while no search runs).
+    base::Strong<web::WebView> getSearchWebView() const { return searchWebView; }
 
     void loadView() override;
 
@@ -85,6 +89,8 @@ private:
     int currentChapterIndex = 0;
     std::string currentQuery;
     base::Strong<web::WebView> searchWebView;
+    // The chapter being searched has loaded (its marking has been asked).
+    bool searchLoaded_ = false;
     unsigned generation_ = 0;
     // The layout script's answer for the chapter being searched: it is
     // written vertically, paged top to bottom, or it is one fixed page.

@@ -404,11 +404,20 @@ void EngineWebView::load(const std::string& url, bool again) {
         detachAll(false);
         layer()->setContents(nullptr);
     }
-    base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation, address, refused] {
-        if (generation != generation_ || !loading_) return;
+    if (again) {
+        // Its delegate hears at once that the document loads again, before
+        // what was asked of the page that went is answered (with none).
         started_ = true;
         tellStart();
         if (generation != generation_) return;
+    }
+    base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation, address, refused] {
+        if (generation != generation_ || !loading_) return;
+        if (!started_) {
+            started_ = true;
+            tellStart();
+            if (generation != generation_) return;
+        }
         if (refused != 0) {
             endLoad(generation, refused,
                     refused == kErrorNotFound ? "the file is missing or outside its folder"
@@ -830,9 +839,12 @@ void EngineWebView::requestPaused(const Json& params) {
 
 void EngineWebView::browserLost() {
     forgetScroll();
-    detachAll(true);
     layer()->setContents(nullptr);
+    // The document's new load starts first, so that its delegate knows the
+    // scripts held for the page that went, answered (with none) as the page
+    // is let go, as the lost page's.
     loadAgain();
+    detachAll(true);
 }
 
 // A document shown is loaded again as a new load: its delegate hears it

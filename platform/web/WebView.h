@@ -9,7 +9,8 @@
 //
 // When the engine loses the page of the document shown (its process was
 // killed, crashed or stopped answering), the view loads that document again
-// by itself, as a load of its own: the delegate hears it start and end as
+// by itself, as a load of its own: the delegate hears it start (at once,
+// before what was asked of the lost page is answered, with none) and end as
 // any load, and sets the document up again as after any load (its layout,
 // its place). A load under way when the page goes goes on in a new page.
 // Only once: a document whose page goes again before it has loaded is

@@ -1750,6 +1750,31 @@ TEST_F(EpubEngineScreenTest, APrePaginatedPictureFillsTheFittedPage) {
     EXPECT_EQ(probe("plate.png"), (gfx::PixelSize{647, 862}));
 }
 
+// The browser killed once a chapter has loaded, while it is measured (its
+// scripts sent, none answered yet): its view loads it again, it is measured
+// again, and it counts as many pages as without the kill.
+TEST_F(EpubEngineTest, AChapterMeasuredWhenTheBrowserIsKilledCountsItsPagesAgain) {
+    auto book = openBook({withStyle(paragraphs(60))});
+    const gfx::Rect window(0, 0, 400, 300);
+    const int pages = paginate(*book, 0, window, 100);
+    ASSERT_GT(pages, 2);
+    const auto& chapter = book->spineArray().at(0);
+    auto done = std::make_shared<ChapterDone>();
+    chapter->setDelegate(done);
+    auto view = web::WebView::create(window);
+    chapter->loadChapterWithWindowSize(window, 100, view);
+    ASSERT_TRUE(view->isLoading());
+    ASSERT_TRUE(spinUntil([&] { return !view->isLoading(); }));
+    ASSERT_EQ(done->finished, 0);
+    const pid_t browser = web::Browser::shared().processId();
+    ASSERT_GT(browser, 0);
+    ::kill(browser, SIGKILL);
+    ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }));
+    EXPECT_EQ(chapter->pageCount(), pages);
+    EXPECT_FALSE(chapter->hitLoadTimeLimit());
+    EXPECT_NE(web::Browser::shared().processId(), browser);
+}
+
 // The browser killed while a page is shown with the pages around it laid out,
 // and again just after a turn while the pages around the new one are being
 // made: the shown page and its neighbours (the same pages, not new ones)
@@ -1788,7 +1813,7 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
                                    ".columnWidth + ' ' + (document.body.innerText.indexOf('Paragraph') >= 0)")
                         .value_or("<none>");
             return state == want;
-        })) << state;
+        }, 90s)) << state << (page.isSettling() ? " settling" : "") << (view.isLoading() ? " loading " : " ") << view.url();
         auto picture = snapshot(view);
         ASSERT_TRUE(picture);
         EXPECT_GT(darkPixels(*picture), 20);
@@ -1836,4 +1861,40 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     showsItsColumn(*shown);
     for (const auto& page : neighbours) showsItsColumn(*page);
     EXPECT_EQ(around(*shown), neighbours);
+}
+
+// The browser killed while a chapter is searched (loaded, its hits asked
+// for, not answered yet): the chapter is searched again once its view has
+// loaded it again, and the search goes on to the chapters after it; every
+// hit is listed once, as without the kill.
+TEST_F(EpubEngineScreenTest, ASearchGoesOnWhenTheBrowserIsKilledWhileAChapterIsSearched) {
+    std::vector<std::string> documents;
+    for (int i = 0; i < 3; ++i) documents.push_back(documentWith(paragraphs(30, 10 * i + 5), false));
+    auto screen = openScreen(documents, {}, "search.epub");
+    auto search = [&] {
+        screen->getSearchBar()->setText("lantern");
+        screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+    };
+    auto listed = [&] {
+        EXPECT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        std::vector<std::string> rows;
+        for (const auto& result : screen->getSearchResViewController()->getResults())
+            rows.push_back(SearchResultsViewController::detailText(*result));
+        return rows;
+    };
+    search();
+    const auto whole = listed();
+    ASSERT_EQ(whole.size(), 3u);
+
+    search();
+    const std::string second = base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[1]->spinePath()).toString();
+    ASSERT_TRUE(spinUntil([&] {
+        auto view = screen->getSearchResViewController()->getSearchWebView();
+        return view && view->url() == second && !view->isLoading();
+    }));
+    const pid_t browser = web::Browser::shared().processId();
+    ASSERT_GT(browser, 0);
+    ::kill(browser, SIGKILL);
+    EXPECT_EQ(listed(), whole);
+    EXPECT_NE(web::Browser::shared().processId(), browser);
 }

@@ -206,7 +206,9 @@ TEST_F(LocalServerTest, OnlyGetAndHeadOfItsOwnHostsFilesInsideTheFolderAreAnswer
         EXPECT_EQ(answer.status, c.status);
         if (c.status != 200) {
             EXPECT_EQ(answer.headers.count("content-security-policy"), 0u);
-            if (c.status == 405) EXPECT_EQ(answer.header("allow"), "GET, HEAD");
+            if (c.status == 405) {
+                EXPECT_EQ(answer.header("allow"), "GET, HEAD");
+            }
             continue;
         }
         EXPECT_EQ(answer.body, c.body);
@@ -255,11 +257,9 @@ TEST_F(LocalServerTest, RangesAreAnsweredWithTheirBytes) {
             continue;
         }
         EXPECT_EQ(answer.body, bytes.substr(c.first, c.end - c.first));
-        if (c.status == 206)
-            EXPECT_EQ(answer.header("content-range"),
-                      "bytes " + std::to_string(c.first) + "-" + std::to_string(c.end - 1) + "/100");
-        else
-            EXPECT_EQ(answer.headers.count("content-range"), 0u);
+        const std::string span =
+            c.status == 206 ? "bytes " + std::to_string(c.first) + "-" + std::to_string(c.end - 1) + "/100" : "";
+        EXPECT_EQ(answer.header("content-range"), span);
     }
 }
 

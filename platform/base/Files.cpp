@@ -442,6 +442,8 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // The error of the step that failed, for the caller to read in errno.
+    int failure = 0;
     // Held until the rename is done: a later sweep sees the lock and leaves
     // this file alone while the write is alive.
     ::flock(fd, LOCK_EX | LOCK_NB);
@@ -452,30 +454,42 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            failure = errno;
             ok = false;
             break;
         }
         if (n == 0) {
+            failure = ENOSPC;
             ok = false;
             break;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    ok = ok && ::fchmod(fd, 0600) == 0;
-    ok = ok && ::fsync(fd) == 0;
+    auto step = [&](bool done) {
+        if (ok && !done) {
+            failure = errno ? errno : EIO;
+            ok = false;
+        }
+    };
+    if (ok) step(::fchmod(fd, 0600) == 0);
+    if (ok) step(::fsync(fd) == 0);
     if (ok) {
         std::function<bool(const std::string&)> hook;
         {
             std::lock_guard lock(roots().mutex);
             hook = roots().beforeRename;
         }
-        if (hook && !hook(path)) ok = false;
+        errno = 0;
+        if (hook) step(hook(path));
     }
-    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (ok) step(::rename(name.data(), path.c_str()) == 0);
     if (!ok) ::unlink(name.data());
     ::close(fd);
-    if (!ok) return false;
+    if (!ok) {
+        errno = failure;
+        return false;
+    }
     noteWritten(dir, lastComponent(path));
     fsyncPath(dir, O_RDONLY | O_DIRECTORY);
     return true;
@@ -509,7 +523,10 @@ bool Files::createDirectories(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
     fs::create_directories(path, ec);
-    return !ec && fs::is_directory(path, ec);
+    if (!ec && fs::is_directory(path, ec)) return true;
+    // Said in errno, as the other file operations do.
+    errno = ec ? ec.value() : ENOTDIR;
+    return false;
 }
 
 std::vector<std::string> Files::list(const std::string& dir) {

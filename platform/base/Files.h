@@ -53,7 +53,8 @@ public:
                                                std::size_t maxBytes = kDefaultMaxRead);
     static bool isValidUtf8(std::string_view text);
     // Temporary file in the same folder, fsync, rename over the target,
-    // fsync of the folder. False (and nothing changed) on any failure.
+    // fsync of the folder. False (and nothing changed) on any failure, with
+    // errno set to the error of the step that failed.
     // Temporaries of earlier writes to the same target that were cut short
     // (see removeStaleTemporaries) are removed first: the folder is read for
     // them at the first write into it in this process, later writes check
@@ -127,7 +128,8 @@ public:
 
     // Test seam: called by writeAtomic after the temporary file is written
     // and synced, before the rename; answering false stops the write there
-    // (as a crash would), the target untouched. Cleared by resetForTests.
+    // (as a crash would), the target untouched, with the errno the hook set
+    // (EIO when none). Cleared by resetForTests.
     static void setBeforeRenameHookForTests(std::function<bool(const std::string& path)> hook);
     // How many times a folder was read for leftover temporaries since the
     // last resetForTests (which also forgets which folders were read).

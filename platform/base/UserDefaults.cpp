@@ -232,6 +232,15 @@ struct UserDefaults::Impl {
     // that edits which cannot be saved before the process quits can be kept
     // as data (see keepPending).
     std::map<std::string, Value> editBase;
+    // Why the last save or keep of this process's changes failed (no path
+    // in it: the reports name the file themselves).
+    std::string failure;
+
+    bool hasPending() const { return !changed.empty() || !edits.empty(); }
+    bool fail(std::string why) {
+        failure = std::move(why);
+        return false;
+    }
 
     std::string folderPath() { return folder.empty() ? Files::config() : folder; }
     std::string path() { return Files::appendComponent(folderPath(), kFileName); }
@@ -348,6 +357,7 @@ public:
     StoreLock(const std::string& folder, std::int64_t waitMs) {
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
+            why_ = std::string("its folder cannot be locked: ") + std::strerror(errno);
             TRACE("user defaults: the folder %s cannot be locked (%s); not saved", folder.c_str(),
                   std::strerror(errno));
             return;
@@ -360,6 +370,7 @@ public:
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) {
+                why_ = std::string("its folder cannot be locked: ") + std::strerror(errno);
                 TRACE("user defaults: the folder %s cannot be locked (%s); not saved", folder.c_str(),
                       std::strerror(errno));
                 return;
@@ -367,6 +378,7 @@ public:
             if (lockConflictHook()) lockConflictHook()();
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
+                why_ = "another process held the store's lock for " + std::to_string(waitMs) + " ms";
                 TRACE("user defaults: another process has held the lock on %s for %lld ms; the changes wait "
                       "for the next save",
                       folder.c_str(), static_cast<long long>(waitMs));
@@ -383,10 +395,13 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
     bool held() const { return held_; }
+    // Why the lock was not taken ("" when it was).
+    const std::string& why() const { return why_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
+    std::string why_;
 };
 
 } // namespace
@@ -575,22 +590,25 @@ void UserDefaults::Impl::applyPending(Value& store, const Value& pending) {
 }
 
 bool UserDefaults::Impl::save(std::int64_t waitMs) {
+    failure.clear();
     std::string folderName = folderPath();
     if (!Files::isDirectory(folderName)) {
-        if (!Files::createDirectories(folderName)) return false;
+        if (!Files::createDirectories(folderName))
+            return fail(std::string("its folder cannot be made: ") + std::strerror(errno));
         ::chmod(folderName.c_str(), 0700);
     }
     std::string file = path();
     StoreLock folderLock(folderName, waitMs);
-    if (!folderLock.held()) return false;   // nothing written; the changes stay pending
+    if (!folderLock.held()) return fail(folderLock.why());   // nothing written; the changes stay pending
     // What the file holds now, which another process may have changed since
     // this one read it; this process's own changes go over it.
     Value merged;
     const Disk disk = readFile(file, merged);
     if (disk == Disk::Unreadable) {
+        const int readError = errno;
         TRACE("user defaults: %s cannot be read now (%s); not saved, the changes wait for the next save",
-              file.c_str(), std::strerror(errno));
-        return false;
+              file.c_str(), std::strerror(readError));
+        return fail(std::string("it cannot be read now: ") + std::strerror(readError));
     }
     // Changes other processes kept when they could not save before quitting
     // come next (they are older than this save), then this process's own.
@@ -606,7 +624,7 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
         Value withPending = merged;
         applyPending(withPending, *pending);
         const auto text = storeText(withPending);
-        if (!text) return false;
+        if (!text) return fail("the settings cannot be written as text");
         if (text->size() > bound) {
             setPendingAside(pendingPath, "that would make the store too large to read");
             continue;
@@ -633,12 +651,13 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
         }
     }
     const auto text = storeText(merged);
-    if (!text) return false;
+    if (!text) return fail("the settings cannot be written as text");
     if (text->size() > bound) {
         TRACE("user defaults: the store would take %zu bytes, more than a load reads (%zu); not saved, the "
               "changes wait for the next save",
               text->size(), bound);
-        return false;
+        return fail("it would take " + std::to_string(text->size()) + " bytes, more than a load reads (" +
+                    std::to_string(bound) + ")");
     }
     if (disk == Disk::Damaged) {
         // Keep the damaged file for inspection instead of overwriting it.
@@ -646,7 +665,7 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
         if (std::rename(file.c_str(), bad.c_str()) == 0)
             TRACE("user defaults: damaged file set aside as %s", bad.c_str());
     }
-    if (!Files::writeAtomic(file, *text)) return false;
+    if (!Files::writeAtomic(file, *text)) return fail(std::string("it cannot be written: ") + std::strerror(errno));
     // Now in the file: gone, so that no later save brings their values back.
     for (const std::string& pendingPath : mergedPending) {
         if (::unlink(pendingPath.c_str()) == 0)
@@ -686,16 +705,17 @@ bool UserDefaults::Impl::keepPending() {
     const std::string keptPath = Files::appendComponent(
         folderPath(), std::string(kPendingPrefix) + stamp + "-" + std::to_string(::getpid()));
     const auto text = storeText(pending);
-    if (!text) return false;
+    if (!text) return fail("the changes cannot be written as text");
     if (text->size() > gReadBound.load()) {
         TRACE("user defaults: the changes not saved take %zu bytes, more than a load reads; they are lost",
               text->size());
-        return false;
+        return fail("the changes take " + std::to_string(text->size()) + " bytes, more than a load reads");
     }
     if (!Files::writeAtomic(keptPath, *text)) {
+        const int writeError = errno;
         TRACE("user defaults: the changes not saved could not be kept either (%s); they are lost",
               keptPath.c_str());
-        return false;
+        return fail(std::string("they cannot be kept beside it: ") + std::strerror(writeError));
     }
     TRACE("user defaults: not saved before quitting; the changes are kept in %s for the next start",
           keptPath.c_str());
@@ -705,17 +725,71 @@ bool UserDefaults::Impl::keepPending() {
     return true;
 }
 
+namespace {
+
+std::mutex& saveFailureMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+UserDefaults::SaveFailureHandler& saveFailureHandler() {
+    static auto* h = new UserDefaults::SaveFailureHandler;
+    return *h;
+}
+
+// Says once, in the event log (the file named by its last component) and to
+// the handler (by its full path), that changes of this process were not
+// saved: `what` follows the file's name, `after` the reason.
+void reportSaveFailure(const std::string& file, const std::string& why, const std::string& after) {
+    logEvent("defaults", "not saved " + logFileName(file) + " (" + why + ")" + after);
+    UserDefaults::SaveFailureHandler handler;
+    {
+        std::lock_guard lock(saveFailureMutex());
+        handler = saveFailureHandler();
+    }
+    if (handler) handler("the settings were not saved to " + file + " (" + why + ")" + after);
+}
+
+} // namespace
+
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(impl_->mutex);
-    impl_->load();
-    return impl_->save(gLockWaitMs.load());
+    std::string file, why;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->load();
+        const bool pending = impl_->hasPending();
+        if (impl_->save(gLockWaitMs.load())) return true;
+        // A save with nothing of this process's to write loses nothing.
+        if (!pending) return false;
+        file = impl_->path();
+        why = impl_->failure;
+    }
+    reportSaveFailure(file, why, "; the changes wait for the next save");
+    return false;
 }
 
 bool UserDefaults::synchronizeBeforeQuit() {
-    std::lock_guard lock(impl_->mutex);
-    impl_->load();
-    if (impl_->save(gQuitLockWaitMs.load())) return true;
-    return impl_->keepPending();
+    std::string file, why, after;
+    bool kept = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->load();
+        const bool pending = impl_->hasPending();
+        if (impl_->save(gQuitLockWaitMs.load())) return true;
+        file = impl_->path();
+        why = impl_->failure;
+        kept = impl_->keepPending();
+        if (!pending) return kept;
+        after = kept ? "; the changes are kept beside it for the next start"
+                     : "; the changes are lost, " + impl_->failure;
+    }
+    reportSaveFailure(file, why, after);
+    return kept;
+}
+
+void UserDefaults::setSaveFailureHandler(SaveFailureHandler handler) {
+    std::lock_guard lock(saveFailureMutex());
+    saveFailureHandler() = std::move(handler);
 }
 
 Value UserDefaults::snapshot() {

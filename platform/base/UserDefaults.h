@@ -73,6 +73,16 @@ public:
     // them: made again on the value the file holds then, a list gets only
     // their additions and removals. True when the changes were saved or kept.
     bool synchronizeBeforeQuit();
+    // Each synchronize() that could not write this process's changes, and
+    // each synchronizeBeforeQuit() that could not save them, says so once:
+    // a "defaults" line in the event log (the file by its name) and one call
+    // of this handler with a sentence naming the file by its path, why, and
+    // what became of the changes (waiting for the next save, kept beside
+    // the store for the next start, or lost). A save that had none of this
+    // process's changes to write says nothing. Called on the saving thread,
+    // outside the store's lock; an empty function removes it.
+    using SaveFailureHandler = std::function<void(const std::string& message)>;
+    static void setSaveFailureHandler(SaveFailureHandler handler);
     // The whole store as a dict value, in insertion order.
     Value snapshot();
     std::string filePath();

@@ -1,3 +1,4 @@
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserDefaults.h"
@@ -12,11 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace base;
 
@@ -865,4 +868,91 @@ TEST(UserDefaults, KeptChangesTooLargeForTheStoreAreSetAsideAndTheStoreStays) {
     EXPECT_EQ(UserDefaults::openForTests(folder)->get("too-large"), Value(std::string(100, 't')));
     EXPECT_EQ(UserDefaults::openForTests(folder)->get("SStaticFontSize").asInt(), 18);
     EXPECT_FALSE(Files::exists(next->filePath() + ".bad"));
+}
+
+// The bound a save refuses and the one a load accepts are the same: a store
+// of exactly the bound is written, and read back whole at the next load (not
+// set aside as damaged); one byte more is not written.
+TEST(UserDefaults, AStoreOfExactlyTheReadBoundIsSavedAndReadBack) {
+    const std::string folder = freshFolder("exact-bound");
+    auto probe = UserDefaults::openForTests(folder);
+    probe->set("note", std::string(100, 'n'));
+    ASSERT_TRUE(probe->synchronize());
+    const std::size_t overhead = Files::readBytes(probe->filePath())->size() - 100;
+
+    const std::size_t limit = 4096;
+    ReadBound bound(limit);
+    auto d = UserDefaults::openForTests(folder);
+    const Value atBound(std::string(limit - overhead, 'n'));
+    d->set("note", atBound);
+    ASSERT_TRUE(d->synchronize());
+    ASSERT_EQ(Files::readBytes(d->filePath())->size(), limit);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("note"), atBound);
+    EXPECT_FALSE(Files::exists(d->filePath() + ".bad"));
+
+    d->set("note", std::string(limit - overhead + 1, 'n'));
+    EXPECT_FALSE(d->synchronize());
+    EXPECT_EQ(Files::readBytes(d->filePath())->size(), limit);
+    EXPECT_EQ(UserDefaults::openForTests(folder)->get("note"), atBound);
+}
+
+// A save that cannot write this process's changes (a full disk here) says
+// so once, in the event log by the file's name and to the handler by its
+// path, with why and what became of the changes; the file stays as it was.
+// A save with nothing of this process's to write says nothing.
+TEST(UserDefaults, EachSaveThatCannotWriteTheChangesSaysSoOnce) {
+    const std::string folder = freshFolder("not-saved");
+    {
+        auto setup = UserDefaults::openForTests(folder);
+        setup->set("SStaticFontSize", 18);
+        ASSERT_TRUE(setup->synchronize());
+    }
+    const std::string file = Files::appendComponent(folder, "defaults.json");
+    const auto before = Files::readBytes(file);
+    std::vector<std::string> log, said;
+    setEventLogSink([&log](const std::string& line) { log.push_back(line.substr(line.find(' ') + 1)); });
+    UserDefaults::setSaveFailureHandler([&said](const std::string& message) { said.push_back(message); });
+    // Which writes find the disk full: the store's, and the kept changes'.
+    bool storeFull = true, keptFull = true;
+    Files::setBeforeRenameHookForTests([&](const std::string& path) {
+        errno = ENOSPC;
+        return !(path == file ? storeFull : keptFull);
+    });
+    const std::string why = " (it cannot be written: " + std::string(std::strerror(ENOSPC)) + ")";
+
+    struct Case {
+        const char* what;
+        bool beforeQuit, storeFull, keptFull, setFirst;
+        bool answer;
+        std::string after;   // "" when nothing is said
+    };
+    const Case cases[] = {
+        {"a save", false, true, true, true, false, "; the changes wait for the next save"},
+        {"a save with nothing to write", false, true, true, false, false, ""},
+        {"the save before quitting, kept", true, true, false, true, true,
+         "; the changes are kept beside it for the next start"},
+        {"the save before quitting, lost", true, true, true, true, false,
+         "; the changes are lost, they cannot be kept beside it: " + std::string(std::strerror(ENOSPC))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = UserDefaults::openForTests(folder);
+        if (c.setFirst) d->set("IndesignCollectionArraybook", Value(Value::Array{"p3"}));
+        storeFull = c.storeFull;
+        keptFull = c.keptFull;
+        log.clear();
+        said.clear();
+        EXPECT_EQ(c.beforeQuit ? d->synchronizeBeforeQuit() : d->synchronize(), c.answer);
+        if (c.after.empty()) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            EXPECT_TRUE(log.empty()) << log.front();
+        } else {
+            EXPECT_EQ(said, (std::vector<std::string>{"the settings were not saved to " + file + why + c.after}));
+            EXPECT_EQ(log, (std::vector<std::string>{"defaults not saved defaults.json" + why + c.after}));
+        }
+        EXPECT_EQ(Files::readBytes(file), before);
+    }
+    Files::setBeforeRenameHookForTests(nullptr);
+    UserDefaults::setSaveFailureHandler({});
+    setEventLogSink({});
 }

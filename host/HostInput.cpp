@@ -64,23 +64,27 @@ base::Strong<ui::View> textFieldIn(const base::Strong<ui::View>& view) {
     return nullptr;
 }
 
-// The topmost shown popup with a text field: popups lie over a window's
-// top view or over the window itself, so two levels are looked through.
-std::pair<base::Strong<ui::ModalContentView>, base::Strong<ui::View>> topTextPopup() {
-    for (const auto& window : ui::Application::shared().windowsFrontToBack()) {
-        std::vector<base::Strong<ui::View>> levels{window};
-        for (const auto& top : window->subviews()) levels.push_back(top);
-        std::pair<base::Strong<ui::ModalContentView>, base::Strong<ui::View>> found;
-        for (const auto& holder : levels) {
-            if (holder->isHidden()) continue;
-            for (const auto& sub : holder->subviews()) {
-                auto modal = std::dynamic_pointer_cast<ui::ModalContentView>(sub);
-                if (!modal || !modal->isShown() || modal->isHidden()) continue;
-                if (auto field = textFieldIn(modal->contentView())) found = {modal, field};
-            }
-        }
-        if (found.first) return found;
-    }
+// The frontmost open popup with a text field in `view`'s tree, and that
+// field: subviews from the last to the first, each before the view that
+// holds it; hidden and transparent views, and what they hold, are passed
+// over (as Esc passes them).
+std::pair<base::Strong<ui::View>, base::Strong<ui::View>> textPopupIn(const base::Strong<ui::View>& view) {
+    if (!view || view->isHidden() || view->alpha() < 0.01f) return {};
+    const auto subs = view->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto found = textPopupIn(*it); found.first) return found;
+    if (!view->isOpenPopup()) return {};
+    // A shown popup's field: the content of a modal one, or its own.
+    base::Strong<ui::View> content = view;
+    if (auto modal = std::dynamic_pointer_cast<ui::ModalContentView>(view)) content = modal->contentView();
+    if (auto field = textFieldIn(content)) return {view, field};
+    return {};
+}
+
+// The frontmost open popup with a text field, frontmost window first.
+std::pair<base::Strong<ui::View>, base::Strong<ui::View>> topTextPopup() {
+    for (const auto& window : ui::Application::shared().windowsFrontToBack())
+        if (auto found = textPopupIn(window); found.first) return found;
     return {};
 }
 
@@ -107,7 +111,7 @@ bool readerKey(const bookLoom& book, std::string_view name) {
 
 base::Strong<ui::Responder> HostInput::popupTextField() { return topTextPopup().second; }
 
-base::Strong<ui::ModalContentView> HostInput::textPopup() { return topTextPopup().first; }
+base::Strong<ui::View> HostInput::textPopup() { return topTextPopup().first; }
 
 void HostInput::typeText(const std::string& text) {
     base::Strong<ui::Responder> responder = ui::Responder::firstResponder();
@@ -147,22 +151,25 @@ void HostInput::tilt(float dx, float dy) {
 
 bool HostInput::pressKey(std::string_view name) {
     base::logEvent("host", "key " + std::string(name));
-    // A popup with a text field has the keys: Esc closes it, and no key
-    // turns the page behind it.
-    if (base::Strong<ui::ModalContentView> popup = textPopup()) {
-        if (name == "escape") {
-            if (base::Strong<ui::Responder> responder = ui::Responder::firstResponder()) responder->resignFirstResponder();
-            popup->dismiss(true);
-        }
-        return true;
-    }
-    // Esc closes what lies on top (a popup, a navigation view, a full-screen
-    // view, a popover), frontmost window first; NO when nothing is open.
-    if (name == "escape") {
+    // Esc closes what lies on top (a popup, a list, a navigation view, a
+    // full-screen view, a popover), frontmost window first; NO when nothing
+    // is open.
+    auto escape = [] {
         for (const auto& window : ui::Application::shared().windowsFrontToBack())
             if (window && ui::View::escapeFrontmost(*window)) return true;
         return false;
+    };
+    // A popup with a text field has the keys: Esc closes it (the field lets
+    // the focus go first; a popup that cannot close itself is closed by what
+    // holds it), and no key turns the page behind it.
+    if (base::Strong<ui::View> popup = textPopup()) {
+        if (name == "escape") {
+            if (base::Strong<ui::Responder> responder = ui::Responder::firstResponder()) responder->resignFirstResponder();
+            if (!ui::View::escapeFrontmost(*popup)) escape();
+        }
+        return true;
     }
+    if (name == "escape") return escape();
     base::Strong<bookLoom> book = bookLoom::openedBook();
     base::Strong<KXPageTurner> turner =
         book && book->bookController ? book->bookController->getFlipController() : nullptr;

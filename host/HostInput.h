@@ -12,8 +12,8 @@
 #include <vector>
 
 namespace ui {
-class ModalContentView;
 class Responder;
+class View;
 } // namespace ui
 
 class HostInput : public render::PresenterInput {
@@ -49,12 +49,12 @@ public:
     // its own (YES, and nothing happens for a page key).
     static bool pressKey(std::string_view name);
 
-    // The text field of the popup open over the screen (the topmost one
-    // showing a view that takes typed text), or none. While there is one
-    // the window sends its typing there.
+    // The text field of the popup open over the screen (the frontmost open
+    // popup, or list a button opened, that shows a view taking typed text),
+    // or none. While there is one the window sends its typing there.
     static base::Strong<ui::Responder> popupTextField();
     // The open popup that holds popupTextField(), or none.
-    static base::Strong<ui::ModalContentView> textPopup();
+    static base::Strong<ui::View> textPopup();
 
     // Called after a rotation, when the upright screen may have turned.
     std::function<void()> onRotate;

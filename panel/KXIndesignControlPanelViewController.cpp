@@ -606,8 +606,10 @@ void KXIndesignControlPanelViewController::searchBtnClicked() {
             if (collectionButton->isSelected()) collectionBtnClicked();
         },
         [this] {
-            // A closed list keeps no typing focus: the keys turn pages again.
-            if (!searchButton->isSelected()) indesignSearchTableView->curSearchBar->resignFirstResponder();
+            // The field of an opened list takes the typing at once; a closed
+            // list keeps no typing focus, and the keys turn pages again.
+            if (searchButton->isSelected()) indesignSearchTableView->curSearchBar->becomeFirstResponder();
+            else indesignSearchTableView->curSearchBar->resignFirstResponder();
             if (indesignSearchTableView->allPageEntityArr.empty()) fillSearchPages();
         });
 }

@@ -63,6 +63,10 @@ public:
 
     // A size change through the plain view lays out the parts as setFrame.
     void boundsSizeDidChange(gfx::Size oldSize) override;
+    // The panel adds the popup to its view only while it is open (it fades
+    // out before it goes), so in a view it is an open popup: its search bar
+    // then has the keys.
+    bool isOpenPopup() const override { return superview() != nullptr; }
 
     // ---- parts and state ----
     base::Strong<ui::View> headerView;

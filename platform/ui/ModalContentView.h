@@ -45,6 +45,8 @@ public:
 
     // Esc dismisses a shown popup (animated).
     bool performEscape() override;
+    // Open from show until dismiss begins.
+    bool isOpenPopup() const override { return shown_; }
 
     void touchesBegan(const TouchSet& touches, const Event* event) override;
     void touchesEnded(const TouchSet& touches, const Event* event) override;

@@ -218,6 +218,11 @@ public:
     // it. Hidden and transparent views, and what they hold, are passed
     // over. YES when a view took it (the offer ends there).
     static bool escapeFrontmost(View& root);
+    // YES for a view laid over the screen until the reader closes it again
+    // (a popup, a list a button opened), while it is open. While the
+    // frontmost one holds a text field, a desktop's keys are that field's
+    // (see the host's key routing). NO here.
+    virtual bool isOpenPopup() const { return false; }
 
     // The controller whose root view this is (set by the controller).
     base::Strong<ViewController> viewController() const { return controller_.lock(); }

@@ -396,12 +396,12 @@ TEST_F(IndesignPanelBarsTest, EscClosesTheOpenListAsAPageTapDoes) {
         EXPECT_TRUE(hasEvent(events, std::string("panel popup ") + c.name + " close"));
     }
 
-    // Typing in the search field: Esc closes the list and the field lets
-    // the focus go, so the keys turn pages again.
+    // Opening the search list gives its field the typing; Esc closes the
+    // list and the field lets the focus go, so the keys turn pages again.
     press(panel->searchButton);
     settle();
     auto field = panel->indesignSearchTableView->curSearchBar;
-    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder()) << "the field of the opened list takes the typing";
     EXPECT_TRUE(escape());
     settle();
     EXPECT_FALSE(panel->searchButton->isSelected());
@@ -410,7 +410,7 @@ TEST_F(IndesignPanelBarsTest, EscClosesTheOpenListAsAPageTapDoes) {
     // A tap on the page closing it does the same.
     press(panel->searchButton);
     settle();
-    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
     post("PageViewTap");
     settle();
     EXPECT_FALSE(panel->searchButton->isSelected());

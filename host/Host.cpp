@@ -13,6 +13,7 @@
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Context.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/MoviePlayer.h"
@@ -38,9 +39,10 @@ std::string executableDir() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-// A display to open a window on: an X or Wayland session, or a video driver
-// the user chose (SDL_VIDEODRIVER=offscreen runs the window without one).
-// SDL itself would fall back to an invisible window when there is none.
+// Whether a window may be tried at all: an X or Wayland session is named, or
+// the user chose a video driver (SDL_VIDEODRIVER=offscreen runs the window
+// without a display). Whether the display named answers is known only once
+// the window is tried (see openWindow).
 bool haveDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
         if (const char* v = std::getenv(name); v && *v) return true;
@@ -86,7 +88,7 @@ void runWindowed(const HostOptions& options, render::Presenter& presenter) {
 
 } // namespace
 
-std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, HostInput& input) {
+std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, HostInput& input, std::string* error) {
     render::Presenter::Options po;
     po.uprightSize = ui::Application::shared().uprightSize();
     po.scale = ui::Screen::main().scale();
@@ -100,7 +102,7 @@ std::unique_ptr<render::Presenter> Host::openWindow(const HostOptions& options, 
         [](gfx::Context& context) {
             render::Renderer::shared().drawScreen(context.cairo(), HostScreen::current(), base::RunLoop::main().now());
         },
-        &input);
+        &input, error);
     if (presenter) {
         presenter->setDamageFunction([](float pixelScale) {
             return render::Renderer::shared().screenDamage(HostScreen::current(), base::RunLoop::main().now(),
@@ -190,6 +192,10 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     media::AudioOutput::shared().setNoDeviceHandler([&err](const std::string& why) {
         err << "bookloom-host: no sound device was found (" << why << "); sound is off\n";
     });
+    // Settings the store could not keep (a read-only folder, a full disk)
+    // are said, each failed save once; the run goes on as before.
+    base::UserDefaults::setSaveFailureHandler(
+        [&err](const std::string& message) { err << "bookloom-host: " << message << "\n"; });
 
     // A window when there is a display and no headless run was asked for.
     HostInput input;
@@ -197,8 +203,11 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (!options.headless && !haveDisplay()) {
         err << "bookloom-host: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n";
     } else if (!options.headless) {
-        presenter = openWindow(options, input);
-        if (!presenter) err << "bookloom-host: no display could be opened; running headless\n";
+        // Never a window nobody sees: without a display that answers, the
+        // run is headless, as without DISPLAY.
+        std::string why;
+        presenter = openWindow(options, input, &why);
+        if (!presenter) err << "bookloom-host: no window could be opened (" << why << "); running headless\n";
     }
     if (presenter) loop.setClock(std::make_shared<base::RealClock>());
     else if (!loop.usesVirtualClock()) loop.setClock(std::make_shared<base::VirtualClock>());
@@ -222,13 +231,22 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
 
     // --page: once the book shows a page of its sections (the launch page
     // lies in none), it goes to the page asked for, without a turn. An id
-    // the book's sections do not hold is said and changes nothing.
+    // the book's sections do not hold is said and changes nothing; so is
+    // --page on a document book, which has no page turner.
     std::optional<base::RunLoop::HookToken> startPageHook;
     auto startPending = std::make_shared<bool>(!options.page.empty());
     if (*startPending) {
         startPageHook = loop.addPhaseHook(base::TurnPhase::Commit, [&loop, &err, startPending, page = options.page] {
             if (!*startPending) return;
             base::Strong<bookLoom> book = bookLoom::openedBook();
+            const auto bookEntity = book && book->bookController ? book->bookController->entity : nullptr;
+            if (bookEntity && (bookEntity->bookType == KXBookController::kBookTypePDF ||
+                               bookEntity->bookType == KXBookController::kBookTypeEPUB)) {
+                *startPending = false;
+                err << "bookloom-host: --page applies to books with a page turner; this is a document book, "
+                       "opened at its own start\n";
+                return;
+            }
             base::Strong<KXFlipBaseController> turner =
                 book && book->bookController ? book->bookController->turner() : nullptr;
             if (!turner || turner->isTurning()) return;
@@ -271,5 +289,6 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (startPageHook) loop.removePhaseHook(*startPageHook);
     if (logFile) base::setEventLogSink({});
     media::AudioOutput::shared().setNoDeviceHandler({});
+    base::UserDefaults::setSaveFailureHandler({});
     return status;
 }

@@ -32,9 +32,11 @@ public:
     // The desktop window of a windowed run, showing the application's
     // screen at its upright size for the interface orientation of the
     // moment, times the screen scale and --zoom (without --zoom, made
-    // smaller where it would not fit the display). None when no window could
-    // be opened.
-    static std::unique_ptr<render::Presenter> openWindow(const HostOptions& options, HostInput& input);
+    // smaller where it would not fit the display). None (and why, in
+    // `error`) when no window could be shown, also when no display answers
+    // and only an invisible video driver is left.
+    static std::unique_ptr<render::Presenter> openWindow(const HostOptions& options, HostInput& input,
+                                                         std::string* error = nullptr);
     // Joins the window to the loop: at the end of every turn the window
     // takes the screen's upright size when the interface orientation has
     // changed (a key turned the device, or a screen was presented in an

@@ -1,6 +1,7 @@
 #include "host/HostCheck.h"
 
 #include "book/KXBookController.h"
+#include "book/KXBookEntity.h"
 #include "book/KXPageEntity.h"
 #include "book/bookLoom.h"
 #include "flip/KXFlipBaseController.h"
@@ -168,6 +169,17 @@ HostReadingState HostCheck::read() {
     } else {
         shown = turner->currentPageEntity();
         mainPage = idOf(shown);
+    }
+    // The launch page lies in no section: while it shows, the parts that
+    // follow the reading position have not started.
+    auto entity = turner->getBookEntity();
+    if (entity && !entity->launchPage.empty() && mainPage == entity->launchPage &&
+        turner->searchPageIndex(mainPage) < 0) {
+        r.state.page = mainPage;
+        r.state.launching = true;
+        r.add("page", shownName(mainPage));
+        r.add("turner", "launching");
+        return r.state;
     }
     r.state.page = idOf(shown);
     r.add("page", shownName(r.state.page));

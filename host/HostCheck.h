@@ -17,8 +17,12 @@
 //   open     nothing lies open over the pages: no full-screen photo, popup,
 //            thumbnail view or slider-panel list
 //
+// During the launch screen (the book's launch page, which lies in none of
+// its sections, before its first page) nothing follows the reading position
+// yet: the state says the book is launching, and names no problem.
+//
 // The host's script command `check` logs the state and fails the script
-// when a part is out of step.
+// when a part is out of step; during the launch it waits for the first page.
 #include <string>
 #include <vector>
 
@@ -30,6 +34,9 @@ struct HostReadingState {
     std::string summary;
     // What is out of step, one entry each; empty when all agree.
     std::vector<std::string> problems;
+    // YES while the book shows its launch page; the summary is then
+    // "page=<launch page> turner=launching".
+    bool launching = false;
 };
 
 class HostCheck {

@@ -47,13 +47,14 @@ std::string HostOptions::usage() {
            "                   on standard output (nothing is sent anywhere)\n"
            "  --page ID        start on the page ID of the book (a page of one of its\n"
            "                   sections): once the book shows its first page, it goes there\n"
+           "                   (books with a page turner only, not EPUB or PDF books)\n"
            "Window keys: Left/Right turn to the previous/next page, Home to the home page,\n"
            "Backspace back to the page before; 1-4 rotate the device, Shift + arrows (and\n"
            "Up/Down) tilt it. Esc closes what lies on top (a popup, the thumbnails, a\n"
            "full-screen photo, a reader's chapter list) and quits when nothing is open.\n"
-           "Drag to turn pages; Ctrl + drag pinches. While a popup with a text field is\n"
-           "open the keys are its own: typing and Backspace edit the field, Return\n"
-           "searches, Esc closes the popup.\n";
+           "Drag to turn pages; Ctrl + drag pinches. While a popup or list with a text\n"
+           "field is open the keys are its own: typing (digits too) and Backspace edit\n"
+           "the field, Return searches, Esc closes it.\n";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const* argv, std::string* error) {

@@ -411,9 +411,20 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
             // One turn first, so that what the last command started is under
             // way.
             loop.advance(0);
-            const HostReadingState state = HostCheck::read();
+            HostReadingState state = HostCheck::read();
+            if (state.launching) {
+                // Nothing is in step or out of it before the first page: the
+                // check is made once the launch is over.
+                base::logEvent("host", "check waits for the launch");
+                for (double waited = 0; state.launching && waited < kMaxLaunchWait; waited += kLaunchStep) {
+                    loop.advance(kLaunchStep);
+                    state = HostCheck::read();
+                }
+            }
             base::logEvent("host", "check " + state.summary);
             std::vector<std::string> problems = state.problems;
+            if (state.launching)
+                problems.push_back("the launch did not end within " + num(kMaxLaunchWait) + " seconds");
             if (!c.name.empty() && state.page != c.name)
                 problems.insert(problems.begin(), "the page shown is " + (state.page.empty() ? "none" : state.page) +
                                                       ", not " + c.name);

@@ -29,7 +29,9 @@
 //                            check page=... turner=idle ...", see
 //                            host/HostCheck.h); the script fails here when
 //                            a part is out of step, or when PAGE is given
-//                            and another page is shown
+//                            and another page is shown; during the launch
+//                            screen it logs "host check waits for the
+//                            launch" and checks once the first page shows
 //
 // Taps, swipes, drags, pinches, keys and rotations are written to the event
 // log ("host tap 230 678", "host rotate 3 interface=3": the interface
@@ -83,6 +85,10 @@ public:
     static constexpr float kPinchDistance = 100;
     static constexpr double kMinPinchScale = 0.05;
     static constexpr double kMaxPinchScale = 20;
+    // A check during the launch screen waits for the first page in steps of
+    // this many seconds, at most kMaxLaunchWait seconds.
+    static constexpr double kLaunchStep = 0.1;
+    static constexpr double kMaxLaunchWait = 60;
 
     // None (and the error) on the first line that cannot be read.
     static std::optional<HostScript> parse(std::string_view text, HostScriptError* error = nullptr);

@@ -57,14 +57,40 @@ bool presenterCtrlHeldAtPress() {
 
 } // namespace
 
-std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction draw, PresenterInput* input) {
+bool Presenter::isInvisibleVideoDriver(std::string_view driver) {
+    for (std::string_view name : {"offscreen", "dummy", "evdev"})
+        if (driver.size() == name.size() && SDL_strncasecmp(driver.data(), name.data(), name.size()) == 0) return true;
+    return false;
+}
+
+std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction draw, PresenterInput* input,
+                                           std::string* error) {
+    auto fail = [error](std::string why) -> std::unique_ptr<Presenter> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
     if (!(options.uprightSize.width > 0) || !(options.uprightSize.height > 0) || !(options.scale > 0) ||
         !(options.zoom > 0))
-        return nullptr;
+        return fail("the window has no size");
     // Frames are drawn by Cairo into the window's own pixels: no GL
     // renderer behind the window surface.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(SDL_GetError());
+    // When no display answers, SDL goes on to a driver that shows nothing:
+    // a window there would run unseen. Such a driver is taken only when
+    // SDL_VIDEODRIVER names it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && isInvisibleVideoDriver(driver) && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        std::string where;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = SDL_getenv(name); value && *value)
+                where += std::string(where.empty() ? "" : ", ") + name + "=" + value;
+        std::string why = "no display answered" + (where.empty() ? std::string() : " (" + where + ")") +
+                          "; only the invisible " + driver + " video driver was left";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return fail(std::move(why));
+    }
     std::unique_ptr<Presenter> p(new Presenter(options, std::move(draw), input));
     // A window that will be fitted opens at its fitted size on the first
     // display, where it is centred; placeWindow fits it again to the
@@ -76,7 +102,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, DrawFunction 
     p->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   int(std::lround(options.uprightSize.width * ps)),
                                   int(std::lround(options.uprightSize.height * ps)), 0);
-    if (!p->window_) return nullptr;   // the destructor shuts the subsystem down
+    if (!p->window_) return fail(SDL_GetError());   // the destructor shuts the subsystem down
     // SDL centres a window larger than the display with its top-left off
     // it: placed again, its top bar and left side stay in reach.
     p->placeWindow();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -114,8 +115,14 @@ public:
     // least distance, so an inward drag stays a closing pinch.
     static gfx::Point pinchMirror(gfx::Point press, gfx::Point pivot, gfx::Point finger);
 
-    // None when SDL cannot open a window (no display and no offscreen driver).
-    static std::unique_ptr<Presenter> open(const Options& options, DrawFunction draw, PresenterInput* input);
+    // None (and why, in `error`) when no window can be shown: SDL opens no
+    // display, or only one of its invisible video drivers (offscreen, dummy)
+    // when no display answers. An invisible driver is taken when the
+    // SDL_VIDEODRIVER variable names it (tests, headless captures).
+    static std::unique_ptr<Presenter> open(const Options& options, DrawFunction draw, PresenterInput* input,
+                                           std::string* error = nullptr);
+    // YES for the name of a video driver whose windows nobody sees.
+    static bool isInvisibleVideoDriver(std::string_view driver);
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;

@@ -16,7 +16,12 @@
 #include "book/bookLoom.h"
 #include "flip/KXFlipBaseController.h"
 #include "flip/KXFlipBaseViewController.h"
+#include "flip/KXSliderFlipController.h"
+#include "flip/KXSliderPageController.h"
 #include "panel/KXBasicControlPanelViewController.h"
+#include "panel/KXIndesignControlPanelViewController.h"
+#include "panel/KXIndesignSearchTableView.h"
+#include "panel/KXIndesignSliderView.h"
 #include "page/KXPageTurner.h"
 #include "panel/KXNavView.h"
 #include "panel/KXSearchViewController.h"
@@ -25,6 +30,8 @@
 
 #include "platform/base/EventLog.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/render/Presenter.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -32,6 +39,7 @@
 #include "platform/ui/PinchFullscreenView.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Touches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -40,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +89,9 @@ protected:
 
     int quits = 0;
 };
+
+// Runs script lines on the open book (see below).
+void runScript(const std::string& text);
 
 } // namespace
 
@@ -204,8 +216,9 @@ TEST_F(HostWithBook, TheProgramOpensABookFolderAndWritesTheEventLog) {
 
 // The host starts on the page asked for once the launch is over; the
 // script's check names the page shown and fails the run when another one
-// is shown. A page the book's sections do not hold is said and changes
-// nothing.
+// is shown, and during the launch waits for the first page. A page the
+// book's sections do not hold is said and changes nothing, as is --page on
+// a document book.
 TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
     testsupport::TempDir dir;
     struct Case {
@@ -214,6 +227,7 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
         int status;
         const char* logged;   // in the event log
         const char* said;     // on standard error ("" for nothing)
+        const char* book = "";   // the sample's variant ("-pdf": the PDF book)
     };
     const Case cases[] = {
         {"gallery1", "wait 4\ncheck gallery1\n", 0,
@@ -221,6 +235,13 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
         {"night2", "wait 4\ncheck page1\n", 1, "host out of step: the page shown is night2, not page1",
          "line 2: out of step: the page shown is night2, not page1"},
         {"nowhere", "wait 4\ncheck page1\n", 0, "host check page=page1 turner=idle", "the book has no page nowhere"},
+        // A document book has no page turner: said, and it opens as it would.
+        {"page1", "wait 4\n", 0, "host open book-pdf",
+         "bookloom-host: --page applies to books with a page turner; this is a document book, opened at its own "
+         "start",
+         "-pdf"},
+        // A check during the launch screen waits for the first page.
+        {"", "wait 1\ncheck page1\n", 0, "host check waits for the launch", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -230,60 +251,194 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
         o.headless = true;
         o.script = script;
         o.resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
-        o.book = sampleBook();
+        o.book = sampleBook() + c.book;
         o.page = c.page;
         o.log = dir.sub("events.txt");
         std::ostringstream out, err;
         EXPECT_EQ(Host::run(o, out, err), c.status) << err.str();
-        EXPECT_TRUE(hasLine(readLines(o.log), c.logged));
+        EXPECT_TRUE(hasLine(readLines(o.log), c.logged)) << ::testing::PrintToString(readLines(o.log));
         if (*c.said) EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
         else EXPECT_EQ(err.str(), "");
     }
 }
 
+// Settings the store cannot keep (a read-only settings folder here) are
+// said once on standard error and in the event log, naming the file and
+// why; the run's status is unchanged.
+TEST_F(HostWithBook, TheProgramSaysWhenTheSettingsCannotBeKept) {
+    testsupport::TempDir dir;
+    const std::string script = dir.sub("script.txt");
+    std::ofstream(script) << "wait 1\n";
+    HostOptions o;
+    o.headless = true;
+    o.script = script;
+    o.resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
+    o.book = sampleBook();
+    o.log = dir.sub("events.txt");
+    // Every write into the settings folder fails, as on a read-only one.
+    const std::string store = base::UserDefaults::standard().filePath();
+    const std::string folder = base::Files::deletingLastComponent(store);
+    base::Files::setBeforeRenameHookForTests([folder](const std::string& path) {
+        errno = EROFS;
+        return base::Files::deletingLastComponent(path) != folder;
+    });
+    std::ostringstream out, err;
+    const int status = Host::run(o, out, err);
+    base::Files::setBeforeRenameHookForTests(nullptr);
+    EXPECT_EQ(status, 0);
+    // The book's first change is saved at once, then everything at the
+    // quit: each failed save says so.
+    const std::string why = " (it cannot be written: " + std::string(std::strerror(EROFS)) + ")";
+    const std::string waits = "; the changes wait for the next save";
+    const std::string lost = "; the changes are lost, they cannot be kept beside it: " + std::string(std::strerror(EROFS));
+    EXPECT_EQ(err.str(), "bookloom-host: the settings were not saved to " + store + why + waits + "\n" +
+                             "bookloom-host: the settings were not saved to " + store + why + lost + "\n");
+    std::vector<std::string> said;
+    for (const std::string& line : readLines(o.log))
+        if (line.find(" defaults not saved ") != std::string::npos) said.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(said, (std::vector<std::string>{"defaults not saved defaults.json" + why + waits,
+                                              "defaults not saved defaults.json" + why + lost}));
+}
+
 // The check reads each part as it stands: a panel told another page, a turn
-// under way, a page key kept for a turn's end, thumbnails left open are
-// each out of step.
-TEST_F(HostWithBook, TheCheckFindsEachPartOutOfStep) {
+// under way, a page key kept for a turn's end (also one kept while no turn
+// runs), a strip resting off its column, a go-back history that ends with
+// another page, the slider panel's page slider on another page, thumbnails
+// left open are each out of step; a sub-page shown (the history ends with
+// its page) is in step.
+class HostCheckFindings : public HostWithBook {
+protected:
+    void findEachPartOutOfStep(const std::string& folder) {
+        launch(folder, false);
+        base::RunLoop& loop = base::RunLoop::main();
+        loop.advance(3.5);
+        HostReadingState state = HostCheck::read();
+        EXPECT_EQ(state.page, "page1");
+        EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+
+        auto controller = bookLoom::openedBook()->bookController;
+        auto turner = std::dynamic_pointer_cast<KXSliderFlipController>(controller->turner());
+        ASSERT_TRUE(turner);
+        auto basic = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
+        auto slider =
+            std::dynamic_pointer_cast<KXIndesignControlPanelViewController>(controller->controlPanelViewController);
+        ASSERT_TRUE(basic || slider);
+        int& told = basic ? basic->curIndex : slider->curIndex;
+        told = 4;
+        state = HostCheck::read();
+        ASSERT_EQ(state.problems.size(), 1u);
+        EXPECT_EQ(state.problems[0], "the panel was told index 4, the page shown is 0");
+        told = 0;
+
+        ASSERT_TRUE(HostInput::pressKey("right"));
+        ASSERT_TRUE(HostInput::pressKey("right"));
+        loop.advance(0.05);
+        state = HostCheck::read();
+        ASSERT_FALSE(state.problems.empty());
+        EXPECT_EQ(state.problems[0], "a page key waits");
+        EXPECT_NE(state.summary.find("turner=busy"), std::string::npos) << state.summary;
+
+        loop.advance(3);
+        state = HostCheck::read();
+        EXPECT_EQ(state.page, "page3");
+        EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+        EXPECT_EQ(state.summary.substr(0, 45), "page=page3 turner=idle section=0 index=2 pane");
+
+        // A key kept with no turn running (the turn's end never let it go).
+        turner->setIsBusy(true);
+        ASSERT_TRUE(HostInput::pressKey("left"));
+        turner->setIsBusy(false);
+        ASSERT_FALSE(turner->isTurning());
+        state = HostCheck::read();
+        EXPECT_EQ(state.problems, std::vector<std::string>{"a page key waits"});
+        EXPECT_NE(state.summary.find("turner=busy"), std::string::npos) << state.summary;
+        // A key now turns, and the kept one after it: page3, page2, page1.
+        ASSERT_TRUE(HostInput::pressKey("left"));
+        loop.advance(3);
+        state = HostCheck::read();
+        EXPECT_EQ(state.page, "page1");
+        EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+
+        // The strip resting off its column.
+        auto column = turner->getCurrentPageController();
+        ASSERT_TRUE(column && column->view());
+        const gfx::Rect frame = column->view()->frame();
+        column->view()->setFrame({frame.origin.x + frame.size.width, frame.origin.y, frame.size.width,
+                                  frame.size.height});
+        state = HostCheck::read();
+        EXPECT_TRUE(std::any_of(state.problems.begin(), state.problems.end(),
+                                [](const std::string& p) { return p.rfind("the strip rests at x=", 0) == 0; }))
+            << ::testing::PrintToString(state.problems);
+        column->view()->setFrame(frame);
+        EXPECT_TRUE(HostCheck::read().problems.empty());
+
+        // A go-back history ending with another page.
+        turner->_goBackArray.push_back("night2");
+        state = HostCheck::read();
+        EXPECT_EQ(state.problems, std::vector<std::string>{"the go-back history ends with night2, not the page shown"});
+        turner->_goBackArray.pop_back();
+
+        // A sub-page shown: the history ends with its page, in step.
+        ASSERT_TRUE(HostInput::pressKey("right"));
+        loop.advance(1.5);
+        runScript("swipe up\nwait 1.5\n");
+        state = HostCheck::read();
+        EXPECT_EQ(state.page, "page2_1");
+        EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+        EXPECT_NE(state.summary.find("history=page2"), std::string::npos) << state.summary;
+
+        if (slider) {
+            // The slider panel's bars shown: its page slider on another page.
+            slider->pageTap();
+            loop.advance(1);
+            ASSERT_TRUE(slider->isPoped);
+            state = HostCheck::read();
+            EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+            const float value = slider->sliderView->slider->value();
+            slider->sliderView->slider->setValue(1.0f);
+            state = HostCheck::read();
+            ASSERT_EQ(state.problems.size(), 1u) << ::testing::PrintToString(state.problems);
+            EXPECT_EQ(state.problems[0].rfind("the page slider names index ", 0), 0u) << state.problems[0];
+            EXPECT_NE(state.problems[0].find(", the page shown is 1"), std::string::npos) << state.problems[0];
+            slider->sliderView->slider->setValue(value);
+            slider->pageTap();
+            loop.advance(1);
+        }
+
+        // The thumbnails left open.
+        controller->turner()->onNav();
+        loop.advance(1);
+        state = HostCheck::read();
+        ASSERT_EQ(state.problems.size(), 1u) << ::testing::PrintToString(state.problems);
+        EXPECT_EQ(state.problems[0], "still open: thumbnails");
+        ASSERT_TRUE(HostInput::pressKey("escape"));
+        loop.advance(1);
+        EXPECT_TRUE(HostCheck::read().problems.empty());
+    }
+};
+
+TEST_F(HostCheckFindings, OnTheBasicPanelBook) {
+    findEachPartOutOfStep(sampleBook());
+}
+
+TEST_F(HostCheckFindings, OnTheSliderPanelBook) {
+    findEachPartOutOfStep(sampleBook() + "-slider_panel");
+}
+
+// During the launch screen nothing follows the reading position yet: the
+// check says the book is launching and finds nothing out of step.
+TEST_F(HostWithBook, TheCheckSaysTheBookIsLaunching) {
     launch(sampleBook(), false);
-    base::RunLoop::main().advance(3.5);
+    base::RunLoop::main().advance(1);
     HostReadingState state = HostCheck::read();
+    EXPECT_TRUE(state.launching);
+    EXPECT_EQ(state.summary, "page=launch turner=launching");
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+    base::RunLoop::main().advance(2.5);
+    state = HostCheck::read();
+    EXPECT_FALSE(state.launching);
     EXPECT_EQ(state.page, "page1");
     EXPECT_TRUE(state.problems.empty()) << state.problems.front();
-
-    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(
-        bookLoom::openedBook()->bookController->controlPanelViewController);
-    ASSERT_TRUE(panel);
-    panel->curIndex = 4;
-    state = HostCheck::read();
-    ASSERT_EQ(state.problems.size(), 1u);
-    EXPECT_EQ(state.problems[0], "the panel was told index 4, the page shown is 0");
-    panel->curIndex = 0;
-
-    ASSERT_TRUE(HostInput::pressKey("right"));
-    ASSERT_TRUE(HostInput::pressKey("right"));
-    base::RunLoop::main().advance(0.05);
-    state = HostCheck::read();
-    ASSERT_FALSE(state.problems.empty());
-    EXPECT_EQ(state.problems[0], "a page key waits");
-    EXPECT_NE(state.summary.find("turner=busy"), std::string::npos) << state.summary;
-
-    base::RunLoop::main().advance(3);
-    state = HostCheck::read();
-    EXPECT_EQ(state.page, "page3");
-    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
-    EXPECT_EQ(state.summary,
-              "page=page3 turner=idle section=0 index=2 panel=2 open=none history=page3 cover=cover_day");
-
-    // The thumbnails left open.
-    bookLoom::openedBook()->bookController->turner()->onNav();
-    base::RunLoop::main().advance(1);
-    state = HostCheck::read();
-    ASSERT_EQ(state.problems.size(), 1u);
-    EXPECT_EQ(state.problems[0], "still open: thumbnails");
-    ASSERT_TRUE(HostInput::pressKey("escape"));
-    base::RunLoop::main().advance(1);
-    EXPECT_TRUE(HostCheck::read().problems.empty());
 }
 
 TEST_F(HostWithBook, TypedTextReachesTheSearchBarAndReturnSearches) {
@@ -628,86 +783,139 @@ TEST_F(HostWithBook, ACtrlDragLiftsThePhotoAndStartsItsSoundOnceHoweverTheWindow
     detach();
 }
 
-// The page search open over the book has the window's keys: after Return
-// (when the field lets the focus go) Backspace and typing still edit the
-// field and Return searches again, no key turns the page behind it, and Esc
-// closes it instead of quitting; then the keys turn pages again.
-TEST_F(HostWithBook, KeysGoToAnOpenPopupWithATextFieldAndTurnNoPage) {
-    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
-    HostInput input;
-    std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
-    ASSERT_TRUE(window) << SDL_GetError();
-    base::RunLoop& loop = base::RunLoop::main();
-    std::function<void()> detach = Host::attachWindow(*window, loop);
-    std::vector<std::string> log;
-    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
-    launch(sampleBook(), false);
-    runScript("wait 4\ntap 930 38\nwait 1\ntap 400 162\ntype the\nenter\nwait 1\n");
-    auto controller = bookLoom::openedBook()->bookController;
-    auto panel = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(controller->controlPanelViewController);
-    ASSERT_TRUE(panel && panel->searchViewController);
-    base::Strong<ui::SearchBar> bar = panel->searchViewController->searchBar();
-    ASSERT_TRUE(bar);
-    ASSERT_EQ(bar->text(), "the");
-    EXPECT_FALSE(ui::Responder::firstResponder());   // the search let the focus go
-    ASSERT_TRUE(HostInput::textPopup());
+// A book with a page search: the script that opens it and searches for
+// "the", its search field, and whether the search is closed again.
+struct SearchBook {
+    const char* name;
+    std::string folder;
+    const char* open;
+    std::function<base::Strong<ui::SearchBar>(const base::Strong<KXBaseControlPanelViewController>&)> bar;
+    std::function<bool(const base::Strong<KXBaseControlPanelViewController>&)> closed;
+};
 
-    auto key = [&loop](SDL_Keycode code) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = code;
-        SDL_PushEvent(&e);
-        loop.advance(0.5);
-    };
-    auto text = [&loop](const char* typed) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
-        SDL_PushEvent(&e);
-        loop.advance(0.1);
-    };
-    struct Step {
-        std::function<void()> press;
-        const char* field;   // the field's text after it
-    };
-    const Step steps[] = {
-        {[&] { key(SDLK_BACKSPACE); }, "th"},
-        {[&] { key(SDLK_LEFT); }, "th"},
-        {[&] { key(SDLK_RIGHT); }, "th"},
-        {[&] { key(SDLK_HOME); }, "th"},
-        {[&] { text("e"); }, "the"},
-        {[&] { key(SDLK_RETURN); }, "the"},
-        {[&] { key(SDLK_BACKSPACE); }, "th"},
-    };
-    log.clear();
-    for (const Step& step : steps) {
-        step.press();
-        EXPECT_EQ(bar->text(), step.field);
-        EXPECT_TRUE(HostInput::textPopup());
+class HostSearchKeys : public HostWithBook {
+protected:
+    void checkSearchKeys(const SearchBook& book) {
+        ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+        HostInput input;
+        std::unique_ptr<render::Presenter> window = Host::openWindow(HostOptions{}, input);
+        ASSERT_TRUE(window) << SDL_GetError();
+        base::RunLoop& loop = base::RunLoop::main();
+        std::vector<std::string> log;
+        // Off the loop again, and the log's sink gone, however the test ends.
+        struct Detach {
+            std::function<void()> off;
+            ~Detach() {
+                base::setEventLogSink({});
+                off();
+            }
+        } detach{Host::attachWindow(*window, loop)};
+        base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+        launch(book.folder, false);
+        runScript(book.open);
+        auto controller = bookLoom::openedBook()->bookController;
+        auto panel = controller->controlPanelViewController;
+        base::Strong<ui::SearchBar> bar = book.bar(panel);
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(bar->text(), "the");
+        EXPECT_FALSE(ui::Responder::firstResponder());   // the search let the focus go
+        ASSERT_TRUE(HostInput::textPopup());
+        const int interface = ui::Application::shared().statusBarOrientation();
+
+        auto key = [&loop](SDL_Keycode code) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = code;
+            SDL_PushEvent(&e);
+            loop.advance(0.5);
+        };
+        auto text = [&loop](const char* typed) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
+            SDL_PushEvent(&e);
+            loop.advance(0.1);
+        };
+        struct Step {
+            std::function<void()> press;
+            const char* field;   // the field's text after it
+        };
+        const Step steps[] = {
+            {[&] { key(SDLK_BACKSPACE); }, "th"},
+            {[&] { key(SDLK_LEFT); }, "th"},
+            {[&] { key(SDLK_RIGHT); }, "th"},
+            {[&] { key(SDLK_HOME); }, "th"},
+            {[&] { text("e"); }, "the"},
+            {[&] { key(SDLK_RETURN); }, "the"},
+            {[&] { key(SDLK_BACKSPACE); }, "th"},
+            // A digit key with its text: typed, the device not turned.
+            {[&] { key(SDLK_3); text("3"); }, "th3"},
+        };
+        log.clear();
+        for (const Step& step : steps) {
+            step.press();
+            EXPECT_EQ(bar->text(), step.field);
+            EXPECT_TRUE(HostInput::textPopup());
+        }
+        EXPECT_EQ(ui::Application::shared().statusBarOrientation(), interface);
+        EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+        EXPECT_FALSE(hasLine(log, "turner")) << ::testing::PrintToString(log);
+        EXPECT_FALSE(hasLine(log, "host rotate")) << ::testing::PrintToString(log);
+        // Scripted keys do not turn behind it either; scripted typing goes
+        // to the field.
+        runScript("key right\nwait 1\ntype 4\n");
+        EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+        EXPECT_EQ(bar->text(), "th34");
+
+        // Esc closes it; the host goes on, and the keys turn pages again.
+        log.clear();
+        key(SDLK_ESCAPE);
+        EXPECT_FALSE(window->terminated());
+        EXPECT_FALSE(HostInput::textPopup()) << ::testing::PrintToString(log);
+        loop.advance(2);
+        EXPECT_TRUE(book.closed(panel));
+        key(SDLK_RIGHT);
+        loop.advance(1);
+        EXPECT_EQ(controller->getCurPageIndex(), "0.1");
+        // With nothing open, Esc quits.
+        key(SDLK_ESCAPE);
+        EXPECT_TRUE(window->terminated());
     }
-    EXPECT_EQ(controller->getCurPageIndex(), "0.0");
-    EXPECT_FALSE(hasLine(log, "turner")) << ::testing::PrintToString(log);
-    // Scripted page keys do not turn behind it either.
-    EXPECT_TRUE(HostInput::pressKey("right"));
-    loop.advance(1);
-    EXPECT_EQ(controller->getCurPageIndex(), "0.0");
+};
 
-    // Esc closes the popup; the host goes on, and the keys turn pages again.
-    log.clear();
-    key(SDLK_ESCAPE);
-    EXPECT_FALSE(window->terminated());
-    EXPECT_FALSE(HostInput::textPopup()) << ::testing::PrintToString(log);
-    loop.advance(2);
-    EXPECT_FALSE(panel->popupViewController());
-    EXPECT_FALSE(panel->popupContentView());
-    key(SDLK_RIGHT);
-    loop.advance(1);
-    EXPECT_EQ(controller->getCurPageIndex(), "0.1");
-    // With no popup, Esc quits.
-    key(SDLK_ESCAPE);
-    EXPECT_TRUE(window->terminated());
-    base::setEventLogSink({});
-    detach();
+// The page search open over the book has the window's keys, the basic
+// panel's popup and the slider panel's list alike: a digit is typed instead
+// of turning the device, after Return (when the field lets the focus go)
+// Backspace and typing still edit the field and Return searches again, no
+// key turns the page behind it, and Esc closes it instead of quitting; then
+// the keys turn pages again.
+TEST_F(HostSearchKeys, TheBasicPanelsPopupHasTheKeys) {
+    checkSearchKeys({"basic panel", sampleBook(),
+                     "wait 4\ntap 930 38\nwait 1\ntap 400 162\ntype the\nenter\nwait 1\n",
+                     [](const base::Strong<KXBaseControlPanelViewController>& panel) {
+                         auto basic = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(panel);
+                         return basic && basic->searchViewController ? basic->searchViewController->searchBar()
+                                                                     : nullptr;
+                     },
+                     [](const base::Strong<KXBaseControlPanelViewController>& panel) {
+                         auto basic = std::dynamic_pointer_cast<KXBasicControlPanelViewController>(panel);
+                         return !basic->popupViewController() && !basic->popupContentView();
+                     }});
+}
+
+// The slider panel's list gives its field the typing as soon as it opens:
+// no tap in the field comes before the word.
+TEST_F(HostSearchKeys, TheSliderPanelsListHasTheKeysFromTheStart) {
+    checkSearchKeys({"slider panel", sampleBook() + "-slider_panel",
+                     "wait 4\ntap 120 300\nwait 1\ntap 958 22\ntype the\nenter\nwait 1\n",
+                     [](const base::Strong<KXBaseControlPanelViewController>& panel) {
+                         auto slider = std::dynamic_pointer_cast<KXIndesignControlPanelViewController>(panel);
+                         return slider ? slider->indesignSearchTableView->curSearchBar : nullptr;
+                     },
+                     [](const base::Strong<KXBaseControlPanelViewController>& panel) {
+                         auto slider = std::dynamic_pointer_cast<KXIndesignControlPanelViewController>(panel);
+                         return !slider->searchButton->isSelected() && !slider->indesignSearchTableView->superview();
+                     }});
 }
 
 // Esc in the window closes what lies on top, one at a time, and the host

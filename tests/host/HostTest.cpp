@@ -287,6 +287,12 @@ TEST(HostOptionsParse, ReadsTheCommandLine) {
     o = HostOptions::parse(int(std::size(start)), start, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->page, "gallery1");
+    // The longest id taken; one character more is refused below.
+    const std::string longestPageId(HostOptions::kMaxPageIdLength, 'p');
+    const char* longest[] = {"bookloom-host", "--page", longestPageId.c_str()};
+    o = HostOptions::parse(int(std::size(longest)), longest, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->page, longestPageId);
     const char* quit[] = {"bookloom-host", "--on-close", "quit"};
     o = HostOptions::parse(int(std::size(quit)), quit, &error);
     ASSERT_TRUE(o) << error;
@@ -513,4 +519,29 @@ TEST_F(HostRun, ProgramWithoutASoundDeviceSaysSoOnceAndQuietly) {
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("bookloom-host: no sound device was found (", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("); sound is off"), std::string::npos) << lines[0];
+}
+
+// DISPLAY naming no display that answers: SDL would go on to its invisible
+// offscreen driver, and the book would run in a window nobody sees. The host
+// says so once and runs headless, on the virtual clock (the log's last line
+// is stamped with exactly the seconds asked for), as without DISPLAY.
+TEST_F(HostRun, ProgramWithADisplayThatDoesNotAnswerRunsHeadless) {
+    const std::string output = dir + "/out.txt";
+    const std::string log = dir + "/events.txt";
+    std::string cmd = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:9731 SDL_AUDIODRIVER=dummy '" +
+                      std::string(BOOKLOOM_HOST_EXE) + "' --seconds 5 --log '" + log + "' > '" + output + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // The host's own lines (SDL may have said something while it looked).
+    std::ifstream in(output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("bookloom-host: ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0],
+              "bookloom-host: no window could be opened (no display answered (DISPLAY=:9731); only the invisible "
+              "offscreen video driver was left); running headless");
+    std::ifstream events(log);
+    std::string last;
+    for (std::string line; std::getline(events, line);) last = line;
+    EXPECT_EQ(last.rfind("5.000 ", 0), 0u) << last;
 }

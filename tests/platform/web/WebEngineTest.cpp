@@ -776,10 +776,13 @@ TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewLoadsItsDocumentAgai
 }
 
 TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
-    web::Browser::setHangSeconds(1);
     write(book + "/index.html", "<html><body><p>Page</p></body></html>");
     loadAndWait(fileUrl(book + "/index.html"));
     pid_t first = web::Browser::shared().processId();
+    ASSERT_GT(first, 0);
+    // (Shortened once the page has loaded: a busy machine may start the
+    // browser and load the page more slowly than that.)
+    web::Browser::setHangSeconds(1);
     // A script that never ends holds the browser's answers back.
     EXPECT_EQ(evaluate("for (;;) {}"), std::nullopt);
     EXPECT_NE(web::Browser::shared().processId(), first);

@@ -82,10 +82,12 @@ public:
     // cannot show is set in the Noto CJK face of the element's language
     // (Japanese, Korean, Simplified Chinese, Traditional Chinese of Taiwan
     // or of Hong Kong and Macau), faces with vertical metrics, so that text
-    // written vertically paints inside its boxes. The face is the serif one
-    // (the browser's standard family is serif) unless the element's family
-    // list names sans-serif or monospace; in a document of another language
-    // or of none, the Japanese serif face comes before the other faces that
+    // written vertically paints inside its boxes. A character the browser
+    // looks up without a family (the fallback for what the element's faces
+    // lack) gets the serif face, as the browser's standard family is serif;
+    // a request naming the generic sans-serif or monospace family with a CJK
+    // language gets that kind of face. In a document of another language or
+    // of none, the Japanese serif face comes before the other faces that
     // hold those characters. Latin text keeps the faces the document names.
     static std::string fontConfiguration();
     static constexpr const char* kFontConfigurationName = "fonts.conf";

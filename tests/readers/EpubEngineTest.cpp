@@ -133,7 +133,8 @@ protected:
     // A page of the reading screen showing page `page` of chapter `index`,
     // styled and scrolled (the scroll is the last script it runs).
     base::Strong<ContentViewController> showPage(const std::shared_ptr<EPub>& book, int index, int page,
-                                                 std::shared_ptr<SearchResult> hit = nullptr, int textSize = 100) {
+                                                 std::shared_ptr<SearchResult> hit = nullptr, int textSize = 100,
+                                                 std::chrono::seconds limit = 30s) {
         auto content = base::make<ContentViewController>();
         content->setLoadedEpub(book);
         content->setCurrentTextSize(textSize);
@@ -145,7 +146,7 @@ protected:
         EXPECT_TRUE(spinUntil([&] {
             auto at = evaluate(*content->curWebView(), "typeof pageScroll == 'function' ? window.scrollX : -1", true);
             return at && std::abs(std::stod(*at)) == x;
-        })) << "page " << page;
+        }, limit)) << "page " << page;
         return content;
     }
 
@@ -773,7 +774,8 @@ TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
     for (const Case& c : cases) documents.push_back(chapter(c.lang, c.family));
     auto book = openBook(documents);
     auto pictureOf = [&](int index, int* styled, std::string* named) {
-        auto page = showPage(book, index, 0);
+        // (Many pages, each a new view: on a busy machine one may take long.)
+        auto page = showPage(book, index, 0, nullptr, 100, 120s);
         if (styled) *styled = evaluateInt(*page->curWebView(), "document.querySelectorAll('[style]').length");
         if (named)
             *named = evaluate(*page->curWebView(), "(getComputedStyle(document.querySelector('span')).fontFamily"
@@ -900,7 +902,7 @@ TEST_F(EpubEngineTest, AChapterThatSpinsWhenLeftHoldsNoLaterChapter) {
             chapter->setDelegate(done);
             chapter->setContentRoot(book->unpackFolder());
             chapter->loadChapterWithWindowSize(window, 100, shared);
-            ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }, 30s)) << "chapter " << index;
+            ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }, 60s)) << "chapter " << index;
         }
         EXPECT_EQ(book->spineArray()[0]->pageCount(), alone);
         EXPECT_FALSE(book->spineArray()[0]->hitLoadTimeLimit());

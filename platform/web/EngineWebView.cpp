@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,11 +145,16 @@ private:
         pageScroll_.reset();
         awaitingFresh_ = false;
         ++pictureRequest_;
+        pictureInFlight_ = 0;
+        pictureAgain_ = false;
     }
     void scrolledTo(double x, double y);
     // The scripts asked so far have all answered: a picture of the page as
     // they left it is taken.
     void pictureAfterScripts();
+    // Asks for a picture of the page as it is now, or, while one is asked,
+    // for another once it comes.
+    void takePicture();
     void showFrame(const Json& params);
     Json metrics() const;
 
@@ -206,6 +212,10 @@ private:
     // come meanwhile may have been taken before they ran: not shown).
     unsigned scriptsAnswering_ = 0;
     bool awaitingFresh_ = false;
+    // The picture asked for that has not come yet (its request; 0: none),
+    // and whether the page may have changed since it was asked.
+    unsigned pictureInFlight_ = 0;
+    bool pictureAgain_ = false;
 };
 
 Json EngineWebView::metrics() const {
@@ -616,43 +626,92 @@ void EngineWebView::runScript(const std::string& script, int context, EvaluateCa
 }
 
 // The page is scrolled to (x, y): unless the picture shown was taken there,
-// it is taken away until one taken there comes.
+// it is taken away until one taken there comes (a picture asked before now
+// may show the page before the scroll).
 void EngineWebView::scrolledTo(double x, double y) {
     const Scroll now{x, y};
     pageScroll_ = now;
     if (awaitedScroll_ ? *awaitedScroll_ == now : shownScroll_ && *shownScroll_ == now) return;
     awaitedScroll_ = now;
     layer()->setContents(nullptr);
+    ++pictureRequest_;
+    if (pictureInFlight_ != 0) pictureAgain_ = true;
 }
 
 // Pictures of the page come when it changes, but the engine drops those it
 // takes while earlier ones wait to be acknowledged, and sends none again
-// once the page changes no more: a page restyled or scrolled while its
-// pictures waited would go on showing how it was. So once the scripts have
-// answered, a picture is asked for, and until it comes no other is shown
-// (one that comes meanwhile may have been taken before the scripts ran).
+// once the page changes no more: a page that changed while its pictures
+// waited (restyled or scrolled by a script, or an image of its own come in)
+// would go on showing how it was. So a picture is also asked for after the
+// scripts have answered and after every new picture that comes: asked
+// after the acknowledgement, it shows the page at least as it was when any
+// picture dropped before was taken. One is asked at a time, and another
+// once it comes if the page changed meanwhile, so that the last picture
+// shown is one taken after the page's last change.
 void EngineWebView::pictureAfterScripts() {
     if (!screencasting()) return;
+    // Until it comes no other is shown: one that comes meanwhile may have
+    // been taken before the scripts ran, and so may the one asked already.
     awaitingFresh_ = true;
+    ++pictureRequest_;
+    takePicture();
+}
+
+void EngineWebView::takePicture() {
+    if (!screencasting()) return;
+    if (pictureInFlight_ != 0) {
+        pictureAgain_ = true;
+        return;
+    }
+    pictureAgain_ = false;
     const unsigned request = ++pictureRequest_;
+    pictureInFlight_ = request;
     command("Page.captureScreenshot", {{"format", "png"}},
             [weak = weakSelf<EngineWebView>(), request](const std::optional<Json>& result, const std::string&) {
                 auto self = weak.lock();
-                if (!self || request != self->pictureRequest_) return;
-                // Without it, the next picture that comes is shown.
-                self->awaitingFresh_ = false;
-                const std::optional<Scroll> at = self->pageScroll_;
-                self->awaitedScroll_.reset();
-                auto picture = result ? pictureFromBase64(result->value("data", Json())) : nullptr;
-                if (!picture || !self->screencasting()) return;
-                self->layer()->setContents(picture);
-                self->shownScroll_ = at;
+                if (!self || self->pictureInFlight_ != request) return;
+                self->pictureInFlight_ = 0;
+                // Shown unless something shown or done since may be newer
+                // (then another has been asked for).
+                if (request == self->pictureRequest_) {
+                    // Without it, the next picture that comes is shown.
+                    self->awaitingFresh_ = false;
+                    const std::optional<Scroll> at = self->pageScroll_;
+                    self->awaitedScroll_.reset();
+                    auto picture = result ? pictureFromBase64(result->value("data", Json())) : nullptr;
+                    if (picture && self->screencasting()) {
+                        self->layer()->setContents(picture);
+                        self->shownScroll_ = at;
+                    }
+                }
+                // (A page that gave no answer, its browser gone, is not
+                // asked again.)
+                if (self->pictureAgain_ && result) self->takePicture();
             });
 }
+
+namespace {
+
+bool samePixels(const gfx::Image& a, const gfx::Image& b) {
+    const gfx::PixelSize size = a.pixelSize();
+    if (size != b.pixelSize()) return false;
+    const auto row = static_cast<std::size_t>(size.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < size.height; ++y) {
+        const auto* first = reinterpret_cast<const char*>(a.pixels()) + static_cast<std::size_t>(y) * a.stride();
+        const auto* second = reinterpret_cast<const char*>(b.pixels()) + static_cast<std::size_t>(y) * b.stride();
+        if (std::memcmp(first, second, row) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void EngineWebView::showFrame(const Json& params) {
     auto picture = pictureFromBase64(params.value("data", Json()));
     if (!picture) return;
+    // The look shown already: nothing has changed (taking a picture may
+    // have the engine send one of the page as it is).
+    if (const auto& shown = layer()->contents(); shown && samePixels(*shown, *picture)) return;
     Json metadata = params.value("metadata", Json::object());
     std::optional<Scroll> at;
     if (metadata.is_object() && metadata.contains("scrollOffsetX") && metadata["scrollOffsetX"].is_number() &&
@@ -660,12 +719,13 @@ void EngineWebView::showFrame(const Json& params) {
         at = Scroll{metadata["scrollOffsetX"].get<double>(), metadata["scrollOffsetY"].get<double>()};
     // While the picture taken after the last scripts is awaited, or one
     // taken where the page now is, others are not shown.
-    if (awaitingFresh_) return;
-    if (awaitedScroll_ && !(at && *at == *awaitedScroll_)) return;
-    awaitedScroll_.reset();
-    ++pictureRequest_;
-    shownScroll_ = at;
-    layer()->setContents(picture);
+    if (!awaitingFresh_ && !(awaitedScroll_ && !(at && *at == *awaitedScroll_))) {
+        awaitedScroll_.reset();
+        ++pictureRequest_;
+        shownScroll_ = at;
+        layer()->setContents(picture);
+    }
+    takePicture();
 }
 
 void EngineWebView::snapshot(SnapshotCallback callback) {
@@ -796,6 +856,13 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         if (frame.is_object() && !frame.contains("parentId")) {
             frameId_ = frame.value("id", frameId_);
             forgetWorld();
+            // A picture asked for while the document was being left may
+            // never be answered (the engine drops it with the old
+            // document's page): it is asked for again.
+            if (pictureInFlight_ != 0) {
+                pictureInFlight_ = 0;
+                takePicture();
+            }
         }
     } else if (method == "Page.screencastFrame") {
         command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});

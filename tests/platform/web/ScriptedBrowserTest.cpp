@@ -32,6 +32,7 @@ using testsupport::spinUntil;
 using namespace std::chrono_literals;
 
 // The stand-in: for each message, the first rule whose text it contains
+// (and which has been used fewer times than it may be, when that is set)
 // gives the events sent before the answer, the answer's result ("-": none
 // is sent) and the events sent after it; a message no rule names is answered
 // with an empty result. It keeps what it reads at the end of its second
@@ -51,7 +52,12 @@ while (my $message = <$in>) {
     my ($id) = $message =~ /^\{"id":(\d+)/;
     my ($before, $reply, $after) = ('', '{}', '');
     for my $rule (@rules) {
-        if (index($message, $rule->[0]) >= 0) { (undef, $before, $reply, $after) = @$rule; last; }
+        next if $rule->[4] ne '' && $rule->[4] <= 0;
+        if (index($message, $rule->[0]) >= 0) {
+            (undef, $before, $reply, $after) = @$rule;
+            --$rule->[4] if $rule->[4] ne '';
+            last;
+        }
     }
     print $out "$_\0" for grep { length } split /\x1e/, $before;
     print $out "{\"id\":$id,\"result\":$reply}\0" if defined $id && $reply ne '-';
@@ -64,6 +70,7 @@ struct Rule {
     std::vector<web::Json> before;
     std::string result = "{}";
     std::vector<web::Json> after;
+    int times = 0;   // how many times it is used (0: always)
 };
 
 class ScriptedBrowserTest : public ::testing::Test {
@@ -88,7 +95,7 @@ protected:
             };
             for (const Rule& rule : rules)
                 table << rule.contains << '\t' << joined(rule.before) << '\t' << rule.result << '\t'
-                      << joined(rule.after) << '\n';
+                      << joined(rule.after) << '\t' << (rule.times > 0 ? std::to_string(rule.times) : "") << '\n';
         }
         const std::string path = dir.sub("browser");
         std::ofstream(path) << "#!/bin/sh\nexec perl '" << dir.sub("standin.pl") << "' '" << dir.sub("rules")
@@ -139,7 +146,7 @@ TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowar
 
     std::vector<std::string> heard;
     struct Owner : web::BrowserSessionListener {
-        explicit Owner(std::vector<std::string>& heard) : heard(heard) {}
+        explicit Owner(std::vector<std::string>& into) : heard(into) {}
         void browserEvent(const std::string&, const web::Json&) override {}
         void browserLost() override { heard.push_back("S1 gone"); }
         std::vector<std::string>& heard;
@@ -171,55 +178,130 @@ TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowar
     EXPECT_EQ(heard.size(), 4u);
 }
 
-// A picture of the page that comes while the picture taken after the
-// scripts is awaited may show the page as it was before them: it is not
-// shown, and the awaited picture is, when it comes. (The stand-in sends the
-// old look between the scripts' answers and the screenshot's.)
-TEST_F(ScriptedBrowserTest, APictureComingWhileThePictureAfterTheScriptsIsAwaitedIsNotShown) {
-    auto png = [](std::uint32_t colour) {
+// The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
+// its load (a picture of the red page comes with it), a picture sent as the
+// page changes, and a script that answers 1.
+class ScriptedPicturesTest : public ScriptedBrowserTest {
+protected:
+    static constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
+
+    static std::string png(std::uint32_t colour) {
         std::vector<std::uint32_t> pixels(64, colour);
         const auto bytes = gfx::ImageCodec::encodePng({8, 8}, pixels.data(), 8 * 4);
         return web::base64Encode(bytes.data(), bytes.size());
-    };
-    constexpr std::uint32_t kOld = 0xffff0000u, kNew = 0xff0000ffu;
-    const web::Json oldFrame = {{"method", "Page.screencastFrame"},
-                                {"params", {{"data", png(kOld)},
-                                            {"metadata", {{"scrollOffsetX", 0}, {"scrollOffsetY", 0}}},
-                                            {"sessionId", 1}}},
-                                {"sessionId", "S1"}};
-    const web::Json loaded = {{"method", "Page.lifecycleEvent"},
-                              {"params", {{"name", "load"}, {"loaderId", "L1"}, {"frameId", "T1"}}},
-                              {"sessionId", "S1"}};
-    scriptedBrowser({
-        {"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
-        {"Target.createTarget", {}, R"({"targetId":"T1"})", {}},
-        {"Target.attachToTarget", {}, R"({"sessionId":"S1"})", {}},
-        {"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", {loaded, oldFrame}},
-        {"[window.scrollX, window.scrollY]", {}, R"({"result":{"type":"object","value":[0,0]}})", {}},
-        {"Runtime.evaluate", {}, R"({"result":{"type":"number","value":1,"description":"1"}})", {}},
-        {"Page.captureScreenshot", {oldFrame}, web::Json({{"data", png(kNew)}}).dump(), {}},
-    });
-    auto view = web::makeEngineWebView({0, 0, 8, 8});
-    auto shows = [&](std::uint32_t colour) {
+    }
+    static web::Json frame(std::uint32_t colour) {
+        return {{"method", "Page.screencastFrame"},
+                {"params", {{"data", png(colour)},
+                            {"metadata", {{"scrollOffsetX", 0}, {"scrollOffsetY", 0}}},
+                            {"sessionId", 1}}},
+                {"sessionId", "S1"}};
+    }
+    static web::Json navigated() {
+        return {{"method", "Page.frameNavigated"},
+                {"params", {{"frame", {{"id", "T1"}, {"loaderId", "L2"}, {"url", "http://example.invalid/next"}}}}},
+                {"sessionId", "S1"}};
+    }
+    static std::string screenshot(std::uint32_t colour) { return web::Json({{"data", png(colour)}}).dump(); }
+
+    // The view, once its page has loaded and shows red; `pictures` answer
+    // the screenshots it asks for (first rules first).
+    void open(std::vector<Rule> pictures) {
+        const web::Json loaded = {{"method", "Page.lifecycleEvent"},
+                                  {"params", {{"name", "load"}, {"loaderId", "L1"}, {"frameId", "T1"}}},
+                                  {"sessionId", "S1"}};
+        std::vector<Rule> rules = {
+            {"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
+            {"Target.createTarget", {}, R"({"targetId":"T1"})", {}},
+            {"Target.attachToTarget", {}, R"({"sessionId":"S1"})", {}},
+            {"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", {loaded, frame(kRed)}},
+            {"[window.scrollX, window.scrollY]", {}, R"({"result":{"type":"object","value":[0,0]}})", {}},
+            {"Runtime.evaluate", {}, R"({"result":{"type":"number","value":1,"description":"1"}})", {}},
+        };
+        for (auto& rule : pictures) {
+            rule.contains = "Page.captureScreenshot";
+            rules.push_back(std::move(rule));
+        }
+        scriptedBrowser(rules);
+        view = web::makeEngineWebView({0, 0, 8, 8});
+        view->load("http://example.invalid/");
+        ASSERT_TRUE(spinUntil([&] { return !view->isLoading(); }));
+    }
+    bool shows(std::uint32_t colour) const {
         const auto& picture = view->layer()->contents();
         return picture && picture->pixelAt(4, 4) == colour;
-    };
-    view->load("http://example.invalid/");
-    ASSERT_TRUE(spinUntil([&] { return !view->isLoading() && shows(kOld); }));
+    }
+    // Once everything the stand-in sent before the answer to this has been
+    // dispatched.
+    void sync() { ASSERT_TRUE(sendAndWait("Test.sync").has_value()); }
+    std::size_t screenshotsAsked() const {
+        const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+        std::size_t count = 0;
+        for (auto at = heard.find("Page.captureScreenshot"); at != std::string::npos;
+             at = heard.find("Page.captureScreenshot", at + 1))
+            ++count;
+        return count;
+    }
+    void TearDown() override {
+        view.reset();
+        ScriptedBrowserTest::TearDown();
+    }
+
+    base::Strong<web::WebView> view;
+};
+
+// The engine drops pictures taken while earlier ones await their
+// acknowledgement and sends none again: the page's last look, which it sent
+// no picture of, still comes (a screenshot is asked after the pictures that
+// came).
+TEST_F(ScriptedPicturesTest, ThePagesLastLookComesThoughTheEngineSendsNoPictureOfIt) {
+    open({{{}, {}, screenshot(kBlue), {}}});
+    EXPECT_TRUE(spinUntil([&] { return shows(kBlue); }));
+}
+
+// A picture of the page that comes while the picture taken after a script
+// is awaited may show the page as it was before the script: it is not
+// shown, and the awaited picture is, when it comes. (The stand-in sends a
+// look from before the script between the script's answer and the
+// screenshot's, and answers no screenshot after that one.)
+TEST_F(ScriptedPicturesTest, APictureComingWhileThePictureAfterTheScriptsIsAwaitedIsNotShown) {
+    open({{{}, {}, screenshot(kRed), {}, 1}, {{}, {frame(kGreen)}, screenshot(kBlue), {}, 1}, {{}, {}, "-", {}}});
+    ASSERT_TRUE(spinUntil([&] { return screenshotsAsked() == 1; }));
+    sync();
+    ASSERT_TRUE(shows(kRed));
 
     std::optional<std::string> answer;
     view->evaluate("restyle()", [&](std::optional<std::string> text) { answer = std::move(text); });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer, "1");
-    // Everything the stand-in sent for the screenshot asked after the script
-    // has been dispatched once this answer has come.
-    ASSERT_TRUE(sendAndWait("Test.sync").has_value());
-    EXPECT_TRUE(shows(kNew));
-    // (One screenshot: the one asked after the script.)
-    const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
-    EXPECT_EQ(heard.find("Page.captureScreenshot"), heard.rfind("Page.captureScreenshot"));
-    EXPECT_NE(heard.find("Page.captureScreenshot"), std::string::npos);
-    view.reset();
+    ASSERT_TRUE(spinUntil([&] { return screenshotsAsked() >= 2; }));
+    sync();
+    EXPECT_TRUE(shows(kBlue));
+}
+
+// A screenshot asked for as the page's document is left may never be
+// answered (the engine drops it with the old document's page): the view
+// asks again once the new document is there, and does not wait for the
+// lost one for good.
+TEST_F(ScriptedPicturesTest, AScreenshotAskedAsTheDocumentIsLeftIsAskedAgain) {
+    open({{{}, {}, "-", {navigated()}, 1}, {{}, {}, screenshot(kBlue), {}}});
+    EXPECT_TRUE(spinUntil([&] { return shows(kBlue); }));
+    EXPECT_EQ(screenshotsAsked(), 2u);
+}
+
+// Taking a screenshot has the engine send a picture of the page as it is:
+// one that shows what is shown already asks for nothing, so that a page
+// that no longer changes is no longer pictured.
+TEST_F(ScriptedPicturesTest, APageThatNoLongerChangesIsNoLongerPictured) {
+    open({{{}, {frame(kBlue)}, screenshot(kBlue), {}}});
+    ASSERT_TRUE(spinUntil([&] { return shows(kBlue); }));
+    sync();
+    const std::size_t asked = screenshotsAsked();
+    EXPECT_LE(asked, 2u);
+    spinUntil([] { return false; }, 1s);
+    sync();
+    EXPECT_EQ(screenshotsAsked(), asked);
+    EXPECT_TRUE(shows(kBlue));
 }
 
 } // namespace

@@ -1643,7 +1643,6 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
         ASSERT_TRUE(page);
         SCOPED_TRACE(walk + ", page " + std::to_string(page->tag + 1));
         ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }, 20s));
-        spinUntil([] { return false; }, 1s);
         web::WebView& view = *page->curWebView();
         if (page->chapterIndex() % 2 == 0) {
             EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "0.710938");
@@ -1652,10 +1651,17 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
                       std::to_string(static_cast<int>(view.bounds().size.width)) + "px");
             EXPECT_EQ(evaluate(view, "getComputedStyle(document.querySelector('p')).textAlign"), "justify");
         }
-        // A picture of the page comes (a busy machine may take a while).
-        ASSERT_TRUE(spinUntil([&] { return view.layer()->contents() != nullptr; }, 10s)) << "the view shows nothing";
-        auto shown = view.layer()->contents();
-        auto now = snapshot(view);
+        // The view comes to show the page as it is laid out: what it shows
+        // is what a screenshot taken now shows (a busy machine may take a
+        // while to send the pictures).
+        gfx::ImagePtr shown, now;
+        for (int look = 0; look < 30; ++look) {
+            shown = view.layer()->contents();
+            now = shown ? snapshot(view) : nullptr;
+            if (now && differingPixels(*shown, *now) == 0) break;
+            spinUntil([&] { return view.layer()->contents() != shown; }, 1s);
+        }
+        ASSERT_TRUE(shown) << "the view shows nothing";
         ASSERT_TRUE(now);
         EXPECT_EQ(differingPixels(*shown, *now), 0) << "the view shows the page as it is laid out";
         if (page->chapterIndex() % 2 == 0) {

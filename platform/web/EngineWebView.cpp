@@ -155,7 +155,10 @@ private:
     // Asks for a picture of the page as it is now, or, while one is asked,
     // for another once it comes.
     void takePicture();
-    void showFrame(const Json& params);
+    // A picture of the page has come; `crowded`: when the engine sent it,
+    // it had sent others whose acknowledgements it had not had yet.
+    void showFrame(const Json& params, bool crowded);
+    void screencastFrame(const Json& params);
     Json metrics() const;
 
     std::string targetId_;
@@ -216,6 +219,11 @@ private:
     // and whether the page may have changed since it was asked.
     unsigned pictureInFlight_ = 0;
     bool pictureAgain_ = false;
+    // Pictures of the page come that the engine has not had the
+    // acknowledgement of (counted from when it was asked to send them,
+    // the count of which is kept to tell older answers).
+    int picturesUnacknowledged_ = 0;
+    unsigned screencastEpoch_ = 0;
 };
 
 Json EngineWebView::metrics() const {
@@ -643,17 +651,20 @@ void EngineWebView::scrolledTo(double x, double y) {
 // once the page changes no more: a page that changed while its pictures
 // waited (restyled or scrolled by a script, or an image of its own come in)
 // would go on showing how it was. So a picture is also asked for after the
-// scripts have answered and after every new picture that comes: asked
-// after the acknowledgement, it shows the page at least as it was when any
-// picture dropped before was taken. One is asked at a time, and another
-// once it comes if the page changed meanwhile, so that the last picture
-// shown is one taken after the page's last change.
+// scripts have answered, after a picture that is not shown (it may be older
+// than the scripts), and after one the engine sent while others waited for
+// their acknowledgement (it may drop the next): asked after the
+// acknowledgement, it shows the page at least as it was when any picture
+// dropped before was taken. One is asked at a time, and another once it
+// comes if the page changed meanwhile, so that the last picture shown is
+// one taken after the page's last change.
 void EngineWebView::pictureAfterScripts() {
     if (!screencasting()) return;
     // Until it comes no other is shown: one that comes meanwhile may have
-    // been taken before the scripts ran, and so may the one asked already.
+    // been taken before the scripts ran, and so may the one asked already,
+    // which is not waited for (its answer is not wanted).
     awaitingFresh_ = true;
-    ++pictureRequest_;
+    pictureInFlight_ = 0;
     takePicture();
 }
 
@@ -666,7 +677,9 @@ void EngineWebView::takePicture() {
     pictureAgain_ = false;
     const unsigned request = ++pictureRequest_;
     pictureInFlight_ = request;
-    command("Page.captureScreenshot", {{"format", "png"}},
+    // (Encoded for speed: it is decoded here at once, and a larger answer on
+    // the pipe costs less than compressing it well.)
+    command("Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}},
             [weak = weakSelf<EngineWebView>(), request](const std::optional<Json>& result, const std::string&) {
                 auto self = weak.lock();
                 if (!self || self->pictureInFlight_ != request) return;
@@ -706,12 +719,31 @@ bool samePixels(const gfx::Image& a, const gfx::Image& b) {
 
 } // namespace
 
-void EngineWebView::showFrame(const Json& params) {
+// The engine answers the acknowledgement of a picture in the order of the
+// pictures it sends: the pictures come that it had not had the
+// acknowledgement of when it sent them, as many as those counted here, for
+// which no answer has come yet.
+void EngineWebView::screencastFrame(const Json& params) {
+    const bool crowded = ++picturesUnacknowledged_ >= 2;
+    command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
+            [weak = weakSelf<EngineWebView>(), epoch = screencastEpoch_](const std::optional<Json>&,
+                                                                         const std::string&) {
+                auto self = weak.lock();
+                if (self && epoch == self->screencastEpoch_ && self->picturesUnacknowledged_ > 0)
+                    --self->picturesUnacknowledged_;
+            });
+    showFrame(params, crowded);
+}
+
+void EngineWebView::showFrame(const Json& params, bool crowded) {
     auto picture = pictureFromBase64(params.value("data", Json()));
     if (!picture) return;
-    // The look shown already: nothing has changed (taking a picture may
-    // have the engine send one of the page as it is).
-    if (const auto& shown = layer()->contents(); shown && samePixels(*shown, *picture)) return;
+    // The look shown already: nothing to show (taking a picture may have
+    // the engine send one of the page as it is).
+    if (const auto& shown = layer()->contents(); shown && samePixels(*shown, *picture)) {
+        if (crowded) takePicture();
+        return;
+    }
     Json metadata = params.value("metadata", Json::object());
     std::optional<Scroll> at;
     if (metadata.is_object() && metadata.contains("scrollOffsetX") && metadata["scrollOffsetX"].is_number() &&
@@ -719,13 +751,15 @@ void EngineWebView::showFrame(const Json& params) {
         at = Scroll{metadata["scrollOffsetX"].get<double>(), metadata["scrollOffsetY"].get<double>()};
     // While the picture taken after the last scripts is awaited, or one
     // taken where the page now is, others are not shown.
-    if (!awaitingFresh_ && !(awaitedScroll_ && !(at && *at == *awaitedScroll_))) {
-        awaitedScroll_.reset();
-        ++pictureRequest_;
-        shownScroll_ = at;
-        layer()->setContents(picture);
+    if (awaitingFresh_ || (awaitedScroll_ && !(at && *at == *awaitedScroll_))) {
+        takePicture();
+        return;
     }
-    takePicture();
+    awaitedScroll_.reset();
+    ++pictureRequest_;
+    shownScroll_ = at;
+    layer()->setContents(picture);
+    if (crowded) takePicture();
 }
 
 void EngineWebView::snapshot(SnapshotCallback callback) {
@@ -794,6 +828,9 @@ void EngineWebView::silenceLeavingDocuments() {
 // off-screen layout) has none sent, which spares the engine painting and
 // encoding them and this process decoding them.
 void EngineWebView::startScreencast() {
+    // (The engine counts the pictures it waits on anew.)
+    picturesUnacknowledged_ = 0;
+    ++screencastEpoch_;
     Json size = metrics();
     command("Page.startScreencast",
             {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
@@ -804,7 +841,11 @@ void EngineWebView::setHidden(bool hidden) {
     WebView::setHidden(hidden);
     if (sessionId_.empty() || was == hidden) return;
     forgetScroll();
-    if (hidden) command("Page.stopScreencast", Json::object());
+    if (hidden) {
+        command("Page.stopScreencast", Json::object());
+        picturesUnacknowledged_ = 0;
+        ++screencastEpoch_;
+    }
     else startScreencast();
 }
 
@@ -865,8 +906,7 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
             }
         }
     } else if (method == "Page.screencastFrame") {
-        command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
-        showFrame(params);
+        screencastFrame(params);
     } else if (method == "Inspector.targetCrashed") {
         closePage(targetId_, contextId_);
         browserLost();

@@ -179,8 +179,11 @@ TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowar
 }
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
-// its load (a picture of the red page comes with it), a picture sent as the
-// page changes, and a script that answers 1.
+// its load (pictures of the red page come with it), a picture sent as the
+// page changes, and a script that answers 1. The stand-in answers each
+// acknowledgement of a picture as it reads it: pictures it sends one after
+// the other, before it has read the acknowledgement of the first, are sent
+// while others wait for theirs.
 class ScriptedPicturesTest : public ScriptedBrowserTest {
 protected:
     static constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
@@ -205,8 +208,9 @@ protected:
     static std::string screenshot(std::uint32_t colour) { return web::Json({{"data", png(colour)}}).dump(); }
 
     // The view, once its page has loaded and shows red; `pictures` answer
-    // the screenshots it asks for (first rules first).
-    void open(std::vector<Rule> pictures) {
+    // the screenshots it asks for (first rules first). `loadPictures`: how
+    // many pictures of the red page come with the load, one after the other.
+    void open(std::vector<Rule> pictures, int loadPictures = 1) {
         const web::Json loaded = {{"method", "Page.lifecycleEvent"},
                                   {"params", {{"name", "load"}, {"loaderId", "L1"}, {"frameId", "T1"}}},
                                   {"sessionId", "S1"}};
@@ -214,10 +218,11 @@ protected:
             {"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
             {"Target.createTarget", {}, R"({"targetId":"T1"})", {}},
             {"Target.attachToTarget", {}, R"({"sessionId":"S1"})", {}},
-            {"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", {loaded, frame(kRed)}},
+            {"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", {loaded}},
             {"[window.scrollX, window.scrollY]", {}, R"({"result":{"type":"object","value":[0,0]}})", {}},
             {"Runtime.evaluate", {}, R"({"result":{"type":"number","value":1,"description":"1"}})", {}},
         };
+        for (int i = 0; i < loadPictures; ++i) rules[3].after.push_back(frame(kRed));
         for (auto& rule : pictures) {
             rule.contains = "Page.captureScreenshot";
             rules.push_back(std::move(rule));
@@ -225,7 +230,7 @@ protected:
         scriptedBrowser(rules);
         view = web::makeEngineWebView({0, 0, 8, 8});
         view->load("http://example.invalid/");
-        ASSERT_TRUE(spinUntil([&] { return !view->isLoading(); }));
+        ASSERT_TRUE(spinUntil([&] { return !view->isLoading() && view->layer()->contents(); }));
     }
     bool shows(std::uint32_t colour) const {
         const auto& picture = view->layer()->contents();
@@ -252,11 +257,20 @@ protected:
 
 // The engine drops pictures taken while earlier ones await their
 // acknowledgement and sends none again: the page's last look, which it sent
-// no picture of, still comes (a screenshot is asked after the pictures that
-// came).
+// no picture of, still comes (a screenshot is asked after a picture sent
+// while another awaited its acknowledgement).
 TEST_F(ScriptedPicturesTest, ThePagesLastLookComesThoughTheEngineSendsNoPictureOfIt) {
-    open({{{}, {}, screenshot(kBlue), {}}});
+    open({{{}, {}, screenshot(kBlue), {}}}, 2);
     EXPECT_TRUE(spinUntil([&] { return shows(kBlue); }));
+}
+
+// Pictures acknowledged before the next is sent leave none dropped: no
+// screenshot is asked for them.
+TEST_F(ScriptedPicturesTest, PicturesAcknowledgedInTurnAskForNoScreenshot) {
+    open({{{}, {}, screenshot(kBlue), {}}});
+    sync();
+    EXPECT_EQ(screenshotsAsked(), 0u);
+    EXPECT_TRUE(shows(kRed));
 }
 
 // A picture of the page that comes while the picture taken after a script
@@ -265,8 +279,7 @@ TEST_F(ScriptedPicturesTest, ThePagesLastLookComesThoughTheEngineSendsNoPictureO
 // look from before the script between the script's answer and the
 // screenshot's, and answers no screenshot after that one.)
 TEST_F(ScriptedPicturesTest, APictureComingWhileThePictureAfterTheScriptsIsAwaitedIsNotShown) {
-    open({{{}, {}, screenshot(kRed), {}, 1}, {{}, {frame(kGreen)}, screenshot(kBlue), {}, 1}, {{}, {}, "-", {}}});
-    ASSERT_TRUE(spinUntil([&] { return screenshotsAsked() == 1; }));
+    open({{{}, {frame(kGreen)}, screenshot(kBlue), {}, 1}, {{}, {}, "-", {}}});
     sync();
     ASSERT_TRUE(shows(kRed));
 
@@ -274,7 +287,7 @@ TEST_F(ScriptedPicturesTest, APictureComingWhileThePictureAfterTheScriptsIsAwait
     view->evaluate("restyle()", [&](std::optional<std::string> text) { answer = std::move(text); });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer, "1");
-    ASSERT_TRUE(spinUntil([&] { return screenshotsAsked() >= 2; }));
+    ASSERT_TRUE(spinUntil([&] { return screenshotsAsked() >= 1; }));
     sync();
     EXPECT_TRUE(shows(kBlue));
 }
@@ -285,15 +298,17 @@ TEST_F(ScriptedPicturesTest, APictureComingWhileThePictureAfterTheScriptsIsAwait
 // lost one for good.
 TEST_F(ScriptedPicturesTest, AScreenshotAskedAsTheDocumentIsLeftIsAskedAgain) {
     open({{{}, {}, "-", {navigated()}, 1}, {{}, {}, screenshot(kBlue), {}}});
+    bool answered = false;
+    view->evaluate("restyle()", [&](std::optional<std::string>) { answered = true; });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
     EXPECT_TRUE(spinUntil([&] { return shows(kBlue); }));
-    EXPECT_EQ(screenshotsAsked(), 2u);
 }
 
 // Taking a screenshot has the engine send a picture of the page as it is:
-// one that shows what is shown already asks for nothing, so that a page
-// that no longer changes is no longer pictured.
+// that picture asks for no other, so that a page that no longer changes is
+// no longer pictured.
 TEST_F(ScriptedPicturesTest, APageThatNoLongerChangesIsNoLongerPictured) {
-    open({{{}, {frame(kBlue)}, screenshot(kBlue), {}}});
+    open({{{}, {frame(kBlue)}, screenshot(kBlue), {}}}, 2);
     ASSERT_TRUE(spinUntil([&] { return shows(kBlue); }));
     sync();
     const std::size_t asked = screenshotsAsked();

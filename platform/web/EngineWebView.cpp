@@ -159,6 +159,12 @@ private:
     // it had sent others whose acknowledgements it had not had yet.
     void showFrame(const Json& params, bool crowded);
     void screencastFrame(const Json& params);
+    // The engine starts or stops sending pictures, and with that counts
+    // those it waits on anew.
+    void screencastRestarted() {
+        picturesUnacknowledged_ = 0;
+        ++screencastEpoch_;
+    }
     Json metrics() const;
 
     std::string targetId_;
@@ -219,9 +225,10 @@ private:
     // and whether the page may have changed since it was asked.
     unsigned pictureInFlight_ = 0;
     bool pictureAgain_ = false;
-    // Pictures of the page come that the engine has not had the
-    // acknowledgement of (counted from when it was asked to send them,
-    // the count of which is kept to tell older answers).
+    // Pictures received whose acknowledgement the engine has not answered
+    // yet, counted since the engine last started or stopped sending them
+    // (the count of which tells the answers of acknowledgements sent
+    // before).
     int picturesUnacknowledged_ = 0;
     unsigned screencastEpoch_ = 0;
 };
@@ -719,10 +726,9 @@ bool samePixels(const gfx::Image& a, const gfx::Image& b) {
 
 } // namespace
 
-// The engine answers the acknowledgement of a picture in the order of the
-// pictures it sends: the pictures come that it had not had the
-// acknowledgement of when it sent them, as many as those counted here, for
-// which no answer has come yet.
+// The engine answers acknowledgements and sends pictures in one order: when
+// a picture comes, the acknowledgements it had not had when it sent it are
+// those whose answers have not come yet, counted here.
 void EngineWebView::screencastFrame(const Json& params) {
     const bool crowded = ++picturesUnacknowledged_ >= 2;
     command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
@@ -828,9 +834,7 @@ void EngineWebView::silenceLeavingDocuments() {
 // off-screen layout) has none sent, which spares the engine painting and
 // encoding them and this process decoding them.
 void EngineWebView::startScreencast() {
-    // (The engine counts the pictures it waits on anew.)
-    picturesUnacknowledged_ = 0;
-    ++screencastEpoch_;
+    screencastRestarted();
     Json size = metrics();
     command("Page.startScreencast",
             {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
@@ -843,10 +847,10 @@ void EngineWebView::setHidden(bool hidden) {
     forgetScroll();
     if (hidden) {
         command("Page.stopScreencast", Json::object());
-        picturesUnacknowledged_ = 0;
-        ++screencastEpoch_;
+        screencastRestarted();
+    } else {
+        startScreencast();
     }
-    else startScreencast();
 }
 
 void EngineWebView::boundsSizeDidChange(gfx::Size oldSize) {

@@ -1858,7 +1858,9 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     }));
 
     // A turn: the pages around the new one are being made when the browser
-    // goes.
+    // goes. (It is stopped before the turn, so that none of them can have
+    // settled however quickly it would answer.)
+    ASSERT_EQ(::kill(web::Browser::shared().processId(), SIGSTOP), 0);
     turn();
     shown = shownNow();
     ASSERT_EQ(shown->tag, 3);

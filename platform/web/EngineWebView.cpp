@@ -99,6 +99,14 @@ protected:
 
 private:
     enum class Mode { Nothing, Local, Network };
+    // The kind of browser context a page is made in: one for local
+    // documents or for the network, and one whose documents run their
+    // scripts or not.
+    struct Kind {
+        bool local = true;
+        bool scriptsOff = false;
+        bool operator==(const Kind&) const = default;
+    };
     using SessionWork = std::function<void(bool ready)>;
 
     // A load; `again`: of the document whose page went.
@@ -108,8 +116,8 @@ private:
     void loadAgain();
     void withSession(SessionWork work);
     void attach();
-    void makePage(const std::string& contextId, bool local);
-    void attached(const std::string& targetId, const std::string& sessionId, const std::string& contextId, bool local);
+    void makePage(const std::string& contextId, Kind kind);
+    void attached(const std::string& targetId, const std::string& sessionId, const std::string& contextId, Kind kind);
     void detachAll(bool tellQueued);
     void command(const std::string& method, Json params, Browser::Reply reply = {});
     void navigate(const std::string& address, unsigned generation);
@@ -174,11 +182,22 @@ private:
     // whether it is being added.
     std::string leavingScript_;
     bool addingLeavingScript_ = false;
-    // Navigations that wait until the page has that script: one sent before
-    // the engine has taken it may start its document without it.
+    // The page's documents' scripts are being turned off (see
+    // scriptsDisabled).
+    bool disablingScripts_ = false;
+    // Navigations that wait until the page has that script, and its scripts
+    // are off when asked: one sent before the engine has taken them may
+    // start its document without them.
     std::vector<std::function<void()>> afterLeavingScript_;
-    bool sessionLocal_ = true;   // the page's context is one for local documents
-    bool wantLocal_ = true;      // the kind of context the next load needs
+    bool settingUpPage() const { return addingLeavingScript_ || disablingScripts_; }
+    void pageSetUp() {
+        if (settingUpPage()) return;
+        auto waiting = std::move(afterLeavingScript_);
+        afterLeavingScript_.clear();
+        for (auto& work : waiting) work();
+    }
+    Kind sessionKind_;   // the kind of the page's context
+    Kind wantKind_;      // the kind of context the next load needs
     bool attaching_ = false;
     std::vector<SessionWork> queued_;
 
@@ -262,12 +281,14 @@ void EngineWebView::withSession(SessionWork work) {
 // gone with the view). The context of a view that shows local documents has
 // a proxy that refuses every connection but those to the server of local
 // documents: what its pages could send around the request checks (a peer
-// connection, a speculative load) goes nowhere.
+// connection, a speculative load) goes nowhere. A view whose documents run
+// no scripts of their own has a context for them alone, and so a renderer
+// process that no document with scripts has held.
 void EngineWebView::attach() {
     attaching_ = true;
-    const bool local = wantLocal_;
+    const Kind kind = wantKind_;
     Json context = Json::object();
-    if (local) {
+    if (kind.local) {
         std::string proxy = Browser::refusingProxy();
         if (proxy.empty() || !LocalServer::shared().start()) {
             base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this] { detachAll(true); });
@@ -281,7 +302,7 @@ void EngineWebView::attach() {
     }
     auto weak = weakSelf<EngineWebView>();
     Browser::shared().send("Target.createBrowserContext", context, {},
-                           [weak, local](const std::optional<Json>& made, const std::string& error) {
+                           [weak, kind](const std::optional<Json>& made, const std::string& error) {
                                auto self = weak.lock();
                                std::string contextId =
                                    made ? made->value("browserContextId", std::string()) : std::string();
@@ -294,16 +315,16 @@ void EngineWebView::attach() {
                                    self->detachAll(true);
                                    return;
                                }
-                               self->makePage(contextId, local);
+                               self->makePage(contextId, kind);
                            });
 }
 
-void EngineWebView::makePage(const std::string& contextId, bool local) {
+void EngineWebView::makePage(const std::string& contextId, Kind kind) {
     Json size = metrics();
     Json params = {{"url", "about:blank"}, {"width", size["width"]}, {"height", size["height"]},
                    {"browserContextId", contextId}};
     auto weak = weakSelf<EngineWebView>();
-    Browser::shared().send("Target.createTarget", params, {}, [weak, contextId, local](const std::optional<Json>& made, const std::string& error) {
+    Browser::shared().send("Target.createTarget", params, {}, [weak, contextId, kind](const std::optional<Json>& made, const std::string& error) {
         auto self = weak.lock();
         std::string targetId = made ? made->value("targetId", std::string()) : std::string();
         if (!self || targetId.empty()) {
@@ -315,7 +336,7 @@ void EngineWebView::makePage(const std::string& contextId, bool local) {
             return;
         }
         Browser::shared().send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
-                               [weak, targetId, contextId, local](const std::optional<Json>& joined, const std::string&) {
+                               [weak, targetId, contextId, kind](const std::optional<Json>& joined, const std::string&) {
                                    auto view = weak.lock();
                                    std::string sessionId =
                                        joined ? joined->value("sessionId", std::string()) : std::string();
@@ -324,14 +345,14 @@ void EngineWebView::makePage(const std::string& contextId, bool local) {
                                        if (view) view->detachAll(true);
                                        return;
                                    }
-                                   view->attached(targetId, sessionId, contextId, local);
+                                   view->attached(targetId, sessionId, contextId, kind);
                                });
     });
 }
 
 void EngineWebView::attached(const std::string& targetId, const std::string& sessionId, const std::string& contextId,
-                             bool local) {
-    if (local != wantLocal_) {
+                             Kind kind) {
+    if (kind != wantKind_) {
         // A load of the other kind came meanwhile: its page is made instead.
         closePage(targetId, contextId);
         attach();
@@ -341,13 +362,26 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     targetId_ = targetId;
     sessionId_ = sessionId;
     contextId_ = contextId;
-    sessionLocal_ = local;
+    sessionKind_ = kind;
     Browser::shared().listen(sessionId_, std::static_pointer_cast<BrowserSessionListener>(strongSelf<EngineWebView>()));
     command("Page.enable", Json::object());
     command("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
     command("Emulation.setDeviceMetricsOverride", metrics());
     command("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
+    // Taken before any navigation of the page: no document of it runs a
+    // script of its own.
+    disablingScripts_ = kind.scriptsOff;
+    if (kind.scriptsOff)
+        command("Emulation.setScriptExecutionDisabled", {{"value", true}},
+                [weak = weakSelf<EngineWebView>(), session = sessionId](const std::optional<Json>& result,
+                                                                        const std::string& error) {
+                    auto self = weak.lock();
+                    if (!self || self->sessionId_ != session) return;
+                    if (!result) TRACE("web view: scripts not turned off (%s)", error.c_str());
+                    self->disablingScripts_ = false;
+                    self->pageSetUp();
+                });
     leavingScript_.clear();
     addingLeavingScript_ = false;
     afterLeavingScript_.clear();
@@ -423,8 +457,9 @@ void EngineWebView::load(const std::string& url, bool again) {
     }
     address_ = address;
     // A page of the other kind of context is left for a new one.
-    if (mode_ != Mode::Nothing) wantLocal_ = mode_ == Mode::Local;
-    if (!sessionId_.empty() && sessionLocal_ != wantLocal_) {
+    if (mode_ != Mode::Nothing) wantKind_.local = mode_ == Mode::Local;
+    wantKind_.scriptsOff = scriptsDisabled();
+    if (!sessionId_.empty() && sessionKind_ != wantKind_) {
         closePage(targetId_, contextId_);
         detachAll(false);
         layer()->setContents(nullptr);
@@ -464,7 +499,7 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
             if (self->loading_) self->loadAgain();
             return;
         }
-        if (self->addingLeavingScript_) {
+        if (self->settingUpPage()) {
             self->afterLeavingScript_.push_back([weak, address, generation] {
                 if (auto again = weak.lock(); again && generation == again->generation_) again->navigate(address, generation);
             });
@@ -824,9 +859,7 @@ void EngineWebView::silenceLeavingDocuments() {
                     TRACE("web view: left documents are not silenced (%s)", error.c_str());
                 // Turned off meanwhile.
                 if (!self->silencesLeaving()) self->setSilencesLeaving(false);
-                auto waiting = std::move(self->afterLeavingScript_);
-                self->afterLeavingScript_.clear();
-                for (auto& work : waiting) work();
+                self->pageSetUp();
             });
 }
 

@@ -120,6 +120,17 @@ public:
     bool silencesLeaving() const { return silencesLeaving_; }
     virtual void setSilencesLeaving(bool silence) { silencesLeaving_ = silence; }
 
+    // While set, a document this view loads from then on runs none of its
+    // own scripts (its script elements, handlers and timers), while the
+    // view's evaluate and evaluateIsolated still run; and it is shown in a
+    // renderer of its own: a page of a browser context made for it, which no
+    // document with its scripts on has used, so that a document whose
+    // scripts hold their renderer (a loop that never ends, a stopped load, a
+    // flood of frames) cannot hold this one. It applies from the next load;
+    // turning it on or off gives that load a new page.
+    bool scriptsDisabled() const { return scriptsDisabled_; }
+    void setScriptsDisabled(bool disabled) { scriptsDisabled_ = disabled; }
+
     // A web page takes its own taps: the page around it gets none of them.
     bool claimsTouches() const override { return true; }
 
@@ -137,6 +148,7 @@ private:
     std::string fileRoot_;
     double textZoom_ = 1;
     bool silencesLeaving_ = false;
+    bool scriptsDisabled_ = false;
 };
 
 } // namespace web

@@ -976,6 +976,39 @@ TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
     }
 }
 
+// A view with scripts off shows the next document in a page of its own:
+// the page it left spins in a loop that never ends, yet the document loads
+// there, runs none of its scripts, and answers the view's own scripts (in
+// both worlds) with its text zoom applied; turning scripts on again gives a
+// page whose documents run theirs.
+TEST_F(WebEngineTest, AViewWithScriptsOffRunsNoneOfTheDocumentsInAPageOfItsOwn) {
+    write(book + "/spin.html",
+          "<html><body onload='setTimeout(function () { while (true) {} }, 0)'><p>spins</p></body></html>");
+    write(book + "/marked.html",
+          "<html><body style='margin: 0'><div style='width: 1000px; height: 50px'>wide</div><p id='p'>Text</p>"
+          "<script>document.body.setAttribute('data-ran', 'yes');</script></body></html>");
+    loadAndWait(fileUrl(book + "/spin.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+
+    view->setScriptsDisabled(true);
+    view->setTextZoom(2);
+    loadAndWait(fileUrl(book + "/marked.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    std::vector<std::string> answers;
+    auto keep = [&](std::optional<std::string> answer) { answers.push_back(answer.value_or("<none>")); };
+    view->evaluateIsolated("String(document.body.getAttribute('data-ran'))", keep);
+    view->evaluateIsolated("document.documentElement.scrollWidth", keep);
+    view->evaluateIsolated("getComputedStyle(document.getElementById('p')).fontSize", keep);
+    view->evaluate("String(document.body.getAttribute('data-ran')) + ',' + (6 * 7)", keep);
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"null", "1000", "32px", "null,42"}));
+
+    view->setScriptsDisabled(false);
+    loadAndWait(fileUrl(book + "/marked.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("document.body.getAttribute('data-ran')"), "yes");
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

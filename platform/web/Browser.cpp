@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <map>
 #include <mutex>
@@ -28,10 +29,13 @@
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <sstream>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -215,6 +219,212 @@ bool isElfExecutable(const std::string& path) {
     return elf;
 }
 
+// A range of user or group ids, [first, end).
+struct IdRange {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+
+// The ids of this process's user namespace: its "uid_map" or "gid_map"
+// (lines of the first id inside, the first outside and the count). All ids
+// when there is no map (a kernel without user namespaces).
+std::vector<IdRange> mappedIds(const char* map) {
+    auto text = base::Files::readText(std::string("/proc/self/") + map, 64 * 1024);
+    if (!text) return {{0, 0xffffffffull}};
+    std::vector<IdRange> ranges;
+    std::istringstream lines(*text);
+    std::uint64_t inside = 0, outside = 0, count = 0;
+    while (lines >> inside >> outside >> count) ranges.push_back({inside, inside + count});
+    return ranges;
+}
+
+// The ranges of /etc/subuid or /etc/subgid ("account:first:count" lines):
+// ids given to accounts for the user namespaces they make, whose processes
+// then run under those ids.
+std::vector<IdRange> subordinateIds(const char* file) {
+    std::vector<IdRange> ranges;
+    auto text = base::Files::readText(file, 4 * 1024 * 1024);
+    if (!text) return ranges;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t second = line.find(':');
+        std::size_t third = second == std::string::npos ? second : line.find(':', second + 1);
+        if (third == std::string::npos) continue;
+        char* end = nullptr;
+        std::uint64_t first = std::strtoull(line.c_str() + second + 1, &end, 10);
+        if (end != line.c_str() + third) continue;
+        std::uint64_t count = std::strtoull(line.c_str() + third + 1, &end, 10);
+        ranges.push_back({first, first + count});
+    }
+    return ranges;
+}
+
+// The user and group ids running processes have: real, effective, saved
+// and file-system ids, and supplementary groups.
+struct IdsInUse {
+    std::set<std::uint64_t> users;
+    std::set<std::uint64_t> groups;
+};
+
+IdsInUse idsOfProcesses() {
+    IdsInUse ids;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return ids;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        auto status = base::Files::readText(std::string("/proc/") + entry->d_name + "/status", 64 * 1024);
+        if (!status) continue;
+        std::istringstream lines(*status);
+        for (std::string line; std::getline(lines, line);) {
+            std::set<std::uint64_t>* into = line.rfind("Uid:", 0) == 0 ? &ids.users
+                                            : line.rfind("Gid:", 0) == 0 || line.rfind("Groups:", 0) == 0
+                                                ? &ids.groups
+                                                : nullptr;
+            if (!into) continue;
+            std::istringstream words(line.substr(line.find(':') + 1));
+            for (std::uint64_t id = 0; words >> id;) into->insert(id);
+        }
+    }
+    ::closedir(proc);
+    return ids;
+}
+
+// True when an account has the user id. A look-up that fails counts as a
+// yes: the id is not known to be free.
+bool accountHasUser(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    return error != 0 || found != nullptr;
+}
+
+// True when a group has the id, or an account has it as its group.
+bool accountHasGroup(gid_t gid) {
+    group entry{};
+    group* found = nullptr;
+    std::vector<char> buffer(65536);
+    int error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+    if (error != 0 || found != nullptr) return true;
+    bool named = false;
+    ::setpwent();
+    while (const passwd* account = ::getpwent())
+        if (account->pw_gid == gid) {
+            named = true;
+            break;
+        }
+    ::endpwent();
+    return named;
+}
+
+std::uint64_t randomNumber() {
+    std::uint64_t value = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    std::size_t got = 0;
+    while (got < sizeof value) {
+        ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return static_cast<std::uint64_t>(steadyNanos()) * 0x9e3779b97f4a7c15ull;
+        got += static_cast<std::size_t>(n);
+    }
+    return value;
+}
+
+// A random id that the namespace maps and that is not taken: far above the
+// ids accounts and the ranges containers get when the namespace holds such
+// ids, otherwise among the ids of ordinary accounts. The ids of "nobody"
+// (and of users that a namespace does not map, 65534) and -1 are never
+// chosen. None when every try was taken.
+std::optional<std::uint64_t> freeId(const std::vector<IdRange>& mapped, const std::vector<IdRange>& subordinate,
+                                    const std::set<std::uint64_t>& inUse,
+                                    const std::function<bool(std::uint64_t)>& named) {
+    static const IdRange windows[] = {{0x70000000ull, 0x7fffffffull}, {1000, 65534}};
+    for (const IdRange& window : windows) {
+        std::vector<IdRange> open;
+        std::uint64_t total = 0;
+        for (const IdRange& range : mapped) {
+            IdRange part{std::max(range.first, window.first), std::min(range.end, window.end)};
+            if (part.first >= part.end) continue;
+            open.push_back(part);
+            total += part.end - part.first;
+        }
+        for (int attempt = 0; total > 0 && attempt < 64; ++attempt) {
+            std::uint64_t at = randomNumber() % total;
+            std::uint64_t id = 0;
+            for (const IdRange& part : open) {
+                if (at < part.end - part.first) {
+                    id = part.first + at;
+                    break;
+                }
+                at -= part.end - part.first;
+            }
+            bool taken = inUse.count(id) > 0 || named(id);
+            for (const IdRange& range : subordinate) taken = taken || (id >= range.first && id < range.end);
+            if (!taken) return id;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Identity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// A user id and a group id that no account names, that are no account's
+// ids for its user namespaces, and that no running process has.
+std::optional<Identity> freeIdentity() {
+    IdsInUse inUse = idsOfProcesses();
+    auto uid = freeId(mappedIds("uid_map"), subordinateIds("/etc/subuid"), inUse.users,
+                      [](std::uint64_t id) { return accountHasUser(static_cast<uid_t>(id)); });
+    auto gid = freeId(mappedIds("gid_map"), subordinateIds("/etc/subgid"), inUse.groups,
+                      [](std::uint64_t id) { return accountHasGroup(static_cast<gid_t>(id)); });
+    if (!uid || !gid) return std::nullopt;
+    return Identity{static_cast<uid_t>(*uid), static_cast<gid_t>(*gid)};
+}
+
+// True when another profile folder in the folder has the identity's user or
+// group: a host that chose the same ids meanwhile (its browser may not run
+// yet). Each host looks after giving its own folder the ids, so of two that
+// chose alike at least the later one sees the other.
+bool anotherProfileHas(const std::string& folder, const std::string& own, const Identity& identity) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return false;
+    const std::string ownName = std::filesystem::path(own).filename().string();
+    bool shared = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, kProfileStem.size()) != kProfileStem || name == ownName) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (info.st_uid == identity.uid || info.st_gid == identity.gid)) {
+            shared = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return shared;
+}
+
+// Gives the profile folder user and group ids of the browser's own (see
+// freeIdentity). None when no such ids could be had, and the folder stays
+// this process's.
+std::optional<Identity> takeOwnIdentity(const std::string& profile) {
+    const std::string folder = std::filesystem::path(profile).parent_path().string();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto identity = freeIdentity();
+        if (!identity) break;
+        if (::chown(profile.c_str(), identity->uid, identity->gid) != 0) {
+            TRACE("the browser's profile folder could not be given its own ids: %s", std::strerror(errno));
+            break;
+        }
+        if (!anotherProfileHas(folder, profile, *identity) && idsOfProcesses().users.count(identity->uid) == 0)
+            return identity;
+    }
+    [[maybe_unused]] int back = ::chown(profile.c_str(), ::geteuid(), ::getegid());
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string Browser::executableFor(const std::string& program) {
@@ -280,11 +490,16 @@ std::size_t Browser::sweepProfiles(const std::string& folder) {
     std::optional<uid_t> nobody;
     if (self == 0)
         if (const passwd* user = ::getpwnam("nobody")) nobody = user->pw_uid;
+    // As root: also the folders of the browsers' own ids (which no account
+    // has), and of "nobody" (which browsers were run as before).
+    auto ours = [&](uid_t owner) {
+        return owner == self || (self == 0 && (owner == nobody || !accountHasUser(owner)));
+    };
     std::size_t removed = 0;
     for (const auto& [name, owner] : candidates) {
         struct stat info {};
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
-        if (info.st_uid != self && info.st_uid != nobody) continue;
+        if (!ours(info.st_uid)) continue;
         // The owner is whoever holds the marker inside: the process id in
         // the name may stand for another process, or for none, in another
         // process namespace. A folder without a marker (one being made, or
@@ -492,20 +707,23 @@ bool Browser::Impl::start() {
         return false;
     }
 
-    // As root the browser runs as "nobody", keeping its sandbox; the profile
-    // folder is that user's.
+    // As root the browser runs under ids of its own, keeping its sandbox:
+    // another process of an ordinary user (even "nobody") could read a
+    // browser of its own user, the origins' labels in its memory among
+    // what it holds. The profile folder is the browser's (mode 0700). The
+    // browser reads as that user only what every user may: its program and
+    // libraries, the system's fonts and their configuration, and its own
+    // folder (its font configuration there included); the publications'
+    // files come from the server of this process.
     bool asRoot = ::geteuid() == 0;
-    bool dropToNobody = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
+    std::optional<Identity> identity;
     if (asRoot) {
-        if (const passwd* nobody = ::getpwnam("nobody")) {
-            uid = nobody->pw_uid;
-            gid = nobody->pw_gid;
-            dropToNobody = ::chown(profile.c_str(), uid, gid) == 0;
-        }
-        if (!dropToNobody) TRACE("running as root without a user \"nobody\": the browser's sandbox is off");
+        identity = takeOwnIdentity(profile);
+        if (!identity) TRACE("running as root with no ids of the browser's own to be had: its sandbox is off");
     }
+    const bool dropPrivileges = identity.has_value();
+    const uid_t uid = identity ? identity->uid : 0;
+    const gid_t gid = identity ? identity->gid : 0;
 
     std::vector<std::string> args = {
         path,
@@ -534,7 +752,7 @@ bool Browser::Impl::start() {
         // that took the same port on another loopback address.
         "--host-resolver-rules=MAP *.localhost 127.0.0.1",
     };
-    if (asRoot && !dropToNobody) args.push_back("--no-sandbox");
+    if (asRoot && !dropPrivileges) args.push_back("--no-sandbox");
     args.push_back("about:blank");
     std::vector<std::string> env = {
         "HOME=" + profile,
@@ -577,7 +795,7 @@ bool Browser::Impl::start() {
         if (end < 0 || ::dup2(end, 3) < 0 || ::dup2(end, 4) < 0) ::_exit(127);
         // A group of its own, so that a kill reaches its helpers too.
         ::setpgid(0, 0);
-        if (dropToNobody) {
+        if (dropPrivileges) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(127);
         }
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -7,10 +7,14 @@
 // process group of its own: the parent-death signal and the kills reach the
 // browser, and a kill reaches its helper processes too. The profile folder is
 // named after this process and marked as held by it (see sweepProfiles), so
-// that the folders of hosts that were killed are removed at the next start. When this process runs as
-// root the browser runs as the unprivileged user "nobody" (its sandbox stays
-// on) with a profile folder that user owns; when there is no such user it
-// runs with its sandbox off, and says so in the trace.
+// that the folders of hosts that were killed are removed at the next start.
+// When this process runs as root the browser runs under a user id and a
+// group id of its own, chosen at each start: ids that no account names and
+// no running process has (nor another profile folder), so that no other
+// process may read the browser's memory, where the origins' labels live.
+// Its sandbox stays on, and its profile folder is that user's, mode 0700.
+// When no such ids can be had it runs with its sandbox off, and says so in
+// the trace.
 //
 // Messages are JSON texts ended by a NUL. A small watcher thread only waits
 // for the pipe to become readable (or, while output waits, writable) and
@@ -101,7 +105,8 @@ public:
     static constexpr const char* kOwnerMarkerName = "bookloom.owner";
     // Removes, from the folder, the profile folders whose owner no longer
     // runs: only entries named by that pattern that are folders (never a
-    // link, nor anything below one) of this user (as root: or of "nobody"),
+    // link, nor anything below one) of this user (as root: or of "nobody",
+    // or of a user id that no account has, as the browser's own ids are),
     // whose marker nobody holds; a folder without a marker (one being made)
     // only when the process its name gives is gone or is another process of
     // the same id (its start time differs). The count removed.

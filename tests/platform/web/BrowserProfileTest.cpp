@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,44 @@ TEST(BrowserProfiles, TheMarkerInsideDecidesOverTheProcessItsNameGives) {
         EXPECT_EQ(fs::exists(tmp.sub(c.name) + "/Default"), c.kept) << c.name;
         if (c.held) EXPECT_TRUE(base::OwnerMarker::isHeld(tmp.sub(c.name) + "/" + web::Browser::kOwnerMarkerName));
     }
+}
+
+// Run as root, the browser's folders belong to the ids it ran under: ids no
+// account has (or "nobody", which it ran as before). Those of a host that
+// has gone are swept; a folder of another account is left to it.
+TEST(BrowserProfiles, AsRootTheFoldersOfTheBrowsersOwnIdsAreSweptAndNoAccountsOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes folders of other users";
+    std::optional<uid_t> account;   // an account other than root and "nobody"
+    const passwd* nobody = ::getpwnam("nobody");
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        if (entry->pw_uid != 0 && (!nobody || entry->pw_uid != nobody->pw_uid)) {
+            account = entry->pw_uid;
+            break;
+        }
+    ::endpwent();
+    uid_t unnamed = 0x7a5e0c11;
+    while (::getpwuid(unnamed)) ++unnamed;
+
+    testsupport::TempDir tmp;
+    const std::string dead = "bookloom-web-" + std::to_string(deadProcessId()) + "-0-";
+    struct Case {
+        std::string name;
+        uid_t owner;
+        bool kept;
+    };
+    std::vector<Case> cases = {{dead + "unnam1", unnamed, false}, {dead + "roots1", 0, false}};
+    if (nobody) cases.push_back({dead + "nobdy1", nobody->pw_uid, false});
+    if (account) cases.push_back({dead + "accnt1", *account, true});
+    std::size_t swept = 0;
+    for (const Case& c : cases) {
+        fs::create_directories(tmp.sub(c.name) + "/Default");
+        ASSERT_TRUE(base::Files::writeAtomic(tmp.sub(c.name) + "/Default/state", "x"));
+        ASSERT_EQ(::chown(tmp.sub(c.name).c_str(), c.owner, c.owner), 0) << c.name;
+        swept += c.kept ? 0 : 1;
+    }
+    EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), swept);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(tmp.sub(c.name) + "/Default/state"), c.kept) << c.name;
 }
 
 TEST(BrowserProfiles, AScriptThatRunsTheBrowserStandsForItsExecutable) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -208,6 +211,36 @@ TEST(Files, ReadWriteListRemove) {
     EXPECT_TRUE(Files::exists(outside + "/x"));
     EXPECT_TRUE(Files::removeTree(dir));
     EXPECT_FALSE(Files::exists(dir));
+}
+
+// A folder that cannot be made says why in errno, whatever the cause: the
+// messages built from it name the real reason.
+TEST(Files, CreateDirectoriesSaysWhyAFolderCannotBeMade) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(Files::writeAtomic(dir.sub("file"), std::string("x")));
+    std::filesystem::create_symlink("loop", dir.sub("loop"));
+    ASSERT_TRUE(Files::createDirectories(dir.sub("locked")));
+    ::chmod(dir.sub("locked").c_str(), 0555);
+    struct Case {
+        std::string path;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {dir.sub("file/sub"), ENOTDIR},
+        {dir.sub("file/sub/deeper"), ENOTDIR},
+        {dir.sub(std::string(NAME_MAX + 1, 'n')), ENAMETOOLONG},
+        {dir.sub(std::string(NAME_MAX + 1, 'n') + "/sub"), ENAMETOOLONG},
+        {dir.sub("loop/sub"), ELOOP},
+        {"/proc/self/bookloom/sub", ENOENT},
+    };
+    // (Root may write where it is not let.)
+    if (::geteuid() != 0) cases.push_back({dir.sub("locked/sub/deeper"), EACCES});
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(Files::createDirectories(c.path)) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+    }
+    ::chmod(dir.sub("locked").c_str(), 0755);
 }
 
 TEST(Files, Utf8Validation) {

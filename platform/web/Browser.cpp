@@ -418,7 +418,10 @@ std::optional<Identity> takeOwnIdentity(const std::string& profile) {
             TRACE("the browser's profile folder could not be given its own ids: %s", std::strerror(errno));
             break;
         }
-        if (!anotherProfileHas(folder, profile, *identity) && idsOfProcesses().users.count(identity->uid) == 0)
+        // Taken meanwhile by another host, or by a process started since?
+        const IdsInUse inUse = idsOfProcesses();
+        if (!anotherProfileHas(folder, profile, *identity) && inUse.users.count(identity->uid) == 0 &&
+            inUse.groups.count(identity->gid) == 0)
             return identity;
     }
     [[maybe_unused]] int back = ::chown(profile.c_str(), ::geteuid(), ::getegid());

@@ -308,7 +308,8 @@ TEST_F(BrowserIdentityTest, AnotherUsersProcessLearnsNoOriginOfTheBrowser) {
     EXPECT_EQ(::getgrgid(static_cast<gid_t>(gid)), nullptr) << gid;
     for (pid_t pid : processes()) {
         auto other = idsOf(pid);
-        if (!other || std::find(group.begin(), group.end(), pid) != group.end()) continue;
+        // (A helper the browser started since is of its group too.)
+        if (!other || ::getpgid(pid) == browser) continue;
         for (std::uint64_t id : other->users) EXPECT_NE(id, uid) << "process " << pid;
         for (std::uint64_t id : other->groups) EXPECT_NE(id, gid) << "process " << pid;
     }

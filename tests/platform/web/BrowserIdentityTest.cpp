@@ -318,6 +318,7 @@ TEST_F(BrowserIdentityTest, AnotherUsersProcessLearnsNoOriginOfTheBrowser) {
     const std::size_t at = arguments.find("--user-data-dir=");
     ASSERT_NE(at, std::string::npos);
     const std::string profile = arguments.substr(at + 16, arguments.find('\0', at) - at - 16);
+    EXPECT_EQ(arguments.find("--no-sandbox"), std::string::npos) << "its sandbox stays on";
     struct stat info {};
     ASSERT_EQ(::lstat(profile.c_str(), &info), 0) << profile;
     EXPECT_TRUE(S_ISDIR(info.st_mode));

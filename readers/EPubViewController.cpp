@@ -189,6 +189,7 @@ void EPubViewController::teardown() {
     }
     curPageViewController.reset();
     curContentViewController.reset();
+    drawingPage_.reset();
     pagesAhead_.clear();
     ++countHold_;
     dropPaginationView();
@@ -213,6 +214,7 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     curPageIndex = 1;
     totalPagesCount = 0;
     placeToKeep_.reset();
+    drawingPage_.reset();
     ++countHold_;
     searching = false;
     epubLoaded = false;
@@ -337,13 +339,14 @@ void EPubViewController::updatePagination() {
         // The shown page's place in the text is kept: the chapters before it
         // may count other pages at the new size, so its number (and, within
         // its chapter, its page) is found again once its chapter is counted.
-        // Meanwhile the same page of its chapter is shown at the new size.
-        ContentViewController* shown = shownPage();
+        // Meanwhile the same page of its chapter is shown at the new size,
+        // once it is drawn: until then the page shown stays on screen.
+        ContentViewController* shown = currentPage();
         if (shown && shown->chapterIndex() >= 0 &&
             shown->chapterIndex() < static_cast<int>(loadedEpub->spineArray().size()))
             placeToKeep_ = Place{shown->chapterIndex(), shown->currentPageInSpineIndex(),
                                  loadedEpub->spineArray()[static_cast<std::size_t>(shown->chapterIndex())]->pageCount()};
-        showOnly(getContentViewController(shown ? shown->tag : 0));
+        showOnceDrawn(getContentViewController(shown ? shown->tag : 0));
     } else {
         curContentViewController->loadSpine();
     }
@@ -424,13 +427,13 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
         currentPageLabel->setText("?/" + std::to_string(totalPagesCount));
         // The shown page's neighbours are made as soon as they are counted,
         // so that the first swipe after counting finds them laid out.
-        if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
+        if (ContentViewController* shown = currentPage()) makePagesAround(shown->tag);
         countAfterNeighbours(next);
         return;
     }
     if (totalPagesCount < curPageIndex) {
         curPageIndex = totalPagesCount;
-        if (ContentViewController* shown = shownPage()) shown->tag = totalPagesCount - 1;
+        if (ContentViewController* shown = currentPage()) shown->tag = totalPagesCount - 1;
     }
     finishPagination();
 }
@@ -448,7 +451,7 @@ void EPubViewController::keepPlace(const Chapter& chapter) {
     const int before = std::max(totalPagesCount - chapter.pageCount(), 0);
     const int tag = Chapter::addPages(before, page);
     curPageIndex = tag + 1;
-    ContentViewController* shown = shownPage();
+    ContentViewController* shown = currentPage();
     if (shown && shown->chapterIndex() == place.chapter && shown->currentPageInSpineIndex() == page) {
         // The page shown is that page already: only its number changes, and
         // the pages around it are made for the number.
@@ -458,7 +461,7 @@ void EPubViewController::keepPlace(const Chapter& chapter) {
         }
         return;
     }
-    showOnly(getContentViewController(tag));
+    showOnceDrawn(getContentViewController(tag));
 }
 
 void EPubViewController::finishPagination() {
@@ -467,7 +470,7 @@ void EPubViewController::finishPagination() {
     if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(curPageIndex) * 100 / totalPagesCount), true);
     paginating = false;
     curPageViewController->view()->setUserInteractionEnabled(true);
-    if (ContentViewController* shown = shownPage()) makePagesAround(shown->tag);
+    if (ContentViewController* shown = currentPage()) makePagesAround(shown->tag);
 }
 
 // ---- pages ----
@@ -475,6 +478,10 @@ void EPubViewController::finishPagination() {
 ContentViewController* EPubViewController::shownPage() const {
     if (!curPageViewController || curPageViewController->viewControllers().empty()) return nullptr;
     return dynamic_cast<ContentViewController*>(curPageViewController->viewControllers().front().get());
+}
+
+ContentViewController* EPubViewController::currentPage() const {
+    return drawingPage_ ? drawingPage_.get() : shownPage();
 }
 
 base::Strong<ContentViewController> EPubViewController::getContentViewController(int index) {
@@ -513,15 +520,40 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
 }
 
 void EPubViewController::showOnly(const base::Strong<ContentViewController>& page) {
+    drawingPage_.reset();
     ui::ViewControllerList left = curPageViewController->viewControllers();
     curContentViewController = page;
     curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
     makePagesAround(page->tag, left);
 }
 
+void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>& page) {
+    // A page laid out already, or one with nothing to lay out (an empty
+    // page, a load that failed), is shown at once.
+    ContentViewController* shown = shownPage();
+    if (!shown || shown == page.get() || !page->isSettling()) {
+        showOnly(page);
+        return;
+    }
+    // The page shown stays until this one has drawn its page: a new page's
+    // web view shows nothing until its chapter is loaded, styled and turned
+    // to the page. The page is the one looked at meanwhile: the pages
+    // around it wait for it and are made once it is shown, and it is not
+    // among the pages ahead (whose loads the count may wait for).
+    drawingPage_ = page;
+    if (auto ahead = pagesAhead_.find(page->tag); ahead != pagesAhead_.end() && ahead->second == page)
+        pagesAhead_.erase(ahead);
+    makePagesAround(page->tag);
+    page->whenSettled([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
+        auto self = weak.lock();
+        auto page = drawing.lock();
+        if (self && page && self->drawingPage_ == page) self->showOnly(page);
+    });
+}
+
 void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool swiped) {
     if (!loadedEpub) return;
-    ContentViewController* shown = shownPage();
+    ContentViewController* shown = currentPage();
     // Pages made before that serve no place any more; those with their
     // chapter laid out give it to the new pages of the same chapter.
     std::vector<base::Strong<ContentViewController>> spare;
@@ -549,6 +581,9 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
         std::erase_if(pagesAhead_, [tag](const auto& entry) {
             return entry.second->isSettling() && std::abs(entry.first - tag) > 2;
         });
+        // (A page still to be drawn in the shown one's place makes them as
+        // it is shown.)
+        if (shown == drawingPage_.get()) return;
         shown->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
             auto self = weak.lock();
             if (!self) return;
@@ -596,7 +631,9 @@ base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewCont
 
 void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const ui::ViewControllerList&) {
     // The label and the slider name the page shown from the moment it is
-    // shown, while it slides in, not once the slide has ended.
+    // shown, while it slides in, not once the slide has ended. A page still
+    // to be drawn for the place left is not wanted any more.
+    drawingPage_.reset();
     if (ContentViewController* shown = shownPage()) {
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);

@@ -171,6 +171,13 @@ private:
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
     void showOnly(const base::Strong<ContentViewController>& page);
+    // Shows the page in place of the one shown once it has drawn its page:
+    // until then the page shown stays (a page that cannot be laid out takes
+    // its place once it has failed). A page laid out already is shown now.
+    void showOnceDrawn(const base::Strong<ContentViewController>& page);
+    // The page that is shown, or is to be shown once drawn: the one the
+    // label numbers and the pages made ahead are made around.
+    ContentViewController* currentPage() const;
     void showPosition(int pageNumber);
     void dismissPopovers();
     gfx::Rect paginationWindow() const;
@@ -224,5 +231,9 @@ private:
         int pages = 0;
     };
     std::optional<Place> placeToKeep_;
+    // The page that takes the shown one's place once it has drawn its page
+    // (after a text size change); a jump, a turn, a new book or the
+    // screen's end lets go of it.
+    base::Strong<ContentViewController> drawingPage_;
     void keepPlace(const Chapter& chapter);
 };

@@ -9,6 +9,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PageViewController.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toolbar.h"
 #include "readers/Chapter.h"
@@ -720,6 +722,63 @@ TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePlaceShown) {
         EXPECT_EQ(shown(*screen).chapterIndex(), c.chapter);
         EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), c.shownPage);
         EXPECT_EQ(label(*screen), c.label);
+    }
+}
+
+// A text size change lays the book out anew, but the page shown stays on
+// screen until the page at the new size has drawn its page (laid out and
+// turned to it): at every turn of the loop, from the click on, the paging
+// view shows a page that shows its page, also while the chapter list is
+// open. Each change shows two new pages in turn: the same page of the
+// chapter at once, then, once the chapter is counted, the page holding the
+// place kept.
+TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePageShownUntilTheNewOneIsDrawn) {
+    auto screen = open(book(3), {2, 4, 2});
+    screen->loadSpine(1, 2, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(shown(*screen).isShowingItsPage());
+    struct Step {
+        bool larger;
+        std::vector<int> pages;
+        double zoom;
+        int page;   // within the chapter, once counted
+    };
+    const Step steps[] = {{true, {3, 6, 2}, 1.25, 3}, {false, {2, 4, 2}, 1.0, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.larger ? "A+" : "A-");
+        auto* pvc = screen->getPageViewController().get();
+        const auto before = pvc->viewControllers().front();
+        int blank = 0, looks = 0, beforeLooks = 0;
+        std::vector<ui::ViewController*> pagesShown;
+        auto look = [&] {
+            ++looks;
+            ContentViewController& now = shown(*screen);
+            if (!now.isShowingItsPage()) ++blank;
+            if (&now == before.get()) ++beforeLooks;
+            if (pagesShown.empty() || pagesShown.back() != &now) pagesShown.push_back(&now);
+        };
+        const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, look);
+        pagesPerChapter = s.pages;
+        if (s.larger) screen->increaseTextSizeClicked();
+        else screen->decreaseTextSizeClicked();
+        look();
+        ASSERT_TRUE(screen->isPaginating());
+        screen->showChapterIndex();
+        EXPECT_TRUE(screen->getChaptersPopover()->isPopoverVisible());
+        paginate(*screen);
+        screen->showChapterIndex();
+        base::RunLoop::main().runUntilIdle();
+        base::RunLoop::main().removePhaseHook(hook);
+
+        EXPECT_EQ(blank, 0) << "of " << looks << " looks";
+        EXPECT_GT(beforeLooks, 1) << "the page shown stays while the new one is drawn";
+        EXPECT_EQ(pagesShown.size(), 3u) << "the page before, the same page at the new size, the place kept";
+        EXPECT_NE(&shown(*screen), before.get());
+        EXPECT_EQ(shown(*screen).chapterIndex(), 1);
+        EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), s.page);
+        EXPECT_TRUE(shown(*screen).isShowingItsPage());
+        EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), s.zoom);
+        EXPECT_EQ(screen->getCurPageIndex(), shown(*screen).tag + 1);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -158,6 +159,61 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     EXPECT_EQ(scripts.back(), "pageScroll(2184.000000)");
     EXPECT_EQ(webViewOf(*page)->fileRoot(), screen->getLoadedEpub()->unpackFolder());
     EXPECT_FALSE(webViewOf(*page)->userInteractionEnabled());
+}
+
+// A page checks that its turn shows the column asked for; one that does
+// not is styled, laid out and turned again once, and then settles as it is:
+// a document that never lets the turn land does not keep it settling.
+TEST_F(EPubScreenTest, APageWhoseTurnNeverLandsSettlesAfterOneRestyle) {
+    auto screen = open(book(1), {4});
+    web::FakeWebView::setAnswer("pageScroll(", "0,0");
+    auto page = base::make<ContentViewController>();
+    page->setLoadedEpub(screen->getLoadedEpub());
+    int settled = 0;
+    page->whenSettled([&] { ++settled; });
+    page->loadSpine(0, 2, nullptr);
+    EXPECT_TRUE(base::RunLoop::main().runUntilIdle());
+    EXPECT_FALSE(page->isSettling());
+    EXPECT_EQ(settled, 1);
+    const auto& scripts = webViewOf(*page)->scripts();
+    const std::string layout = Chapter::pageLayoutScript(ContentViewController::webViewFrame().size.width,
+                                                         ContentViewController::webViewFrame().size.height, false);
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), layout), 2) << "laid out at the load and once again";
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "pageScroll(1456.000000)"), 2);
+}
+
+// A page's web view that loads its chapter again by itself (its engine lost
+// the page) makes the page settle anew: it is settling, showing nothing,
+// until that load ends; laid out and turned again once it has loaded, or
+// settled as not shown when it fails.
+TEST_F(EPubScreenTest, APageReloadingByItselfSettlesAgainWhenTheLoadEnds) {
+    auto screen = open(book(1), {4});
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the load fails" : "the load ends");
+        auto page = base::make<ContentViewController>();
+        page->setLoadedEpub(screen->getLoadedEpub());
+        page->loadSpine(0, 1, nullptr);
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(page->isShowingItsPage());
+        int settled = 0;
+        page->whenSettled([&] { ++settled; });
+        auto view = webViewOf(*page);
+        const std::string url = view->url();
+        if (fails) web::FakeWebView::failUrl(url);
+        const std::size_t scriptsBefore = view->scripts().size();
+        view->load(url);
+        base::RunLoop::main().runOneTurn();
+        ASSERT_EQ(view->loads().size(), 2u);
+        EXPECT_TRUE(page->isSettling()) << "while loading again";
+        EXPECT_FALSE(page->isShowingItsPage());
+        EXPECT_EQ(settled, 0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(page->isSettling());
+        EXPECT_EQ(settled, 1);
+        EXPECT_EQ(page->isShowingItsPage(), !fails);
+        if (!fails) EXPECT_EQ(view->scripts().back(), "pageScroll(728.000000)");
+        else EXPECT_EQ(view->scripts().size(), scriptsBefore);
+    }
 }
 
 TEST_F(EPubScreenTest, PagingNeighboursAndTurns) {
@@ -631,6 +687,33 @@ TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     slider->setValue(0);
     screen->slidingEnded();
     EXPECT_EQ(shown(*screen).tag, 0);
+}
+
+// A slider released while the book is counted again after a text size
+// change is a jump: the page it shows stays, and the place shown before the
+// change is not gone back to when its chapter is counted.
+TEST_F(EPubScreenTest, ASliderReleasedDuringTheCountWinsOverThePlaceKept) {
+    auto screen = open(book(3), {2, 2, 2});
+    screen->loadSpine(1, 1, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(screen->getCurPageIndex(), 4);
+    pagesPerChapter = {4, 4, 4};
+    screen->increaseTextSizeClicked();
+    const float width = ContentViewController::webViewFrame().size.width;
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", std::to_string(static_cast<int>(4 * width)));
+    for (int turn = 0; turn < 1000 && screen->getTotalPagesCount() < 4; ++turn) base::RunLoop::main().runOneTurn();
+    ASSERT_EQ(screen->getTotalPagesCount(), 4) << "the first chapter is counted, the shown one not yet";
+    ASSERT_TRUE(screen->isPaginating());
+
+    screen->getPageSlider()->setValue(50);
+    screen->slidingEnded();
+    paginate(*screen);
+    EXPECT_EQ(screen->getTotalPagesCount(), 12);
+    EXPECT_EQ(screen->getCurPageIndex(), 2);
+    EXPECT_EQ(label(*screen), "2/12");
+    EXPECT_EQ(shown(*screen).tag, 1);
+    EXPECT_EQ(shown(*screen).chapterIndex(), 0);
+    EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 1);
 }
 
 // Text size in steps of 25 within 50..200; each change counts the book again

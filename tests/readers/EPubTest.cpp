@@ -460,6 +460,12 @@ TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<display_options><platform name=\"*\">"
                "<option name=\"fixed-layout\">" + std::string(fixed) + "</option></platform></display_options>";
     };
+    // Options for two platforms: fixed when either says so, in either order.
+    auto twoPlatforms = [](const char* first, const char* second) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<display_options><platform name=\"tablet\">"
+               "<option name=\"fixed-layout\">" + std::string(first) + "</option></platform><platform name=\"phone\">"
+               "<option name=\"fixed-layout\">" + std::string(second) + "</option></platform></display_options>";
+    };
     const std::string prePaginated = "<meta property=\"rendition:layout\"> pre-paginated </meta>";
     const std::string reflowable = "<meta property=\"rendition:layout\">reflowable</meta>";
     struct Case { const char* name; std::string metadata; std::string options; std::vector<bool> fixed; };
@@ -470,6 +476,9 @@ TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
         {"display options fixed", "", displayOptions(" true "), {true, false, true}},
         {"display options not fixed", "", displayOptions("false"), {false, false, true}},
         {"the package over the display options", reflowable, displayOptions("true"), {false, false, true}},
+        {"display options fixed for the first platform", "", twoPlatforms("true", "false"), {true, false, true}},
+        {"display options fixed for the last platform", "", twoPlatforms("false", "true"), {true, false, true}},
+        {"display options fixed for no platform", "", twoPlatforms("false", "false"), {false, false, true}},
     };
     const std::string sizedViewport =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One"

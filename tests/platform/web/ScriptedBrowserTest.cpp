@@ -210,11 +210,13 @@ protected:
     // The view, once its page has loaded and shows red; `pictures` answer
     // the screenshots it asks for (first rules first). `loadPictures`: how
     // many pictures of the red page come with the load, one after the other.
-    void open(std::vector<Rule> pictures, int loadPictures = 1) {
+    // `first`: rules placed before all others.
+    void open(std::vector<Rule> pictures, int loadPictures = 1, std::vector<Rule> first = {}) {
         const web::Json loaded = {{"method", "Page.lifecycleEvent"},
                                   {"params", {{"name", "load"}, {"loaderId", "L1"}, {"frameId", "T1"}}},
                                   {"sessionId", "S1"}};
-        std::vector<Rule> rules = {
+        std::vector<Rule> rules = std::move(first);
+        const std::vector<Rule> usual = {
             {"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
             {"Target.createTarget", {}, R"({"targetId":"T1"})", {}},
             {"Target.attachToTarget", {}, R"({"sessionId":"S1"})", {}},
@@ -222,7 +224,9 @@ protected:
             {"[window.scrollX, window.scrollY]", {}, R"({"result":{"type":"object","value":[0,0]}})", {}},
             {"Runtime.evaluate", {}, R"({"result":{"type":"number","value":1,"description":"1"}})", {}},
         };
-        for (int i = 0; i < loadPictures; ++i) rules[3].after.push_back(frame(kRed));
+        const std::size_t navigate = rules.size() + 3;
+        rules.insert(rules.end(), usual.begin(), usual.end());
+        for (int i = 0; i < loadPictures; ++i) rules[navigate].after.push_back(frame(kRed));
         for (auto& rule : pictures) {
             rule.contains = "Page.captureScreenshot";
             rules.push_back(std::move(rule));
@@ -302,6 +306,30 @@ TEST_F(ScriptedPicturesTest, AScreenshotAskedAsTheDocumentIsLeftIsAskedAgain) {
     view->evaluate("restyle()", [&](std::optional<std::string>) { answered = true; });
     ASSERT_TRUE(spinUntil([&] { return answered; }));
     EXPECT_TRUE(spinUntil([&] { return shows(kBlue); }));
+}
+
+// A page turned while a screenshot is on its way: that screenshot may show
+// the page before the turn, so it is not shown, and another is asked once it
+// comes, so that the turned page is shown though a later script keeps the
+// picture after the scripts from being asked. (The turn's answer comes with
+// two pictures of the page as it was, which ask for a screenshot after the
+// turn was sent and before its scroll is known; the script after the turn
+// never answers.)
+TEST_F(ScriptedPicturesTest, APageTurnedWhileAScreenshotIsOnItsWayIsShownOnceTurned) {
+    const std::string turnedTo = R"({"result":{"type":"object","value":[8,0]}})";
+    open({{{}, {}, screenshot(kGreen), {}, 1}, {{}, {}, screenshot(kBlue), {}}}, 1,
+         {{"turn()", {frame(kGreen), frame(kGreen)}, R"({"result":{"type":"number","value":1}})", {}},
+          {"busy()", {}, "-", {}},
+          {"[window.scrollX, window.scrollY]", {}, turnedTo, {}, 1},
+          {"[window.scrollX, window.scrollY]", {}, "-", {}, 1}});
+    sync();
+    ASSERT_TRUE(shows(kRed));
+    bool turned = false;
+    view->evaluate("turn()", [&](std::optional<std::string>) { turned = true; });
+    view->evaluate("busy()", [](std::optional<std::string>) {});
+    ASSERT_TRUE(spinUntil([&] { return turned; }));
+    EXPECT_TRUE(spinUntil([&] { return shows(kBlue); })) << "the turned page";
+    EXPECT_EQ(screenshotsAsked(), 2u);
 }
 
 // Taking a screenshot has the engine send a picture of the page as it is:

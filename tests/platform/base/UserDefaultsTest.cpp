@@ -899,7 +899,7 @@ TEST(UserDefaults, AStoreOfExactlyTheReadBoundIsSavedAndReadBack) {
 // A save that cannot write this process's changes (a full disk here) says
 // so once, in the event log by the file's name and to the handler by its
 // path, with why and what became of the changes; the file stays as it was.
-// A save with nothing of this process's to write says nothing.
+// A save with nothing of this process's to write says nothing, at quit too.
 TEST(UserDefaults, EachSaveThatCannotWriteTheChangesSaysSoOnce) {
     const std::string folder = freshFolder("not-saved");
     {
@@ -933,6 +933,8 @@ TEST(UserDefaults, EachSaveThatCannotWriteTheChangesSaysSoOnce) {
          "; the changes are kept beside it for the next start"},
         {"the save before quitting, lost", true, true, true, true, false,
          "; the changes are lost, they cannot be kept beside it: " + std::string(std::strerror(ENOSPC))},
+        // A run that changed no setting has nothing to keep or lose.
+        {"the save before quitting with nothing to write", true, true, true, false, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

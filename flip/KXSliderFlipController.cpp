@@ -971,7 +971,10 @@ void KXSliderFlipController::loadPages() {
     currentPageController = page1Controller;
     const std::string id = page1Controller->currentPageEntity ? page1Controller->currentPageEntity->entityid
                                                               : std::string();
-    pushHistory(id);
+    // A go-to on the launch screen (Home, a key, the panel) may have
+    // recorded the first page already: a second entry for it would make a
+    // step back from it go nowhere.
+    if (_goBackArray.empty() || _goBackArray.back() != id) pushHistory(id);
     postPageChange(id);
 }
 

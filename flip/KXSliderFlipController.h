@@ -20,10 +20,11 @@
 // scroll that a touch stops on its way ends it too, on the page shown then.
 //
 // The go-back history holds the ids of the pages shown, oldest first: the
-// first page at launch, each page a swipe makes current (no two equal ids
-// in a row), and the target of every go-to request that starts a change,
-// once, whatever nested go-tos it runs. A go-back's jump and the twin
-// shown after a device turn add nothing.
+// first page at launch (unless a go-to on the launch screen recorded it
+// last already), each page a swipe makes current (no two equal ids in a
+// row), and the target of every go-to request that starts a change, once,
+// whatever nested go-tos it runs. A go-back's jump and the twin shown
+// after a device turn add nothing.
 //
 // Delayed calls aimed at the turner (the start of the first page, the
 // re-enabling after a turn) are cancelled when a deceleration begins and

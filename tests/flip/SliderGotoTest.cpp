@@ -370,6 +370,61 @@ TEST(SliderGoto, GotoWhileTheLaunchPageShows) {
     EXPECT_EQ(h.currentMainId(), "a2");
 }
 
+// A hurried reader's go-tos on the launch screen, on the clock: Home (the
+// first page here), early or still scrolling when the launch comes, the
+// panel's go-to, a behaviour's go-to at once, page keys. The launch then
+// shows the first page without recording it again, so the history holds
+// each page once, and a step back from the first page does nothing, as
+// after a plain launch; a page shown on the launch screen before it stays
+// one step back.
+TEST(SliderGoto, GotosOnTheLaunchScreenRecordTheFirstPageOnce) {
+    using Key = KXPageTurner::PageKey;
+    using Strings = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        double at;   // seconds after the launch page showed
+        std::function<void(KXSliderFlipController&)> input;
+        Strings history;
+        bool back;               // a step back from the page shown starts a change
+        std::string afterBack;   // the page shown then
+    };
+    const Case cases[] = {
+        {"nothing", 0.1, [](KXSliderFlipController&) {}, {"p0"}, false, "p0"},
+        {"Home", 0.1, [](KXSliderFlipController& t) { t.pressPageKey(Key::Home); }, {"p0"}, false, "p0"},
+        {"Home scrolling when the launch comes", 0.4,
+         [](KXSliderFlipController& t) { t.pressPageKey(Key::Home); }, {"p0"}, false, "p0"},
+        {"the panel's go-to", 0.1, [](KXSliderFlipController& t) { t.gotoPage(0, true); }, {"p0"}, false, "p0"},
+        {"a behaviour's go-to at once", 0.1,
+         [](KXSliderFlipController& t) { t.gotoPageWithPageID("p0", false); }, {"p0"}, false, "p0"},
+        {"Right", 0.1, [](KXSliderFlipController& t) { t.pressPageKey(Key::Next); }, {"p1"}, false, "p1"},
+        {"Right, then Left", 0.1,
+         [](KXSliderFlipController& t) {
+             t.pressPageKey(Key::Next);
+             t.pressPageKey(Key::Previous);
+         },
+         {"p1", "p0"}, true, "p1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SliderHarness h(oneSectionBook({"p0", "p1", "p2", "p3"}));
+        ASSERT_EQ(h.book->homepageid, "p0");
+        h.openToLaunch();
+        h.run(c.at);
+        c.input(*h.turner);
+        h.run(h.book->startDelay + 2);
+        ASSERT_FALSE(h.turner->isTurning());
+        EXPECT_EQ(h.turner->goBackArray(), c.history);
+        ASSERT_EQ(h.shownId(), c.history.back());
+        EXPECT_EQ(h.turner->returnToLastPage(true), c.back);
+        land(h);
+        EXPECT_EQ(h.shownId(), c.afterBack);
+        EXPECT_EQ(h.turner->goBackArray(), (Strings(c.history.begin(), c.history.end() - (c.back ? 1 : 0))));
+        // A second step back has nowhere to go.
+        EXPECT_FALSE(h.turner->returnToLastPage(true));
+        EXPECT_EQ(h.shownId(), c.afterBack);
+    }
+}
+
 // A go-to that first moves the current column to the middle (the first page
 // to the last, the last to the first) and a go-to into another section both
 // run the request a second time inside the turner: it is logged and recorded

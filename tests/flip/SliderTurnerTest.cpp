@@ -565,12 +565,19 @@ TEST(SliderLayout, LoadingTheFirstPagesOnlyFromIndexZero) {
     EXPECT_EQ(h.turner->currentPageIndex, 3);
     EXPECT_TRUE(log.posts.empty());
     EXPECT_EQ(h.turner->goBackArray(), std::vector<std::string>{"a0"});
-    // From 0 the first page is recorded again, even as the last entry.
+    // From 0 the first page is laid out and told again, but not recorded
+    // twice in a row: a step back from it would go nowhere.
     h.turner->loadPage(0);
-    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a0"}));
+    EXPECT_EQ(h.turner->goBackArray(), std::vector<std::string>{"a0"});
     EXPECT_EQ(log.texts("PageChangeRefreshTag"), std::vector<std::string>{"a0"});
     EXPECT_EQ(h.idAtX(0), "a0");
     EXPECT_EQ(h.idAtX(kW), "a1");
+    // After another page it is recorded.
+    h.swipe(-kW * 0.6f);
+    ASSERT_EQ(h.currentMainId(), "a1");
+    h.turner->loadPage(0);
+    EXPECT_EQ(h.turner->goBackArray(), (std::vector<std::string>{"a0", "a1", "a0"}));
+    EXPECT_EQ(h.currentMainId(), "a0");
 }
 
 TEST(SliderLayout, EnteringTheLastPageOfATwoPageSection) {

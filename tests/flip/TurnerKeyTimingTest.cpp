@@ -120,8 +120,8 @@ TEST(TurnerKeyTiming, AnotherTurnAskedForInATurnsFirstMomentsStartsNothing) {
 // A key pressed while the launch screen shows starts a go-to under it; the
 // launch then shows the first page. Whether that go-to ended before the
 // launch or still runs when it comes, every turner ends up at rest on the
-// page shown (the slider's strip on the current column), and the keys after
-// the launch turn.
+// page shown (the slider's strip on the current column), a step back goes
+// nowhere, and the keys after the launch turn.
 TEST(TurnerKeyTiming, KeysDuringTheLaunchScreenLeaveTheTurnerFreeAfterIt) {
     struct Case {
         const char* name;
@@ -155,6 +155,13 @@ TEST(TurnerKeyTiming, KeysDuringTheLaunchScreenLeaveTheTurnerFreeAfterIt) {
                 ASSERT_TRUE(column);
                 EXPECT_EQ(slider->scrollView->contentOffset().x, column->view()->frame().origin.x);
             }
+            // As after a plain launch, no page was shown before this one
+            // (the launch page is none): a step back does nothing.
+            t.shown.clear();
+            EXPECT_FALSE(t.turner->returnToLastPage(true));
+            t.run(2);
+            EXPECT_TRUE(t.shown.empty());
+            EXPECT_EQ(t.turner->currentPageIndex, index);
 
             t.shown.clear();
             t.turner->pressPageKey(Key::Next);

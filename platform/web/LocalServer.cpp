@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,18 +19,72 @@
 #include <optional>
 #include <string_view>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace web {
 
 namespace {
 
 constexpr std::string_view kLocalSuffix = ".localhost";
-// Connections at a time (a page asks for a few at a time per host; every
-// view and origin has its own), and how long one may stay idle.
-constexpr unsigned kMaxConnections = 512;
+// Connections at a time. The port can be reached by every program of this
+// machine, and the server cannot tell the browser's connections from
+// another program's (both come from 127.0.0.1): the bound is high, so that
+// the browser's still get in beside thousands held by another program, and
+// below it the server keeps none that asks nothing (kRequestSeconds). It is
+// lowered to half the descriptors this process may open (each connection
+// may hold a file as well).
+constexpr unsigned kMaxConnections = 8192;
+// The descriptors this process may open are raised to this (or the
+// system's bound, when lower) when fewer.
+constexpr rlim_t kWantedDescriptors = 65536;
+// A connection that has not sent a whole request header within this time,
+// from its opening or from the end of its last answer, is closed: a program
+// holding connections open, or sending its requests a byte at a time, holds
+// them no longer. The browser sends a request whole as soon as it opens a
+// connection, and opens a new one when a kept one was closed.
+constexpr auto kRequestSeconds = std::chrono::seconds(10);
+// How often the connections are looked at for that (a connection is closed
+// at most this much after its time).
+constexpr auto kLookEvery = std::chrono::milliseconds(500);
+// How long an answer being sent may wait for its reader to take more (a
+// paused film's connection may stay unread a while).
 constexpr unsigned kIdleSeconds = 600;
 constexpr unsigned kThreads = 4;
+// The bytes of a file read at a time to be sent.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// A file's bytes sent as the connection takes them, read from its
+// descriptor (the response's, closed with it).
+struct FileBody {
+    int fd = -1;
+    std::uint64_t first = 0, length = 0;
+
+    // A file cut short while it is sent (it gives no more bytes before the
+    // length promised) ends the answer with an error: the connection is then
+    // closed, rather than left waiting for bytes that never come.
+    static ssize_t read(void* self, std::uint64_t at, char* buffer, std::size_t most) {
+        const FileBody& body = *static_cast<FileBody*>(self);
+        if (at >= body.length) return MHD_CONTENT_READER_END_OF_STREAM;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(most, body.length - at));
+        for (;;) {
+            const ssize_t n = ::pread(body.fd, buffer, want, static_cast<off_t>(body.first + at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+            return n;
+        }
+    }
+    static void free(void* self) {
+        auto* body = static_cast<FileBody*>(self);
+        ::close(body->fd);
+        delete body;
+    }
+};
+
+std::int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 std::string randomLabel() {
     unsigned char bytes[LocalServer::kLabelDigits / 2];
@@ -115,6 +171,19 @@ MHD_Result queueText(MHD_Connection* connection, unsigned status, const char* te
     return queued;
 }
 
+// One connection of the server, from its opening to its closing.
+struct Connection {
+    MHD_socket fd = MHD_INVALID_SOCKET;
+    // Since when (steady clock ticks) a whole request has been awaited on
+    // it; 0 while a request is being answered.
+    std::atomic<std::int64_t> awaitingSince{0};
+    // Shut down for taking too long to ask (the server's closing follows).
+    bool shut = false;
+};
+
+// The marker of a request whose answer has been decided on (its first call).
+char requestSeen;
+
 } // namespace
 
 struct LocalServer::Impl {
@@ -129,9 +198,33 @@ struct LocalServer::Impl {
     // Set once the server runs (read by its threads).
     std::atomic<int> port{0};
 
+    // The connections open, under their own mutex: added and removed by the
+    // server's threads, looked at by the watcher.
+    mutable std::mutex connectionsMutex;
+    std::unordered_set<Connection*> connections;
+    std::atomic<std::uint64_t> taken{0};
+
+    // The watcher of connections that ask nothing in time.
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool stopping = false;
+    std::thread watcher;
+
     // Main thread only.
     MHD_Daemon* daemon = nullptr;
     bool failed = false;
+
+    ~Impl() {
+        if (watcher.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(watchMutex);
+                stopping = true;
+            }
+            watchWake.notify_all();
+            watcher.join();
+        }
+        if (daemon) MHD_stop_daemon(daemon);
+    }
 
     bool start();
     // The root a Host header names, when it is one given out here.
@@ -146,10 +239,88 @@ struct LocalServer::Impl {
         return MHD_http_unescape(text);
     }
 
+    // A request is answered on the second call for it, once its header and
+    // (absent) body are read, so that its connection is kept for the next
+    // request; on the first call when it carries a body or is refused for its
+    // method (the connection is then closed, its body unread).
     static MHD_Result onRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
-                                const char* /*version*/, const char* /*upload*/, std::size_t* /*uploadSize*/,
-                                void** /*state*/) {
+                                const char* /*version*/, const char* /*upload*/, std::size_t* uploadSize,
+                                void** state) {
+        if (!*state) {
+            *state = &requestSeen;
+            if (const MHD_ConnectionInfo* info =
+                    MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+                info && info->socket_context)
+                static_cast<Connection*>(info->socket_context)->awaitingSince = 0;
+            const std::string_view verb = method ? method : "";
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_CONTENT_LENGTH);
+            const bool body = (length && std::string_view(length) != "0") ||
+                              MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                          MHD_HTTP_HEADER_TRANSFER_ENCODING);
+            if (body || (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD))
+                return static_cast<Impl*>(self)->answer(connection, url, method);
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            *uploadSize = 0;   // answered already: the rest is dropped
+            return MHD_YES;
+        }
         return static_cast<Impl*>(self)->answer(connection, url, method);
+    }
+
+    // A connection's answer has ended: it awaits the next request.
+    static void onCompleted(void* /*self*/, MHD_Connection* connection, void** /*state*/,
+                            MHD_RequestTerminationCode /*why*/) {
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+            info && info->socket_context)
+            static_cast<Connection*>(info->socket_context)->awaitingSince = nowTicks();
+    }
+
+    // Connections are counted from their opening (awaiting a request) to
+    // their closing, which comes before their socket is closed: the watcher
+    // shuts a socket down only under the mutex, while it is still theirs.
+    static void onConnection(void* self, MHD_Connection* connection, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        Impl& d = *static_cast<Impl*>(self);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            auto* tracked = new Connection;
+            tracked->fd = info ? info->connect_fd : MHD_INVALID_SOCKET;
+            tracked->awaitingSince = nowTicks();
+            *socketContext = tracked;
+            ++d.taken;
+            std::lock_guard<std::mutex> lock(d.connectionsMutex);
+            d.connections.insert(tracked);
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
+            auto* tracked = static_cast<Connection*>(*socketContext);
+            *socketContext = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(d.connectionsMutex);
+                d.connections.erase(tracked);
+            }
+            delete tracked;
+        }
+    }
+
+    // Shuts down every connection that has awaited a whole request too long;
+    // the server then sees it end and closes it.
+    void watch() {
+        const std::int64_t limit =
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRequestSeconds).count();
+        std::unique_lock<std::mutex> lock(watchMutex);
+        while (!watchWake.wait_for(lock, kLookEvery, [&] { return stopping; })) {
+            const std::int64_t now = nowTicks();
+            std::lock_guard<std::mutex> held(connectionsMutex);
+            for (Connection* connection : connections) {
+                const std::int64_t since = connection->awaitingSince.load();
+                if (since == 0 || connection->shut || now - since < limit ||
+                    connection->fd == MHD_INVALID_SOCKET)
+                    continue;
+                ::shutdown(connection->fd, SHUT_RDWR);
+                connection->shut = true;
+            }
+        }
     }
 };
 
@@ -162,9 +333,7 @@ LocalServer& LocalServer::shared() {
 
 LocalServer::LocalServer() : impl_(std::make_unique<Impl>()) {}
 
-LocalServer::~LocalServer() {
-    if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
-}
+LocalServer::~LocalServer() = default;
 
 int LocalServer::port() const { return impl_->port; }
 
@@ -173,6 +342,12 @@ bool LocalServer::start() { return impl_->start(); }
 LocalServer::Served LocalServer::served() const {
     const Impl& d = *impl_;
     return Served{d.answers.load(), d.ranged.load(), d.bytes.load(), d.furthestRange.load()};
+}
+
+LocalServer::Connections LocalServer::connections() const {
+    const Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.connectionsMutex);
+    return Connections{d.taken.load(), d.connections.size()};
 }
 
 std::size_t LocalServer::origins() const {
@@ -187,11 +362,23 @@ bool LocalServer::Impl::start() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    daemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, 0, nullptr, nullptr, &Impl::onRequest, this,
+    // Room for many connections: epoll on a few threads, and descriptors
+    // enough.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kWantedDescriptors &&
+        files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min(files.rlim_max, kWantedDescriptors);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const unsigned limit = static_cast<unsigned>(std::clamp<rlim_t>(
+        files.rlim_cur == RLIM_INFINITY ? kMaxConnections : files.rlim_cur / 2, kThreads, kMaxConnections));
+    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &Impl::onRequest, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-                              MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
-                              &Impl::unescape, this, MHD_OPTION_END);
+                              MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT, limit,
+                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_CONNECTION,
+                              &Impl::onConnection, this, MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted, this,
+                              MHD_OPTION_UNESCAPE_CALLBACK, &Impl::unescape, this, MHD_OPTION_END);
     const MHD_DaemonInfo* info = daemon ? MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
     if (!info || info->port == 0) {
         TRACE("no web server for local documents");
@@ -201,6 +388,7 @@ bool LocalServer::Impl::start() {
         return false;
     }
     port = info->port;
+    watcher = std::thread([this] { watch(); });
     return true;
 }
 
@@ -260,10 +448,12 @@ MHD_Result LocalServer::Impl::answer(MHD_Connection* connection, const char* url
     const std::uint64_t first = range ? range->first : 0, end = range ? range->end : size;
     MHD_Response* response = nullptr;
     if (end > first) {
-        // Sent from the file itself as the connection takes it; the
-        // descriptor is the response's, closed with it.
-        response = MHD_create_response_from_fd_at_offset64(end - first, opened->fd, first);
-        if (!response) ::close(opened->fd);
+        // Read from the file as the connection takes it; the descriptor is
+        // the response's, closed with it.
+        auto* body = new FileBody{opened->fd, first, end - first};
+        response = MHD_create_response_from_callback(end - first, kBlockBytes, &FileBody::read, body,
+                                                     &FileBody::free);
+        if (!response) FileBody::free(body);
     } else {
         ::close(opened->fd);
         response = MHD_create_response_from_buffer(0, const_cast<char*>(""), MHD_RESPMEM_PERSISTENT);

@@ -14,6 +14,12 @@
 // answer carries the content security rule and the cache rule of local
 // documents.
 //
+// A connection is kept for the next request; one that sends no whole request
+// within seconds (of its opening or of the end of its last answer) is
+// closed, so that no program of this machine keeps the browser out by
+// holding connections open. An answer whose file gives fewer bytes than
+// promised ends with its connection closed.
+//
 // The server runs on threads of its own: the browser reads a folder's files
 // as it reads any site, beside the commands of every view on its pipe. Those
 // threads read only the origins given out, which never change once made,
@@ -54,6 +60,12 @@ public:
         std::uint64_t furthestRange = 0;
     };
     Served served() const;
+    // The connections the server has taken so far, and those open now.
+    struct Connections {
+        std::uint64_t opened = 0;
+        std::size_t open = 0;
+    };
+    Connections connections() const;
 
     // The number of random hexadecimal digits of a host name.
     static constexpr std::size_t kLabelDigits = 32;

@@ -1,7 +1,8 @@
 // The loopback server of local documents, asked as the browser asks it (and
 // as anything else on this machine could): only its own host names, only
 // GET and HEAD, only files inside their folder, whole or by range, however
-// large.
+// large; connections kept for the next request, and none kept by a program
+// that holds them open without asking.
 #include "platform/base/Files.h"
 #include "platform/base/Url.h"
 #include "platform/web/LocalContent.h"
@@ -13,13 +14,19 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <chrono>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,19 +47,47 @@ struct Answer {
     }
 };
 
-// Sends the request text on a new connection to the server and reads the
-// answer until the server closes the connection.
-Answer ask(const std::string& request) {
-    Answer answer;
+// A new connection to the server, whose reads give up after `waitSeconds`
+// without a byte (a bound that only ends a hung test); -1 when none.
+int connectToServer(int waitSeconds = 30) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     at.sin_port = htons(static_cast<std::uint16_t>(web::LocalServer::shared().port()));
-    timeval wait{30, 0};
+    timeval wait{waitSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads an answer's status line and headers into it.
+bool readHead(const std::string& head, Answer& answer) {
+    if (std::sscanf(head.c_str(), "HTTP/1.%*d %d", &answer.status) != 1) return false;
+    for (std::size_t from = head.find("\r\n"); from != std::string::npos;) {
+        const std::size_t next = head.find("\r\n", from + 2);
+        const std::string line = head.substr(from + 2, next == std::string::npos ? std::string::npos : next - from - 2);
+        from = next;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        answer.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    return true;
+}
+
+// Sends the request text on a new connection to the server and reads the
+// answer until the server closes the connection.
+Answer ask(const std::string& request) {
+    Answer answer;
+    int fd = connectToServer();
+    if (fd < 0) return answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         ::close(fd);
         return answer;
     }
@@ -79,18 +114,56 @@ Answer ask(const std::string& request) {
         head.resize(end);
     }
     ::close(fd);
-    if (!inBody || std::sscanf(head.c_str(), "HTTP/1.%*d %d", &answer.status) != 1) return answer;
-    for (std::size_t from = head.find("\r\n"); from != std::string::npos;) {
-        const std::size_t next = head.find("\r\n", from + 2);
-        const std::string line = head.substr(from + 2, next == std::string::npos ? std::string::npos : next - from - 2);
-        from = next;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        answer.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-    }
+    if (inBody && !readHead(head, answer)) answer.status = 0;
     return answer;
+}
+
+// A connection kept for one request after another, as the browser keeps
+// them: each answer is read to the length it tells.
+struct Client {
+    int fd = connectToServer();
+    std::string pending;   // read past the last answer
+    ~Client() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The next answer, to a request of `method`; status 0 when the
+    // connection ended before it was whole.
+    Answer next(const std::string& request, const std::string& method = "GET") {
+        Answer answer;
+        if (fd < 0 ||
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return answer;
+        auto fill = [&] {
+            char buffer[1 << 14];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) pending.append(buffer, static_cast<std::size_t>(n));
+            return n > 0;
+        };
+        std::size_t end;
+        while ((end = pending.find("\r\n\r\n")) == std::string::npos)
+            if (!fill()) return answer;
+        Answer told;
+        if (!readHead(pending.substr(0, end), told)) return answer;
+        pending.erase(0, end + 4);
+        const std::size_t length = method == "HEAD" ? 0 : std::stoul("0" + told.header("content-length"));
+        while (pending.size() < length)
+            if (!fill()) return answer;
+        told.body = pending.substr(0, length);
+        told.bodyBytes = length;
+        pending.erase(0, length);
+        return told;
+    }
+};
+
+// True once the server has ended the connection (what it sent before is
+// skipped); false when a read waited past the connection's bound.
+bool endedByServer(int fd) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) continue;
+        return n == 0 || errno == ECONNRESET;
+    }
 }
 
 std::string request(const std::string& method, const std::string& host, const std::string& target,
@@ -261,6 +334,18 @@ TEST_F(LocalServerTest, RangesAreAnsweredWithTheirBytes) {
             c.status == 206 ? "bytes " + std::to_string(c.first) + "-" + std::to_string(c.end - 1) + "/100" : "";
         EXPECT_EQ(answer.header("content-range"), span);
     }
+
+    // An empty file has no byte to give, whatever range is asked.
+    ASSERT_TRUE(base::Files::writeAtomic(dir.sub("book/empty.bin"), ""));
+    for (const char* range : {"bytes=-5", "bytes=-1", "bytes=0-", "bytes=0-0"}) {
+        SCOPED_TRACE(std::string("empty file, ") + range);
+        const Answer answer = ask(request("GET", host, "/empty.bin", std::string("Range: ") + range + "\r\n"));
+        EXPECT_EQ(answer.status, 416);
+        EXPECT_EQ(answer.header("content-range"), "bytes */0");
+    }
+    const Answer whole = ask(request("GET", host, "/empty.bin"));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("content-length"), "0");
 }
 
 // No size bound: a file of 200 MB is answered whole, and one past 4 GiB (a
@@ -293,6 +378,152 @@ TEST_F(LocalServerTest, LargeFilesAreServedWholeAndByRange) {
     EXPECT_EQ(end.header("content-range"),
               "bytes " + std::to_string(huge - 10) + "-" + std::to_string(huge - 1) + "/" + std::to_string(huge));
     EXPECT_EQ(end.body, std::string(2, '\0') + "the end.");
+}
+
+// A connection is kept for the next request, whatever the answer to the
+// last one was: the browser asks a page's files one after another on it.
+TEST_F(LocalServerTest, AConnectionIsKeptForOneRequestAfterAnother) {
+    const web::LocalServer::Connections before = web::LocalServer::shared().connections();
+    auto kept = [&](const std::string& method, const std::string& target, const std::string& more = {}) {
+        return method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + more + "\r\n";
+    };
+    struct Case {
+        std::string method, target, more;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/index.html", "", 200, "<p>"},
+        {"GET", "/css/a%20b.css", "", 200, "p{}"},
+        {"GET", "/missing.html", "", 404, "no such file\n"},
+        {"HEAD", "/index.html", "", 200, ""},
+        {"GET", "/css/a%20b.css", "Range: bytes=1-\r\n", 206, "{}"},
+        {"GET", "/index.html", "", 200, "<p>"},
+    };
+    Client client;
+    ASSERT_GE(client.fd, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target);
+        const Answer answer = client.next(kept(c.method, c.target, c.more), c.method);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+        EXPECT_NE(answer.header("connection"), "close");
+    }
+    // One connection taken for them all.
+    EXPECT_EQ(web::LocalServer::shared().connections().opened, before.opened + 1);
+}
+
+// A connection that sends no whole request in time (none at all, or one a
+// byte at a time), or stays idle after its answer, is closed by the server.
+TEST_F(LocalServerTest, ConnectionsThatAskNothingInTimeAreClosed) {
+    const int idle = connectToServer(1), dripping = connectToServer(1);
+    Client kept;
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(dripping, 0);
+    ASSERT_GE(kept.fd, 0);
+    EXPECT_EQ(kept.next("GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n").status, 200);
+    timeval wait{1, 0};
+    ::setsockopt(kept.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+
+    // Each is read until the server ends it, a byte of a request header sent
+    // on the dripping one between reads; a hung test ends after minutes.
+    const std::string header = "GET /index.html HTTP/1.1\r\nHost: " + host + "\r\nX-More: " + std::string(4000, 'a');
+    std::size_t sent = 0;
+    bool idleEnded = false, drippingEnded = false, keptEnded = false;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!(idleEnded && drippingEnded && keptEnded) && std::chrono::steady_clock::now() < bound) {
+        pollfd fds[] = {{idle, POLLIN, 0}, {dripping, POLLIN, 0}, {kept.fd, POLLIN, 0}};
+        ::poll(fds, 3, 200);
+        if (fds[0].revents) idleEnded = idleEnded || endedByServer(idle);
+        if (fds[1].revents) drippingEnded = drippingEnded || endedByServer(dripping);
+        if (fds[2].revents) keptEnded = keptEnded || endedByServer(kept.fd);
+        if (!drippingEnded && sent < header.size())
+            ::send(dripping, header.data() + sent++, 1, MSG_NOSIGNAL);
+    }
+    EXPECT_TRUE(idleEnded);
+    EXPECT_TRUE(drippingEnded);
+    EXPECT_TRUE(keptEnded);
+    ::close(idle);
+    ::close(dripping);
+}
+
+// Beside a thousand connections held idle and a thousand sending a byte of
+// a request now and then, by a program that knows no host name, the
+// browser's requests are answered: the server takes them all and still
+// answers.
+TEST_F(LocalServerTest, RequestsAreAnsweredBesideThousandsOfConnectionsHeldOpen) {
+    constexpr int kHeld = 1000;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4 * kHeld + 512) GTEST_SKIP() << "too few descriptors for this process: " << files.rlim_cur;
+    std::vector<int> idle, dripping;
+    for (int i = 0; i < kHeld; ++i) {
+        idle.push_back(connectToServer());
+        dripping.push_back(connectToServer());
+    }
+    ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(dripping.begin(), dripping.end(), -1), 0);
+    const std::string drip = "GET / HTTP/1.1\r\nX-More: ";
+    std::size_t sent = 0;
+    auto dripOnce = [&] {
+        for (int fd : dripping) ::send(fd, drip.data() + sent % drip.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ++sent;
+    };
+    // The server has taken every one of them (none waits to be taken).
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (web::LocalServer::shared().connections().open < 2 * kHeld && std::chrono::steady_clock::now() < bound) {
+        dripOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(web::LocalServer::shared().connections().open, 2u * kHeld);
+    dripOnce();
+
+    // A page's files, each on a connection of its own and one after another
+    // on a kept one.
+    for (const auto& [target, body] : std::vector<std::pair<std::string, std::string>>{
+             {"/index.html", "<p>"}, {"/css/a%20b.css", "p{}"}}) {
+        const Answer answer = ask(request("GET", host, target));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, body);
+    }
+    Client kept;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(kept.next("GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n").body, "<p>");
+    for (int fd : idle) ::close(fd);
+    for (int fd : dripping) ::close(fd);
+}
+
+// A file cut short while it is sent ends its answer: the connection is
+// closed, short of the length told, rather than left waiting for bytes that
+// never come.
+TEST_F(LocalServerTest, AFileCutShortWhileSentEndsItsAnswer) {
+    const std::string path = dir.sub("book/film.webm");
+    const std::uint64_t size = 64u << 20;
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ::close(fd);
+    }
+    const int fd = connectToServer(60);
+    ASSERT_GE(fd, 0);
+    const std::string asked = request("GET", host, "/film.webm");
+    ASSERT_EQ(::send(fd, asked.data(), asked.size(), MSG_NOSIGNAL), static_cast<ssize_t>(asked.size()));
+    std::string start(1 << 16, '\0');
+    std::size_t got = 0;
+    while (got < start.size()) {
+        const ssize_t n = ::recv(fd, start.data() + got, start.size() - got, 0);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
+    ASSERT_NE(start.find("Content-Length: " + std::to_string(size)), std::string::npos);
+    ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) got += static_cast<std::size_t>(n);
+    const int error = errno;
+    EXPECT_TRUE(n == 0 || error == ECONNRESET) << "the answer did not end: " << std::strerror(error);
+    EXPECT_LT(got, size);
+    ::close(fd);
 }
 
 } // namespace

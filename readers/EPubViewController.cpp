@@ -528,23 +528,44 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
 }
 
 void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>& page) {
-    // A page laid out already, or one with nothing to lay out (an empty
-    // page, a load that failed), is shown at once.
+    // A page with nothing to lay out (an empty page, a load that failed) is
+    // shown at once.
     ContentViewController* shown = shownPage();
-    if (!shown || shown == page.get() || !page->isSettling()) {
+    if (!shown || shown == page.get() || (!page->isSettling() && !page->isShowingItsPage())) {
         showOnly(page);
         return;
     }
     // The page shown stays until this one has drawn its page: a new page's
     // web view shows nothing until its chapter is loaded, styled and turned
-    // to the page. The page is the one looked at meanwhile: the pages
-    // around it wait for it and are made once it is shown, and it is not
-    // among the pages ahead (whose loads the count may wait for).
+    // to the page, and a picture of it has come. The page is the one looked
+    // at meanwhile: the pages around it wait for it and are made once it is
+    // laid out, and it is not among the pages ahead (whose loads the count
+    // may wait for).
     drawingPage_ = page;
     if (auto ahead = pagesAhead_.find(page->tag); ahead != pagesAhead_.end() && ahead->second == page)
         pagesAhead_.erase(ahead);
     makePagesAround(page->tag);
+    if (!page->isSettling()) {
+        drawingPageSettled(page);
+        return;
+    }
     page->whenSettled([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
+        auto self = weak.lock();
+        auto page = drawing.lock();
+        if (self && page) self->drawingPageSettled(page);
+    });
+}
+
+void EPubViewController::drawingPageSettled(const base::Strong<ContentViewController>& page) {
+    if (drawingPage_ != page) return;
+    // Laid out: shown once its web view shows the page as laid out. (One
+    // whose load failed is shown now: there is nothing more to wait for.)
+    if (!page->isShowingItsPage()) {
+        showOnly(page);
+        return;
+    }
+    makePagesAround(page->tag);
+    page->curWebView()->whenDrawn([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
         auto self = weak.lock();
         auto page = drawing.lock();
         if (self && page && self->drawingPage_ == page) self->showOnly(page);

@@ -175,6 +175,8 @@ private:
     // until then the page shown stays (a page that cannot be laid out takes
     // its place once it has failed). A page laid out already is shown now.
     void showOnceDrawn(const base::Strong<ContentViewController>& page);
+    // The page waiting to be shown has settled.
+    void drawingPageSettled(const base::Strong<ContentViewController>& page);
     // The page that is shown, or is to be shown once drawn: the one the
     // label numbers and the pages made ahead are made around.
     ContentViewController* currentPage() const;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace web {
@@ -81,6 +82,7 @@ public:
     void evaluate(const std::string& script, EvaluateCallback callback) override;
     void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
+    void whenDrawn(std::function<void()> fn) override;
     void setTextZoom(double zoom) override;
     void setSilencesLeaving(bool silence) override;
 
@@ -146,8 +148,10 @@ private:
     // at the start of every document of the page (see silencesLeaving).
     void silenceLeavingDocuments();
     bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
-    // Pictures shown from now on are taken as they come.
+    // Pictures shown from now on are taken as they come (and none is
+    // waited for any more).
     void forgetScroll() {
+        drawnNow();
         awaitedScroll_.reset();
         shownScroll_.reset();
         pageScroll_.reset();
@@ -157,6 +161,11 @@ private:
         pictureAgain_ = false;
     }
     void scrolledTo(double x, double y);
+    // The picture after the scripts asked so far is awaited: taken after
+    // them, or one taken where they scrolled the page.
+    bool awaitingPicture() const { return screencasting() && (awaitingFresh_ || awaitedScroll_ || scriptsAnswering_ > 0); }
+    // Runs what waits for the view to be drawn, on a later turn.
+    void drawnNow();
     // The scripts asked so far have all answered: a picture of the page as
     // they left it is taken.
     void pictureAfterScripts();
@@ -250,6 +259,8 @@ private:
     // before).
     int picturesUnacknowledged_ = 0;
     unsigned screencastEpoch_ = 0;
+    // What runs once the picture awaited is shown (see whenDrawn).
+    std::function<void()> onDrawn_;
 };
 
 Json EngineWebView::metrics() const {
@@ -738,6 +749,8 @@ void EngineWebView::takePicture() {
                         self->layer()->setContents(picture);
                         self->shownScroll_ = at;
                     }
+                    // (Also without a picture: none newer is on its way.)
+                    if (!self->awaitingPicture()) self->drawnNow();
                 }
                 // (A page that gave no answer, its browser gone, is not
                 // asked again.)
@@ -800,7 +813,17 @@ void EngineWebView::showFrame(const Json& params, bool crowded) {
     ++pictureRequest_;
     shownScroll_ = at;
     layer()->setContents(picture);
+    if (!awaitingPicture()) drawnNow();
     if (crowded) takePicture();
+}
+
+void EngineWebView::whenDrawn(std::function<void()> fn) {
+    onDrawn_ = std::move(fn);
+    if (!awaitingPicture()) drawnNow();
+}
+
+void EngineWebView::drawnNow() {
+    if (auto fn = std::exchange(onDrawn_, nullptr)) WebView::whenDrawn(std::move(fn));
 }
 
 void EngineWebView::snapshot(SnapshotCallback callback) {
@@ -1016,6 +1039,7 @@ void EngineWebView::loadAgain() {
 }
 
 void EngineWebView::teardown() {
+    onDrawn_ = nullptr;
     ++generation_;
     loading_ = false;
     if (!sessionId_.empty()) closePage(targetId_, contextId_);

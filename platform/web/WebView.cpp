@@ -1,8 +1,11 @@
 #include "platform/web/WebView.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
 #include "platform/web/EngineWebView.h"
 #include "platform/web/FakeWebView.h"
+
+#include <utility>
 
 namespace web {
 
@@ -15,6 +18,10 @@ bool WebView::isLoadableUrl(const std::string& url) {
     if (!parsed) return false;
     const std::string& scheme = parsed->scheme();
     return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
+void WebView::whenDrawn(std::function<void()> fn) {
+    if (fn) base::RunLoop::main().performAfter(0, weakSelf<WebView>(), std::move(fn));
 }
 
 void WebView::tellStart() {

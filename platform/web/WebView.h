@@ -41,6 +41,12 @@
 // comes, also when they changed it without scrolling (a style, a layout),
 // and none that may have been taken before they ran is shown meanwhile.
 //
+// whenDrawn runs a function once the view shows a picture of the page as
+// the scripts asked so far left it (the one that comes after them), on a
+// later turn; at once there when no such picture is awaited (the view is
+// hidden itself, or shows it already), and also when the view gives up
+// waiting (a new load, the page lost).
+//
 // textZoom scales the document's text only (1 = as authored): a desktop
 // engine ignores the text-size-adjust rule, so a text-size setting maps here.
 //
@@ -106,6 +112,9 @@ public:
     virtual void evaluateIsolated(const std::string& script, EvaluateCallback callback) = 0;
     using SnapshotCallback = std::function<void(gfx::ImagePtr)>;
     virtual void snapshot(SnapshotCallback callback) = 0;
+    // Replaces an earlier one not run yet. (A view that shows no pictures
+    // of its own runs it on the next turn.)
+    virtual void whenDrawn(std::function<void()> fn);
 
     double textZoom() const { return textZoom_; }
     virtual void setTextZoom(double zoom) { textZoom_ = zoom; }

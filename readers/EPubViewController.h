@@ -171,9 +171,10 @@ private:
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
     void showOnly(const base::Strong<ContentViewController>& page);
-    // Shows the page in place of the one shown once it has drawn its page:
-    // until then the page shown stays (a page that cannot be laid out takes
-    // its place once it has failed). A page laid out already is shown now.
+    // Shows the page in place of the one shown once it has drawn its page
+    // (laid out, turned to, and its web view showing a picture of it):
+    // until then the page shown stays. A page that cannot be laid out takes
+    // its place once it has failed, an empty page at once.
     void showOnceDrawn(const base::Strong<ContentViewController>& page);
     // The page waiting to be shown has settled.
     void drawingPageSettled(const base::Strong<ContentViewController>& page);

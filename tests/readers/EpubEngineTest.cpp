@@ -6,6 +6,7 @@
 #include "platform/base/Url.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/layer/Layer.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageViewController.h"
@@ -1247,6 +1248,53 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     const int larger = spine[0]->pageCount();
     EXPECT_GT(larger, plain);
     check(larger);
+}
+
+// A text size change lays the book out anew in the browser, but the screen
+// never shows a blank page meanwhile: at every turn of the loop, from the
+// click until the page at the new size shows, the page view shows a picture
+// with the text on it (the page from before until the new one is drawn), A+
+// and then A-, also while the chapter list is open.
+TEST_F(EpubEngineScreenTest, ATextSizeChangeNeverShowsABlankPage) {
+    auto screen = openScreen({epubtest::chapterXhtml("One", paragraphs(30)), epubtest::chapterXhtml("Two", paragraphs(30))},
+                             {}, "textsize.epub");
+    // No picture, or one of a single colour: nothing of the page shows.
+    auto blank = [](const gfx::ImagePtr& picture) {
+        if (!picture) return true;
+        const gfx::PixelSize size = picture->pixelSize();
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if (picture->pixelAt(x, y) != picture->pixelAt(0, 0)) return false;
+        return true;
+    };
+    auto shownPicture = [&] { return screen->shownPage()->curWebView()->layer()->contents(); };
+    screen->loadSpine(1, 1, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen->shownPage()->isShowingItsPage() && !blank(shownPicture()); }));
+    for (bool larger : {true, false}) {
+        SCOPED_TRACE(larger ? "A+" : "A-");
+        const int size = larger ? 125 : 100;
+        int looks = 0, blankLooks = 0;
+        auto look = [&] {
+            ++looks;
+            if (blank(shownPicture())) ++blankLooks;
+        };
+        const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, look);
+        if (larger) screen->increaseTextSizeClicked();
+        else screen->decreaseTextSizeClicked();
+        look();
+        screen->showChapterIndex();
+        const bool shown = spinUntil([&] {
+            ContentViewController* page = screen->shownPage();
+            return !screen->isPaginating() && page->currentTextSize() == size && page->isShowingItsPage() &&
+                   screen->getCurPageIndex() == page->tag + 1 && !blank(shownPicture());
+        }, 60s);
+        screen->showChapterIndex();
+        base::RunLoop::main().removePhaseHook(hook);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(blankLooks, 0) << "of " << looks << " looks";
+        EXPECT_EQ(screen->shownPage()->chapterIndex(), 1);
+        EXPECT_EQ(screen->getCurPageIndex(), screen->shownPage()->tag + 1);
+    }
 }
 
 namespace {

@@ -22,6 +22,11 @@
 //   jump            a page reached by a jump (as the slider or the chapter
 //                   list give), which no page was made ahead for: from the
 //                   jump to the page shown
+//   text size       A+ and then A- on a page inside the book: from the click
+//                   to the page at the new size shown (laid out, turned to
+//                   and with a picture from the browser), and how long the
+//                   page view showed no picture meanwhile (looked at every
+//                   turn of the main loop)
 //
 // Times are real (wall) time; the main loop is turned until the answer is
 // there. Run it from the build folder of the default preset. With
@@ -465,6 +470,32 @@ void bookFigures(const char* name, const std::string& path) {
     if (!jumps.empty())
         std::printf("jump to a page not made ahead: shown after %.0f ms (median of %zu), slowest %.0f ms\n",
                     median(jumps), jumps.size(), *std::max_element(jumps.begin(), jumps.end()));
+
+    // Text size changes on a page inside the book, each once the count of
+    // the one before has ended.
+    screen->loadSpine(std::min(2, chapters - 1), 1, nullptr);
+    spinUntil([&] { return screen->shownPage()->isShowingItsPage(); }, 30s);
+    for (bool larger : {true, false}) {
+        const int size = screen->getCurrentTextSize() + (larger ? 1 : -1) * EPubViewController::kTextSizeStep;
+        const auto start = Clock::now();
+        auto last = start;
+        double blank = 0;
+        bool wasBlank = false;
+        if (larger) screen->increaseTextSizeClicked();
+        else screen->decreaseTextSizeClicked();
+        const bool shown = spinUntil([&] {
+            ContentViewController* page = screen->shownPage();
+            const auto now = Clock::now();
+            if (wasBlank) blank += std::chrono::duration<double, std::milli>(now - last).count();
+            last = now;
+            wasBlank = !page || !page->curWebView()->layer()->contents();
+            return page && page->currentTextSize() == size && page->isShowingItsPage() && !wasBlank;
+        }, 60s);
+        if (!shown) break;
+        std::printf("text size %s: the page at %d %% shown %.0f ms after the click, the page view blank for %.0f ms\n",
+                    larger ? "A+" : "A-", size, msSince(start), blank);
+        spinUntil([&] { return !screen->isPaginating(); });
+    }
     screen.reset();
     base::RunLoop::main().runUntilIdle();
 }

@@ -1,5 +1,6 @@
 #include "readers/Chapter.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/TextReaders.h"
@@ -44,16 +45,19 @@ std::optional<std::string> Chapter::plainTextOf(const std::string& path) {
 
 void Chapter::teardown() {
     ++generation_;
-    letGoOfWebView(true);
+    counting_ = false;
+    letGo(given_, true);
+    letGo(apart_, true);
     base::Object::teardown();
 }
 
-void Chapter::letGoOfWebView(bool stop) {
-    if (!webView_) return;
-    // The delegate goes first: a stopped load reports to nobody.
-    webView_->clearDelegate();
-    if (stop) webView_->stopLoading();
-    webView_.reset();
+void Chapter::letGo(Layout& layout, bool stop) {
+    if (layout.view) {
+        // The delegate goes first: a stopped load reports to nobody.
+        layout.view->clearDelegate();
+        if (stop) layout.view->stopLoading();
+    }
+    layout = Layout{};
 }
 
 std::vector<std::string> Chapter::styleScripts(double width, double height, int fontPercentSize) {
@@ -232,9 +236,11 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
     windowSize_ = window;
     fontPercentSize_ = fontPercentSize;
     const unsigned generation = ++generation_;
-    hitLoadTimeLimit_ = false;
-    loaded_ = false;
-    letGoOfWebView(true);
+    countedApart_ = false;
+    base::RunLoop::main().cancel(this, kLoadLimitTag);
+    letGo(given_, true);
+    letGo(apart_, true);
+    counting_ = true;
     if (spinePath_.empty()) {
         // No file: the answer still comes, on a later turn, as for a load
         // that failed.
@@ -244,104 +250,164 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
         });
         return;
     }
-    if (offscreen) {
-        webView_ = std::move(offscreen);
-        if (webView_->frame() != window) webView_->setFrame(window);
-    } else {
-        webView_ = web::WebView::create(window);
+    if (scriptsOff_) {
+        // Its scripts undo its layout: it is laid out with them off only.
+        apart_.view = web::WebView::create(window);
+        load(apart_);
+        return;
     }
-    webView_->setHidden(true);
-    // The chapter's handlers for being left never run: the next chapter
-    // loaded into a shared view does not wait behind one that spins.
-    webView_->setSilencesLeaving(true);
-    if (!contentRoot_.empty()) webView_->setFileRoot(contentRoot_);
-    webView_->setTextZoom(textZoomFor(fontPercentSize));
-    webView_->setDelegate(weakSelf<Chapter>());
-    webView_->load(base::Url::fileUrl(spinePath_).toString());
-    base::RunLoop::main().cancel(this, kLoadLimitTag);
+    if (offscreen) {
+        given_.view = std::move(offscreen);
+        if (given_.view->frame() != window) given_.view->setFrame(window);
+    } else {
+        given_.view = web::WebView::create(window);
+    }
+    load(given_);
     base::RunLoop::main().performAfter(kLoadTimeLimit, weakSelf<Chapter>(),
-                                       [this, generation] { loadTimedOut(generation); }, kLoadLimitTag);
+                                       [this, generation] { notLaidOutInTime(generation); }, kLoadLimitTag);
 }
 
-void Chapter::loadTimedOut(unsigned generation) {
-    if (generation != generation_ || !webView_) return;
-    TRACE("chapter %d was not laid out within %.0f s: it counts one page", chapterIndex_, kLoadTimeLimit);
-    // The load is stopped before the view goes, so that the next chapter
-    // loaded into a shared view is not answered by this one.
-    letGoOfWebView(true);
-    hitLoadTimeLimit_ = true;
-    pageCount_ = 1;
-    finish(generation);
+void Chapter::load(Layout& layout) {
+    web::WebView& view = *layout.view;
+    view.setHidden(true);
+    // The chapter's handlers for being left never run: the next chapter
+    // loaded into a shared view does not wait behind one that spins.
+    view.setSilencesLeaving(true);
+    view.setScriptsDisabled(&layout == &apart_);
+    if (!contentRoot_.empty()) view.setFileRoot(contentRoot_);
+    view.setTextZoom(textZoomFor(fontPercentSize_));
+    view.setDelegate(weakSelf<Chapter>());
+    view.load(base::Url::fileUrl(spinePath_).toString());
+}
+
+// The wait ends in another way to count, never in a count: the layout in
+// the view given goes on (a busy machine is slow, and is counted when it is
+// done), and the chapter is laid out apart as well, where its scripts, if
+// they hold their renderer, cannot hold the layout.
+void Chapter::notLaidOutInTime(unsigned generation) {
+    if (generation != generation_ || !counting_ || apart_.view) return;
+    TRACE("chapter %d not laid out within %.0f s: laid out apart as well, with its scripts off", chapterIndex_,
+          kLoadTimeLimit);
+    countedApart_ = true;
+    layOutApart("not laid out in time");
+}
+
+void Chapter::layOutApart(const char* why) {
+    base::logEvent("epub", "chapter " + base::logFileName(spinePath_) + " laid out again with its scripts off (" +
+                               why + ")");
+    apart_.view = web::WebView::create(windowSize_);
+    load(apart_);
+}
+
+void Chapter::layOutWithScriptsOff() {
+    if (scriptsOff_) return;
+    scriptsOff_ = true;
+    if (!counting_ || spinePath_.empty()) {
+        base::logEvent("epub", "chapter " + base::logFileName(spinePath_) + " is laid out with its scripts off");
+        return;
+    }
+    // What the view given answers no longer counts.
+    if (given_.view) {
+        countedApart_ = true;
+        letGo(given_, true);
+    }
+    if (apart_.view) {
+        base::logEvent("epub", "chapter " + base::logFileName(spinePath_) + " is laid out with its scripts off");
+        if (apart_.failed) finish(generation_);
+        return;
+    }
+    layOutApart("its scripts undo its layout");
+}
+
+Chapter::Layout* Chapter::layoutOf(const web::WebView& view) {
+    if (given_.view.get() == &view) return &given_;
+    if (apart_.view.get() == &view) return &apart_;
+    return nullptr;
+}
+
+Chapter::Layout* Chapter::current(unsigned generation, bool apart, unsigned run) {
+    Layout& layout = apart ? apart_ : given_;
+    if (generation != generation_ || !counting_ || !layout.view || run != layout.run) return nullptr;
+    return &layout;
 }
 
 void Chapter::webViewDidStartLoad(web::WebView& view) {
     // A load of the chapter after it had loaded: the view loads it again by
     // itself, its engine having lost the page while it was measured. What
     // the lost page answers (none) does not count; the scripts run again
-    // once the chapter has loaded again, within a time limit of its own.
-    if (&view != webView_.get() || !loaded_) return;
-    loaded_ = false;
-    const unsigned generation = ++generation_;
-    base::RunLoop::main().cancel(this, kLoadLimitTag);
-    base::RunLoop::main().performAfter(kLoadTimeLimit, weakSelf<Chapter>(),
-                                       [this, generation] { loadTimedOut(generation); }, kLoadLimitTag);
+    // once the chapter has loaded again.
+    Layout* layout = layoutOf(view);
+    if (!layout || !layout->loaded) return;
+    layout->loaded = false;
+    ++layout->run;
 }
 
 void Chapter::webViewDidFinishLoad(web::WebView& view) {
-    if (&view != webView_.get()) return;
-    loaded_ = true;
-    const gfx::Rect frame = view.frame();
-    scripts_ = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
-    scripts_.push_back(pageLayoutScript(frame.size.width, frame.size.height, fixedLayout_));
-    scripts_.push_back("document.documentElement.scrollWidth");
-    runScripts(generation_);
+    Layout* layout = layoutOf(view);
+    if (!layout || !counting_) return;
+    layout->loaded = true;
+    runScripts(*layout);
 }
 
 void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
-    if (&view != webView_.get()) return;
-    TRACE("chapter %d did not load: %s", chapterIndex_, error.description.c_str());
+    Layout* layout = layoutOf(view);
+    if (!layout || !counting_) return;
+    TRACE("chapter %d did not load%s: %s", chapterIndex_, layout == &apart_ ? " with its scripts off" : "",
+          error.description.c_str());
+    layout->failed = true;
+    // The other layout, while under way, may still count.
+    const Layout& other = layout == &given_ ? apart_ : given_;
+    if (other.view && !other.failed) return;
     finish(generation_);
 }
 
-void Chapter::runScripts(unsigned generation) {
-    if (generation != generation_ || !webView_) return;
+void Chapter::runScripts(Layout& layout) {
     // The scripts go out together and run in order; the layout script's
     // answer tells the paging axis, and the last one's the scroll width.
     // All of them, the reader's style rules too, run in the view's own
     // script world, where nothing the document's scripts redefine (its
     // extent, its boxes, the style sheets' insertRule and addRule) is seen:
     // the count is what the engine laid out with the reader's rules.
-    vertical_ = false;
-    fixedPage_ = false;
-    const std::size_t layout = scripts_.size() - 2;
-    for (std::size_t i = 0; i < layout; ++i) webView_->evaluateIsolated(scripts_[i], [](std::optional<std::string>) {});
-    webView_->evaluateIsolated(scripts_[layout], [weak = weakSelf<Chapter>(), generation](std::optional<std::string> axis) {
+    const gfx::Rect frame = layout.view->frame();
+    std::vector<std::string> scripts = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
+    for (const std::string& script : scripts)
+        layout.view->evaluateIsolated(script, [](std::optional<std::string>) {});
+    layout.vertical = false;
+    layout.fixedPage = false;
+    const unsigned generation = generation_, run = layout.run;
+    const bool apart = &layout == &apart_;
+    auto weak = weakSelf<Chapter>();
+    layout.view->evaluateIsolated(pageLayoutScript(frame.size.width, frame.size.height, fixedLayout_),
+                                  [weak, generation, apart, run](std::optional<std::string> axis) {
+                                      auto self = weak.lock();
+                                      Layout* now = self ? self->current(generation, apart, run) : nullptr;
+                                      if (!now) return;
+                                      now->vertical = axis == kVerticalAxis;
+                                      now->fixedPage = axis == kFixedPage;
+                                  });
+    layout.view->evaluateIsolated("document.documentElement.scrollWidth", [weak, generation, apart,
+                                                                           run](std::optional<std::string> answer) {
         auto self = weak.lock();
-        if (!self || generation != self->generation_) return;
-        self->vertical_ = axis == kVerticalAxis;
-        self->fixedPage_ = axis == kFixedPage;
-    });
-    webView_->evaluateIsolated(scripts_.back(), [weak = weakSelf<Chapter>(), generation](std::optional<std::string> answer) {
-        auto self = weak.lock();
-        if (!self || generation != self->generation_ || !self->webView_) return;
-        if (self->fixedPage_) {
+        Layout* now = self ? self->current(generation, apart, run) : nullptr;
+        if (!now) return;
+        if (now->fixedPage) {
             // One fixed page, scaled into the window.
             self->pageCount_ = 1;
             self->finish(generation);
             return;
         }
-        if (!self->vertical_) {
-            self->count(answer, generation);
+        if (!now->vertical) {
+            self->count(*now, answer);
             return;
         }
         // Paged top to bottom: the pages are the scroll height over the
         // window height.
-        self->webView_->evaluateIsolated("document.documentElement.scrollHeight",
-                                 [weak, generation](std::optional<std::string> height) {
-                                     auto again = weak.lock();
-                                     if (again && generation == again->generation_ && again->webView_)
-                                         again->count(height, generation);
-                                 });
+        now->view->evaluateIsolated("document.documentElement.scrollHeight",
+                                    [weak, generation, apart, run](std::optional<std::string> height) {
+                                        auto again = weak.lock();
+                                        Layout* layout = again ? again->current(generation, apart, run) : nullptr;
+                                        if (layout) again->count(*layout, height);
+                                    });
     });
 }
 
@@ -359,24 +425,27 @@ int Chapter::addPages(int total, int pages) {
     return static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
 }
 
-void Chapter::count(const std::optional<std::string>& extent, unsigned generation) {
+void Chapter::count(Layout& layout, const std::optional<std::string>& extent) {
     // The extent is measured out of the document's scripts' reach; still,
     // a laid-out chapter has at least one page and no more than its file
     // can fill.
     // A last page that the text only partly fills is a page too (less a
     // pixel of rounding).
     const int scrolled = extent ? base::readInt(*extent) : 0;
-    const gfx::Size bounds = webView_->bounds().size;
-    const double window = vertical_ ? bounds.height : bounds.width;
+    const gfx::Size bounds = layout.view->bounds().size;
+    const double window = layout.vertical ? bounds.height : bounds.width;
     if (window > 0)
         pageCount_ = std::clamp(base::toIntSaturating(std::ceil((scrolled - 1.0) / window)), 1, mostPages());
-    finish(generation);
+    finish(generation_);
 }
 
 void Chapter::finish(unsigned generation) {
     if (generation != generation_) return;
+    counting_ = false;
     base::RunLoop::main().cancel(this, kLoadLimitTag);
-    letGoOfWebView(false);
+    // A layout still under way (the other one counted first) is stopped.
+    letGo(given_, given_.view && given_.view->isLoading());
+    letGo(apart_, apart_.view && apart_.view->isLoading());
     // The delegate may start the next chapter, or let this one go.
     auto keep = strongSelf<Chapter>();
     if (auto delegate = delegate_.lock()) delegate->chapterDidFinishLoad(this);

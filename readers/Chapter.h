@@ -8,10 +8,17 @@
 // width over the window width is the page count, measured in the view's own
 // script world, so that no script of the document sets it. The answer comes later,
 // through the delegate, also when the load fails (the count then stays as
-// it was), so whoever paginates chapter after chapter always goes on. A
-// chapter the engine has not laid out and counted within kLoadTimeLimit
-// seconds of the run loop's clock counts one page, so that a document the
-// engine never reports loaded does not hold the book.
+// it was), so whoever paginates chapter after chapter always goes on.
+//
+// No count comes from a time limit. A chapter not laid out and counted
+// within kLoadTimeLimit seconds of the run loop's clock is still being
+// counted, and is counted when it is laid out; meanwhile it is also laid
+// out apart, with its scripts off, in a web view of its own (a renderer that
+// its scripts cannot hold: a loop that never ends, a stopped load, a flood
+// of frames), and the first of the two layouts to be counted gives the
+// count. A chapter whose scripts are known to undo its layout is laid out
+// with its scripts off only (layOutWithScriptsOff). The event log says when
+// a chapter is laid out with its scripts off.
 #include "platform/base/Object.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/web/WebView.h"
@@ -70,7 +77,9 @@ public:
     // Pages of several chapters added up: the sum stops at the largest int.
     static int addPages(int total, int pages);
 
-    // Seconds a pagination may take from the load to the count.
+    // Seconds of the run loop's clock a layout of a chapter is waited for
+    // before another way is taken: the count lays the chapter out apart as
+    // well, with its scripts off; the search passes the chapter over.
     static constexpr double kLoadTimeLimit = 10.0;
 
     // Lays the file out off screen in a window of this size and text size:
@@ -124,10 +133,18 @@ public:
     // desktop engine, where the text-size-adjust rule has no effect.
     static double textZoomFor(int fontPercentSize);
 
-    // The last pagination was given up at kLoadTimeLimit: the document may
-    // still be running in the view it was loaded in, which serves no
-    // further chapter.
-    bool hitLoadTimeLimit() const { return hitLoadTimeLimit_; }
+    // The last pagination was not counted in time in the view it was given
+    // and laid the chapter out apart: the document may still be running its
+    // scripts in that view, which serves no further chapter.
+    bool countedApart() const { return countedApart_; }
+
+    // From now on the chapter is laid out with its scripts off only (its
+    // scripts undo the reader's layout, or hold their renderer): the count
+    // under way, if any, goes on in a view of its own with scripts off,
+    // what the view it was given answers no longer counting; so do the
+    // chapter's later counts. Said in the event log.
+    void layOutWithScriptsOff();
+    bool scriptsOff() const { return scriptsOff_; }
 
     void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
@@ -137,14 +154,38 @@ protected:
     void teardown() override;
 
 private:
-    void runScripts(unsigned generation);
-    void count(const std::optional<std::string>& extent, unsigned generation);
+    // One layout of the chapter under way: in the view given (or made for
+    // the run), or apart with its scripts off. Each counts on its own; the
+    // first to be counted gives the count.
+    struct Layout {
+        base::Strong<web::WebView> view;
+        // The view has loaded the chapter (its scripts have been sent).
+        bool loaded = false;
+        // The load failed: the layout counts nothing.
+        bool failed = false;
+        // The document is written vertically: paged top to bottom.
+        bool vertical = false;
+        // The document is one fixed page.
+        bool fixedPage = false;
+        // Scripts sent for an earlier load of the view answer nothing.
+        unsigned run = 0;
+    };
+    Layout* layoutOf(const web::WebView& view);
+    // The layout whose scripts answer, while they still count.
+    Layout* current(unsigned generation, bool apart, unsigned run);
+    void load(Layout& layout);
+    void runScripts(Layout& layout);
+    void count(Layout& layout, const std::optional<std::string>& extent);
     // The most pages the chapter's file can fill: one per byte, at most
     // kMaxPages.
     int mostPages() const;
     void finish(unsigned generation);
-    void loadTimedOut(unsigned generation);
-    void letGoOfWebView(bool stop);
+    void notLaidOutInTime(unsigned generation);
+    // Starts the layout apart, with scripts off, for the count under way.
+    void layOutApart(const char* why);
+    // A layout that failed: the count ends when no other is under way.
+    void failed(Layout& layout);
+    void letGo(Layout& layout, bool stop);
 
     std::string spinePath_;
     std::optional<std::string> title_;
@@ -155,15 +196,12 @@ private:
     gfx::Rect windowSize_;
     int fontPercentSize_ = 100;
     std::string contentRoot_;
-    base::Strong<web::WebView> webView_;
-    std::vector<std::string> scripts_;
+    Layout given_;
+    Layout apart_;
     unsigned generation_ = 0;
-    // The view has loaded the chapter (its scripts have been sent).
-    bool loaded_ = false;
-    // The document loaded last is written vertically: paged top to bottom.
-    bool vertical_ = false;
-    bool hitLoadTimeLimit_ = false;
+    // A count is under way (its answer has not been given).
+    bool counting_ = false;
+    bool countedApart_ = false;
+    bool scriptsOff_ = false;
     bool fixedLayout_ = false;
-    // The document loaded last is one fixed page.
-    bool fixedPage_ = false;
 };

@@ -418,10 +418,11 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (!paginating || !loadedEpub) return;
     totalPagesCount = Chapter::addPages(totalPagesCount, chapter->pageCount());
     if (placeToKeep_ && placeToKeep_->chapter == chapter->chapterIndex()) keepPlace(*chapter);
-    // A chapter given up at the time limit may still be running a script
-    // that never yields: its view, with the engine's page behind it, goes,
-    // and the next chapter is counted in a new one.
-    if (chapter->hitLoadTimeLimit()) dropPaginationView();
+    // A chapter not laid out in time in the shared view, and so laid out
+    // apart, may still be running a script that never yields there: that
+    // view, with the engine's page behind it, goes, and the next chapter is
+    // counted in a new one, as it would be alone.
+    if (chapter->countedApart()) dropPaginationView();
     const std::size_t next = static_cast<std::size_t>(chapter->chapterIndex()) + 1;
     if (next < loadedEpub->spineArray().size()) {
         currentPageLabel->setText("?/" + std::to_string(totalPagesCount));

@@ -16,6 +16,8 @@ struct State {
     bool missingFilesFail = false;
     std::vector<std::string> failing;
     std::vector<std::string> stalling;
+    std::vector<std::string> stallingWithScripts;
+    std::map<std::string, double> delays;
     std::map<std::string, std::string> answers;
     gfx::ImagePtr snapshotImage;
     std::vector<base::Weak<FakeWebView>> views;
@@ -37,6 +39,8 @@ void FakeWebView::uninstall() { state() = State{}; }
 bool FakeWebView::isInstalled() { return state().installed; }
 void FakeWebView::failUrl(const std::string& url) { state().failing.push_back(url); }
 void FakeWebView::stallUrl(const std::string& url) { state().stalling.push_back(url); }
+void FakeWebView::stallUrlWithScripts(const std::string& url) { state().stallingWithScripts.push_back(url); }
+void FakeWebView::delayUrl(const std::string& url, double seconds) { state().delays[url] = seconds; }
 void FakeWebView::setMissingFilesFail(bool fail) { state().missingFilesFail = fail; }
 
 void FakeWebView::setAnswer(const std::string& scriptOrPrefix, const std::string& answer) {
@@ -83,8 +87,13 @@ void FakeWebView::start(unsigned generation) {
     if (generation != generation_ || pending_ != Pending::Queued) return;
     pending_ = Pending::Started;
     const auto& stalling = state().stalling;
-    if (std::find(stalling.begin(), stalling.end(), url()) == stalling.end())
-        base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(), [this, generation] { end(generation); });
+    const auto& withScripts = state().stallingWithScripts;
+    const bool stalls = std::find(stalling.begin(), stalling.end(), url()) != stalling.end() ||
+                        (!scriptsDisabled() && std::find(withScripts.begin(), withScripts.end(), url()) != withScripts.end());
+    const auto delay = state().delays.find(url());
+    if (!stalls)
+        base::RunLoop::main().performAfter(delay == state().delays.end() ? 0 : delay->second, weakSelf<FakeWebView>(),
+                                           [this, generation] { end(generation); });
     tellStart();
 }
 

@@ -6,7 +6,11 @@
 //     didFinishLoad, or didFailLoad when the address was scripted to fail (or
 //     names a file that does not exist, when missing files are set to fail),
 //     on the turn after;
-//   - a load of an address scripted to stall starts and never ends;
+//   - a load of an address scripted to stall starts and never ends; one
+//     scripted to stall with its scripts on does so only in a view whose
+//     documents run their scripts (as a document whose scripts hold their
+//     renderer); one scripted to be late ends that many seconds of the
+//     loop's clock after it starts;
 //   - stopLoading, or a newer load, ends a started load with a cancelled
 //     didFailLoad at once, and drops one that had not started yet;
 //   - evaluate answers on the next turn from the table of answers keyed by
@@ -39,6 +43,12 @@ public:
     // Loads of this exact address start and then never finish (as a document
     // the engine never reports loaded), until they are stopped.
     static void stallUrl(const std::string& url);
+    // Loads of this exact address stall as above, unless the view has its
+    // scripts disabled.
+    static void stallUrlWithScripts(const std::string& url);
+    // Loads of this exact address end `seconds` of the loop's clock after
+    // they start.
+    static void delayUrl(const std::string& url, double seconds);
     // File addresses whose file does not exist fail as well (off by default).
     static void setMissingFilesFail(bool fail);
     static void setAnswer(const std::string& scriptOrPrefix, const std::string& answer);

@@ -1,3 +1,4 @@
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -174,35 +175,103 @@ TEST_F(ChapterTest, TextAndGoneDelegateOrChapter) {
     EXPECT_TRUE(delegate->finished.empty());
 }
 
-// A document the engine never reports loaded counts one page once the time
-// limit has passed on the loop's clock, not before; the stalled load is
-// stopped, and a late answer of that view changes nothing.
-TEST_F(ChapterTest, AChapterNeverReportedLoadedCountsOnePageAfterTheTimeLimit) {
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
-    web::FakeWebView::stallUrl(base::Url::fileUrl(path).toString());
-    auto shared = web::WebView::create(gfx::Rect(0, 0, 728, 862));
+// No count comes from a time limit. A chapter whose layout is late is
+// counted when it is laid out, however late; one whose layout never ends
+// (with its scripts on) is also laid out apart, with its scripts off, from
+// the end of the wait on: that layout counts, the stalled load in the shared
+// view is stopped and the event log says so; one that never loads in
+// either way is still being counted.
+TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    const std::string url = base::Url::fileUrl(path).toString();
+    const gfx::Rect window(0, 0, 728, 862);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    auto shared = web::WebView::create(window);
     auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
     ASSERT_TRUE(fake);
     auto ch = chapter(path);
-    ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100, shared);
-    base::RunLoop::main().runUntilIdle();
-    base::RunLoop::main().advance(Chapter::kLoadTimeLimit - 0.5);
-    EXPECT_TRUE(delegate->finished.empty()) << "still within the limit";
-    EXPECT_TRUE(fake->isLoading());
-    base::RunLoop::main().advance(1.0);
-    EXPECT_EQ(delegate->finished, (std::vector<int>{1}));
-    EXPECT_FALSE(fake->isLoading()) << "the stalled load is stopped";
-    EXPECT_FALSE(fake->delegate());
 
-    // A chapter that loads within the limit is counted as usual, and its
-    // limit does not fire later.
+    // Late: loaded 25 s after it starts, counted then, in the view given.
+    web::FakeWebView::delayUrl(url, 25);
+    ch->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().advance(24);
+    EXPECT_TRUE(delegate->finished.empty()) << "still being counted";
+    base::RunLoop::main().advance(2);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
+    EXPECT_TRUE(ch->countedApart()) << "laid out apart as well meanwhile";
+    EXPECT_EQ(fake->loads(), (std::vector<std::string>{url}));
+    base::RunLoop::main().advance(100);
+    EXPECT_EQ(delegate->finished.size(), 1u) << "the layout apart, stopped, answers nothing";
+
+    // Held by its scripts: counted by its layout apart, with scripts off.
+    web::FakeWebView::delayUrl(url, 0);
+    web::FakeWebView::stallUrlWithScripts(url);
+    delegate->finished.clear();
+    log.clear();
+    ch->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit - 0.5);
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(web::FakeWebView::views().size(), 1u) << "nothing apart before the wait ends";
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
+    EXPECT_TRUE(ch->countedApart());
+    EXPECT_FALSE(fake->isLoading()) << "the stalled load in the shared view is stopped";
+    EXPECT_FALSE(fake->delegate());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(" epub chapter one.xhtml laid out again with its scripts off"), std::string::npos) << log[0];
+
+    // Never loaded either way: not counted, whatever the clock says.
     const std::string second = dir.sub("two.xhtml");
     std::ofstream(second) << "<html><body><p>Two.</p></body></html>";
+    web::FakeWebView::stallUrl(base::Url::fileUrl(second).toString());
     auto two = chapter(second);
-    two->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100, shared);
+    delegate->finished.clear();
+    two->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit * 100);
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_EQ(two->pageCount(), 0);
+    base::setEventLogSink({});
+}
+
+// Laid out apart, a chapter runs in a view of its own whose documents run
+// no scripts; once its scripts are known to undo its layout it is laid out
+// that way only: at once for the count under way (the shared view's answer
+// no longer counts), and from the start for its later counts.
+TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
+    const std::string url = base::Url::fileUrl(path).toString();
+    const gfx::Rect window(0, 0, 728, 862);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");   // 2 pages
+    auto shared = web::WebView::create(window);
+    auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
+    ASSERT_TRUE(fake);
+    auto ch = chapter(path);
+    web::FakeWebView::stallUrlWithScripts(url);
+    ch->loadChapterWithWindowSize(window, 125, shared);
     base::RunLoop::main().runUntilIdle();
-    base::RunLoop::main().advance(Chapter::kLoadTimeLimit * 2);
-    EXPECT_EQ(delegate->finished, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(delegate->finished.empty());
+    ch->layOutWithScriptsOff();
+    EXPECT_TRUE(ch->scriptsOff());
+    EXPECT_FALSE(fake->isLoading());
+    base::Weak<web::FakeWebView> apart;
+    for (const auto& view : web::FakeWebView::views())
+        if (view != fake) apart = view;
+    ASSERT_TRUE(apart.lock());
+    EXPECT_TRUE(apart.lock()->scriptsDisabled());
+    EXPECT_TRUE(apart.lock()->isHidden());
+    EXPECT_EQ(apart.lock()->frame(), window);
+    EXPECT_EQ(apart.lock()->textZoom(), Chapter::textZoomFor(125));
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{2}));
+    EXPECT_TRUE(apart.expired()) << "its own view goes once it has answered";
+
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    ch->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{2, 3}));
+    EXPECT_EQ(fake->loads(), (std::vector<std::string>{url})) << "the shared view is not asked again";
+    EXPECT_FALSE(ch->countedApart());
 }
 
 // The layout script's answer picks the paging axis: a document written

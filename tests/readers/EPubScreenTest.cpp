@@ -568,15 +568,17 @@ TEST_F(EPubScreenTest, WhileCountingTheFirstPageLoadsFirstAndOnlyItsNeighboursAr
     screen->loadEpub(base::Url::fileUrl(path).toString());
     waitForOpening(*screen);
     const auto& spine = screen->getLoadedEpub()->spineArray();
-    // The first chapter never loads: in the page, and in the count until its
-    // time limit; the last one stalls the count after the second is counted.
-    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[0]->spinePath()).toString());
-    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[2]->spinePath()).toString());
+    // The first chapter never loads with its scripts on: in the page, and in
+    // the count until it is laid out apart once the wait ends; the last one
+    // holds the count after the second is counted.
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[0]->spinePath()).toString());
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[2]->spinePath()).toString());
     web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "3640");  // 5 pages
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     for (int turn = 0; turn < 20 && spine[1]->pageCount() == 0; ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_TRUE(screen->isPaginating());
-    ASSERT_EQ(screen->getTotalPagesCount(), 6);
+    ASSERT_EQ(spine[0]->pageCount(), 5);
+    ASSERT_EQ(screen->getTotalPagesCount(), 10);
     ContentViewController& first = shown(*screen);
     ASSERT_TRUE(first.isSettling());
     // Not made ahead: each asking makes a page anew.
@@ -1018,10 +1020,12 @@ TEST_F(EPubScreenTest, AFailedChapterLoadEndsPagination) {
     EXPECT_EQ(label(*screen), "1/4");
 }
 
-// A chapter the engine never reports loaded does not hold the book: after
-// the time limit it counts one page, the later chapters are counted, and
-// Done, the text size and the search work again.
-TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
+// A chapter the engine never reports loaded with its scripts on does not
+// hold the book: it is still being counted until, the wait over, it is laid
+// out apart with its scripts off and counted so (never as one page by the
+// clock); the later chapters are counted, and Done, the text size and the
+// search work again.
+TEST_F(EPubScreenTest, AChapterThatNeverLoadsWithItsScriptsIsCountedApartAndTheBookGoesOn) {
     const std::string path = writeBook({"<p>one lantern</p>", "<p>stuck lantern</p>", "<p>three lantern</p>"});
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     auto link = std::make_shared<ClosingLink>();
@@ -1030,7 +1034,7 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
     screen->loadEpub(base::Url::fileUrl(path).toString());
     waitForOpening(*screen);
     const auto& spine = screen->getLoadedEpub()->spineArray();
-    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
     for (int turn = 0; turn < 200 && screen->isPaginating(); ++turn) {
         web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
         base::RunLoop::main().runOneTurn();
@@ -1040,13 +1044,14 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
     screen->doneClicked();
     EXPECT_EQ(link->closes, 0);
 
-    // The third chapter is counted within the same advance of the clock.
+    // It is laid out apart (here counting 3 pages) and the third chapter is
+    // counted within the same advance of the clock.
     web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     paginate(*screen);
-    EXPECT_EQ(spine[1]->pageCount(), 1);
-    EXPECT_EQ(screen->getTotalPagesCount(), 6);
-    EXPECT_EQ(label(*screen), "1/6");
+    EXPECT_EQ(spine[1]->pageCount(), 3);
+    EXPECT_EQ(screen->getTotalPagesCount(), 8);
+    EXPECT_EQ(label(*screen), "1/8");
     screen->getSearchBar()->setText("lantern");
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
     EXPECT_TRUE(screen->isSearching());
@@ -1062,10 +1067,10 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsCountsOnePageAndTheBookGoesOn) {
     EXPECT_EQ(link->closes, 1);
 }
 
-// A chapter given up at the time limit may still be running in its view:
-// that view is let go of (its load stopped), and the chapters after it are
-// counted in a new one, as they would be without it.
-TEST_F(EPubScreenTest, AChapterGivenUpAtTheTimeLimitLeavesItsViewBehind) {
+// A chapter laid out apart once the wait has ended may still be running in
+// the shared view: that view is let go of (its load stopped), and the
+// chapters after it are counted in a new one, as they would be without it.
+TEST_F(EPubScreenTest, AChapterCountedApartLeavesTheSharedViewBehind) {
     const std::string path = book(4);
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     pagesPerChapter = {2, 4, 3, 3};
@@ -1073,7 +1078,7 @@ TEST_F(EPubScreenTest, AChapterGivenUpAtTheTimeLimitLeavesItsViewBehind) {
     waitForOpening(*screen);
     const auto& spine = screen->getLoadedEpub()->spineArray();
     const std::string stuck = base::Url::fileUrl(spine[1]->spinePath()).toString();
-    web::FakeWebView::stallUrl(stuck);
+    web::FakeWebView::stallUrlWithScripts(stuck);
     auto offscreen = [] {
         std::vector<base::Strong<web::FakeWebView>> hidden;
         for (const auto& view : web::FakeWebView::views())
@@ -1099,10 +1104,10 @@ TEST_F(EPubScreenTest, AChapterGivenUpAtTheTimeLimitLeavesItsViewBehind) {
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0]->loads(), (std::vector<std::string>{base::Url::fileUrl(spine[2]->spinePath()).toString(),
                                                          base::Url::fileUrl(spine[3]->spinePath()).toString()}));
-    EXPECT_EQ(spine[1]->pageCount(), 1);
+    EXPECT_EQ(spine[1]->pageCount(), 3) << "laid out apart";
     EXPECT_EQ(spine[2]->pageCount(), 3);
     EXPECT_EQ(spine[3]->pageCount(), 3);
-    EXPECT_EQ(label(*screen), "1/9");
+    EXPECT_EQ(label(*screen), "1/11");
 }
 
 TEST_F(EPubScreenTest, DoneButtonHiddenAndLayouts) {

@@ -1,6 +1,7 @@
 // The EPUB reader's chapters and pages laid out by the real browser engine:
 // pagination in columns one window wide, the text size changing the layout,
 // the search marks and their positions, and the page scroll.
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -875,6 +877,74 @@ TEST_F(EpubEngineScreenTest, AChapterWhoseScriptNeverYieldsLeavesTheOtherChapter
     EXPECT_GT(darkPixels(*picture), 20);
 }
 
+// Chapters whose scripts hold their renderer (a loop that never ends,
+// window.stop() as it loads, a thousand frames) are counted apart, with
+// their scripts off, as the same chapters without scripts; the plain
+// chapters after them count as they do alone. The clock moves on by a second
+// at every second the count has not ended, so that any wait may end: the
+// counts do not depend on it.
+TEST_F(EpubEngineScreenTest, ChaptersWhoseScriptsHoldTheirRendererLeaveTheNextChaptersWhole) {
+    const std::string frames =
+        "<script>for (var i = 0; i < 1000; i++) { var f = document.createElement('iframe');"
+        " f.style.display = 'none'; f.src = 'c0.xhtml?' + i; document.body.appendChild(f); }</script>";
+    struct Part { std::string before, after; };
+    const std::vector<Part> parts = {{paragraphs(20), ""},
+                                     {"<script>for (;;) {}</script>" + paragraphs(30), ""},
+                                     {paragraphs(12), ""},
+                                     {"<script>window.stop();</script>" + paragraphs(28), ""},
+                                     {paragraphs(16), ""},
+                                     {paragraphs(26), frames},
+                                     {paragraphs(9), ""}};
+    std::vector<std::string> plain, hostile;
+    for (const auto& part : parts) {
+        const std::size_t open = part.before.find("<script>");
+        const std::string text = open == std::string::npos ? part.before
+                                                           : part.before.substr(part.before.find("</script>") + 9);
+        plain.push_back(documentWith(text, false));
+        hostile.push_back(documentWith(part.before + part.after, false));
+    }
+    auto control = openScreen(plain, {}, "control.epub");
+    ASSERT_FALSE(control->isPaginating());
+    std::vector<int> counts;
+    for (const auto& chapter : control->getLoadedEpub()->spineArray()) counts.push_back(chapter->pageCount());
+    const int total = control->getTotalPagesCount();
+    for (std::size_t hold : {1, 3, 5}) ASSERT_GT(counts[hold], 1) << "chapter " << hold;
+    control.reset();
+    base::RunLoop::main().runUntilIdle();
+
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    std::string manifest, spine;
+    std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        items.push_back({"OEBPS/Text/" + id + ".xhtml", hostile[i]});
+    }
+    items.push_back({"OEBPS/content.opf", epubtest::packageXml(manifest, spine)});
+    const std::string path = dir.sub("hostile.epub");
+    ASSERT_TRUE(epubtest::writeEpub(path, items));
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->view();
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    for (int step = 0; step < 300 && (screen->isOpening() || screen->isPaginating()); ++step) {
+        if (spinUntil([&] { return !screen->isOpening() && !screen->isPaginating(); }, 1s)) break;
+        base::RunLoop::main().advance(1.0);
+    }
+    base::setEventLogSink({});
+    ASSERT_FALSE(screen->isPaginating());
+    const auto& counted = screen->getLoadedEpub()->spineArray();
+    ASSERT_EQ(counted.size(), counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counted[i]->pageCount(), counts[i]) << "chapter " << i;
+    EXPECT_EQ(screen->getTotalPagesCount(), total);
+    EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/" + std::to_string(total));
+    EXPECT_TRUE(counted[1]->countedApart()) << "the loop that never ends";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find(" epub chapter c1.xhtml laid out again with its scripts off") != std::string::npos;
+    }));
+}
+
 // A chapter whose handlers for being left never return holds no chapter
 // counted after it in the same off-screen view, whichever way it listens:
 // the next chapter counts as it does alone. (No clock moves meanwhile, so a
@@ -906,7 +976,7 @@ TEST_F(EpubEngineTest, AChapterThatSpinsWhenLeftHoldsNoLaterChapter) {
             ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }, 60s)) << "chapter " << index;
         }
         EXPECT_EQ(book->spineArray()[0]->pageCount(), alone);
-        EXPECT_FALSE(book->spineArray()[0]->hitLoadTimeLimit());
+        EXPECT_FALSE(book->spineArray()[0]->countedApart());
     }
 }
 
@@ -1827,7 +1897,7 @@ TEST_F(EpubEngineTest, AChapterMeasuredWhenTheBrowserIsKilledCountsItsPagesAgain
     ::kill(browser, SIGKILL);
     ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }));
     EXPECT_EQ(chapter->pageCount(), pages);
-    EXPECT_FALSE(chapter->hitLoadTimeLimit());
+    EXPECT_FALSE(chapter->countedApart());
     EXPECT_NE(web::Browser::shared().processId(), browser);
 }
 

@@ -183,8 +183,6 @@ private:
     void notLaidOutInTime(unsigned generation);
     // Starts the layout apart, with scripts off, for the count under way.
     void layOutApart(const char* why);
-    // A layout that failed: the count ends when no other is under way.
-    void failed(Layout& layout);
     void letGo(Layout& layout, bool stop);
 
     std::string spinePath_;

@@ -237,6 +237,7 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
     fontPercentSize_ = fontPercentSize;
     const unsigned generation = ++generation_;
     countedApart_ = false;
+    engineFailures_ = 0;
     base::RunLoop::main().cancel(this, kLoadLimitTag);
     letGo(given_, true);
     letGo(apart_, true);
@@ -358,6 +359,15 @@ void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error)
     // The other layout, while under way, may still count.
     const Layout& other = layout == &given_ ? apart_ : given_;
     if (other.view && !other.failed) return;
+    // The engine stopped (its browser was lost, busy or gone), which says
+    // nothing of the chapter: it is laid out again apart, a few times, so
+    // that a browser lost on a busy machine leaves no chapter uncounted.
+    if (error.code == web::WebView::kErrorEngine && engineFailures_ < kEngineAttempts) {
+        ++engineFailures_;
+        letGo(apart_, false);
+        layOutApart("the web engine stopped");
+        return;
+    }
     finish(generation_);
 }
 

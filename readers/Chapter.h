@@ -82,6 +82,11 @@ public:
     // well, with its scripts off; the search passes the chapter over.
     static constexpr double kLoadTimeLimit = 10.0;
 
+    // Times a count lays the chapter out again, apart, after its layouts
+    // were ended by the engine stopping (not by the chapter): then its
+    // count stays as it was.
+    static constexpr int kEngineAttempts = 3;
+
     // Lays the file out off screen in a window of this size and text size:
     // in `offscreen` when given (one off-screen web view then serves chapter
     // after chapter, its frame set to the window, with no new page of the
@@ -200,6 +205,8 @@ private:
     // A count is under way (its answer has not been given).
     bool counting_ = false;
     bool countedApart_ = false;
+    // Layouts of the count under way that the engine stopping ended.
+    int engineFailures_ = 0;
     bool scriptsOff_ = false;
     bool fixedLayout_ = false;
 };

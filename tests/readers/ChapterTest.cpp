@@ -235,6 +235,41 @@ TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
     base::setEventLogSink({});
 }
 
+// A layout the engine stopping ended (its browser lost on a busy machine)
+// says nothing of the chapter: it is laid out again apart and counted, a
+// few times over; only then does its count stay as it was. A file that is
+// not there ends the count at once.
+TEST_F(ChapterTest, ALayoutEndedByTheEngineStoppingIsLaidOutAgain) {
+    const gfx::Rect window(0, 0, 728, 862);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    const web::WebError stopped{web::WebView::kErrorEngine, "the web engine stopped"};
+    struct Case { int failures; std::vector<int> finished; };
+    const Case cases[] = {{1, {3}}, {Chapter::kEngineAttempts, {3}}, {Chapter::kEngineAttempts + 1, {0}}};
+    for (const Case& c : cases) {
+        auto shared = web::WebView::create(window);
+        auto ch = chapter(path);
+        delegate->finished.clear();
+        ch->loadChapterWithWindowSize(window, 100, shared);
+        web::WebView* failing = shared.get();
+        for (int f = 0; f < c.failures; ++f) {
+            ch->webViewDidFailLoad(*failing, stopped);
+            failing = nullptr;
+            for (const auto& view : web::FakeWebView::views())
+                if (view->scriptsDisabled() && view->delegate()) failing = view.get();
+            if (f + 1 < c.failures) ASSERT_TRUE(failing) << "laid out again, apart, after " << f + 1;
+        }
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(delegate->finished, c.finished) << c.failures << " failures";
+    }
+    web::FakeWebView::setMissingFilesFail(true);
+    auto missing = chapter(dir.sub("missing.xhtml"));
+    delegate->finished.clear();
+    missing->loadChapterWithWindowSize(window, 100);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{0}));
+    EXPECT_TRUE(web::FakeWebView::views().empty());
+}
+
 // Laid out apart, a chapter runs in a view of its own whose documents run
 // no scripts; once its scripts are known to undo its layout it is laid out
 // that way only: at once for the count under way (the shared view's answer

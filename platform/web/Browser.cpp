@@ -563,6 +563,15 @@ struct Browser::Impl {
     // Target.attachToTarget and from Target.attachedToTarget.
     std::map<std::string, std::string> sessionTargets;
     std::map<std::string, std::weak_ptr<BrowserSessionListener>> listeners;
+    // Those waiting for the running browser to go.
+    std::vector<std::function<void()>> lossAwaited;
+    // Starts (or attempts) since a page last loaded, and why the browser
+    // was given up (empty while it is not).
+    int startsWithoutPage = 0;
+    bool loadedPage = false;   // in the browser that runs now
+    std::string givenUp;
+    std::string lastLoss;
+    unsigned instance = 0;
 
     bool start();
     void stop();
@@ -578,6 +587,16 @@ struct Browser::Impl {
 
 Browser& Browser::shared() {
     static Browser browser;
+    // Each test starts with a browser that may run.
+    static const bool reset = (base::onTestReset("web.Browser.givenUp",
+                                                 [] {
+                                                     Impl& d = *browser.impl_;
+                                                     d.startsWithoutPage = 0;
+                                                     d.givenUp.clear();
+                                                     d.lastLoss.clear();
+                                                 }),
+                               true);
+    (void)reset;
     return browser;
 }
 
@@ -608,8 +627,39 @@ bool Browser::isRunning() const { return impl_->pid > 0; }
 pid_t Browser::processId() const { return impl_->pid; }
 
 bool Browser::ensureRunning() {
-    if (impl_->pid > 0) return true;
-    return impl_->start();
+    Impl& d = *impl_;
+    if (d.pid > 0) return true;
+    if (!d.givenUp.empty()) return false;
+    if (d.startsWithoutPage >= kStartsWithoutPage) {
+        d.givenUp = std::to_string(d.startsWithoutPage) + " starts in a row showed no page (last: " +
+                    (d.lastLoss.empty() ? std::string("it could not be started") : d.lastLoss) + ")";
+        TRACE("web engine given up: %s", d.givenUp.c_str());
+        return false;
+    }
+    ++d.startsWithoutPage;
+    if (d.start()) {
+        ++d.instance;
+        d.loadedPage = false;
+        return true;
+    }
+    d.lastLoss = std::string("it could not be started: ") + std::strerror(errno);
+    return false;
+}
+
+void Browser::pageLoaded() {
+    impl_->startsWithoutPage = 0;
+    impl_->loadedPage = true;
+}
+
+bool Browser::hasLoadedPage() const { return impl_->loadedPage; }
+
+const std::string& Browser::givenUp() const { return impl_->givenUp; }
+
+unsigned Browser::instance() const { return impl_->instance; }
+
+void Browser::awaitLoss(std::function<void()> then) {
+    if (impl_->pid > 0) impl_->lossAwaited.push_back(std::move(then));
+    else base::RunLoop::main().post(std::move(then));
 }
 
 void Browser::shutdown() {
@@ -1080,6 +1130,13 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
             if (page == target && !target.empty()) gone.push_back(joined);
         for (const std::string& joined : gone) {
             if (epoch != atEpoch) return;
+            // Its owner hears first (see lose).
+            if (auto it = listeners.find(joined); it != listeners.end()) {
+                auto listener = it->second.lock();
+                listeners.erase(it);
+                if (listener) listener->pageLost();
+                if (epoch != atEpoch) return;
+            }
             endSession(joined, "the page has gone");
         }
         return;
@@ -1091,7 +1148,7 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         if (auto it = listeners.find(gone); it != listeners.end()) {
             auto listener = it->second.lock();
             listeners.erase(it);
-            if (listener) listener->browserLost();
+            if (listener) listener->pageLost();
         }
         if (epoch == atEpoch) endSession(gone, "the page's session has gone");
         return;
@@ -1125,18 +1182,23 @@ void Browser::Impl::endSession(const std::string& session, const std::string& re
 
 void Browser::Impl::lose(const std::string& reason) {
     TRACE("web engine: %s; it starts again on the next use", reason.c_str());
+    lastLoss = reason;
     ++epoch;
     stop();
     auto lostReplies = std::move(replies);
     auto lostListeners = std::move(listeners);
+    auto awaited = std::move(lossAwaited);
     replies.clear();
     listeners.clear();
+    lossAwaited.clear();
     sessionTargets.clear();
     pending = 0;
     // The owners of the sessions hear first that their pages have gone, so
     // that the errors answering their commands then are known as the loss's.
     for (auto& [session, weak] : lostListeners)
         if (auto listener = weak.lock()) listener->browserLost();
+    for (auto& then : awaited)
+        if (then) then();
     for (auto& [id, waiting] : lostReplies)
         if (waiting.reply) waiting.reply(std::nullopt, reason);
 }

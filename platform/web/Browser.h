@@ -56,6 +56,9 @@ public:
     virtual void browserEvent(const std::string& method, const Json& params) = 0;
     // The browser process went away (crash, hang, or shut down).
     virtual void browserLost() = 0;
+    // The session's page went while the browser runs on (the page closed or
+    // crashed, or its session ended).
+    virtual void pageLost() { browserLost(); }
 };
 
 class Browser {
@@ -119,7 +122,25 @@ public:
     static std::string refusingProxy();
 
     // Starts the browser when it is not running. False when it cannot run.
+    // A browser that has started kStartsWithoutPage times in a row (or
+    // failed to) without a page loading in it is given up for the rest of
+    // the process: it cannot show pages, so starting it again would only
+    // load, lose and load again the same pages.
     bool ensureRunning();
+    static constexpr int kStartsWithoutPage = 3;
+    // A page has loaded in the browser: it works, and the count of starts
+    // without a page begins anew.
+    void pageLoaded();
+    // A page has loaded in the browser that runs now.
+    bool hasLoadedPage() const;
+    // Why the browser was given up; empty while it is not.
+    const std::string& givenUp() const;
+    // The running browser, counted from 1 at each start (0 before the
+    // first): a page lost in one browser is told from one lost in another.
+    unsigned instance() const;
+    // Runs `then` once, on the main loop, when the browser that runs now
+    // goes (on the next turn when none runs).
+    void awaitLoss(std::function<void()> then);
     bool isRunning() const;
     pid_t processId() const;
     // Kills the browser process (a later use starts a new one).

@@ -95,6 +95,7 @@ public:
 
     void browserEvent(const std::string& method, const Json& params) override;
     void browserLost() override;
+    void pageLost() override;
 
 protected:
     void teardown() override;
@@ -114,8 +115,18 @@ private:
     // A load; `again`: of the document whose page went.
     void load(const std::string& url, bool again);
     // The page went (its browser, or it alone) with the document the view
-    // shows or loads: the view loads it again, once (see WebView).
+    // shows or loads: the view loads it again (see WebView).
     void loadAgain();
+    // No page could be made for the load under way: the view loads again,
+    // waits for the browser to go, or shows that it cannot show its page.
+    void pageNotMade();
+    // The page went: what it showed goes, and the document loads again.
+    void reloadAfterLoss();
+    // Loads the document again once the browser that runs now has gone.
+    void awaitBrowser();
+    // The engine cannot show the page: the view shows so, and the load
+    // under way fails.
+    void cannotShow(const std::string& why);
     void withSession(SessionWork work);
     void attach();
     void makePage(const std::string& contextId, Kind kind);
@@ -215,8 +226,15 @@ private:
     std::string address_;   // where the last load navigates the page
     bool loading_ = false;
     bool started_ = false;
-    // The load under way loads again a document whose page went.
-    bool again_ = false;
+    // The browser in which the document's page was lost alone before it had
+    // loaded (0: none), and whether the view waits for that browser to go
+    // before it loads the document again (the wait's token).
+    unsigned lostAloneIn_ = 0;
+    bool awaitingBrowser_ = false;
+    unsigned awaitToken_ = 0;
+    // Why no page could be made, when it is not the browser's doing (local
+    // documents have no server); empty otherwise.
+    std::string cannotAttach_;
     std::string frameId_;                     // the page's main frame
     std::string expectedLoader_;              // the loader of the navigation under way
     std::vector<std::string> loadedLoaders_;   // loaders whose document has loaded, latest last
@@ -302,6 +320,9 @@ void EngineWebView::attach() {
     if (kind.local) {
         std::string proxy = Browser::refusingProxy();
         if (proxy.empty() || !LocalServer::shared().start()) {
+            cannotAttach_ = proxy.empty() ? "no loopback port could be reserved for local documents"
+                                          : "the server of local documents could not start: " +
+                                                LocalServer::shared().failure();
             base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this] { detachAll(true); });
             return;
         }
@@ -431,6 +452,12 @@ void EngineWebView::load(const std::string& url) { load(url, false); }
 
 void EngineWebView::load(const std::string& url, bool again) {
     if (!url.empty() && !isLoadableUrl(url)) return;
+    if (!again) {
+        // A load asked for starts afresh.
+        lostAloneIn_ = 0;
+        awaitingBrowser_ = false;
+    }
+    if (url.empty()) clearCannotShow();
     if (loading_) {
         bool wasStarted = started_;
         loading_ = false;
@@ -443,7 +470,6 @@ void EngineWebView::load(const std::string& url, bool again) {
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
-    again_ = again;
     expectedLoader_.clear();
 
     std::string address = "about:blank";
@@ -489,10 +515,12 @@ void EngineWebView::load(const std::string& url, bool again) {
             tellStart();
             if (generation != generation_) return;
         }
+        if (refused == kErrorEngine) {
+            cannotShow("the server of local documents could not start: " + LocalServer::shared().failure());
+            return;
+        }
         if (refused != 0) {
-            endLoad(generation, refused,
-                    refused == kErrorNotFound ? "the file is missing or outside its folder"
-                                              : "no server for local documents");
+            endLoad(generation, refused, "the file is missing or outside its folder");
             return;
         }
         navigate(address, generation);
@@ -507,7 +535,7 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
         if (!ready) {
             // The page could not be made: the browser went meanwhile, or
             // does not run.
-            if (self->loading_) self->loadAgain();
+            if (self->loading_) self->pageNotMade();
             return;
         }
         if (self->settingUpPage()) {
@@ -548,12 +576,14 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
     if (generation != generation_ || !loading_) return;
     loading_ = false;
     if (errorCode != 0) {
-        again_ = false;
         tellFail(errorCode, description);
         return;
     }
+    // The browser shows pages: its starts are counted anew.
+    if (mode_ != Mode::Nothing) Browser::shared().pageLoaded();
+    lostAloneIn_ = 0;
+    clearCannotShow();
     if (textZoom() == 1) {
-        again_ = false;
         tellFinish();
         return;
     }
@@ -568,7 +598,6 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
                 // (The page went: the view loads again.)
                 if (!result && session != self->sessionId_) return;
                 self->loading_ = false;
-                self->again_ = false;
                 self->tellFinish();
             });
 }
@@ -577,7 +606,7 @@ void EngineWebView::stopLoading() {
     if (!loading_) return;
     bool wasStarted = started_;
     loading_ = false;
-    again_ = false;
+    awaitingBrowser_ = false;
     ++generation_;
     if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
     if (wasStarted) tellFail(kErrorCancelled, "cancelled");
@@ -969,7 +998,7 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         screencastFrame(params);
     } else if (method == "Inspector.targetCrashed") {
         closePage(targetId_, contextId_);
-        browserLost();
+        pageLost();
     }
 }
 
@@ -1005,6 +1034,13 @@ void EngineWebView::requestPaused(const Json& params) {
 }
 
 void EngineWebView::browserLost() {
+    // However the browser went, the document loads again in the next one.
+    awaitingBrowser_ = false;
+    lostAloneIn_ = 0;
+    reloadAfterLoss();
+}
+
+void EngineWebView::reloadAfterLoss() {
     forgetScroll();
     layer()->setContents(nullptr);
     // The document's new load starts first, so that its delegate knows the
@@ -1014,16 +1050,83 @@ void EngineWebView::browserLost() {
     detachAll(true);
 }
 
+// The page alone went, the browser running on. An orderly shutdown of the
+// browser closes its pages before it goes: a page made meanwhile goes too.
+// So a document whose page goes again before it has loaded, in the same
+// browser, is loaded again only once that browser has gone (it counts
+// nothing against the document).
+void EngineWebView::pageLost() {
+    const unsigned browser = Browser::shared().instance();
+    if (loading_ && started_ && lostAloneIn_ == browser) {
+        forgetScroll();
+        layer()->setContents(nullptr);
+        detachAll(true);
+        awaitBrowser();
+        return;
+    }
+    lostAloneIn_ = browser;
+    reloadAfterLoss();
+}
+
+void EngineWebView::pageNotMade() {
+    if (!cannotAttach_.empty()) {
+        cannotShow(std::exchange(cannotAttach_, std::string()));
+        return;
+    }
+    Browser& browser = Browser::shared();
+    if (!browser.givenUp().empty()) {
+        cannotShow("the web browser could not run: " + browser.givenUp());
+        return;
+    }
+    // A browser that runs and made no page may be going (see pageLost):
+    // the document waits for it to go. One that went, or could not start,
+    // is started again by the next try (each start counts towards the
+    // browser's bound).
+    if (browser.isRunning()) awaitBrowser();
+    else loadAgain();
+}
+
+// A browser that has shown pages and now loses them, or makes none, is
+// taken to be going (it is, after an orderly shutdown). One that has shown
+// no page since it started is ended, and the next try starts another: so a
+// browser that can make no page at all comes to the bound of its starts.
+void EngineWebView::awaitBrowser() {
+    if (awaitingBrowser_) return;
+    awaitingBrowser_ = true;
+    const unsigned token = ++awaitToken_;
+    Browser& browser = Browser::shared();
+    browser.awaitLoss([weak = weakSelf<EngineWebView>(), token] {
+        auto self = weak.lock();
+        if (!self || !self->awaitingBrowser_ || token != self->awaitToken_) return;
+        self->awaitingBrowser_ = false;
+        self->lostAloneIn_ = 0;
+        self->loadAgain();
+    });
+    if (browser.isRunning() && !browser.hasLoadedPage())
+        base::RunLoop::main().post([instance = browser.instance()] {
+            Browser& running = Browser::shared();
+            if (running.isRunning() && running.instance() == instance && !running.hasLoadedPage()) running.shutdown();
+        });
+}
+
+void EngineWebView::cannotShow(const std::string& why) {
+    forgetScroll();
+    layer()->setContents(nullptr);
+    // Shown before the load's end is told, so that its delegate sees it.
+    showCannotShow(why);
+    if (loading_) endLoad(generation_, kErrorEngine, why);
+}
+
 // A document shown is loaded again as a new load: its delegate hears it
 // start and end, and sets it up again as after any load (its layout, its
 // place). A load under way goes on in a new page (its delegate has heard it
-// start, and hears its one end). Once only: a document whose page goes
-// again before it has loaded (one that crashes its page, a browser that
-// cannot run) is given up, its load failing.
+// start, and hears its one end). However often: the browser's own bound
+// ends the tries (see Browser::ensureRunning), and then no page can be made
+// (see pageNotMade).
 void EngineWebView::loadAgain() {
     // A load not started yet makes its page when it starts.
     if (loading_ && !started_) return;
-    if (mode_ == Mode::Nothing || again_) {
+    if (mode_ == Mode::Nothing) {
         if (loading_) endLoad(generation_, kErrorEngine, "the web engine stopped");
         return;
     }
@@ -1031,7 +1134,6 @@ void EngineWebView::loadAgain() {
         load(url(), true);
         return;
     }
-    again_ = true;
     const unsigned generation = generation_;
     base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this, generation] {
         if (generation == generation_ && loading_) navigate(address_, generation);
@@ -1042,6 +1144,7 @@ void EngineWebView::teardown() {
     onDrawn_ = nullptr;
     ++generation_;
     loading_ = false;
+    awaitingBrowser_ = false;
     if (!sessionId_.empty()) closePage(targetId_, contextId_);
     detachAll(false);
     WebView::teardown();

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -213,6 +214,7 @@ struct LocalServer::Impl {
     // Main thread only.
     MHD_Daemon* daemon = nullptr;
     bool failed = false;
+    std::string failure;   // why it could not run
 
     ~Impl() {
         if (watcher.joinable()) {
@@ -339,6 +341,8 @@ int LocalServer::port() const { return impl_->port; }
 
 bool LocalServer::start() { return impl_->start(); }
 
+const std::string& LocalServer::failure() const { return impl_->failure; }
+
 LocalServer::Served LocalServer::served() const {
     const Impl& d = *impl_;
     return Served{d.answers.load(), d.ranged.load(), d.bytes.load(), d.furthestRange.load()};
@@ -373,6 +377,7 @@ bool LocalServer::Impl::start() {
     }
     const unsigned limit = static_cast<unsigned>(std::clamp<rlim_t>(
         files.rlim_cur == RLIM_INFINITY ? kMaxConnections : files.rlim_cur / 2, kThreads, kMaxConnections));
+    errno = 0;
     daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &Impl::onRequest, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
                               MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT, limit,
@@ -381,7 +386,9 @@ bool LocalServer::Impl::start() {
                               MHD_OPTION_UNESCAPE_CALLBACK, &Impl::unescape, this, MHD_OPTION_END);
     const MHD_DaemonInfo* info = daemon ? MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
     if (!info || info->port == 0) {
-        TRACE("no web server for local documents");
+        const int why = errno;
+        failure = why != 0 ? std::strerror(why) : "no port on the loopback";
+        TRACE("no web server for local documents: %s", failure.c_str());
         if (daemon) MHD_stop_daemon(daemon);
         daemon = nullptr;
         failed = true;

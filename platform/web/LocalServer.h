@@ -40,8 +40,11 @@ public:
     static const char* cacheRule();
 
     static LocalServer& shared();
-    // Starts the server when it does not run yet. False when it cannot run.
+    // Starts the server when it does not run yet. False when it cannot run
+    // (then it is not tried again in this process).
     bool start();
+    // Why the server could not run; empty while it runs or was not tried.
+    const std::string& failure() const;
     // Gives the document its host and address: the origin of its folder
     // (the same for every document of the folder), starting the server on
     // first use. False when the server cannot run.

@@ -1,7 +1,9 @@
 #include "platform/web/WebView.h"
 
+#include "platform/base/Object.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/ui/Label.h"
 #include "platform/web/EngineWebView.h"
 #include "platform/web/FakeWebView.h"
 
@@ -37,6 +39,55 @@ void WebView::tellFinish() {
 void WebView::tellFail(int code, const std::string& description) {
     auto self = strongSelf<WebView>();
     if (auto d = delegate()) d->webViewDidFailLoad(*this, WebError{code, description});
+}
+
+namespace {
+
+struct CannotShowReport {
+    WebView::CannotShowHandler handler;
+    bool said = false;
+};
+
+CannotShowReport& cannotShowReport() {
+    static CannotShowReport report;
+    // Each test starts with nothing said and no one to tell.
+    static const bool reset = (base::onTestReset("web.WebView.cannotShow", [] { report = {}; }), true);
+    (void)reset;
+    return report;
+}
+
+} // namespace
+
+void WebView::setCannotShowHandler(CannotShowHandler handler) {
+    cannotShowReport().handler = std::move(handler);
+}
+
+void WebView::showCannotShow(const std::string& why) {
+    if (!cannotShowPanel_) {
+        // A neutral panel over the whole view with one centred line.
+        auto panel = ui::View::create(bounds());
+        panel->autoresizingMask = ui::FlexibleAll;
+        panel->setBackgroundColor(gfx::Color::fromWhite(0.92f));
+        auto label = ui::Label::create(panel->bounds());
+        label->autoresizingMask = ui::FlexibleAll;
+        label->setText(kCannotBeShownText);
+        label->setTextColor(gfx::Color::fromWhite(0.3f));
+        label->setTextAlignment(gfx::TextAlignment::Center);
+        label->setNumberOfLines(0);
+        panel->addSubview(label);
+        addSubview(panel);
+        cannotShowPanel_ = panel;
+    }
+    CannotShowReport& report = cannotShowReport();
+    if (report.said) return;
+    report.said = true;
+    if (report.handler) report.handler(why);
+}
+
+void WebView::clearCannotShow() {
+    if (!cannotShowPanel_) return;
+    cannotShowPanel_->removeFromSuperview();
+    cannotShowPanel_.reset();
 }
 
 base::Strong<WebView> WebView::create(const gfx::Rect& frame) {

@@ -13,8 +13,18 @@
 // before what was asked of the lost page is answered, with none) and end as
 // any load, and sets the document up again as after any load (its layout,
 // its place). A load under way when the page goes goes on in a new page.
-// Only once: a document whose page goes again before it has loaded is
-// given up, and its load fails.
+// However the engine went (ended politely, killed, crashed, stopped
+// answering), the view loads its document again once the engine runs again.
+// A page lost alone again, before its document has loaded, in the engine
+// that runs on, waits for that engine to go before it loads again. What
+// bounds the retries is the engine: one that cannot run, or that starts
+// several times in a row without a page loading in it, is given up.
+//
+// When the engine cannot show a page (given up, or local documents have no
+// server), the view's load fails with kErrorEngine and the view shows, in
+// place of the page, a plain panel that says the page cannot be shown; the
+// process hears why once (see setCannotShowHandler). A load that succeeds
+// later, or a load of nothing, takes the panel away.
 //
 // A file document reads only files below its folder (by default the folder of
 // the document itself; setFileRoot widens it to a publication or unpack
@@ -143,6 +153,15 @@ public:
     // A web page takes its own taps: the page around it gets none of them.
     bool claimsTouches() const override { return true; }
 
+    // The view shows that its page cannot be shown (see the header comment).
+    bool cannotBeShown() const { return cannotShowPanel_ != nullptr; }
+    static constexpr const char* kCannotBeShownText = "This page cannot be shown";
+    // Called on the main thread the first time in the process that a view
+    // cannot show its page, with why (one line: what could not run, and
+    // why). An empty function removes it.
+    using CannotShowHandler = std::function<void(const std::string& why)>;
+    static void setCannotShowHandler(CannotShowHandler handler);
+
 protected:
     explicit WebView(const gfx::Rect& frame);
     void setUrl(std::string url) { url_ = std::move(url); }
@@ -150,8 +169,13 @@ protected:
     void tellStart();
     void tellFinish();
     void tellFail(int code, const std::string& description);
+    // Shows the panel in place of the page, and has the process told why
+    // (once); clearCannotShow takes the panel away.
+    void showCannotShow(const std::string& why);
+    void clearCannotShow();
 
 private:
+    base::Strong<ui::View> cannotShowPanel_;
     std::weak_ptr<WebViewDelegate> delegate_;
     std::string url_;
     std::string fileRoot_;

@@ -794,6 +794,67 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");
 }
 
+// However the browser ends while a page and its neighbours are shown (asked
+// to end politely, which closes its pages before it goes; killed; stopped
+// until it is taken for hung), each view loads its page again in the next
+// browser, as a load its delegate hears, and shows it; none shows that its
+// page cannot be shown, and nothing is said.
+TEST_F(WebEngineTest, EveryViewLoadsItsPageAgainHoweverTheBrowserEnds) {
+    int said = 0;
+    web::WebView::setCannotShowHandler([&said](const std::string&) { ++said; });
+    const std::vector<std::string> names{"before", "shown", "after"};
+    for (const std::string& name : names)
+        write(book + "/" + name + ".html", "<html><body style='background: blue'><p>" + name + "</p></body></html>");
+    struct Way {
+        const char* name;
+        int signal;
+        bool hang;
+    };
+    for (const Way& way : {Way{"SIGTERM", SIGTERM, false}, Way{"SIGKILL", SIGKILL, false},
+                           Way{"stopped", SIGSTOP, true}}) {
+        SCOPED_TRACE(way.name);
+        std::vector<base::Strong<web::WebView>> views;
+        std::vector<std::shared_ptr<Recorder>> recorders;
+        for (const std::string& name : names) {
+            views.push_back(web::WebView::create({0, 0, 320, 240}));
+            recorders.push_back(std::make_shared<Recorder>());
+            views.back()->setDelegate(recorders.back());
+            views.back()->load(fileUrl(book + "/" + name + ".html"));
+        }
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() == 2; }));
+            ASSERT_EQ(recorders[i]->events.back(), "finish");
+            ASSERT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }, 10s));
+        }
+        const pid_t browser = web::Browser::shared().processId();
+        ASSERT_GT(browser, 0);
+        ASSERT_EQ(::kill(browser, way.signal), 0);
+        if (way.hang) {
+            // (Shortened once the pages have loaded: a busy machine may
+            // start the browser more slowly than that.) A script the
+            // stopped browser never answers has it taken for hung.
+            web::Browser::setHangSeconds(1);
+            EXPECT_EQ(evaluate("1"), std::nullopt);
+            web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+        }
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() >= 4; }, 60s))
+                << ::testing::PrintToString(recorders[i]->events);
+            EXPECT_EQ(recorders[i]->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+            std::optional<std::string> text;
+            views[i]->evaluate("document.body.innerText", [&](std::optional<std::string> answer) { text = answer; });
+            EXPECT_TRUE(spinUntil([&] { return text.has_value(); }));
+            EXPECT_EQ(text, names[i]);
+            EXPECT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }, 10s));
+            EXPECT_FALSE(views[i]->cannotBeShown());
+        }
+        EXPECT_NE(web::Browser::shared().processId(), browser);
+        EXPECT_TRUE(web::Browser::shared().givenUp().empty());
+    }
+    EXPECT_EQ(said, 0);
+}
+
 // The processes of a group that have not ended (a zombie has ended).
 int livingInGroup(pid_t group) {
     int living = 0;

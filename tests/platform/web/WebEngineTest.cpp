@@ -842,10 +842,10 @@ TEST_F(WebEngineTest, EveryViewLoadsItsPageAgainHoweverTheBrowserEnds) {
             ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() >= 4; }, 60s))
                 << ::testing::PrintToString(recorders[i]->events);
             EXPECT_EQ(recorders[i]->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
-            std::optional<std::string> text;
-            views[i]->evaluate("document.body.innerText", [&](std::optional<std::string> answer) { text = answer; });
-            EXPECT_TRUE(spinUntil([&] { return text.has_value(); }));
-            EXPECT_EQ(text, names[i]);
+            auto text = std::make_shared<std::optional<std::string>>();
+            views[i]->evaluate("document.body.innerText", [text](std::optional<std::string> answer) { *text = answer; });
+            EXPECT_TRUE(spinUntil([&] { return text->has_value(); }));
+            EXPECT_EQ(*text, names[i]);
             EXPECT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }, 10s));
             EXPECT_FALSE(views[i]->cannotBeShown());
         }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -83,7 +84,7 @@ protected:
 
     // Starts the stand-in with these rules. (Run as root, the browser runs
     // as another user: the folder is open to it.)
-    void scriptedBrowser(const std::vector<Rule>& rules) {
+    void scriptedBrowser(const std::vector<Rule>& rules, bool start = true) {
         ::chmod(dir.path().c_str(), 0777);
         std::ofstream(dir.sub("standin.pl")) << kStandIn;
         {
@@ -97,13 +98,23 @@ protected:
                 table << rule.contains << '\t' << joined(rule.before) << '\t' << rule.result << '\t'
                       << joined(rule.after) << '\t' << (rule.times > 0 ? std::to_string(rule.times) : "") << '\n';
         }
-        const std::string path = dir.sub("browser");
-        std::ofstream(path) << "#!/bin/sh\nexec perl '" << dir.sub("standin.pl") << "' '" << dir.sub("rules")
-                            << "' '" << dir.sub("heard") << "'\n";
-        ::chmod(path.c_str(), 0755);
+        // (Each start adds a line to "starts".)
+        program("echo >> '" + dir.sub("starts") + "'\nexec perl '" + dir.sub("standin.pl") + "' '" +
+                dir.sub("rules") + "' '" + dir.sub("heard") + "'");
         for (const char* file : {"standin.pl", "rules"}) ::chmod(dir.sub(file).c_str(), 0644);
+        if (start) ASSERT_TRUE(web::Browser::shared().ensureRunning());
+    }
+    // The browser is a shell script of this text.
+    void program(const std::string& text) {
+        ::chmod(dir.path().c_str(), 0777);
+        const std::string path = dir.sub("browser");
+        std::ofstream(path) << "#!/bin/sh\n" << text << "\n";
+        ::chmod(path.c_str(), 0755);
         web::Browser::setProgram(path);
-        ASSERT_TRUE(web::Browser::shared().ensureRunning());
+    }
+    std::size_t starts() const {
+        const std::string lines = base::Files::readText(dir.sub("starts")).value_or("");
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
     }
 
     // Sends a command and waits for its answer: the stand-in has handled
@@ -177,6 +188,90 @@ TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowar
     EXPECT_TRUE(sendAndWait("Test.after").has_value());
     EXPECT_EQ(heard.size(), 4u);
 }
+
+// A browser that can never show a page: however it fails, it is started
+// kStartsWithoutPage times in all and then given up; every view's load
+// fails as the engine's, the view shows that its page cannot be shown, and
+// the process is told once, why. A view made later fails at once, with no
+// start and nothing said again.
+struct NoPageBrowser {
+    const char* name;
+    // The stand-in's rules; none: the browser is a program that ends at once.
+    std::vector<Rule> rules;
+    bool hangs = false;
+};
+
+class BrowserGivenUpTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<NoPageBrowser> {};
+
+TEST_P(BrowserGivenUpTest, AfterItsStartsEveryViewShowsItsPageCannotBeShownAndItIsSaidOnce) {
+    const NoPageBrowser& browser = GetParam();
+    if (browser.rules.empty()) program("echo >> '" + dir.sub("starts") + "'\nexit 0");
+    else scriptedBrowser(browser.rules, false);
+    if (browser.hangs) web::Browser::setHangSeconds(1);
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+
+    struct Ends : web::WebViewDelegate {
+        std::vector<std::string> heard;
+        void webViewDidStartLoad(web::WebView&) override { heard.push_back("start"); }
+        void webViewDidFinishLoad(web::WebView&) override { heard.push_back("finish"); }
+        void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
+            heard.push_back("fail " + std::to_string(error.code) + (view.cannotBeShown() ? " cannot be shown" : ""));
+        }
+    };
+    const std::vector<std::string> failed{"start", "fail 4 cannot be shown"};
+    std::vector<base::Strong<web::WebView>> views;
+    std::vector<std::shared_ptr<Ends>> ends;
+    auto open = [&] {
+        views.push_back(web::makeEngineWebView({0, 0, 8, 8}));
+        ends.push_back(std::make_shared<Ends>());
+        views.back()->setDelegate(ends.back());
+        views.back()->load("http://example.invalid/page" + std::to_string(views.size()));
+    };
+    open();
+    open();
+    for (std::size_t i = 0; i < views.size(); ++i)
+        ASSERT_TRUE(spinUntil([&] { return ends[i]->heard.size() >= 2; }, 60s)) << i;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(ends[i]->heard, failed) << i;
+        EXPECT_TRUE(views[i]->cannotBeShown()) << i;
+        EXPECT_FALSE(views[i]->isLoading()) << i;
+    }
+    EXPECT_EQ(starts(), static_cast<std::size_t>(web::Browser::kStartsWithoutPage));
+    EXPECT_FALSE(web::Browser::shared().givenUp().empty());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("the web browser could not run: ", 0), 0u) << said[0];
+
+    open();
+    ASSERT_TRUE(spinUntil([&] { return ends[2]->heard.size() >= 2; }));
+    EXPECT_EQ(ends[2]->heard, failed);
+    EXPECT_TRUE(views[2]->cannotBeShown());
+    // Nothing more: no start, no load, no word.
+    testsupport::spinUntil([] { return false; }, 1s);
+    EXPECT_EQ(starts(), static_cast<std::size_t>(web::Browser::kStartsWithoutPage));
+    for (const auto& end : ends) EXPECT_EQ(end->heard, failed);
+    EXPECT_EQ(said.size(), 1u);
+}
+
+// (Each attach gets a session of its own; every navigation loses every page.)
+std::vector<Rule> losesEveryPage() {
+    std::vector<web::Json> detached;
+    std::vector<Rule> rules = {{"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
+                               {"Target.createTarget", {}, R"({"targetId":"T1"})", {}}};
+    for (int i = 1; i <= 8; ++i) {
+        const std::string session = "S" + std::to_string(i);
+        rules.push_back({"Target.attachToTarget", {}, R"({"sessionId":")" + session + "\"}", {}, 1});
+        detached.push_back({{"method", "Target.detachedFromTarget"}, {"params", {{"sessionId", session}}}});
+    }
+    rules.push_back({"Page.navigate", {}, R"({"frameId":"T1","loaderId":"L1"})", detached});
+    return rules;
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserGivenUpTest,
+                         ::testing::Values(NoPageBrowser{"EndsAtOnce", {}},
+                                           NoPageBrowser{"LosesEveryPage", losesEveryPage()},
+                                           NoPageBrowser{"NeverAnswers", {{"\"id\"", {}, "-", {}}}, true}),
+                         [](const ::testing::TestParamInfo<NoPageBrowser>& info) { return info.param.name; });
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
 // its load (pictures of the red page come with it), a picture sent as the

@@ -23,6 +23,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebView.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,13 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     media::AudioOutput::shared().setNoDeviceHandler([&err](const std::string& why) {
         err << "bookloom-host: no sound device was found (" << why << "); sound is off\n";
     });
+    // Web pages (EPUB pages, web objects) the browser or the server of
+    // local documents cannot show: each such view says so in its place, and
+    // the run says once why, here and in the event log.
+    web::WebView::setCannotShowHandler([&err](const std::string& why) {
+        err << "bookloom-host: web pages cannot be shown: " << why << "\n";
+        base::logEvent("host", "web pages cannot be shown: " + why);
+    });
     // Settings the store could not keep (a read-only folder, a full disk)
     // are said, each failed save once; the run goes on as before.
     base::UserDefaults::setSaveFailureHandler(
@@ -290,5 +298,6 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (logFile) base::setEventLogSink({});
     media::AudioOutput::shared().setNoDeviceHandler({});
     base::UserDefaults::setSaveFailureHandler({});
+    web::WebView::setCannotShowHandler({});
     return status;
 }

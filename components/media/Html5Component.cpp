@@ -80,7 +80,12 @@ void Html5Component::webViewDidFinishLoad(web::WebView&) {
     if (!hidden && uicomponent) uicomponent->setHidden(false);
 }
 
-void Html5Component::webViewDidFailLoad(web::WebView&, const web::WebError&) {
+void Html5Component::webViewDidFailLoad(web::WebView& view, const web::WebError&) {
+    // A page the engine cannot show: the view shows so, in place of the page.
+    if (view.cannotBeShown()) {
+        if (!hidden && uicomponent) uicomponent->setHidden(false);
+        return;
+    }
     if (!isFirstFail || !entity) return;
     isFirstFail = false;
     auto page = base::Files::mediaPath(entity->rootPath, entity->indexName);

@@ -81,6 +81,16 @@ void WebComponent::webViewDidFinishLoad(web::WebView& view) {
     }
 }
 
+// A page the engine cannot show: the view shows so, in place of the page.
+void WebComponent::webViewDidFailLoad(web::WebView& view, const web::WebError&) {
+    if (!view.cannotBeShown()) return;
+    if (!hidden) view.setHidden(false);
+    if (activeView) {
+        activeView->setHidden(true);
+        activeView->stopAnimating();
+    }
+}
+
 void WebComponent::teardown() {
     if (activeView) activeView->stopAnimating();
     activeView.reset();

@@ -43,6 +43,7 @@ public:
 
     void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override;
 
     // ---- fields ----
     std::string request;                           // the address; empty when it did not parse

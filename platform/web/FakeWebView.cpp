@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
 
 namespace web {
 
@@ -18,6 +20,7 @@ struct State {
     std::vector<std::string> stalling;
     std::vector<std::string> stallingWithScripts;
     std::map<std::string, double> delays;
+    std::map<std::string, std::string> cannotShow;
     std::map<std::string, std::string> answers;
     gfx::ImagePtr snapshotImage;
     std::vector<base::Weak<FakeWebView>> views;
@@ -41,6 +44,7 @@ void FakeWebView::failUrl(const std::string& url) { state().failing.push_back(ur
 void FakeWebView::stallUrl(const std::string& url) { state().stalling.push_back(url); }
 void FakeWebView::stallUrlWithScripts(const std::string& url) { state().stallingWithScripts.push_back(url); }
 void FakeWebView::delayUrl(const std::string& url, double seconds) { state().delays[url] = seconds; }
+void FakeWebView::cannotShowUrl(const std::string& url, const std::string& why) { state().cannotShow[url] = why; }
 void FakeWebView::setMissingFilesFail(bool fail) { state().missingFilesFail = fail; }
 
 void FakeWebView::setAnswer(const std::string& scriptOrPrefix, const std::string& answer) {
@@ -100,10 +104,16 @@ void FakeWebView::start(unsigned generation) {
 void FakeWebView::end(unsigned generation) {
     if (generation != generation_ || pending_ != Pending::Started) return;
     pending_ = Pending::None;
-    if (shouldFail(url()))
+    if (auto it = state().cannotShow.find(url()); it != state().cannotShow.end()) {
+        const std::string why = it->second;
+        showCannotShow(why);
+        tellFail(kErrorEngine, why);
+    } else if (shouldFail(url())) {
         tellFail(kErrorNotFound, "not found: " + url());
-    else
+    } else {
+        clearCannotShow();
         tellFinish();
+    }
 }
 
 void FakeWebView::stopLoading() {

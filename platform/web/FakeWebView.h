@@ -11,6 +11,8 @@
 //     documents run their scripts (as a document whose scripts hold their
 //     renderer); one scripted to be late ends that many seconds of the
 //     loop's clock after it starts;
+//   - a load of an address scripted as one the engine cannot show fails
+//     with kErrorEngine, the view showing that its page cannot be shown;
 //   - stopLoading, or a newer load, ends a started load with a cancelled
 //     didFailLoad at once, and drops one that had not started yet;
 //   - evaluate answers on the next turn from the table of answers keyed by
@@ -49,6 +51,9 @@ public:
     // Loads of this exact address end `seconds` of the loop's clock after
     // they start.
     static void delayUrl(const std::string& url, double seconds);
+    // Loads of this exact address fail as the engine's that cannot show the
+    // page, for the reason given (the view then shows so, see WebView).
+    static void cannotShowUrl(const std::string& url, const std::string& why);
     // File addresses whose file does not exist fail as well (off by default).
     static void setMissingFilesFail(bool fail);
     static void setAnswer(const std::string& scriptOrPrefix, const std::string& answer);

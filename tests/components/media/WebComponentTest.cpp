@@ -310,6 +310,31 @@ TEST(Html5Objects, AFailedStartPageIsTriedOnceMoreDirectlyInThePublicationFolder
     }
 }
 
+// A page the engine cannot show (no browser, no server for local
+// documents): the object shows its view, which says so in place of the
+// page, with no spinner left turning and no other page tried.
+TEST(WebObjects, AnObjectWhosePageCannotBeShownShowsItsViewSayingSo) {
+    WebPage page;
+    page.write("quiz/index.html", "<p>quiz</p>");
+    const std::string address = "http://example.org/a";
+    const std::string start = fileUrl(page.folder() + "/quiz/index.html");
+    web::FakeWebView::cannotShowUrl(address, "no browser");
+    web::FakeWebView::cannotShowUrl(start, "no server");
+    page.load({webObject("w", address), html5Object("h", "quiz", "index.html")});
+    page.run(2);
+    auto& w = page.web("w");
+    EXPECT_FALSE(w.curWebView->isHidden());
+    EXPECT_TRUE(w.curWebView->cannotBeShown());
+    ASSERT_NE(w.activeView, nullptr);
+    EXPECT_FALSE(w.activeView->isAnimating());
+    EXPECT_TRUE(w.activeView->isHidden());
+    auto& h = page.html5("h");
+    EXPECT_FALSE(h.uicomponent->isHidden());
+    EXPECT_FALSE(h.curWebView->isHidden());
+    EXPECT_TRUE(h.curWebView->cannotBeShown());
+    EXPECT_EQ(page.fake(h.curWebView).loads(), std::vector<std::string>{start});
+}
+
 TEST(Html5Objects, AStartPageNamedOutsideThePublicationIsNeverLoaded) {
     WebPage page;
     web::FakeWebView::setMissingFilesFail(true);

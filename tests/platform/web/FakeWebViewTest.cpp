@@ -1,6 +1,7 @@
 // The recording web view: delegate order on the run loop's turns, cancelled
 // and refused loads, scripted answers and failures.
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/web/FakeWebView.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,56 @@ TEST_F(FakeWebViewTest, ADelegateThatHasGoneHearsNothing) {
     base::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(view->delegate(), nullptr);
+}
+
+// A view whose page the engine cannot show covers its whole frame, resized
+// too, with a panel saying so, before its delegate hears the load fail; the
+// process is told why once, whichever view comes first; a load that
+// succeeds takes the panel away.
+TEST_F(FakeWebViewTest, APageThatCannotBeShownIsSaidSoInItsViewAndOnceToTheProcess) {
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    web::FakeWebView::cannotShowUrl("http://a.example/", "no browser");
+    web::FakeWebView::cannotShowUrl("http://b.example/", "no server");
+    struct Seen : web::WebViewDelegate {
+        std::vector<bool> shownAtFail;
+        void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
+            shownAtFail.push_back(view.cannotBeShown() && error.code == web::WebView::kErrorEngine);
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    auto first = web::WebView::create({0, 0, 300, 200});
+    auto second = web::WebView::create({0, 0, 100, 50});
+    first->setDelegate(seen);
+    second->setDelegate(seen);
+    first->load("http://a.example/");
+    second->load("http://b.example/");
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(seen->shownAtFail, (std::vector<bool>{true, true}));
+    EXPECT_EQ(said, std::vector<std::string>{"no browser"});
+
+    // The panel: the view's last subview, over all of it, with the line.
+    auto panelOf = [](web::WebView& view) -> base::Strong<ui::View> {
+        return view.subviews().empty() ? nullptr : view.subviews().back();
+    };
+    auto textOf = [](ui::View& panel) {
+        for (const auto& sub : panel.subviews())
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(sub)) return label->text();
+        return std::string();
+    };
+    auto panel = panelOf(*first);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(textOf(*panel), web::WebView::kCannotBeShownText);
+    EXPECT_EQ(panel->frame(), first->bounds());
+    first->setFrame({0, 0, 640, 480});
+    EXPECT_EQ(panel->frame(), first->bounds());
+
+    second->load("http://c.example/");
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(second->cannotBeShown());
+    EXPECT_TRUE(second->subviews().empty());
+    EXPECT_TRUE(first->cannotBeShown());
+    EXPECT_EQ(said.size(), 1u);
 }
 
 } // namespace

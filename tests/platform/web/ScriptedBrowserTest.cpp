@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +201,8 @@ struct NoPageBrowser {
     std::vector<Rule> rules;
     bool hangs = false;
 };
+
+void PrintTo(const NoPageBrowser& browser, std::ostream* out) { *out << browser.name; }
 
 class BrowserGivenUpTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<NoPageBrowser> {};
 

@@ -5,6 +5,7 @@
 // between two answers) happens every time.
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Url.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/web/Browser.h"
 #include "platform/web/EngineWebView.h"
@@ -15,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -275,6 +278,78 @@ INSTANTIATE_TEST_SUITE_P(Browsers, BrowserGivenUpTest,
                                            NoPageBrowser{"LosesEveryPage", losesEveryPage()},
                                            NoPageBrowser{"NeverAnswers", {{"\"id\"", {}, "-", {}}}, true}),
                          [](const ::testing::TestParamInfo<NoPageBrowser>& info) { return info.param.name; });
+
+// With no descriptor to spare, neither the server of local documents nor
+// the browser can run: a local page and a web page each fail as the
+// engine's, each view shows that its page cannot be shown, and the process
+// is told once, why. (In a process of its own, whose descriptors are all
+// taken by lowering its limit to the lowest one free.)
+struct LoadEnds : web::WebViewDelegate {
+    std::vector<std::string> heard;
+    void webViewDidStartLoad(web::WebView&) override { heard.push_back("start"); }
+    void webViewDidFinishLoad(web::WebView&) override { heard.push_back("finish"); }
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
+        heard.push_back("fail " + std::to_string(error.code) + (view.cannotBeShown() ? " cannot be shown" : ""));
+    }
+};
+
+void viewsWithNoDescriptorsToSpare(const std::string& folder) {
+    // The sanitizers check a call's object type with a pipe the first time
+    // they meet it: the calls of a view that fails are made once, with
+    // descriptors to spare (a browser that cannot run), before the state
+    // they leave is undone.
+    {
+        auto warm = web::makeEngineWebView({0, 0, 8, 8});
+        auto ends = std::make_shared<LoadEnds>();
+        warm->setDelegate(ends);
+        warm->load("http://example.invalid/");
+        if (!spinUntil([&] { return ends->heard.size() >= 2 && warm->cannotBeShown(); })) ::_exit(4);
+    }
+    base::resetForTests();
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    using Ends = LoadEnds;
+    std::vector<base::Strong<web::WebView>> views;
+    std::vector<std::shared_ptr<Ends>> ends;
+    for (int i = 0; i < 2; ++i) {
+        views.push_back(web::makeEngineWebView({0, 0, 8, 8}));
+        ends.push_back(std::make_shared<Ends>());
+        views.back()->setDelegate(ends.back());
+        views.back()->setFileRoot(folder);
+    }
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    if (lowestFree < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+    if (::dup(0) >= 0) ::_exit(3);
+
+    views[0]->load(base::Url::fileUrl(folder + "/page.html").toString());
+    views[1]->load("http://example.invalid/");
+    const bool ended = spinUntil([&] { return ends[0]->heard.size() >= 2 && ends[1]->heard.size() >= 2; });
+    const std::vector<std::string> failed{"start", "fail 4 cannot be shown"};
+    bool right = ended && said.size() == 1;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        std::fprintf(stderr, "view %zu:", i);
+        for (const std::string& event : ends[i]->heard) std::fprintf(stderr, " [%s]", event.c_str());
+        std::fprintf(stderr, "\n");
+        right = right && ends[i]->heard == failed && views[i]->cannotBeShown();
+    }
+    for (const std::string& why : said) std::fprintf(stderr, "said: %s\n", why.c_str());
+    std::fflush(stderr);
+    ::_exit(right ? 0 : 1);
+}
+
+TEST(NoDescriptorsTest, EveryViewShowsItsPageCannotBeShownAndWhyIsSaidOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDir dir;
+    std::ofstream(dir.sub("page.html")) << "<p>page</p>";
+    EXPECT_EXIT(
+        {
+            web::Browser::setProgram("/bin/true");
+            viewsWithNoDescriptorsToSpare(dir.path());
+        },
+        ::testing::ExitedWithCode(0), "said: the server of local documents could not start: ");
+}
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
 // its load (pictures of the red page come with it), a picture sent as the

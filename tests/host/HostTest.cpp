@@ -16,6 +16,8 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/FakeWebView.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,42 @@ TEST_F(HostRun, FailuresReportAndSetTheStatus) {
     o.resources = dir + "/no-such-folder";
     EXPECT_EQ(run(o), 2);
     EXPECT_NE(err.str().find("no resources folder"), std::string::npos);
+}
+
+// Web views whose pages the engine cannot show: the run says why once, on
+// standard error and in the event log, however many views cannot.
+TEST_F(HostRun, WebPagesThatCannotBeShownAreSaidOnce) {
+    web::FakeWebView::install();
+    web::FakeWebView::cannotShowUrl("http://a.example/", "the web browser could not run: no descriptor");
+    web::FakeWebView::cannotShowUrl("http://b.example/", "the server of local documents could not start");
+    class WebScreen : public ui::ViewController {
+        BOOKLOOM_MADE_BY_MAKE;
+
+    protected:
+        WebScreen() = default;
+
+    public:
+        std::vector<base::Strong<web::WebView>> views;
+        void viewDidLoad() override {
+            for (const char* address : {"http://a.example/", "http://b.example/"}) {
+                views.push_back(web::WebView::create({0, 0, 100, 100}));
+                view()->addSubview(views.back());
+                views.back()->load(address);
+            }
+        }
+    };
+    base::Strong<WebScreen> screen;
+    HostOptions o = headless("wait 1\n");
+    o.log = dir + "/events.txt";
+    ASSERT_EQ(run(o, [&] { return screen = base::make<WebScreen>(); }), 0) << err.str();
+    ASSERT_TRUE(screen);
+    for (const auto& view : screen->views) EXPECT_TRUE(view->cannotBeShown());
+    EXPECT_EQ(err.str(), "bookloom-host: web pages cannot be shown: the web browser could not run: no descriptor\n");
+    std::ifstream log(o.log);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("cannot be shown") != std::string::npos) said.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(said, std::vector<std::string>{"host web pages cannot be shown: the web browser could not run: no descriptor"});
 }
 
 TEST_F(HostRun, ScriptsNeedTheVirtualClock) {

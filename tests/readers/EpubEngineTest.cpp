@@ -1901,10 +1901,12 @@ TEST_F(EpubEngineTest, AChapterMeasuredWhenTheBrowserIsKilledCountsItsPagesAgain
     EXPECT_NE(web::Browser::shared().processId(), browser);
 }
 
-// The browser killed while a page is shown with the pages around it laid out,
-// and again just after a turn while the pages around the new one are being
-// made: the shown page and its neighbours (the same pages, not new ones)
-// load their chapters again and show their own columns of text.
+// The browser ended while a page is shown with the pages around it laid out
+// (asked to end politely, which closes its pages before it goes; killed;
+// stopped until it is taken for hung), and killed again just after a turn
+// while the pages around the new one are being made: the shown page and its
+// neighbours (the same pages, not new ones) load their chapters again and
+// show their own columns of text.
 TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     auto screen = openScreen({documentWith(paragraphs(150), false), documentWith(paragraphs(2), false)}, {}, "lost.epub");
     ASSERT_GT(screen->getLoadedEpub()->spineArray()[0]->pageCount(), 8);
@@ -1965,15 +1967,30 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
         ASSERT_TRUE(page);
         ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
     }
-    kill();
-    showsItsColumn(*shown);
-    for (const auto& page : neighbours) showsItsColumn(*page);
-    EXPECT_EQ(around(*shown), neighbours);
-    // The shown page's own picture comes back.
-    EXPECT_TRUE(spinUntil([&] {
-        const auto& picture = shown->curWebView()->layer()->contents();
-        return picture && darkPixels(*picture) > 20;
-    }));
+    for (const int signal : {SIGKILL, SIGTERM, SIGSTOP}) {
+        SCOPED_TRACE(signal);
+        const pid_t browser = web::Browser::shared().processId();
+        ASSERT_GT(browser, 0);
+        ASSERT_EQ(::kill(browser, signal), 0);
+        if (signal == SIGSTOP) {
+            // A script the stopped browser never answers has it taken for
+            // hung. (Shortened only now: a busy machine may start the
+            // browser and lay out the pages more slowly than that.)
+            web::Browser::setHangSeconds(1);
+            evaluate(*shown->curWebView(), "1");
+            web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+        }
+        ASSERT_TRUE(spinUntil([&] { return web::Browser::shared().processId() != browser; }));
+        showsItsColumn(*shown);
+        for (const auto& page : neighbours) showsItsColumn(*page);
+        EXPECT_EQ(around(*shown), neighbours);
+        // The shown page's own picture comes back.
+        EXPECT_TRUE(spinUntil([&] {
+            const auto& picture = shown->curWebView()->layer()->contents();
+            return picture && darkPixels(*picture) > 20;
+        }));
+        for (const auto& page : neighbours) EXPECT_FALSE(page->curWebView()->cannotBeShown());
+    }
 
     // A turn: the pages around the new one are being made when the browser
     // goes. (It is stopped before the turn, so that none of them can have

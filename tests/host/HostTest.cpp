@@ -76,6 +76,24 @@ public:
     }
 };
 
+// Two web views, loading two addresses.
+class WebScreen : public ui::ViewController {
+    BOOKLOOM_MADE_BY_MAKE;
+
+protected:
+    WebScreen() = default;
+
+public:
+    std::vector<base::Strong<web::WebView>> views;
+    void viewDidLoad() override {
+        for (const char* address : {"http://a.example/", "http://b.example/"}) {
+            views.push_back(web::WebView::create({0, 0, 100, 100}));
+            view()->addSubview(views.back());
+            views.back()->load(address);
+        }
+    }
+};
+
 class HostRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -236,22 +254,6 @@ TEST_F(HostRun, WebPagesThatCannotBeShownAreSaidOnce) {
     web::FakeWebView::install();
     web::FakeWebView::cannotShowUrl("http://a.example/", "the web browser could not run: no descriptor");
     web::FakeWebView::cannotShowUrl("http://b.example/", "the server of local documents could not start");
-    class WebScreen : public ui::ViewController {
-        BOOKLOOM_MADE_BY_MAKE;
-
-    protected:
-        WebScreen() = default;
-
-    public:
-        std::vector<base::Strong<web::WebView>> views;
-        void viewDidLoad() override {
-            for (const char* address : {"http://a.example/", "http://b.example/"}) {
-                views.push_back(web::WebView::create({0, 0, 100, 100}));
-                view()->addSubview(views.back());
-                views.back()->load(address);
-            }
-        }
-    };
     base::Strong<WebScreen> screen;
     HostOptions o = headless("wait 1\n");
     o.log = dir + "/events.txt";

@@ -108,9 +108,14 @@ protected:
         for (const char* file : {"standin.pl", "rules"}) ::chmod(dir.sub(file).c_str(), 0644);
         if (start) ASSERT_TRUE(web::Browser::shared().ensureRunning());
     }
-    // The browser is a shell script of this text.
+    // The browser is a shell script of this text. (Run as root, each start
+    // may run under other ids: the files every start writes are open to all.)
     void program(const std::string& text) {
         ::chmod(dir.path().c_str(), 0777);
+        for (const char* file : {"starts", "heard"}) {
+            std::ofstream(dir.sub(file), std::ios::app).flush();
+            ::chmod(dir.sub(file).c_str(), 0666);
+        }
         const std::string path = dir.sub("browser");
         std::ofstream(path) << "#!/bin/sh\n" << text << "\n";
         ::chmod(path.c_str(), 0755);

@@ -473,8 +473,13 @@ void bookFigures(const char* name, const std::string& path) {
 
     // Text size changes on a page inside the book, each once the count of
     // the one before has ended.
+    // (Once the page is shown with its picture, so that the blank time is
+    // the change's alone.)
     screen->loadSpine(std::min(2, chapters - 1), 1, nullptr);
-    spinUntil([&] { return screen->shownPage()->isShowingItsPage(); }, 30s);
+    spinUntil([&] {
+        ContentViewController* page = screen->shownPage();
+        return page->isShowingItsPage() && page->curWebView()->layer()->contents();
+    }, 30s);
     for (bool larger : {true, false}) {
         const int size = screen->getCurrentTextSize() + (larger ? 1 : -1) * EPubViewController::kTextSizeStep;
         const auto start = Clock::now();

@@ -60,29 +60,17 @@ void Chapter::letGo(Layout& layout, bool stop) {
     layout = Layout{};
 }
 
-std::vector<std::string> Chapter::styleScripts(double width, double height, int fontPercentSize) {
+std::string Chapter::readerStyleRules(double width, double height, int fontPercentSize) {
     char size[64];
     std::snprintf(size, sizeof size, "%d", fontPercentSize);
-    return {
-        // The reader's rules go into a style element of their own, last in
-        // the head, with no media and no title: it always applies, whatever
-        // the book's own sheets are (alternate, for print, missing, none).
-        std::string("var readerStyle = document.createElementNS('http://www.w3.org/1999/xhtml', 'style'); "
-                    "readerStyle.setAttribute('id', '") + kReaderStyleId + "'); "
-                    "(document.head || document.documentElement).appendChild(readerStyle);",
-        "var mySheet = readerStyle.sheet;",
-        "function addCSSRule(selector, newRule) {if (mySheet.addRule) {mySheet.addRule(selector, newRule);} else "
-        "{ruleIndex = mySheet.cssRules.length;mySheet.insertRule(selector + '{' + newRule + ';}', ruleIndex);}}",
-        // The columns are exactly one window: the book's own size limits,
-        // margins and paddings on the root do not change them.
-        format("addCSSRule('html', 'padding: 0px !important; margin: 0px !important; height: %fpx !important; "
-               "min-height: 0px !important; max-height: none !important; min-width: 0px !important; "
-               "max-width: none !important; -webkit-column-gap: 0px !important; -webkit-column-width: %fpx "
-               "!important;')",
-               height, width),
-        "addCSSRule('p', 'text-align: justify;')",
-        std::string("addCSSRule('body', '-webkit-text-size-adjust: ") + size + "%;')",
-    };
+    // The columns are exactly one window: the book's own size limits,
+    // margins and paddings on the root do not change them.
+    return format("html {padding: 0px !important; margin: 0px !important; height: %fpx !important; "
+                  "min-height: 0px !important; max-height: none !important; min-width: 0px !important; "
+                  "max-width: none !important; -webkit-column-gap: 0px !important; -webkit-column-width: %fpx "
+                  "!important;}\n",
+                  height, width) +
+           "p {text-align: justify;}\n" + "body {-webkit-text-size-adjust: " + size + "%;}\n";
 }
 
 namespace {
@@ -372,16 +360,16 @@ void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error)
 }
 
 void Chapter::runScripts(Layout& layout) {
-    // The scripts go out together and run in order; the layout script's
-    // answer tells the paging axis, and the last one's the scroll width.
-    // All of them, the reader's style rules too, run in the view's own
-    // script world, where nothing the document's scripts redefine (its
-    // extent, its boxes, the style sheets' insertRule and addRule) is seen:
-    // the count is what the engine laid out with the reader's rules.
+    // The reader's style rules, then the scripts, go out together and run
+    // in order; the layout script's answer tells the paging axis, and the
+    // last one's the scroll width. The rules are the view's own, which the
+    // document's scripts can neither see nor remove, and the scripts run in
+    // the view's own script world, where nothing the document's scripts
+    // redefine (its extent, its boxes) is seen: the count is what the
+    // engine laid out with the reader's rules.
     const gfx::Rect frame = layout.view->frame();
-    std::vector<std::string> scripts = styleScripts(frame.size.width, frame.size.height, fontPercentSize_);
-    for (const std::string& script : scripts)
-        layout.view->evaluateIsolated(script, [](std::optional<std::string>) {});
+    layout.view->setStyleRules(readerStyleRules(frame.size.width, frame.size.height, fontPercentSize_),
+                               [](std::optional<std::string>) {});
     layout.vertical = false;
     layout.fixedPage = false;
     const unsigned generation = generation_, run = layout.run;

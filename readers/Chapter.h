@@ -94,15 +94,13 @@ public:
     void loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize,
                                    base::Strong<web::WebView> offscreen = nullptr);
 
-    // The style scripts a chapter, a page and the search run on a loaded
-    // chapter document, in order, for a window and a text size, in the
-    // view's own script world (evaluateIsolated), where the document's
-    // scripts cannot redefine what they call: the first
-    // adds the reader's own style element (id kReaderStyleId), which always
-    // applies, and the rest put the column, justify and text-size rules in
-    // it; addCSSRule then adds further rules there.
-    static std::vector<std::string> styleScripts(double width, double height, int fontPercentSize);
-    static constexpr const char* kReaderStyleId = "bookloom-reader-rules";
+    // The reader's style rules that a chapter, a page and the search give a
+    // loaded chapter document, for a window and a text size: the column,
+    // justify and text-size rules. They are set as the view's own style
+    // rules (setStyleRules), which the document's scripts neither see nor
+    // remove and which always apply, whatever the book's own sheets are
+    // (alternate, for print, missing, none); a page adds its marks' rules.
+    static std::string readerStyleRules(double width, double height, int fontPercentSize);
     // The script run after the style scripts, once the rules apply: it lays
     // a document written vertically out in columns one window high that run
     // top to bottom (its lines running across the window in the writing

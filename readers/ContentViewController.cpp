@@ -39,6 +39,15 @@ constexpr const char* kPageScrollScript = R"JS( function pageScroll(xOffset, yOf
   return Math.round(at.x) + "," + Math.round(at.y);
 } )JS";
 
+// Where the page is once a frame has been made after the turn ("x,y", whole
+// pixels): the place it is painted at, after whatever the document's scripts
+// do to the scroll as a frame is made (its animation frames, its scroll
+// listeners). Two animation frames are waited for, so that one whole frame
+// lies between the turn and the answer.
+constexpr const char* kPaintedPlaceScript =
+    "new Promise(function (answer) { requestAnimationFrame(function () { requestAnimationFrame(function () {"
+    " answer(Math.round(window.scrollX) + ',' + Math.round(window.scrollY)); }); }); })";
+
 bool isPhone() { return ui::Device::current().userInterfaceIdiom() == ui::Idiom::Phone; }
 
 bool isTallPhoneScreen() {
@@ -198,41 +207,39 @@ void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::We
     settle(false);
 }
 
-std::vector<std::string> ContentViewController::layoutScripts() const {
+std::string ContentViewController::styleRules() const {
     const gfx::Rect frame = curWebView_->frame();
-    std::vector<std::string> scripts = Chapter::styleScripts(frame.size.width, frame.size.height, currentTextSize_);
-    scripts.push_back("addCSSRule('highlight', 'background-color: yellow;')");
-    scripts.push_back(std::string("addCSSRule('::highlight(") + epub::kHitsHighlightName +
-                      ")', 'background-color: yellow;')");
+    return Chapter::readerStyleRules(frame.size.width, frame.size.height, currentTextSize_) +
+           "highlight {background-color: yellow;}\n" + "::highlight(" + epub::kHitsHighlightName +
+           ") {background-color: yellow;}\n";
+}
+
+std::string ContentViewController::layoutScript() const {
+    const gfx::Rect frame = curWebView_->frame();
     bool fixed = false;
     if (loadedEpub_ && chapterIndex_ >= 0 && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
         fixed = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
-    scripts.push_back(Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed));
-    return scripts;
+    return Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed);
 }
 
 void ContentViewController::restyle(int pageIndex) {
-    // The reader's rules again, in a style element of their own, and the
-    // layout; then the same page, not checked again.
-    std::vector<std::string> scripts = layoutScripts();
-    const std::size_t layout = scripts.size() - 1;
+    // The reader's rules again and the layout; then the same page, checked
+    // again.
     const unsigned generation = generation_;
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        auto answered = [weak = weakSelf<ContentViewController>(), generation, pageIndex,
-                         isLayout = i == layout](std::optional<std::string> answer) {
-            auto self = weak.lock();
-            if (!self || generation != self->generation_ || !isLayout) return;
-            self->vertical_ = answer == Chapter::kVerticalAxis;
-            self->turnTo(pageIndex, true);
-        };
-        curWebView_->evaluateIsolated(scripts[i], std::move(answered));
-    }
+    curWebView_->setStyleRules(styleRules(), [](std::optional<std::string>) {});
+    curWebView_->evaluateIsolated(layoutScript(), [weak = weakSelf<ContentViewController>(), generation,
+                                                   pageIndex](std::optional<std::string> answer) {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_) return;
+        self->vertical_ = answer == Chapter::kVerticalAxis;
+        self->turnTo(pageIndex, true);
+    });
 }
 
 void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0) return;
-    std::vector<std::string> scripts = layoutScripts();
-    const std::size_t layout = scripts.size() - 1;
+    std::vector<std::string> scripts{layoutScript()};
+    const std::size_t layout = 0;
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
     // scrolled to in that direction. The direction is read where the
@@ -247,14 +254,16 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
 }
 
 void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation) {
-    // The scripts go out together and run in order, after the direction
-    // query; the layout script tells the paging axis, and once the last
-    // script has answered, the page scrolls to its column. The style rules,
-    // the layout and the marking of a search's hits all run where the
-    // document's scripts cannot reach (as when the chapter is counted and
-    // searched), so that the page is laid out as it was counted, with the
-    // reader's rules whatever the document redefines, and its hits are
-    // marked as they were found.
+    // The style rules and the scripts go out together and run in order,
+    // after the direction query; the layout script tells the paging axis,
+    // and once the last script has answered, the page scrolls to its
+    // column. The style rules are the view's own, and the layout and the
+    // marking of a search's hits run where the document's scripts cannot
+    // reach (as when the chapter is counted and searched), so that the page
+    // is laid out as it was counted, with the reader's rules whatever the
+    // document redefines or removes, and its hits are marked as they were
+    // found.
+    curWebView_->setStyleRules(styleRules(), [](std::optional<std::string>) {});
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == layout,
                          isLast = i + 1 == scripts.size()](std::optional<std::string> answer) {
@@ -286,13 +295,15 @@ void ContentViewController::turnTo(int pageIndex, bool restyled) {
     // define or redefine (scroll, scrollTo, a pageScroll of their own, a
     // listener that scrolls back) does not keep the page from its column.
     curWebView_->evaluateIsolated(kPageScrollScript, [](std::optional<std::string>) {});
-    curWebView_->evaluateIsolated(call, [weak = weakSelf<ContentViewController>(), generation = generation_, pageIndex,
-                                         restyled, x, y](std::optional<std::string> at) {
+    curWebView_->evaluateIsolated(call, [](std::optional<std::string>) {});
+    curWebView_->evaluateIsolated(kPaintedPlaceScript, [weak = weakSelf<ContentViewController>(),
+                                                        generation = generation_, pageIndex, restyled, x,
+                                                        y](std::optional<std::string> at) {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
-        // The page checks it shows the column asked for. One that does not
-        // (the document lost the reader's rules, and with them its columns)
-        // is styled and laid out again, once, and turned again.
+        // The page checks it is painted at the column asked for. One that is
+        // not (the document's scripts undid its layout or its scroll) is
+        // styled and laid out again, once, and turned again.
         char asked[64];
         std::snprintf(asked, sizeof asked, "%.0f,%.0f", std::round(x), std::round(y));
         if (at && *at != asked && !restyled && self->chapterIndex_ >= 0) {

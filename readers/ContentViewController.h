@@ -78,9 +78,10 @@ private:
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
     void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
-    // The style rules and the layout script of the page's chapter, in order
-    // (the layout last).
-    std::vector<std::string> layoutScripts() const;
+    // The reader's style rules of the page, with its marks' rules.
+    std::string styleRules() const;
+    // The layout script of the page's chapter.
+    std::string layoutScript() const;
     // Scrolls to the page and checks the page shows it; restyled: the page
     // was styled and laid out again already for this turn.
     void turnTo(int pageIndex, bool restyled);

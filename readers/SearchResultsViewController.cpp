@@ -161,11 +161,12 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     const unsigned generation = generation_;
     vertical_ = false;
     fixedPage_ = false;
-    // The style rules and the layout run in the view's own script world, as
-    // for the count: a chapter that redefines insertRule or addRule does not
-    // keep its columns from being cut.
-    for (const std::string& script : Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize()))
-        view.evaluateIsolated(script, [](std::optional<std::string>) {});
+    // The style rules are the view's own and the layout runs in the view's
+    // own script world, as for the count: a chapter that redefines
+    // insertRule or removes the style elements added to it does not keep
+    // its columns from being cut.
+    view.setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize()),
+                       [](std::optional<std::string>) {});
     view.evaluateIsolated(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()),
                   [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> axis) {
                       auto self = weak.lock();

@@ -60,6 +60,16 @@ std::string textZoomScript(double zoom) {
            percent + ")";
 }
 
+// Puts style rules in a style element of their own, last in the head (one
+// element per document, replaced when set again); answers true.
+std::string styleElementScript(const std::string& css) {
+    return "(function (css) { var s = document.getElementById('bookloom-style-rules');"
+           " if (!s) { s = document.createElementNS('http://www.w3.org/1999/xhtml', 'style');"
+           " s.setAttribute('id', 'bookloom-style-rules'); }"
+           " (document.head || document.documentElement).appendChild(s); s.textContent = css; return true; })(" +
+           Json(css).dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
+}
+
 // Closes a page of the browser and the browser context it was made in, when
 // the browser that made them still runs.
 void closePage(const std::string& targetId, const std::string& contextId) {
@@ -83,6 +93,7 @@ public:
     void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
     void whenDrawn(std::function<void()> fn) override;
+    void setStyleRules(const std::string& css, EvaluateCallback callback) override;
     void setTextZoom(double zoom) override;
     void setSilencesLeaving(bool silence) override;
 
@@ -137,7 +148,8 @@ private:
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
     // Sends a script's commands now, or, while the view's own script world
-    // is being made, once it is (so that scripts run in the order asked).
+    // or style sheet is being made, once it is (so that scripts run in the
+    // order asked).
     void inOrder(std::function<void()> send);
     // Once the page's session is ready, runs `work` on the view in the order
     // of its scripts (see inOrder); `callback` gets none when the view or its
@@ -147,10 +159,20 @@ private:
     // Runs a script in the page's main world (context 0) or in the context
     // given, and answers as evaluate does.
     void runScript(const std::string& script, int context, EvaluateCallback callback);
-    // The view's own world is gone with its document: the next isolated
-    // script makes a new one.
+    // Runs a script in the view's own world, making the world first when the
+    // document has none yet (see evaluateIsolated).
+    void runIsolated(const std::string& script, const EvaluateCallback& callback);
+    // Puts the rules in the view's own style sheet of the shown document, or,
+    // when the engine makes none, in a style element added from the view's
+    // own world.
+    void writeStyleRules(const std::string& css, const EvaluateCallback& callback);
+    // Lets the scripts held while a world or a sheet was made go on, in order.
+    void releaseHeld();
+    // The view's own world and style sheet are gone with their document: the
+    // next isolated script or style rules make new ones.
     void forgetWorld() {
         worldContext_ = 0;
+        styleSheetId_.clear();
         ++worldEpoch_;
     }
     void touch(const char* type, const ui::TouchSet& touches, bool down);
@@ -245,7 +267,13 @@ private:
     // made for, and the scripts held back while it is being made.
     int worldContext_ = 0;
     unsigned worldEpoch_ = 0;
+    // (Also while the view's own style sheet is being made.)
     bool makingWorld_ = false;
+    // The view's own style sheet in the shown document (empty while there is
+    // none), and whether the page's session has the engine's style domains
+    // on, which the sheets need.
+    std::string styleSheetId_;
+    bool styleDomains_ = false;
     std::vector<std::function<void()>> afterWorld_;
 
     // The page's pictures: where the page was scrolled in the one shown, and
@@ -417,6 +445,7 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     leavingScript_.clear();
     addingLeavingScript_ = false;
     afterLeavingScript_.clear();
+    styleDomains_ = false;
     if (silencesLeaving()) silenceLeavingDocuments();
     if (!isHidden()) startScreencast();
     auto work = std::move(queued_);
@@ -641,34 +670,109 @@ void EngineWebView::evaluate(const std::string& script, EvaluateCallback callbac
 // script that needs it; scripts asked meanwhile wait for it, in order.
 void EngineWebView::evaluateIsolated(const std::string& script, EvaluateCallback callback) {
     inScriptOrder(std::move(callback), [script](EngineWebView& view, const EvaluateCallback& answer) {
-        if (view.worldContext_ != 0) {
-            view.runScript(script, view.worldContext_, answer);
+        view.runIsolated(script, answer);
+    });
+}
+
+void EngineWebView::runIsolated(const std::string& script, const EvaluateCallback& callback) {
+    if (worldContext_ != 0) {
+        runScript(script, worldContext_, callback);
+        return;
+    }
+    makingWorld_ = true;
+    const unsigned epoch = worldEpoch_;
+    const std::string frame = frameId_.empty() ? targetId_ : frameId_;
+    auto weak = weakSelf<EngineWebView>();
+    command("Page.createIsolatedWorld", {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
+            [weak, script, callback, epoch](const std::optional<Json>& made, const std::string& error) {
+                auto owner = weak.lock();
+                if (!owner) {
+                    if (callback) callback(std::nullopt);
+                    return;
+                }
+                const int context = made ? made->value("executionContextId", 0) : 0;
+                if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
+                if (epoch == owner->worldEpoch_) owner->worldContext_ = context;
+                if (context != 0) owner->runScript(script, context, callback);
+                else if (callback) callback(std::nullopt);
+                // (A page that went has answered the held scripts already.)
+                if (owner->makingWorld_) owner->releaseHeld();
+            });
+}
+
+void EngineWebView::releaseHeld() {
+    makingWorld_ = false;
+    auto held = std::move(afterWorld_);
+    afterWorld_.clear();
+    for (auto& send : held) inOrder(std::move(send));
+}
+
+// The rules go into a style sheet the engine keeps for the view, one per
+// document: the engine's own, not in the document's list of sheets and
+// with no element in the document, so that nothing the document's scripts
+// do to its elements (removing every style element that comes, putting a
+// new root in place) takes the rules away. The sheet is made by the first
+// rules a document gets; scripts asked meanwhile wait for it, in order.
+void EngineWebView::setStyleRules(const std::string& css, EvaluateCallback callback) {
+    inScriptOrder(std::move(callback), [css](EngineWebView& view, const EvaluateCallback& answer) {
+        view.writeStyleRules(css, answer);
+    });
+}
+
+void EngineWebView::writeStyleRules(const std::string& css, const EvaluateCallback& callback) {
+    auto weak = weakSelf<EngineWebView>();
+    auto write = [weak, css, callback](const std::string& sheet) {
+        auto self = weak.lock();
+        if (!self) {
+            if (callback) callback(std::nullopt);
             return;
         }
-        view.makingWorld_ = true;
-        const unsigned epoch = view.worldEpoch_;
-        const std::string frame = view.frameId_.empty() ? view.targetId_ : view.frameId_;
-        auto weak = view.weakSelf<EngineWebView>();
-        view.command("Page.createIsolatedWorld",
-                     {{"frameId", frame}, {"worldName", "bookloom-reader"}, {"grantUniveralAccess", false}},
-                     [weak, script, callback = answer, epoch](const std::optional<Json>& made, const std::string& error) {
-                         auto owner = weak.lock();
-                         if (!owner) {
-                             if (callback) callback(std::nullopt);
-                             return;
-                         }
-                         const int context = made ? made->value("executionContextId", 0) : 0;
-                         if (context == 0) TRACE("web view: no script world of its own (%s)", error.c_str());
-                         if (epoch == owner->worldEpoch_) owner->worldContext_ = context;
-                         if (context != 0) owner->runScript(script, context, callback);
-                         else if (callback) callback(std::nullopt);
-                         if (!owner->makingWorld_) return;
-                         owner->makingWorld_ = false;
-                         auto held = std::move(owner->afterWorld_);
-                         owner->afterWorld_.clear();
-                         for (auto& send : held) owner->inOrder(std::move(send));
-                     });
-    });
+        self->command("CSS.setStyleSheetText", {{"styleSheetId", sheet}, {"text", css}},
+                      [callback](const std::optional<Json>& result, const std::string&) {
+                          if (callback) callback(result ? std::optional<std::string>("true") : std::nullopt);
+                      });
+    };
+    if (!styleSheetId_.empty()) {
+        write(styleSheetId_);
+        return;
+    }
+    if (!styleDomains_) {
+        styleDomains_ = true;
+        command("DOM.enable", Json::object());
+        command("CSS.enable", Json::object());
+    }
+    makingWorld_ = true;
+    const unsigned epoch = worldEpoch_;
+    const std::string frame = frameId_.empty() ? targetId_ : frameId_;
+    command("CSS.createStyleSheet", {{"frameId", frame}},
+            [weak, css, callback, write, epoch, session = sessionId_](const std::optional<Json>& made,
+                                                                     const std::string& error) {
+                auto self = weak.lock();
+                // (A page that went has answered the held scripts already.)
+                if (!self || self->sessionId_ != session) {
+                    if (callback) callback(std::nullopt);
+                    return;
+                }
+                const std::string sheet = made ? made->value("styleSheetId", std::string()) : std::string();
+                if (!sheet.empty()) {
+                    if (epoch == self->worldEpoch_) self->styleSheetId_ = sheet;
+                    write(sheet);
+                    if (self->makingWorld_) self->releaseHeld();
+                    return;
+                }
+                // No sheet of the engine's own (the page went, or an engine
+                // without them): the rules go into a style element of the
+                // view's own world, ahead of the scripts held meanwhile.
+                TRACE("web view: no style sheet of its own (%s)", error.c_str());
+                if (!self->makingWorld_) {
+                    if (callback) callback(std::nullopt);
+                    return;
+                }
+                self->makingWorld_ = false;
+                self->runIsolated(styleElementScript(css), callback);
+                // (A world being made for it lets them go once it is made.)
+                if (!self->makingWorld_) self->releaseHeld();
+            });
 }
 
 void EngineWebView::inOrder(std::function<void()> send) {
@@ -690,7 +794,7 @@ void EngineWebView::runScript(const std::string& script, int context, EvaluateCa
     const bool askScroll = screencasting();
     if (askScroll) ++scriptsAnswering_;
     auto answer = std::make_shared<std::optional<std::string>>();
-    Json params = {{"expression", script}, {"returnByValue", true}};
+    Json params = {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}};
     if (context != 0) params["contextId"] = context;
     command("Runtime.evaluate", std::move(params),
             [answer, callback, askScroll](const std::optional<Json>& result, const std::string&) {

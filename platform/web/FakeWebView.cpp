@@ -152,6 +152,12 @@ void FakeWebView::evaluateIsolated(const std::string& script, EvaluateCallback c
     evaluate(script, std::move(callback));
 }
 
+void FakeWebView::setStyleRules(const std::string& css, EvaluateCallback callback) {
+    styleRules_.push_back(css);
+    base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(),
+                                       [callback = std::move(callback)] { if (callback) callback("true"); });
+}
+
 void FakeWebView::snapshot(SnapshotCallback callback) {
     gfx::ImagePtr image = state().snapshotImage;
     base::RunLoop::main().performAfter(0, weakSelf<FakeWebView>(),

@@ -19,6 +19,8 @@
 //     the script's exact text, else by the longest key the script begins
 //     with, else with none; evaluateIsolated answers alike, and its scripts
 //     are recorded among the others and also apart;
+//   - setStyleRules records the rules and answers "true" on the next turn,
+//     in order with the scripts;
 //   - snapshot answers on the next turn with the picture set for snapshots;
 //   - the touch phases it gets are recorded.
 // Main thread only; base::resetForTests uninstalls it.
@@ -67,12 +69,15 @@ public:
     void evaluate(const std::string& script, EvaluateCallback callback) override;
     void evaluateIsolated(const std::string& script, EvaluateCallback callback) override;
     void snapshot(SnapshotCallback callback) override;
+    void setStyleRules(const std::string& css, EvaluateCallback callback) override;
 
     // What was asked of this view, in order.
     const std::vector<std::string>& loads() const { return loads_; }
     const std::vector<std::string>& scripts() const { return scripts_; }
     // Those of the scripts that ran in the view's own script world.
     const std::vector<std::string>& isolatedScripts() const { return isolatedScripts_; }
+    // The style rules set, in order.
+    const std::vector<std::string>& styleRules() const { return styleRules_; }
     int stopCount() const { return stops_; }
     // The touch phases the view got, in order ("began", "moved", "ended",
     // "cancelled").
@@ -93,6 +98,7 @@ private:
     std::vector<std::string> loads_;
     std::vector<std::string> scripts_;
     std::vector<std::string> isolatedScripts_;
+    std::vector<std::string> styleRules_;
     int stops_ = 0;
     std::vector<std::string> touchPhases_;
     Pending pending_ = Pending::None;

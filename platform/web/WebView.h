@@ -33,8 +33,9 @@
 // evaluate runs a script in the shown document and answers asynchronously, on
 // the main thread, in the order of the requests; the answer is the result as
 // text (a string as it is, a number or boolean as written, anything else as
-// JSON), or none when the script failed, gave undefined, or no document was
-// there. evaluateIsolated runs a script as evaluate does, in the same order
+// JSON; a promise answers with what it is fulfilled with), or none when the
+// script failed, gave undefined or a promise that was rejected, or no
+// document was there. evaluateIsolated runs a script as evaluate does, in the same order
 // with evaluate's scripts, but in a script world of the view's own over the
 // shown document: it reads and changes the same document (its elements,
 // styles and layout), while the document's scripts, their globals and
@@ -125,6 +126,16 @@ public:
     // Replaces an earlier one not run yet. (A view that shows no pictures
     // of its own runs it on the next turn.)
     virtual void whenDrawn(std::function<void()> fn);
+
+    // Gives the shown document style rules of the view's own (CSS text), in
+    // order with the scripts: a script asked after them sees them applied.
+    // They cascade after the document's own sheets, and the document's
+    // scripts can neither see them (they are none of its style sheets and
+    // no element of it) nor remove them; a root element put in place of the
+    // old one takes them too. They last as long as the document; set again,
+    // they replace the ones set before. The answer is "true" once they
+    // apply, none when there is no document to give them to.
+    virtual void setStyleRules(const std::string& css, EvaluateCallback callback) = 0;
 
     double textZoom() const { return textZoom_; }
     virtual void setTextZoom(double zoom) { textZoom_ = zoom; }

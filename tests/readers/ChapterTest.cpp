@@ -71,20 +71,19 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(view->loads().size(), 1u);
     EXPECT_EQ(view->loads()[0].rfind("file://", 0), 0u);
+    // The reader's rules are the view's own; the layout and the measure
+    // run where the document's scripts cannot reach.
+    EXPECT_EQ(view->styleRules(),
+              std::vector<std::string>{"html {padding: 0px !important; margin: 0px !important; height: "
+                                       "1004.000000px !important; min-height: 0px !important; max-height: none "
+                                       "!important; min-width: 0px !important; max-width: none !important; "
+                                       "-webkit-column-gap: 0px !important; -webkit-column-width: 768.000000px "
+                                       "!important;}\np {text-align: justify;}\nbody {-webkit-text-size-adjust: "
+                                       "150%;}\n"});
     const std::vector<std::string>& scripts = view->scripts();
-    ASSERT_EQ(scripts.size(), 8u);
-    EXPECT_NE(scripts[0].find(Chapter::kReaderStyleId), std::string::npos);
-    EXPECT_EQ(scripts[1], "var mySheet = readerStyle.sheet;");
-    EXPECT_EQ(scripts[3], "addCSSRule('html', 'padding: 0px !important; margin: 0px !important; height: "
-                          "1004.000000px !important; min-height: 0px !important; max-height: none !important; "
-                          "min-width: 0px !important; max-width: none !important; -webkit-column-gap: 0px "
-                          "!important; -webkit-column-width: 768.000000px !important;')");
-    EXPECT_EQ(scripts[4], "addCSSRule('p', 'text-align: justify;')");
-    EXPECT_EQ(scripts[5], "addCSSRule('body', '-webkit-text-size-adjust: 150%;')");
-    EXPECT_EQ(scripts[6], Chapter::pageLayoutScript(768, 1004));
-    EXPECT_EQ(scripts[7], "document.documentElement.scrollWidth");
-    // The style rules, the layout and the measure all run where the
-    // document's scripts cannot reach.
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_EQ(scripts[0], Chapter::pageLayoutScript(768, 1004));
+    EXPECT_EQ(scripts[1], "document.documentElement.scrollWidth");
     EXPECT_EQ(view->isolatedScripts(), scripts);
     EXPECT_EQ(ch->pageCount(), 2);
 
@@ -116,7 +115,8 @@ TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
     EXPECT_EQ(fake->frame(), window);
     // The turn the load finishes on sends every script at once.
     for (int turn = 0; turn < 10 && fake->scripts().empty(); ++turn) base::RunLoop::main().runOneTurn();
-    EXPECT_EQ(fake->scripts().size(), 8u);
+    EXPECT_EQ(fake->scripts().size(), 2u);
+    EXPECT_EQ(fake->styleRules().size(), 1u);
     EXPECT_TRUE(delegate->finished.empty());
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(one->pageCount(), 3);

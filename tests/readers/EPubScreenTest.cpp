@@ -148,15 +148,19 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     page->loadSpine(2, 3, nullptr);
     base::RunLoop::main().runUntilIdle();
     const auto& scripts = webViewOf(*page)->scripts();
-    ASSERT_GE(scripts.size(), 6u);
-    EXPECT_EQ(scripts[scripts.size() - 5], "addCSSRule('highlight', 'background-color: yellow;')");
-    EXPECT_EQ(scripts[scripts.size() - 4], "addCSSRule('::highlight(bookloom-hits)', 'background-color: yellow;')");
+    ASSERT_EQ(scripts.size(), 5u);
+    ASSERT_EQ(webViewOf(*page)->styleRules().size(), 1u);
+    const std::string& rules = webViewOf(*page)->styleRules()[0];
+    EXPECT_EQ(rules.rfind(Chapter::readerStyleRules(728, 862, 100), 0), 0u) << rules;
+    EXPECT_NE(rules.find("\nhighlight {background-color: yellow;}\n"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("\n::highlight(bookloom-hits) {background-color: yellow;}\n"), std::string::npos) << rules;
     EXPECT_EQ(webViewOf(*page)->isolatedScripts(), scripts);
     EXPECT_EQ(scripts[0], "getComputedStyle(document.documentElement).direction");
-    const std::string& layout = scripts[scripts.size() - 3];
-    EXPECT_EQ(layout.rfind("(function (width, height, fixedLayout", 0), 0u) << layout.substr(0, 60);
-    EXPECT_EQ(scripts[scripts.size() - 2].rfind(" function pageScroll(xOffset, yOffset) {", 0), 0u);
-    EXPECT_EQ(scripts.back(), "pageScroll(2184.000000)");
+    EXPECT_EQ(scripts[1].rfind("(function (width, height, fixedLayout", 0), 0u) << scripts[1].substr(0, 60);
+    EXPECT_EQ(scripts[2].rfind(" function pageScroll(xOffset, yOffset) {", 0), 0u);
+    EXPECT_EQ(scripts[3], "pageScroll(2184.000000)");
+    // The page then checks where it is painted, a frame later.
+    EXPECT_NE(scripts[4].find("requestAnimationFrame"), std::string::npos) << scripts[4];
     EXPECT_EQ(webViewOf(*page)->fileRoot(), screen->getLoadedEpub()->unpackFolder());
     EXPECT_FALSE(webViewOf(*page)->userInteractionEnabled());
 }
@@ -471,7 +475,7 @@ TEST_F(EPubScreenTest, APageLendsItsLayoutOnlyWhereItServes) {
         EXPECT_TRUE(page->isShowingItsPage());
         EXPECT_EQ(page->currentPageInSpineIndex(), 2);
         EXPECT_EQ(webViewOf(*page)->loads().size(), 1u) << "no load of its own";
-        EXPECT_EQ(webViewOf(*page)->scripts().back(), "pageScroll(1456.000000)");
+        EXPECT_EQ(webViewOf(*page)->scripts().end()[-2], "pageScroll(1456.000000)") << "then the painted check";
         EXPECT_EQ(lender->chapterIndex(), -1);
         EXPECT_FALSE(lender->isShowingItsPage());
         EXPECT_NE(lender->curWebView(), lent);

@@ -251,7 +251,7 @@ TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
     auto page = screen->shownPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->isShowingItsPage());
-    EXPECT_EQ(webViewOf(*page)->scripts().back(), "pageScroll(0,862.000000)");
+    EXPECT_EQ(webViewOf(*page)->scripts().end()[-2], "pageScroll(0,862.000000)") << "then the painted check";
 }
 
 // A chapter the layout script finds to be one fixed page has all its hits

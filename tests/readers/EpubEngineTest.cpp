@@ -213,10 +213,14 @@ TEST_F(EpubEngineTest, ChaptersPaginateInColumnsOfTheWindow) {
         const int width = view.bounds().size.width;
         const int pages = paginate(*book, chapter, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
         EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width) << "chapter " << chapter;
-        // The rules are in the reader's own sheet, the last of the document.
-        EXPECT_EQ(evaluate(view, "document.styleSheets[document.styleSheets.length - 1].ownerNode.id"),
-                  Chapter::kReaderStyleId)
-            << "chapter " << chapter;
+        // The rules are the view's own: none of the document's sheets (its
+        // own book.css or none), no element of it, in its own world or the
+        // view's.
+        for (bool isolated : {false, true})
+            EXPECT_EQ(evaluate(view, "document.styleSheets.length + ',' + document.adoptedStyleSheets.length + ',' + "
+                                     "document.querySelectorAll('style').length", isolated),
+                      chapter == 0 ? "1,0,0" : "0,0,0")
+                << "chapter " << chapter;
     }
 }
 
@@ -1514,9 +1518,10 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
         ASSERT_TRUE(spinUntil([&] { return loaded->done; }, 30s));
         ASSERT_FALSE(loaded->failed);
         const gfx::Rect frame = view->frame();
-        for (const std::string& script :
-             Chapter::styleScripts(frame.size.width, frame.size.height, chapter->fontPercentSize()))
-            evaluate(*view, script);
+        bool styled = false;
+        view->setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize()),
+                            [&](std::optional<std::string>) { styled = true; });
+        ASSERT_TRUE(spinUntil([&] { return styled; }));
         const bool down =
             evaluate(*view, Chapter::pageLayoutScript(frame.size.width, frame.size.height)) == Chapter::kVerticalAxis;
         EXPECT_EQ(down, chapter->chapterIndex() == 3);

@@ -60,13 +60,22 @@ std::string textZoomScript(double zoom) {
            percent + ")";
 }
 
-// Puts style rules in a style element of their own, last in the head (one
-// element per document, replaced when set again); answers true.
-std::string styleElementScript(const std::string& css) {
-    return "(function (css) { var s = document.getElementById('bookloom-style-rules');"
-           " if (!s) { s = document.createElementNS('http://www.w3.org/1999/xhtml', 'style');"
-           " s.setAttribute('id', 'bookloom-style-rules'); }"
-           " (document.head || document.documentElement).appendChild(s); s.textContent = css; return true; })(" +
+// Run in the view's own world (one per document), puts style rules in a
+// sheet that world makes and adopts last into the document: no element of
+// the document and none of its style sheets, it cascades after them and
+// applies to whatever root the document has. Set again, the rules replace
+// those before, and the sheet is adopted last again if the document's
+// scripts took it out or adopted others after it. An engine without
+// adopted sheets gets a style element, last in the head. Answers true.
+std::string adoptedSheetScript(const std::string& css) {
+    return "(function (css) { if (window.CSSStyleSheet && 'adoptedStyleSheets' in document) {"
+           " var sheet = window.readerRules || (window.readerRules = new CSSStyleSheet());"
+           " sheet.replaceSync(css);"
+           " document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) { return s !== sheet; })"
+           ".concat([sheet]); return true; }"
+           " var e = window.readerRulesElement || (window.readerRulesElement ="
+           " document.createElementNS('http://www.w3.org/1999/xhtml', 'style'));"
+           " (document.head || document.documentElement).appendChild(e); e.textContent = css; return true; })(" +
            Json(css).dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
 }
 
@@ -166,6 +175,8 @@ private:
     // when the engine makes none, in a style element added from the view's
     // own world.
     void writeStyleRules(const std::string& css, const EvaluateCallback& callback);
+    void makeStyleSheet(const std::string& css, const EvaluateCallback& callback);
+    void writeStyleSheet(const std::string& sheet, const std::string& css, const EvaluateCallback& callback);
     // Lets the scripts held while a world or a sheet was made go on, in order.
     void releaseHeld();
     // The view's own world and style sheet are gone with their document: the
@@ -712,41 +723,54 @@ void EngineWebView::releaseHeld() {
 // with no element in the document, so that nothing the document's scripts
 // do to its elements (removing every style element that comes, putting a
 // new root in place) takes the rules away. The sheet is made by the first
-// rules a document gets; scripts asked meanwhile wait for it, in order.
+// rules a document gets; scripts asked meanwhile wait for it, in order. The
+// engine makes such sheets for HTML documents only: an XHTML document gets
+// a sheet adopted from the view's own world, which no element holds either
+// and which its scripts would have to look for in the document's adopted
+// sheets to take out.
 void EngineWebView::setStyleRules(const std::string& css, EvaluateCallback callback) {
     inScriptOrder(std::move(callback), [css](EngineWebView& view, const EvaluateCallback& answer) {
         view.writeStyleRules(css, answer);
     });
 }
 
+void EngineWebView::writeStyleSheet(const std::string& sheet, const std::string& css, const EvaluateCallback& callback) {
+    command("CSS.setStyleSheetText", {{"styleSheetId", sheet}, {"text", css}},
+            [callback](const std::optional<Json>& result, const std::string&) {
+                if (callback) callback(result ? std::optional<std::string>("true") : std::nullopt);
+            });
+}
+
 void EngineWebView::writeStyleRules(const std::string& css, const EvaluateCallback& callback) {
     auto weak = weakSelf<EngineWebView>();
-    auto write = [weak, css, callback](const std::string& sheet) {
-        auto self = weak.lock();
-        if (!self) {
-            if (callback) callback(std::nullopt);
-            return;
-        }
-        self->command("CSS.setStyleSheetText", {{"styleSheetId", sheet}, {"text", css}},
-                      [callback](const std::optional<Json>& result, const std::string&) {
-                          if (callback) callback(result ? std::optional<std::string>("true") : std::nullopt);
-                      });
-    };
     if (!styleSheetId_.empty()) {
-        write(styleSheetId_);
+        writeStyleSheet(styleSheetId_, css, callback);
         return;
     }
+    // The engine's style domains answer their start once the document's own
+    // sheets are in: the sheet is asked for after that.
+    makingWorld_ = true;
     if (!styleDomains_) {
         styleDomains_ = true;
         command("DOM.enable", Json::object());
-        command("CSS.enable", Json::object());
+        command("CSS.enable", Json::object(),
+                [weak, css, callback, session = sessionId_](const std::optional<Json>&, const std::string&) {
+                    auto self = weak.lock();
+                    // (A page that went has answered the held scripts already.)
+                    if (self && self->sessionId_ == session) self->makeStyleSheet(css, callback);
+                    else if (callback) callback(std::nullopt);
+                });
+        return;
     }
-    makingWorld_ = true;
+    makeStyleSheet(css, callback);
+}
+
+void EngineWebView::makeStyleSheet(const std::string& css, const EvaluateCallback& callback) {
+    auto weak = weakSelf<EngineWebView>();
     const unsigned epoch = worldEpoch_;
     const std::string frame = frameId_.empty() ? targetId_ : frameId_;
     command("CSS.createStyleSheet", {{"frameId", frame}},
-            [weak, css, callback, write, epoch, session = sessionId_](const std::optional<Json>& made,
-                                                                     const std::string& error) {
+            [weak, css, callback, epoch, session = sessionId_](const std::optional<Json>& made, const std::string&) {
                 auto self = weak.lock();
                 // (A page that went has answered the held scripts already.)
                 if (!self || self->sessionId_ != session) {
@@ -756,20 +780,20 @@ void EngineWebView::writeStyleRules(const std::string& css, const EvaluateCallba
                 const std::string sheet = made ? made->value("styleSheetId", std::string()) : std::string();
                 if (!sheet.empty()) {
                     if (epoch == self->worldEpoch_) self->styleSheetId_ = sheet;
-                    write(sheet);
+                    self->writeStyleSheet(sheet, css, callback);
                     if (self->makingWorld_) self->releaseHeld();
                     return;
                 }
-                // No sheet of the engine's own (the page went, or an engine
-                // without them): the rules go into a style element of the
-                // view's own world, ahead of the scripts held meanwhile.
-                TRACE("web view: no style sheet of its own (%s)", error.c_str());
+                // No sheet of the engine's own (the engine makes them for
+                // HTML documents only, not for XHTML ones, or the page went):
+                // the rules go into a sheet the view's own world adopts into
+                // the document, ahead of the scripts held meanwhile.
                 if (!self->makingWorld_) {
                     if (callback) callback(std::nullopt);
                     return;
                 }
                 self->makingWorld_ = false;
-                self->runIsolated(styleElementScript(css), callback);
+                self->runIsolated(adoptedSheetScript(css), callback);
                 // (A world being made for it lets them go once it is made.)
                 if (!self->makingWorld_) self->releaseHeld();
             });

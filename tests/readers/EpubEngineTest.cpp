@@ -214,13 +214,10 @@ TEST_F(EpubEngineTest, ChaptersPaginateInColumnsOfTheWindow) {
         const int pages = paginate(*book, chapter, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
         EXPECT_EQ(evaluateInt(view, "document.documentElement.scrollWidth"), pages * width) << "chapter " << chapter;
         // The rules are the view's own: none of the document's sheets (its
-        // own book.css or none), no element of it, in its own world or the
-        // view's.
-        for (bool isolated : {false, true})
-            EXPECT_EQ(evaluate(view, "document.styleSheets.length + ',' + document.adoptedStyleSheets.length + ',' + "
-                                     "document.querySelectorAll('style').length", isolated),
-                      chapter == 0 ? "1,0,0" : "0,0,0")
-                << "chapter " << chapter;
+        // own book.css or none), and no element of it.
+        EXPECT_EQ(evaluate(view, "document.styleSheets.length + ',' + document.querySelectorAll('style').length"),
+                  chapter == 0 ? "1,0" : "0,0")
+            << "chapter " << chapter;
     }
 }
 
@@ -1578,8 +1575,11 @@ int yellowPixels(const gfx::Image& picture) {
 // use (the text search, the boxes of the marks, the computed direction, the
 // scroll functions, a page scroll of their own that cannot be replaced, a
 // scroll listener that scrolls back, the style sheets' insertRule and
-// addRule), or undo what the page does (an observer that unwraps every new
-// element of the body, the marks too): each counts the plain chapter's
+// addRule), or undo what the page does (an observer that removes every
+// style sheet added to the document, one that puts a root made from the
+// document's first markup in place of the root when one is added and once
+// after the load, one that unwraps every new element of the body, the marks
+// too): each counts the plain chapter's
 // pages and lists its hits on the same pages with the same texts, and each
 // of its pages shows its own column; the hits of a page made for one are
 // shown marked though the marks are taken out.
@@ -1605,6 +1605,19 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         {"redefines insertRule",
          "delete CSSStyleSheet.prototype.addRule; CSSStyleSheet.prototype.insertRule = function () { return 0; };"},
         {"redefines addRule", "CSSStyleSheet.prototype.addRule = function () { return -1; };"},
+        {"removes every style sheet added",
+         "new MutationObserver(function (records) { records.forEach(function (r) { r.addedNodes.forEach(function (n) {"
+         "if (/^(style|link)$/i.test(n.nodeName)) { n.parentNode.removeChild(n); } }); }); })"
+         ".observe(document, {childList: true, subtree: true});"},
+        {"replaces its root",
+         "var markup = ''; document.addEventListener('DOMContentLoaded', function () {"
+         "markup = document.documentElement.innerHTML; });"
+         "var replaceRoot = function () { var root = document.createElementNS('http://www.w3.org/1999/xhtml', 'html');"
+         "root.innerHTML = markup; document.replaceChild(root, document.documentElement); };"
+         "window.addEventListener('load', function () { setTimeout(replaceRoot, 0); });"
+         "new MutationObserver(function (records) { records.forEach(function (r) { r.addedNodes.forEach(function (n) {"
+         "if (/^(style|link)$/i.test(n.nodeName)) { replaceRoot(); } }); }); })"
+         ".observe(document, {childList: true, subtree: true});"},
         {"unwraps new elements",
          "document.addEventListener('DOMContentLoaded', function () { new MutationObserver(function (records) {"
          "records.forEach(function (r) { r.addedNodes.forEach(function (n) { if (n.nodeType == 1 ? n.parentNode : null) {"

@@ -1,5 +1,6 @@
 #include "readers/ContentViewController.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/ui/Device.h"
@@ -174,6 +175,7 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     const auto& chapter = (*spine)[static_cast<std::size_t>(chapterIndex)];
     curWebView_->setFileRoot(loadedEpub_->unpackFolder());
     curWebView_->setTextZoom(Chapter::textZoomFor(currentTextSize_));
+    curWebView_->setScriptsDisabled(false);
     // A chapter whose file lies outside the book has no path: an empty page.
     if (chapter->spinePath().empty()) {
         showNothing();
@@ -278,6 +280,17 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, std::si
 
 void ContentViewController::gotoPageInCurrentSpine(int pageIndex) { turnTo(pageIndex, false); }
 
+void ContentViewController::showWithScriptsOff() {
+    const auto& spine = loadedEpub_->spineArray();
+    const auto& chapter = spine[static_cast<std::size_t>(chapterIndex_)];
+    base::logEvent("epub", "chapter " + base::logFileName(chapter->spinePath()) +
+                               " is shown with its scripts off (they undo its page turn)");
+    // This chapter only: the view runs the scripts of the next chapter it
+    // loads. The load starts the page's layout and turn anew.
+    curWebView_->setScriptsDisabled(true);
+    curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
+}
+
 void ContentViewController::turnTo(int pageIndex, bool restyled) {
     const gfx::Size bounds = curWebView_->bounds().size;
     char call[64];
@@ -303,14 +316,20 @@ void ContentViewController::turnTo(int pageIndex, bool restyled) {
         if (!self || generation != self->generation_) return;
         // The page checks it is painted at the column asked for. One that is
         // not (the document's scripts undid its layout or its scroll) is
-        // styled and laid out again, once, and turned again.
+        // styled and laid out again, once, and turned again; one that is
+        // still not is loaded again with the chapter's scripts off.
         char asked[64];
         std::snprintf(asked, sizeof asked, "%.0f,%.0f", std::round(x), std::round(y));
-        if (at && *at != asked && !restyled && self->chapterIndex_ >= 0) {
-            TRACE("page %d of chapter %d shows %s, not %s: laid out again", pageIndex, self->chapterIndex_,
-                  at->c_str(), asked);
-            self->restyle(pageIndex);
-            return;
+        if (at && *at != asked && self->chapterIndex_ >= 0) {
+            TRACE("page %d of chapter %d shows %s, not %s", pageIndex, self->chapterIndex_, at->c_str(), asked);
+            if (!restyled) {
+                self->restyle(pageIndex);
+                return;
+            }
+            if (!self->curWebView_->scriptsDisabled()) {
+                self->showWithScriptsOff();
+                return;
+            }
         }
         self->settle(true);
     });

@@ -4,6 +4,9 @@
 // made for a search hit, and scrolls sideways to the column of its page (to
 // the left for a right-to-left document, whose columns run leftwards; down
 // for a document written vertically, whose columns run top to bottom).
+// The page checks it is painted at its column a frame after the turn; a
+// chapter whose scripts still undo the turn once it is laid out again is
+// shown with its scripts off (said in the event log).
 // The web view takes no touches: the screen's paging view turns the pages.
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -86,6 +89,9 @@ private:
     // was styled and laid out again already for this turn.
     void turnTo(int pageIndex, bool restyled);
     void restyle(int pageIndex);
+    // The chapter's scripts undo the page's turn though it was laid out
+    // again: the chapter is loaded again with its scripts off.
+    void showWithScriptsOff();
 
     base::Strong<web::WebView> curWebView_;
     int currentPageInSpineIndex_ = 0;

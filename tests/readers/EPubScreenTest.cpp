@@ -1,4 +1,5 @@
 #include "page/KXBookControllerLink.h"
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/NotificationCenter.h"
@@ -165,27 +166,6 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     EXPECT_FALSE(webViewOf(*page)->userInteractionEnabled());
 }
 
-// A page checks that its turn shows the column asked for; one that does
-// not is styled, laid out and turned again once, and then settles as it is:
-// a document that never lets the turn land does not keep it settling.
-TEST_F(EPubScreenTest, APageWhoseTurnNeverLandsSettlesAfterOneRestyle) {
-    auto screen = open(book(1), {4});
-    web::FakeWebView::setAnswer("pageScroll(", "0,0");
-    auto page = base::make<ContentViewController>();
-    page->setLoadedEpub(screen->getLoadedEpub());
-    int settled = 0;
-    page->whenSettled([&] { ++settled; });
-    page->loadSpine(0, 2, nullptr);
-    EXPECT_TRUE(base::RunLoop::main().runUntilIdle());
-    EXPECT_FALSE(page->isSettling());
-    EXPECT_EQ(settled, 1);
-    const auto& scripts = webViewOf(*page)->scripts();
-    const std::string layout = Chapter::pageLayoutScript(ContentViewController::webViewFrame().size.width,
-                                                         ContentViewController::webViewFrame().size.height, false);
-    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), layout), 2) << "laid out at the load and once again";
-    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "pageScroll(1456.000000)"), 2);
-}
-
 // A page's web view that loads its chapter again by itself (its engine lost
 // the page) makes the page settle anew: it is settling, showing nothing,
 // until that load ends; laid out and turned again once it has loaded, or
@@ -215,7 +195,7 @@ TEST_F(EPubScreenTest, APageReloadingByItselfSettlesAgainWhenTheLoadEnds) {
         EXPECT_FALSE(page->isSettling());
         EXPECT_EQ(settled, 1);
         EXPECT_EQ(page->isShowingItsPage(), !fails);
-        if (!fails) EXPECT_EQ(view->scripts().back(), "pageScroll(728.000000)");
+        if (!fails) EXPECT_EQ(view->scripts().end()[-2], "pageScroll(728.000000)") << "then the painted check";
         else EXPECT_EQ(view->scripts().size(), scriptsBefore);
     }
 }
@@ -437,6 +417,58 @@ TEST_F(EPubScreenTest, QuickSwipesAlwaysFindTheirPageLaidOut) {
     EXPECT_EQ(label(*screen), "1/15");
     // Most pages were scrolled into a layout made before, not loaded anew.
     EXPECT_LT(loads() - loadsBefore, 14u) << "fewer than half of the 28 pages shown were loaded";
+}
+
+// A page checks that it is painted at the column asked for a frame after
+// its turn. One that is not is styled, laid out and turned again; painted
+// elsewhere still, it loads its chapter again with the chapter's scripts
+// off, which the event log says, is laid out and turned (and restyled)
+// again, and then settles, once, as it is: a document that never lets the
+// turn land does not keep it settling. A page painted at its column asks for
+// nothing more, and the next chapter a page loads runs its scripts again.
+TEST_F(EPubScreenTest, APageWhoseTurnNeverLandsShowsItsChapterWithItsScriptsOffAndSettles) {
+    auto screen = open(book(2), {4, 1});
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    std::vector<std::string> lines;
+    base::setEventLogSink([&](const std::string& line) { lines.push_back(line); });
+    struct NoSink {
+        ~NoSink() { base::setEventLogSink({}); }
+    } noSink;
+    // Whatever the turn, the page is painted at its first column.
+    web::FakeWebView::setAnswer("new Promise", "0,0");
+    const std::string layout = Chapter::pageLayoutScript(ContentViewController::webViewFrame().size.width,
+                                                         ContentViewController::webViewFrame().size.height, false);
+    struct Case { int page; std::size_t loads; long turns; bool scriptsOff; };
+    const Case cases[] = {{0, 1, 1, false}, {2, 2, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        lines.clear();
+        auto page = base::make<ContentViewController>();
+        page->setLoadedEpub(screen->getLoadedEpub());
+        int settled = 0;
+        page->whenSettled([&] { ++settled; });
+        page->loadSpine(0, c.page, nullptr);
+        EXPECT_TRUE(base::RunLoop::main().runUntilIdle());
+        EXPECT_FALSE(page->isSettling());
+        EXPECT_EQ(settled, 1);
+        EXPECT_TRUE(page->isShowingItsPage());
+        auto view = webViewOf(*page);
+        ASSERT_EQ(view->loads().size(), c.loads);
+        EXPECT_EQ(view->loads().back(), view->loads().front());
+        EXPECT_EQ(view->scriptsDisabled(), c.scriptsOff);
+        const std::string turn = "pageScroll(" + std::to_string(c.page * 728) + ".000000)";
+        EXPECT_EQ(std::count(view->scripts().begin(), view->scripts().end(), turn), c.turns);
+        EXPECT_EQ(std::count(view->scripts().begin(), view->scripts().end(), layout), c.turns)
+            << "laid out at each load and once again after each";
+        const std::string said = "chapter " + base::logFileName(spine[0]->spinePath()) + " is shown with its scripts off";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(said) != std::string::npos; }),
+                  c.scriptsOff ? 1 : 0);
+        if (!c.scriptsOff) continue;
+        page->loadSpine(1, 0, nullptr);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(view->scriptsDisabled()) << "the next chapter runs its scripts";
+    }
 }
 
 // A page lends its layout only to a page of the same chapter, book, text

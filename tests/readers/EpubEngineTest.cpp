@@ -1579,7 +1579,9 @@ int yellowPixels(const gfx::Image& picture) {
 // style sheet added to the document, one that puts a root made from the
 // document's first markup in place of the root when one is added and once
 // after the load, one that unwraps every new element of the body, the marks
-// too): each counts the plain chapter's
+// too, a loop of animation frames that scrolls back on every frame, which
+// only showing the chapter with its scripts off stops, and which alone the
+// event log names so): each counts the plain chapter's
 // pages and lists its hits on the same pages with the same texts, and each
 // of its pages shows its own column; the hits of a page made for one are
 // shown marked though the marks are taken out.
@@ -1602,6 +1604,7 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
          "window.scrollTo(Math.max(0, document.documentElement.scrollWidth - window.innerWidth - x), 0); }});"},
         {"scrolls back from a listener",
          "window.addEventListener('scroll', function () { if (window.scrollX != 0) { window.scrollTo(0, 0); } });"},
+        {"scrolls back every frame", "(function back() { window.scrollTo(0, 0); requestAnimationFrame(back); })();"},
         {"redefines insertRule",
          "delete CSSStyleSheet.prototype.addRule; CSSStyleSheet.prototype.insertRule = function () { return 0; };"},
         {"redefines addRule", "CSSStyleSheet.prototype.addRule = function () { return -1; };"},
@@ -1628,6 +1631,13 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
     std::vector<std::string> documents;
     for (const Row& row : rows)
         documents.push_back(documentWith((row.script.empty() ? "" : "<script>" + row.script + "</script>") + text, false));
+    std::vector<std::string> scriptsOff;
+    base::setEventLogSink([&](const std::string& line) {
+        if (line.find(" shown with its scripts off") != std::string::npos) scriptsOff.push_back(line);
+    });
+    struct NoSink {
+        ~NoSink() { base::setEventLogSink({}); }
+    } noSink;
     auto screen = openScreen(documents, {}, "lies.epub");
     const auto& spine = screen->getLoadedEpub()->spineArray();
     const int pages = spine[0]->pageCount();
@@ -1666,6 +1676,11 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         EXPECT_EQ(evaluate(view, "Math.round(window.scrollX)", true),
                   std::to_string(within * static_cast<int>(view.bounds().size.width)));
     }
+    std::size_t everyFrame = 0;
+    while (rows[everyFrame].name != std::string("scrolls back every frame")) ++everyFrame;
+    EXPECT_FALSE(scriptsOff.empty());
+    for (const std::string& line : scriptsOff)
+        EXPECT_NE(line.find(" c" + std::to_string(everyFrame) + ".xhtml "), std::string::npos) << line;
 
     // A page made for a hit shows the hits marked, also in the chapter that
     // unwraps the marks.

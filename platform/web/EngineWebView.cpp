@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -168,6 +169,9 @@ private:
     // Runs a script in the page's main world (context 0) or in the context
     // given, and answers as evaluate does.
     void runScript(const std::string& script, int context, EvaluateCallback callback);
+    // Hands the scripts' answers that have come to their callbacks, in the
+    // order the scripts were asked, up to the first that has not come.
+    void deliverAnswers();
     // Runs a script in the view's own world, making the world first when the
     // document has none yet (see evaluateIsolated).
     void runIsolated(const std::string& script, const EvaluateCallback& callback);
@@ -285,6 +289,15 @@ private:
     // on, which the sheets need.
     std::string styleSheetId_;
     bool styleDomains_ = false;
+    // The answers of the scripts sent, in the order asked, until they are
+    // handed over: a script's answer, and the replies it still awaits (its
+    // own and, while pictures are shown, the scroll asked after it).
+    struct PendingAnswer {
+        std::optional<std::string> text;
+        EvaluateCallback callback;
+        int awaited = 0;
+    };
+    std::deque<std::shared_ptr<PendingAnswer>> answers_;
     std::vector<std::function<void()>> afterWorld_;
 
     // The page's pictures: where the page was scrolled in the one shown, and
@@ -813,24 +826,37 @@ void EngineWebView::runScript(const std::string& script, int context, EvaluateCa
     // the script and known before whoever asked hears the answer, so that
     // the picture shown by then is not one taken before the scroll; and
     // once the scripts asked have all answered, a picture of the page as
-    // they left it is taken.
+    // they left it is taken. A script that answers with a promise answers
+    // once it is fulfilled, which may be after scripts asked later have
+    // run: their answers wait for its own (answers come in the order asked).
     auto weak = weakSelf<EngineWebView>();
     const bool askScroll = screencasting();
     if (askScroll) ++scriptsAnswering_;
-    auto answer = std::make_shared<std::optional<std::string>>();
+    auto pending = std::make_shared<PendingAnswer>();
+    pending->callback = std::move(callback);
+    pending->awaited = askScroll ? 2 : 1;
+    answers_.push_back(pending);
+    auto arrived = [weak, pending] {
+        if (--pending->awaited > 0) return;
+        if (auto view = weak.lock()) {
+            view->deliverAnswers();
+        } else if (auto call = std::exchange(pending->callback, nullptr)) {
+            call(pending->text);
+        }
+    };
     Json params = {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}};
     if (context != 0) params["contextId"] = context;
     command("Runtime.evaluate", std::move(params),
-            [answer, callback, askScroll](const std::optional<Json>& result, const std::string&) {
+            [pending, arrived](const std::optional<Json>& result, const std::string&) {
                 if (result && !result->contains("exceptionDetails")) {
                     Json remote = result->value("result", Json::object());
-                    if (remote.value("type", std::string()) != "undefined") *answer = answerText(remote);
+                    if (remote.value("type", std::string()) != "undefined") pending->text = answerText(remote);
                 }
-                if (!askScroll && callback) callback(*answer);
+                arrived();
             });
     if (!askScroll) return;
     command("Runtime.evaluate", {{"expression", "[window.scrollX, window.scrollY]"}, {"returnByValue", true}},
-            [weak, answer, callback](const std::optional<Json>& result, const std::string&) {
+            [weak, arrived](const std::optional<Json>& result, const std::string&) {
                 auto view = weak.lock();
                 Json at = result ? result->value("result", Json::object()).value("value", Json()) : Json();
                 if (view && at.is_array() && at.size() == 2 && at[0].is_number() && at[1].is_number())
@@ -839,8 +865,17 @@ void EngineWebView::runScript(const std::string& script, int context, EvaluateCa
                 // picture to take: none is asked, which would start it again.)
                 if (view && view->scriptsAnswering_ > 0 && --view->scriptsAnswering_ == 0 && result)
                     view->pictureAfterScripts();
-                if (callback) callback(*answer);
+                arrived();
             });
+}
+
+void EngineWebView::deliverAnswers() {
+    // (An answer's callback may ask for more scripts, and deliver them.)
+    while (!answers_.empty() && answers_.front()->awaited == 0) {
+        auto answer = answers_.front();
+        answers_.pop_front();
+        if (auto call = std::exchange(answer->callback, nullptr)) call(answer->text);
+    }
 }
 
 // The page is scrolled to (x, y): unless the picture shown was taken there,

@@ -228,12 +228,23 @@ TEST_F(WebEngineTest, ALocalPageLoadsWithItsFolderAndComesBackAsPictures) {
     EXPECT_EQ(evaluate("location.protocol"), "http:");   // never a file address
     EXPECT_EQ(evaluate("undefined"), std::nullopt);
     EXPECT_EQ(evaluate("throw new Error('x')"), std::nullopt);
-    // Answers come in the order of the requests.
+    // Answers come in the order of the requests, in the page's world and
+    // the view's own; a promise answers with what it is fulfilled with (none
+    // when it is rejected), though it is fulfilled frames after the scripts
+    // asked after it have run.
     std::vector<std::string> order;
-    for (int i = 0; i < 5; ++i)
-        view->evaluate(std::to_string(i), [&](std::optional<std::string> t) { order.push_back(t.value_or("-")); });
+    for (int i = 0; i < 5; ++i) {
+        const std::string script =
+            i == 1 ? "new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame("
+                     "function () { r(1); }); }); })"
+            : i == 3 ? "Promise.reject(3)"
+                     : std::to_string(i);
+        auto take = [&](std::optional<std::string> t) { order.push_back(t.value_or("-")); };
+        if (i == 2) view->evaluateIsolated(script, take);
+        else view->evaluate(script, take);
+    }
     ASSERT_TRUE(spinUntil([&] { return order.size() == 5; }));
-    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "-", "4"}));
 
     gfx::ImagePtr picture;
     bool answered = false;

@@ -175,7 +175,8 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     const auto& chapter = (*spine)[static_cast<std::size_t>(chapterIndex)];
     curWebView_->setFileRoot(loadedEpub_->unpackFolder());
     curWebView_->setTextZoom(Chapter::textZoomFor(currentTextSize_));
-    curWebView_->setScriptsDisabled(false);
+    // A chapter whose scripts undo its layout or its turn runs without them.
+    curWebView_->setScriptsDisabled(chapter->scriptsOff());
     // A chapter whose file lies outside the book has no path: an empty page.
     if (chapter->spinePath().empty()) {
         showNothing();
@@ -285,8 +286,10 @@ void ContentViewController::showWithScriptsOff() {
     const auto& chapter = spine[static_cast<std::size_t>(chapterIndex_)];
     base::logEvent("epub", "chapter " + base::logFileName(chapter->spinePath()) +
                                " is shown with its scripts off (they undo its page turn)");
-    // This chapter only: the view runs the scripts of the next chapter it
-    // loads. The load starts the page's layout and turn anew.
+    // This chapter only, from now on (its other pages and counts too): the
+    // view runs the scripts of the next chapter it loads. The load starts
+    // the page's layout and turn anew.
+    chapter->layOutWithScriptsOff();
     curWebView_->setScriptsDisabled(true);
     curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
 }

@@ -464,6 +464,7 @@ TEST_F(EPubScreenTest, APageWhoseTurnNeverLandsShowsItsChapterWithItsScriptsOffA
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return line.find(said) != std::string::npos; }),
                   c.scriptsOff ? 1 : 0);
+        EXPECT_EQ(spine[0]->scriptsOff(), c.scriptsOff) << "its other pages and counts too";
         if (!c.scriptsOff) continue;
         page->loadSpine(1, 0, nullptr);
         base::RunLoop::main().runUntilIdle();

@@ -47,10 +47,16 @@ namespace web {
 
 namespace {
 
+constexpr int kMostHangDoublings = 16;
+
 std::atomic<double>& hangSetting() {
     static std::atomic<double> seconds{Browser::kHangSeconds};
     return seconds;
 }
+
+// The time a command may stay unanswered after `hangs` browsers in a row
+// were ended for not answering in time: twice as long after each.
+double hangLimit(int hangs) { return hangSetting().load() * static_cast<double>(1u << std::clamp(hangs, 0, kMostHangDoublings)); }
 
 std::atomic<int>& sendBufferSetting() {
     static std::atomic<int> bytes{static_cast<int>(Browser::kSendBufferBytes)};
@@ -568,6 +574,11 @@ struct Browser::Impl {
     // Starts (or attempts) since a page last loaded, and why the browser
     // was given up (empty while it is not).
     int startsWithoutPage = 0;
+    // Browsers in a row, since a page last loaded, that were ended for not
+    // answering in time. How long an answer may take is no proof of a
+    // broken browser (a busy machine is slow): such a start is not counted
+    // towards giving up, and the next browser may take twice as long.
+    std::atomic<int> hangsWithoutPage{0};
     bool loadedPage = false;   // in the browser that runs now
     std::string givenUp;
     std::string lastLoss;
@@ -592,6 +603,7 @@ Browser& Browser::shared() {
                                                  [] {
                                                      Impl& d = *browser.impl_;
                                                      d.startsWithoutPage = 0;
+                                                     d.hangsWithoutPage = 0;
                                                      d.givenUp.clear();
                                                      d.lastLoss.clear();
                                                  }),
@@ -648,10 +660,13 @@ bool Browser::ensureRunning() {
 
 void Browser::pageLoaded() {
     impl_->startsWithoutPage = 0;
+    impl_->hangsWithoutPage = 0;
     impl_->loadedPage = true;
 }
 
 bool Browser::hasLoadedPage() const { return impl_->loadedPage; }
+
+double Browser::hangSeconds() const { return hangLimit(impl_->hangsWithoutPage.load()); }
 
 const std::string& Browser::givenUp() const { return impl_->givenUp; }
 
@@ -893,7 +908,7 @@ bool Browser::Impl::start() {
 
 void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
     while (true) {
-        const auto hangNanos = static_cast<std::int64_t>(hangSetting().load() * 1e9);
+        const auto hangNanos = static_cast<std::int64_t>(hangLimit(hangsWithoutPage.load()) * 1e9);
         const short events = wantsRoom.load() ? POLLIN | POLLOUT : POLLIN;
         pollfd fds[2] = {{readFd, events, 0}, {stopFd, POLLIN, 0}};
         int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, 200);
@@ -1089,7 +1104,16 @@ void Browser::drain() {
     }
     if (d.epoch != epoch) return;
     d.flush();
-    if (ended) d.lose(d.hung.load() ? "the browser stopped answering" : "the browser has gone");
+    if (ended) {
+        const bool hung = d.hung.load();
+        if (hung && !d.loadedPage) {
+            // Slow is not broken: this start does not count towards giving
+            // the browser up, and the next one is given twice the time.
+            if (d.startsWithoutPage > 0) --d.startsWithoutPage;
+            if (d.hangsWithoutPage.load() < kMostHangDoublings) ++d.hangsWithoutPage;
+        }
+        d.lose(hung ? "the browser stopped answering" : "the browser has gone");
+    }
 }
 
 void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {

@@ -133,6 +133,11 @@ public:
     void pageLoaded();
     // A page has loaded in the browser that runs now.
     bool hasLoadedPage() const;
+    // How long a command may stay unanswered now: the set time, doubled for
+    // each browser in a row (since a page last loaded) that was ended for
+    // not answering within it. Such a browser is not counted towards giving
+    // up: a slow machine is not a broken browser.
+    double hangSeconds() const;
     // Why the browser was given up; empty while it is not.
     const std::string& givenUp() const;
     // The running browser, counted from 1 at each start (0 before the

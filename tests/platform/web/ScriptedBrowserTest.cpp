@@ -207,7 +207,6 @@ struct NoPageBrowser {
     const char* name;
     // The stand-in's rules; none: the browser is a program that ends at once.
     std::vector<Rule> rules;
-    bool hangs = false;
 };
 
 void PrintTo(const NoPageBrowser& browser, std::ostream* out) { *out << browser.name; }
@@ -218,7 +217,6 @@ TEST_P(BrowserGivenUpTest, AfterItsStartsEveryViewShowsItsPageCannotBeShownAndIt
     const NoPageBrowser& browser = GetParam();
     if (browser.rules.empty()) program("echo >> '" + dir.sub("starts") + "'\nexit 0");
     else scriptedBrowser(browser.rules, false);
-    if (browser.hangs) web::Browser::setHangSeconds(1);
     std::vector<std::string> said;
     web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
 
@@ -280,9 +278,29 @@ std::vector<Rule> losesEveryPage() {
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserGivenUpTest,
                          ::testing::Values(NoPageBrowser{"EndsAtOnce", {}},
-                                           NoPageBrowser{"LosesEveryPage", losesEveryPage()},
-                                           NoPageBrowser{"NeverAnswers", {{"\"id\"", {}, "-", {}}}, true}),
+                                           NoPageBrowser{"LosesEveryPage", losesEveryPage()}),
                          [](const ::testing::TestParamInfo<NoPageBrowser>& info) { return info.param.name; });
+
+// A browser that does not answer in time may only be slow (a busy
+// machine): it is ended and started again, each time given twice as long,
+// and never given up for it. Its views go on loading; none says its page
+// cannot be shown, and nothing is said.
+TEST_F(ScriptedBrowserTest, ABrowserThatDoesNotAnswerInTimeIsGivenLongerAndNeverGivenUp) {
+    scriptedBrowser({{"\"id\"", {}, "-", {}}}, false);
+    web::Browser::setHangSeconds(0.25);
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    view->load("http://example.invalid/page");
+    const std::size_t past = web::Browser::kStartsWithoutPage + 2;
+    ASSERT_TRUE(spinUntil([&] { return starts() >= past; }, 300s)) << starts();
+    EXPECT_TRUE(web::Browser::shared().givenUp().empty());
+    // At least starts - 1 browsers were ended for not answering, each doubling the time.
+    EXPECT_GE(web::Browser::shared().hangSeconds(), 0.25 * (1u << (past - 1)));
+    EXPECT_FALSE(view->cannotBeShown());
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(said.empty());
+}
 
 // With no descriptor to spare, neither the server of local documents nor
 // the browser can run: a local page and a web page each fail as the

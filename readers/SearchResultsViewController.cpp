@@ -76,6 +76,7 @@ void SearchResultsViewController::searchString(const std::string& query) {
     results.clear();
     getResultsTableView()->reloadData();
     currentQuery = query;
+    searchScriptsOff_ = false;
     searchString(query, 0);
 }
 
@@ -100,12 +101,18 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         searchWebView->setFileRoot(chapter->contentRoot());
         searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
+        // A chapter the reader shows with its scripts off is searched so too.
+        const bool scriptsOff = searchScriptsOff_ || chapter->scriptsOff();
+        searchWebView->setScriptsDisabled(scriptsOff);
         searchLoaded_ = false;
         searchWebView->load(base::Url::fileUrl(chapter->spinePath()).toString());
         base::RunLoop::main().cancel(this, kSearchLimitTag);
-        base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
-                                           [this, generation = generation_] { chapterTimedOut(generation); },
-                                           kSearchLimitTag);
+        // With its scripts off nothing of the chapter's own can hold it: it
+        // is waited for, however slowly it loads.
+        if (!scriptsOff)
+            base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
+                                               [this, generation = generation_] { chapterTimedOut(generation); },
+                                               kSearchLimitTag);
         return;
     }
     endSearch();
@@ -113,13 +120,17 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
 
 void SearchResultsViewController::chapterTimedOut(unsigned generation) {
     if (generation != generation_ || !searchWebView) return;
-    TRACE("search: chapter %d was not laid out within %.0f s: passed over", currentChapterIndex,
-          Chapter::kLoadTimeLimit);
-    // What the chapter's marks answer from now on belongs to no search, and
-    // its view (the engine may still be running its scripts) goes.
+    TRACE("search: chapter %d was not laid out within %.0f s: searched again with its scripts off",
+          currentChapterIndex, Chapter::kLoadTimeLimit);
+    // A slow chapter is not passed over: its hits would be missing from the
+    // list. What its view answers from now on belongs to no search, and the
+    // view (the engine may still be running the chapter's scripts) goes; the
+    // chapter is searched again in a view of its own with its scripts off,
+    // and waited for.
     ++generation_;
     dropWebView();
-    chapterDone(generation_);
+    searchScriptsOff_ = true;
+    searchString(currentQuery, currentChapterIndex);
 }
 
 void SearchResultsViewController::endSearch() {
@@ -132,12 +143,13 @@ void SearchResultsViewController::webViewDidStartLoad(web::WebView& view) {
     // A load of the chapter after it had loaded: the view loads it again by
     // itself, its engine having lost the page while it was searched. What
     // the lost page answers (none) does not count; the chapter is searched
-    // again once it has loaded again, within a time limit of its own.
+    // again once it has loaded again, within a time limit of its own while
+    // its scripts run.
     if (&view != searchWebView.get() || !searchLoaded_) return;
     searchLoaded_ = false;
     ++generation_;
     base::RunLoop::main().cancel(this, kSearchLimitTag);
-    base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
+    if (!searchScriptsOff_) base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
                                        [this, generation = generation_] { chapterTimedOut(generation); },
                                        kSearchLimitTag);
 }
@@ -238,6 +250,7 @@ void SearchResultsViewController::chapterDone(unsigned generation) {
         }
     });
     if (generation != generation_) return;
+    searchScriptsOff_ = false;
     searchString(currentQuery, currentChapterIndex + 1);
 }
 

@@ -91,6 +91,9 @@ private:
     base::Strong<web::WebView> searchWebView;
     // The chapter being searched has loaded (its marking has been asked).
     bool searchLoaded_ = false;
+    // The chapter being searched did not load in time with its scripts on
+    // and is searched again with them off (its scripts may hold its page).
+    bool searchScriptsOff_ = false;
     unsigned generation_ = 0;
     // The layout script's answer for the chapter being searched: it is
     // written vertically, paged top to bottom, or it is one fixed page.

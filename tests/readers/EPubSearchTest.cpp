@@ -209,12 +209,16 @@ TEST_F(EPubSearchTest, AFailedLoadEndsTheSearch) {
     EXPECT_TRUE(screen->isSearching());
 }
 
-// A chapter whose layout never ends is passed over after the time limit:
-// the chapters after it are still searched, and a new search can run.
-TEST_F(EPubSearchTest, AChapterThatNeverLoadsIsPassedOver) {
+// A chapter that has not loaded by the time limit is not passed over: it
+// is searched again in a view with its scripts off, and then waited for
+// however long it takes; the chapters after it run their scripts again.
+// One that never loads either way keeps the search running (no time ends
+// it with its hits missing), and a new search can still run.
+TEST_F(EPubSearchTest, AChapterNotLoadedInTimeIsSearchedWithItsScriptsOffAndWaitedFor) {
     auto screen = openBook();
     web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"lantern"]])");
-    web::FakeWebView::stallUrl(base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[1]->spinePath()).toString());
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
     search(*screen, "lantern");
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(screen->isSearching());
@@ -222,13 +226,24 @@ TEST_F(EPubSearchTest, AChapterThatNeverLoadsIsPassedOver) {
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     base::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(screen->isSearching());
-    const auto& results = screen->getSearchResViewController()->getResults();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0]->chapterIndex(), 2);
+    std::vector<int> chapters;
+    for (const auto& result : screen->getSearchResViewController()->getResults())
+        chapters.push_back(result->chapterIndex());
+    EXPECT_EQ(chapters, (std::vector<int>{1, 2}));
+
+    // Stalled with its scripts off too: still searching, long after.
+    web::FakeWebView::stallUrl(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    search(*screen, "lantern");
+    for (int i = 0; i < 100; ++i) {
+        base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+        base::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_TRUE(screen->isSearching());
+    EXPECT_TRUE(screen->getSearchResViewController()->getResults().empty());
+    ASSERT_TRUE(screen->getSearchResViewController()->getSearchWebView());
+    EXPECT_TRUE(screen->getSearchResViewController()->getSearchWebView()->scriptsDisabled());
     search(*screen, "lantern");
     EXPECT_TRUE(screen->isSearching());
-    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
-    base::RunLoop::main().runUntilIdle();
 }
 
 // A chapter the layout script finds written vertically is paged down its

@@ -198,6 +198,16 @@ TEST_F(ScriptedBrowserTest, CommandsLeftOnASessionThatWentEndAtOnceAndCountTowar
     EXPECT_EQ(heard.size(), 4u);
 }
 
+// What a view's delegate hears of its loads, in order.
+struct LoadEnds : web::WebViewDelegate {
+    std::vector<std::string> heard;
+    void webViewDidStartLoad(web::WebView&) override { heard.push_back("start"); }
+    void webViewDidFinishLoad(web::WebView&) override { heard.push_back("finish"); }
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
+        heard.push_back("fail " + std::to_string(error.code) + (view.cannotBeShown() ? " cannot be shown" : ""));
+    }
+};
+
 // A browser that can never show a page: however it fails, it is started
 // kStartsWithoutPage times in all and then given up; every view's load
 // fails as the engine's, the view shows that its page cannot be shown, and
@@ -220,14 +230,7 @@ TEST_P(BrowserGivenUpTest, AfterItsStartsEveryViewShowsItsPageCannotBeShownAndIt
     std::vector<std::string> said;
     web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
 
-    struct Ends : web::WebViewDelegate {
-        std::vector<std::string> heard;
-        void webViewDidStartLoad(web::WebView&) override { heard.push_back("start"); }
-        void webViewDidFinishLoad(web::WebView&) override { heard.push_back("finish"); }
-        void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
-            heard.push_back("fail " + std::to_string(error.code) + (view.cannotBeShown() ? " cannot be shown" : ""));
-        }
-    };
+    using Ends = LoadEnds;
     const std::vector<std::string> failed{"start", "fail 4 cannot be shown"};
     std::vector<base::Strong<web::WebView>> views;
     std::vector<std::shared_ptr<Ends>> ends;
@@ -307,15 +310,6 @@ TEST_F(ScriptedBrowserTest, ABrowserThatDoesNotAnswerInTimeIsGivenLongerAndNever
 // engine's, each view shows that its page cannot be shown, and the process
 // is told once, why. (In a process of its own, whose descriptors are all
 // taken by lowering its limit to the lowest one free.)
-struct LoadEnds : web::WebViewDelegate {
-    std::vector<std::string> heard;
-    void webViewDidStartLoad(web::WebView&) override { heard.push_back("start"); }
-    void webViewDidFinishLoad(web::WebView&) override { heard.push_back("finish"); }
-    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override {
-        heard.push_back("fail " + std::to_string(error.code) + (view.cannotBeShown() ? " cannot be shown" : ""));
-    }
-};
-
 void viewsWithNoDescriptorsToSpare(const std::string& folder) {
     // The sanitizers check a call's object type with a pipe the first time
     // they meet it: the calls of a view that fails are made once, with

@@ -326,7 +326,9 @@ struct LocalServer::Impl {
     }
 };
 
-const char* LocalServer::cacheRule() { return "private, max-age=31536000, immutable"; }
+const char* LocalServer::cacheRule(std::uint64_t fileBytes) {
+    return fileBytes > kMostKeptBytes ? "no-store" : "private, max-age=31536000, immutable";
+}
 
 LocalServer& LocalServer::shared() {
     static LocalServer server;
@@ -468,7 +470,7 @@ MHD_Result LocalServer::Impl::answer(MHD_Connection* connection, const char* url
     if (!response) return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, LocalContent::mimeType(*file).c_str());
     MHD_add_response_header(response, "Content-Security-Policy", LocalContent::contentSecurityPolicy());
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheRule());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheRule(size));
     MHD_add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
     if (range) {
         const std::string span = "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +

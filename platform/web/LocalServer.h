@@ -36,8 +36,15 @@ class LocalServer {
 public:
     // How long a file may be kept by the page that was served it: for the
     // life of its view (a publication's files do not change while it is
-    // open; the cache is the view's own, and every folder has its own host).
-    static const char* cacheRule();
+    // open; the cache is the view's own, and every folder has its own host),
+    // so that a book's fonts and pictures are sent once. A file larger than
+    // kMostKeptBytes is not kept at all: the browser's cache of a view holds
+    // no file that large anyway, and writing it there only to drop it again
+    // keeps the browser's network process busy, which every other view's
+    // requests wait for (a small page beside a page reading large files
+    // took half as long again).
+    static constexpr std::uint64_t kMostKeptBytes = 6 * 1024 * 1024;
+    static const char* cacheRule(std::uint64_t fileBytes);
 
     static LocalServer& shared();
     // Starts the server when it does not run yet. False when it cannot run

@@ -286,7 +286,8 @@ TEST_F(LocalServerTest, OnlyGetAndHeadOfItsOwnHostsFilesInsideTheFolderAreAnswer
         }
         EXPECT_EQ(answer.body, c.body);
         EXPECT_EQ(answer.header("content-security-policy"), web::LocalContent::contentSecurityPolicy());
-        EXPECT_EQ(answer.header("cache-control"), web::LocalServer::cacheRule());
+        // Kept by the view's page for as long as it lives.
+        EXPECT_EQ(answer.header("cache-control"), "private, max-age=31536000, immutable");
         EXPECT_EQ(answer.header("accept-ranges"), "bytes");
     }
     const Answer head = ask(request("HEAD", host, "/index.html"));
@@ -378,6 +379,36 @@ TEST_F(LocalServerTest, LargeFilesAreServedWholeAndByRange) {
     EXPECT_EQ(end.header("content-range"),
               "bytes " + std::to_string(huge - 10) + "-" + std::to_string(huge - 1) + "/" + std::to_string(huge));
     EXPECT_EQ(end.body, std::string(2, '\0') + "the end.");
+}
+
+// A file larger than the browser keeps in a view's cache is answered as one
+// not to be kept, whole or by range: the browser would write it there only
+// to drop it. Up to that size a file is kept.
+TEST_F(LocalServerTest, AFileTooLargeForTheBrowserToKeepIsNotKept) {
+    const std::uint64_t most = web::LocalServer::kMostKeptBytes;
+    struct Case {
+        std::uint64_t size;
+        const char* range;
+        const char* rule;
+    } cases[] = {
+        {most, nullptr, "private, max-age=31536000, immutable"},
+        {most + 1, nullptr, "no-store"},
+        {most + 1, "bytes=0-99", "no-store"},
+        {200u << 20, "bytes=-10", "no-store"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.range ? std::string(" ") + c.range : std::string()));
+        const std::string path = dir.sub("book/file.bin");
+        std::filesystem::remove(path);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+        ::close(fd);
+        const Answer answer =
+            ask(request("GET", host, "/file.bin", c.range ? std::string("Range: ") + c.range + "\r\n" : ""));
+        EXPECT_EQ(answer.status, c.range ? 206 : 200);
+        EXPECT_EQ(answer.header("cache-control"), c.rule);
+    }
 }
 
 // A connection is kept for the next request, whatever the answer to the

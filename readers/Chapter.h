@@ -79,7 +79,8 @@ public:
 
     // Seconds of the run loop's clock a layout of a chapter is waited for
     // before another way is taken: the count lays the chapter out apart as
-    // well, with its scripts off; the search passes the chapter over.
+    // well, with its scripts off; the search searches it again with its
+    // scripts off.
     static constexpr double kLoadTimeLimit = 10.0;
 
     // Times a count lays the chapter out again, apart, after its layouts

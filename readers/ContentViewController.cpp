@@ -242,7 +242,6 @@ void ContentViewController::restyle(int pageIndex) {
 void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0) return;
     std::vector<std::string> scripts{layoutScript()};
-    const std::size_t layout = 0;
     if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
     // scrolled to in that direction. The direction is read where the
@@ -253,14 +252,14 @@ void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
                               auto self = weak.lock();
                               if (self && generation == self->generation_) self->rightToLeft_ = direction == "rtl";
                           });
-    runScripts(std::move(scripts), layout, generation);
+    runScripts(std::move(scripts), generation);
 }
 
-void ContentViewController::runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation) {
+void ContentViewController::runScripts(std::vector<std::string> scripts, unsigned generation) {
     // The style rules and the scripts go out together and run in order,
-    // after the direction query; the layout script tells the paging axis,
-    // and once the last script has answered, the page scrolls to its
-    // column. The style rules are the view's own, and the layout and the
+    // after the direction query; the layout script (the first) tells the
+    // paging axis, and once the last script has answered, the page scrolls
+    // to its column. The style rules are the view's own, and the layout and the
     // marking of a search's hits run where the document's scripts cannot
     // reach (as when the chapter is counted and searched), so that the page
     // is laid out as it was counted, with the reader's rules whatever the
@@ -268,7 +267,7 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, std::si
     // found.
     curWebView_->setStyleRules(styleRules(), [](std::optional<std::string>) {});
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == layout,
+        auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == 0,
                          isLast = i + 1 == scripts.size()](std::optional<std::string> answer) {
             auto self = weak.lock();
             if (!self || generation != self->generation_) return;

@@ -80,7 +80,9 @@ private:
     void settle(bool shown);
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
-    void runScripts(std::vector<std::string> scripts, std::size_t layout, unsigned generation);
+    // The page's style rules, then its scripts in order, the layout script
+    // first; the page then turns to its column.
+    void runScripts(std::vector<std::string> scripts, unsigned generation);
     // The reader's style rules of the page, with its marks' rules.
     std::string styleRules() const;
     // The layout script of the page's chapter.

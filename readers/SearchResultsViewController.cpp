@@ -102,20 +102,23 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
         searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
         // A chapter the reader shows with its scripts off is searched so too.
-        const bool scriptsOff = searchScriptsOff_ || chapter->scriptsOff();
-        searchWebView->setScriptsDisabled(scriptsOff);
+        searchWebView->setScriptsDisabled(searchScriptsOff_ || chapter->scriptsOff());
         searchLoaded_ = false;
         searchWebView->load(base::Url::fileUrl(chapter->spinePath()).toString());
-        base::RunLoop::main().cancel(this, kSearchLimitTag);
-        // With its scripts off nothing of the chapter's own can hold it: it
-        // is waited for, however slowly it loads.
-        if (!scriptsOff)
-            base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
-                                               [this, generation = generation_] { chapterTimedOut(generation); },
-                                               kSearchLimitTag);
+        awaitChapter();
         return;
     }
     endSearch();
+}
+
+void SearchResultsViewController::awaitChapter() {
+    base::RunLoop::main().cancel(this, kSearchLimitTag);
+    // With its scripts off nothing of the chapter's own can hold it: it is
+    // waited for, however slowly it loads.
+    if (searchWebView->scriptsDisabled()) return;
+    base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
+                                       [this, generation = generation_] { chapterTimedOut(generation); },
+                                       kSearchLimitTag);
 }
 
 void SearchResultsViewController::chapterTimedOut(unsigned generation) {
@@ -148,10 +151,7 @@ void SearchResultsViewController::webViewDidStartLoad(web::WebView& view) {
     if (&view != searchWebView.get() || !searchLoaded_) return;
     searchLoaded_ = false;
     ++generation_;
-    base::RunLoop::main().cancel(this, kSearchLimitTag);
-    if (!searchScriptsOff_) base::RunLoop::main().performAfter(Chapter::kLoadTimeLimit, weakSelf<SearchResultsViewController>(),
-                                       [this, generation = generation_] { chapterTimedOut(generation); },
-                                       kSearchLimitTag);
+    awaitChapter();
 }
 
 void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {

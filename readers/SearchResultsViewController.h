@@ -79,6 +79,9 @@ protected:
 private:
     void takeHits(const std::optional<std::string>& answer, unsigned generation);
     void chapterDone(unsigned generation);
+    // The chapter being searched is loading: while its scripts run, it is
+    // given kLoadTimeLimit before it is searched again with them off.
+    void awaitChapter();
     void chapterTimedOut(unsigned generation);
     void endSearch();
     void dropWebView();

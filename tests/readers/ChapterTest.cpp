@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -268,6 +269,58 @@ TEST_F(ChapterTest, ALayoutEndedByTheEngineStoppingIsLaidOutAgain) {
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate->finished, (std::vector<int>{0}));
     EXPECT_TRUE(web::FakeWebView::views().empty());
+}
+
+// Of a slow chapter's two layouts, one that fails while the other is still
+// under way ends nothing: the other is waited for and gives the count, once,
+// and no third layout is started. So when the load in the view given fails,
+// or its engine stops, while the layout apart is loading, and when the
+// layout apart fails while the late one in the view given is still to come.
+TEST_F(ChapterTest, ALayoutThatFailsWaitsForTheOtherOneUnderWay) {
+    const gfx::Rect window(0, 0, 728, 862);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    struct Case {
+        const char* what;
+        bool givenStalls;   // else it is laid out late, 25 s after it starts
+        bool apartFails;    // else the layout in the view given fails
+        int code;
+    };
+    const Case cases[] = {{"the view given fails", true, false, web::WebView::kErrorNotFound},
+                          {"the view given's engine stops", true, false, web::WebView::kErrorEngine},
+                          {"the layout apart fails", false, true, web::WebView::kErrorNotFound}};
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file of its own for each case: its loads are slow in their own way.
+        const std::string slow = dir.sub("slow" + std::to_string(++file) + ".xhtml");
+        std::ofstream(slow) << "<html><body><p>Slow.</p></body></html>";
+        const std::string url = base::Url::fileUrl(slow).toString();
+        web::FakeWebView::delayUrl(url, 25);
+        if (c.givenStalls) web::FakeWebView::stallUrlWithScripts(url);
+        auto apartLayouts = std::make_shared<int>(0);
+        base::setEventLogSink([apartLayouts](const std::string& line) {
+            if (line.find("laid out again with its scripts off") != std::string::npos) ++*apartLayouts;
+        });
+        auto shared = web::WebView::create(window);
+        auto ch = chapter(slow);
+        delegate->finished.clear();
+        ch->loadChapterWithWindowSize(window, 100, shared);
+        base::RunLoop::main().advance(Chapter::kLoadTimeLimit + 1);
+        base::Strong<web::FakeWebView> apart;
+        for (const auto& view : web::FakeWebView::views())
+            if (view->scriptsDisabled() && view->delegate()) apart = view;
+        ASSERT_TRUE(apart) << "laid out apart once the wait has ended";
+        ASSERT_TRUE(apart->isLoading());
+        ASSERT_TRUE(shared->isLoading());
+        ch->webViewDidFailLoad(c.apartFails ? static_cast<web::WebView&>(*apart) : *shared, {c.code, "failed"});
+        base::RunLoop::main().advance(1);
+        EXPECT_TRUE(delegate->finished.empty()) << "the other layout is still under way";
+        base::RunLoop::main().advance(60);
+        EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
+        EXPECT_EQ(ch->pageCount(), 3);
+        EXPECT_EQ(*apartLayouts, 1) << "laid out apart once";
+        base::setEventLogSink({});
+    }
 }
 
 // Laid out apart, a chapter runs in a view of its own whose documents run

@@ -904,6 +904,39 @@ TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePageShownUntilTheNewOneIsDrawn) {
     }
 }
 
+// A swipe made while the page holding the place kept after a text size
+// change is still being drawn (the book counted again, the page's chapter
+// still loading) turns from the page shown, and the page it turned to stays
+// shown: the page being drawn, once drawn, does not take its place.
+TEST_F(EPubScreenTest, ASwipeWhileThePageAtTheNewSizeIsDrawnLeavesTheSwipedToPageShown) {
+    auto screen = open(book(2), {2, 4});
+    screen->loadSpine(1, 2, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(label(*screen), "5/6");
+    // The third of chapter 2's four pages is its fourth of six at the new
+    // size: page 7 of 9, known once the last chapter is counted.
+    pagesPerChapter = {3, 6};
+    screen->increaseTextSizeClicked();
+    paginate(*screen, false);
+    ASSERT_EQ(label(*screen), "7/9");
+    ASSERT_NE(shown(*screen).tag, 6) << "the page holding the place is still being drawn";
+
+    auto* pvc = screen->getPageViewController().get();
+    ASSERT_TRUE(pvc->beginInteractive(ui::PageViewControllerNavigationDirection::Forward));
+    pvc->finishInteractive(true);
+    const auto swipedTo = pvc->viewControllers().front();
+    const int number = shown(*screen).tag + 1;
+    EXPECT_NE(number, 7);
+    base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(pvc->viewControllers().front().get(), swipedTo.get()) << "the swiped-to page stays shown";
+    EXPECT_TRUE(shown(*screen).isShowingItsPage());
+    EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+    EXPECT_EQ(screen->getCurPageIndex(), number);
+    EXPECT_EQ(label(*screen), std::to_string(number) + "/9");
+}
+
 // A book that gives no chapters, or only chapters of no pages, opens to an
 // empty screen that can be closed; nothing divides by its zero pages.
 TEST_F(EPubScreenTest, EmptyBooksOpenAndClose) {

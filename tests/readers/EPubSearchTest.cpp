@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <utility>
+#include <vector>
+
 using epubtest::ScreenFixture;
 
 namespace {
@@ -33,6 +37,58 @@ protected:
         screen.searchBarSearchButtonClicked(screen.getSearchBar().get());
     }
 };
+
+// Every chapter the search loads, in order: the chapter and whether the
+// view it is loaded in runs the document's scripts, read at the end of each
+// turn of the loop (a view loads one chapter at a time, over several turns).
+class SearchLoads {
+public:
+    struct Load {
+        int chapter;
+        bool scripts;
+        bool operator==(const Load&) const = default;
+    };
+    explicit SearchLoads(const base::Strong<EPubViewController>& screen) {
+        hook_ = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present,
+                                                   [this, weak = base::Weak<EPubViewController>(screen)] {
+                                                       if (auto screen = weak.lock()) look(*screen);
+                                                   });
+    }
+    ~SearchLoads() { base::RunLoop::main().removePhaseHook(hook_); }
+    // The loads recorded so far, and none from then on.
+    std::vector<Load> take() { return std::exchange(loads_, {}); }
+
+private:
+    void look(EPubViewController& screen) {
+        auto view =
+            std::dynamic_pointer_cast<web::FakeWebView>(screen.getSearchResViewController()->getSearchWebView());
+        if (!view) return;
+        if (view != view_) {
+            view_ = view;
+            seen_ = 0;
+        }
+        const auto& spine = screen.getLoadedEpub()->spineArray();
+        for (; seen_ < view->loads().size(); ++seen_)
+            for (const auto& chapter : spine)
+                if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads()[seen_])
+                    loads_.push_back({chapter->chapterIndex(), !view->scriptsDisabled()});
+    }
+    base::RunLoop::HookToken hook_ = 0;
+    base::Strong<web::FakeWebView> view_;
+    std::size_t seen_ = 0;
+    std::vector<Load> loads_;
+};
+
+std::ostream& operator<<(std::ostream& out, const SearchLoads::Load& load) {
+    return out << "chapter " << load.chapter << (load.scripts ? " with its scripts" : " with its scripts off");
+}
+
+std::vector<int> resultChapters(EPubViewController& screen) {
+    std::vector<int> chapters;
+    for (const auto& result : screen.getSearchResViewController()->getResults())
+        chapters.push_back(result->chapterIndex());
+    return chapters;
+}
 
 } // namespace
 
@@ -244,6 +300,48 @@ TEST_F(EPubSearchTest, AChapterNotLoadedInTimeIsSearchedWithItsScriptsOffAndWait
     EXPECT_TRUE(screen->getSearchResViewController()->getSearchWebView()->scriptsDisabled());
     search(*screen, "lantern");
     EXPECT_TRUE(screen->isSearching());
+}
+
+// Only the chapter not loaded in time is searched with its scripts off: the
+// chapters after it, in the same search, load with their scripts on.
+TEST_F(EPubSearchTest, TheChaptersAfterOneSearchedWithItsScriptsOffRunTheirScripts) {
+    auto screen = open(writeBook({"<p>lantern</p>", "<p>lantern</p>", "<p>lantern</p>"}), {1, 1, 1});
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"lantern"]])");
+    web::FakeWebView::stallUrlWithScripts(
+        base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[0]->spinePath()).toString());
+    SearchLoads loads(screen);
+    search(*screen, "lantern");
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching());
+    EXPECT_EQ(loads.take(), (std::vector<SearchLoads::Load>{{0, true}, {0, false}, {1, true}, {2, true}}));
+    EXPECT_EQ(resultChapters(*screen), (std::vector<int>{0, 1, 2}));
+}
+
+// A search that ended on a chapter searched with its scripts off (it failed
+// to load that way too) leaves nothing behind: the next search loads its
+// chapters with their scripts on.
+TEST_F(EPubSearchTest, ASearchAfterOneEndedOnAChapterWithItsScriptsOffRunsTheScripts) {
+    auto screen = open(writeBook({"<p>lantern</p>", "<p>lantern and candle</p>", "<p>candle</p>"}), {1, 1, 1});
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"lantern"]])");
+    web::FakeWebView::setAnswer(epub::searchScript("candle"), R"([[0,20,"candle"]])");
+    const std::string first = base::Url::fileUrl(screen->getLoadedEpub()->spineArray()[0]->spinePath()).toString();
+    web::FakeWebView::stallUrlWithScripts(first);
+    web::FakeWebView::failUrl(first);
+    SearchLoads loads(screen);
+    search(*screen, "lantern");
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching()) << "ended by the failed load";
+    EXPECT_EQ(loads.take(), (std::vector<SearchLoads::Load>{{0, true}, {0, false}}));
+
+    search(*screen, "candle");
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching());
+    EXPECT_EQ(loads.take(), (std::vector<SearchLoads::Load>{{1, true}, {2, true}}));
+    EXPECT_EQ(resultChapters(*screen), (std::vector<int>{1, 2}));
 }
 
 // A chapter the layout script finds written vertically is paged down its

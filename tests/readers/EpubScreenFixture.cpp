@@ -57,7 +57,7 @@ void ScreenFixture::waitForOpening(EPubViewController& screen) {
     ASSERT_FALSE(screen.isOpening());
 }
 
-void ScreenFixture::paginate(EPubViewController& screen) {
+void ScreenFixture::paginate(EPubViewController& screen, bool thenIdle) {
     waitForOpening(screen);
     auto book = screen.getLoadedEpub();
     // A laid-out chapter counts at least one page: one that counts none is
@@ -82,7 +82,7 @@ void ScreenFixture::paginate(EPubViewController& screen) {
         base::RunLoop::main().runOneTurn();
     }
     ASSERT_FALSE(screen.isPaginating());
-    base::RunLoop::main().runUntilIdle();
+    if (thenIdle) base::RunLoop::main().runUntilIdle();
 }
 
 base::Strong<web::FakeWebView> ScreenFixture::webViewOf(ContentViewController& page) {

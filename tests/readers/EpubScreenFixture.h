@@ -26,8 +26,9 @@ public:
     static void waitForOpening(EPubViewController& screen);
     // Runs turns until the screen's pagination ends, answering each
     // chapter's scroll width from pagesPerChapter (a chapter of 0 pages is
-    // one whose file fails to load).
-    void paginate(EPubViewController& screen);
+    // one whose file fails to load), then, unless told to stop there, until
+    // nothing more is due.
+    void paginate(EPubViewController& screen, bool thenIdle = true);
     // The page views of the screen's paging view made so far (fakes).
     base::Strong<web::FakeWebView> webViewOf(ContentViewController& page);
 

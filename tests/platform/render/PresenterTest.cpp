@@ -521,6 +521,64 @@ TEST(Presenter, RedrawsAfterLayerChangesAndTicksWhileTheCompositorAnimates) {
     f.presenter->detach();
 }
 
+// An animation held by its fill after its end changes nothing once it has
+// ended, and its last frame of the run showed it short of its end: the
+// frame after that draws where it came to rest, once, and the window shows
+// it from then on.
+TEST(Presenter, AnAnimationComingToRestIsDrawnOnceWhereItStops) {
+    auto& loop = base::RunLoop::main();
+    auto root = layer::Layer::create();
+    root->setWindowRoot(true);
+    root->setFrame({0, 0, 100, 80});
+    // The opacity each frame drew, painted as a grey.
+    std::vector<float> drawn;
+    Presenter::Options o;
+    o.uprightSize = {100, 80};
+    std::unique_ptr<Presenter> presenter = Presenter::open(
+        o,
+        [&](gfx::Context& context) {
+            const auto shows = root->presentation();
+            const float opacity = shows ? shows->opacity : root->opacity();
+            drawn.push_back(opacity);
+            context.setFillColor({opacity, opacity, opacity});
+            context.fillRect({0, 0, 100, 80});
+        },
+        nullptr);
+    ASSERT_TRUE(presenter);
+    presenter->attach(loop);
+    loop.advance(0.5);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0xffffffu);
+
+    constexpr float kRest = 0.2f;
+    auto held = layer::BasicAnimation::make("opacity");
+    held->fromValue = 1.0;
+    held->toValue = double(kRest);
+    // Not a whole number of frames: no frame of the run falls on its end.
+    held->duration = 0.21;
+    held->fillMode = layer::FillMode::Forwards;
+    held->removedOnCompletion = false;
+    root->addAnimation(*held, "held");
+    drawn.clear();
+    loop.advance(1.0);
+    const std::vector<float> frames = drawn;
+    loop.advance(1.0);
+    EXPECT_EQ(drawn, frames) << "nothing drawn once at rest";
+
+    int onTheWay = 0, atRest = 0;
+    for (float opacity : frames) {
+        if (std::abs(opacity - kRest) < 1e-4f) ++atRest;
+        else if (opacity > kRest && opacity < 1) ++onTheWay;
+    }
+    EXPECT_GE(onTheWay, 10) << "about one frame per 1/60 s of the run";
+    EXPECT_EQ(atRest, 1) << "the resting frame, once";
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FLOAT_EQ(frames.back(), kRest);
+    EXPECT_EQ(windowPixel(presenter->window(), 50, 40), 0x333333u) << "the grey of the opacity at rest";
+    EXPECT_TRUE(root->animationForKey("held"));
+    presenter->detach();
+}
+
 TEST(Presenter, DrawsAndSendsOnlyWhatChanged) {
     auto& loop = base::RunLoop::main();
     Presenter::Options o;

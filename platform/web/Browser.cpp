@@ -36,6 +36,7 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -372,10 +373,7 @@ std::optional<std::uint64_t> freeId(const std::vector<IdRange>& mapped, const st
     return std::nullopt;
 }
 
-struct Identity {
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
+using Identity = Browser::Ids;
 
 // A user id and a group id that no account names, that are no account's
 // ids for its user namespaces, and that no running process has.
@@ -387,6 +385,11 @@ std::optional<Identity> freeIdentity() {
                       [](std::uint64_t id) { return accountHasGroup(static_cast<gid_t>(id)); });
     if (!uid || !gid) return std::nullopt;
     return Identity{static_cast<uid_t>(*uid), static_cast<gid_t>(*gid)};
+}
+
+Browser::IdsDraw& idsDrawSetting() {
+    static Browser::IdsDraw draw;
+    return draw;
 }
 
 // True when another profile folder in the folder has the identity's user or
@@ -418,7 +421,7 @@ bool anotherProfileHas(const std::string& folder, const std::string& own, const 
 std::optional<Identity> takeOwnIdentity(const std::string& profile) {
     const std::string folder = std::filesystem::path(profile).parent_path().string();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto identity = freeIdentity();
+        auto identity = idsDrawSetting() ? idsDrawSetting()() : freeIdentity();
         if (!identity) break;
         if (::chown(profile.c_str(), identity->uid, identity->gid) != 0) {
             TRACE("the browser's profile folder could not be given its own ids: %s", std::strerror(errno));
@@ -635,6 +638,36 @@ std::string Browser::program() {
     return findOnPath("chromium-headless-shell");
 }
 
+void Browser::setIdsDraw(IdsDraw draw) {
+    base::onTestReset("web.Browser.idsDraw", [] { idsDrawSetting() = nullptr; });
+    idsDrawSetting() = std::move(draw);
+}
+
+std::string Browser::descriptorShortage() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return {};
+    // The browser raises its own limit up to the hard one: only a hard limit
+    // below its needs keeps it from running.
+    bool few = files.rlim_max != RLIM_INFINITY && files.rlim_max < kDescriptorsNeeded;
+    if (!few) {
+        // The descriptors open now. With none free, the folder listing them
+        // cannot be opened either.
+        std::uint64_t inUse = 0;
+        if (DIR* listing = ::opendir("/proc/self/fd")) {
+            while (const dirent* entry = ::readdir(listing))
+                if (entry->d_name[0] != '.') ++inUse;
+            ::closedir(listing);
+            inUse = inUse > 0 ? inUse - 1 : 0;   // (the listing's own)
+        } else if (errno == EMFILE) {
+            inUse = files.rlim_cur;
+        }
+        few = inUse + kDescriptorsSpare > files.rlim_cur;
+    }
+    if (!few) return {};
+    return "this program ran out of file descriptors (its limit is " + std::to_string(files.rlim_cur) +
+           "; raise it with `ulimit -n`)";
+}
+
 bool Browser::isRunning() const { return impl_->pid > 0; }
 pid_t Browser::processId() const { return impl_->pid; }
 
@@ -643,8 +676,12 @@ bool Browser::ensureRunning() {
     if (d.pid > 0) return true;
     if (!d.givenUp.empty()) return false;
     if (d.startsWithoutPage >= kStartsWithoutPage) {
-        d.givenUp = std::to_string(d.startsWithoutPage) + " starts in a row showed no page (last: " +
-                    (d.lastLoss.empty() ? std::string("it could not be started") : d.lastLoss) + ")";
+        // What a person can mend comes first: a browser with too few
+        // descriptors dies in ways that name no cause.
+        d.givenUp = descriptorShortage();
+        if (d.givenUp.empty())
+            d.givenUp = std::to_string(d.startsWithoutPage) + " starts in a row showed no page (last: " +
+                        (d.lastLoss.empty() ? std::string("it could not be started") : d.lastLoss) + ")";
         TRACE("web engine given up: %s", d.givenUp.c_str());
         return false;
     }

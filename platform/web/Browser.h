@@ -115,6 +115,34 @@ public:
     // the same id (its start time differs). The count removed.
     static std::size_t sweepProfiles(const std::string& folder);
 
+    // The user and group ids a browser run as root gets (see the header
+    // comment), and how they are drawn: by default at random, among ids that
+    // no account names and no running process has. Tests set a draw of their
+    // own (ids another host's profile already holds, for one); an empty
+    // function puts back the default. The ids drawn are taken only when no
+    // other profile folder and no process has them once the profile folder
+    // is theirs; otherwise another draw is made, up to 8 in all.
+    struct Ids {
+        uid_t uid = 0;
+        gid_t gid = 0;
+    };
+    using IdsDraw = std::function<std::optional<Ids>()>;
+    static void setIdsDraw(IdsDraw draw);
+
+    // The descriptors the browser needs to show pages: a browser whose
+    // process may not have this many open files dies as it starts or soon
+    // after.
+    static constexpr std::uint64_t kDescriptorsNeeded = 256;
+    // Fewer descriptors free than this in this process, and the browser's
+    // pipe, its profile or the server of local documents may fail for want
+    // of one.
+    static constexpr std::uint64_t kDescriptorsSpare = 16;
+    // Why the web engine cannot run for want of file descriptors, in words
+    // for a person (this process's limit, and how to raise it), when the
+    // hard limit on open files is below kDescriptorsNeeded or fewer than
+    // kDescriptorsSpare are free now; empty otherwise.
+    static std::string descriptorShortage();
+
     // A proxy address on this machine that refuses every connection: a port
     // this process keeps bound without listening on it, so that no other
     // program can take it. Pages given it as their proxy reach nothing
@@ -125,7 +153,9 @@ public:
     // A browser that has started kStartsWithoutPage times in a row (or
     // failed to) without a page loading in it is given up for the rest of
     // the process: it cannot show pages, so starting it again would only
-    // load, lose and load again the same pages.
+    // load, lose and load again the same pages. Why it was given up names
+    // the descriptors when they fall short (see descriptorShortage), which
+    // is what a person can mend.
     bool ensureRunning();
     static constexpr int kStartsWithoutPage = 3;
     // A page has loaded in the browser: it works, and the count of starts

@@ -80,6 +80,14 @@ std::string adoptedSheetScript(const std::string& css) {
            Json(css).dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
 }
 
+// Why the server of local documents could not start, in one line: for want
+// of descriptors when they fall short, which is what a person can mend (the
+// server's own reason then names no cause), or the server's reason.
+std::string serverFailure() {
+    const std::string few = Browser::descriptorShortage();
+    return "the server of local documents could not start: " + (few.empty() ? LocalServer::shared().failure() : few);
+}
+
 // Closes a page of the browser and the browser context it was made in, when
 // the browser that made them still runs.
 void closePage(const std::string& targetId, const std::string& contextId) {
@@ -372,9 +380,10 @@ void EngineWebView::attach() {
     if (kind.local) {
         std::string proxy = Browser::refusingProxy();
         if (proxy.empty() || !LocalServer::shared().start()) {
-            cannotAttach_ = proxy.empty() ? "no loopback port could be reserved for local documents"
-                                          : "the server of local documents could not start: " +
-                                                LocalServer::shared().failure();
+            const std::string few = Browser::descriptorShortage();
+            cannotAttach_ = !proxy.empty() ? serverFailure()
+                            : few.empty()  ? "no loopback port could be reserved for local documents"
+                                           : "no loopback port could be reserved for local documents: " + few;
             base::RunLoop::main().performAfter(0, weakSelf<EngineWebView>(), [this] { detachAll(true); });
             return;
         }
@@ -569,7 +578,7 @@ void EngineWebView::load(const std::string& url, bool again) {
             if (generation != generation_) return;
         }
         if (refused == kErrorEngine) {
-            cannotShow("the server of local documents could not start: " + LocalServer::shared().failure());
+            cannotShow(serverFailure());
             return;
         }
         if (refused != 0) {

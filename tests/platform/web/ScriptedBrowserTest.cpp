@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +25,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -305,11 +309,241 @@ TEST_F(ScriptedBrowserTest, ABrowserThatDoesNotAnswerInTimeIsGivenLongerAndNever
     EXPECT_TRUE(said.empty());
 }
 
+// How long the next browser may take to answer, after one is ended for not
+// answering in time: twice as long when no page had loaded in it (it may
+// only be slow), as long as before when one had (it shows pages: it is no
+// slow start, and the hangs of a browser that works never pile up).
+struct HangAfter {
+    const char* name;
+    bool pageLoaded;
+    double times;
+};
+
+void PrintTo(const HangAfter& hang, std::ostream* out) { *out << hang.name; }
+
+class HangTimeTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<HangAfter> {};
+
+TEST_P(HangTimeTest, TheNextBrowserIsGivenTwiceAsLongOnlyWhenTheHungOneShowedNoPage) {
+    web::Browser::setHangSeconds(1);
+    scriptedBrowser({{"Test.unanswered", {}, "-", {}}});
+    web::Browser& browser = web::Browser::shared();
+    // (On a machine too busy for the stand-in to answer in time, a browser
+    // that did not answer is followed by another.)
+    bool answering = false;
+    for (int tries = 0; tries < 5 && !answering; ++tries) answering = sendAndWait("Test.hello").has_value();
+    ASSERT_TRUE(answering);
+    if (GetParam().pageLoaded) browser.pageLoaded();
+    const double before = browser.hangSeconds();
+    const unsigned instance = browser.instance();
+
+    std::string error;
+    bool answered = false;
+    browser.send("Test.unanswered", {}, {}, [&](const std::optional<web::Json>&, const std::string& why) {
+        error = why;
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
+    EXPECT_EQ(error, "the browser stopped answering");
+    EXPECT_FALSE(browser.isRunning());
+    EXPECT_EQ(browser.instance(), instance);
+    EXPECT_EQ(browser.hangSeconds(), before * GetParam().times);
+    EXPECT_TRUE(browser.givenUp().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hangs, HangTimeTest,
+                         ::testing::Values(HangAfter{"BeforeAnyPage", false, 2}, HangAfter{"AfterAPage", true, 1}),
+                         [](const ::testing::TestParamInfo<HangAfter>& info) { return info.param.name; });
+
+// The stand-in's rules for a browser in which each page gets the sessions
+// S1, S2... in turn and the navigations go as `navigations` says, one rule
+// each, the last for every later one.
+std::vector<Rule> pagesNavigating(std::vector<Rule> navigations) {
+    std::vector<Rule> rules = {{"Target.createBrowserContext", {}, R"({"browserContextId":"C1"})", {}},
+                               {"Target.createTarget", {}, R"({"targetId":"T1"})", {}}};
+    for (int i = 1; i <= 8; ++i)
+        rules.push_back({"Target.attachToTarget", {}, R"({"sessionId":"S)" + std::to_string(i) + "\"}", {}, 1});
+    for (Rule& navigation : navigations) {
+        navigation.contains = "Page.navigate";
+        rules.push_back(std::move(navigation));
+    }
+    return rules;
+}
+
+// The page's load, or its renderer's crash, on the session.
+web::Json loadedIn(const std::string& session, const std::string& loader) {
+    return {{"method", "Page.lifecycleEvent"},
+            {"params", {{"name", "load"}, {"loaderId", loader}, {"frameId", "T1"}}},
+            {"sessionId", session}};
+}
+web::Json crashedIn(const std::string& session) {
+    return {{"method", "Inspector.targetCrashed"}, {"params", web::Json::object()}, {"sessionId", session}};
+}
+
+// A page whose renderer alone crashes while its document loads is made
+// again in the same browser, and the document loads in it, once. A page
+// that crashes again so, in the same browser, is loaded again once that
+// browser has gone: a browser that shows no page is ended, and after its
+// starts given up.
+struct CrashingRenderer {
+    const char* name;
+    std::vector<Rule> navigations;
+    std::vector<std::string> heard;
+    std::size_t starts;
+    std::size_t navigated;
+};
+
+void PrintTo(const CrashingRenderer& renderer, std::ostream* out) { *out << renderer.name; }
+
+class CrashingRendererTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<CrashingRenderer> {
+protected:
+    std::size_t navigated() const {
+        const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+        std::size_t count = 0;
+        for (auto at = heard.find("Page.navigate"); at != std::string::npos; at = heard.find("Page.navigate", at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_P(CrashingRendererTest, ThePageIsMadeAgainInTheSameBrowserOnce) {
+    const CrashingRenderer& renderer = GetParam();
+    scriptedBrowser(pagesNavigating(renderer.navigations), false);
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->load("http://example.invalid/");
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
+    EXPECT_EQ(ends->heard, renderer.heard);
+    EXPECT_EQ(starts(), renderer.starts);
+    EXPECT_EQ(navigated(), renderer.navigated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashingRendererTest,
+    ::testing::Values(
+        CrashingRenderer{"Once",
+                         {{{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {crashedIn("S1")}, 1},
+                          {{}, {}, R"({"frameId":"T1","loaderId":"L2"})", {loadedIn("S2", "L2")}}},
+                         {"start", "finish"},
+                         1,
+                         2},
+        CrashingRenderer{"Always",
+                         {{{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {crashedIn("S1")}, 1},
+                          {{}, {}, R"({"frameId":"T1","loaderId":"L2"})", {crashedIn("S2")}}},
+                         {"start", "fail 4 cannot be shown"},
+                         web::Browser::kStartsWithoutPage,
+                         2 * web::Browser::kStartsWithoutPage}),
+    [](const ::testing::TestParamInfo<CrashingRenderer>& info) { return info.param.name; });
+
+// A browser that shows pages and then ends, however often, is started
+// again and its pages load again in the next one: ends that are not hangs,
+// each after a page loaded, never give it up.
+TEST_F(ScriptedBrowserTest, ABrowserThatEndsAfterEachPageLoadedIsNeverGivenUp) {
+    scriptedBrowser(pagesNavigating({{{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {loadedIn("S1", "L1")}}}), false);
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->load("http://example.invalid/");
+    std::vector<std::string> loads{"start", "finish"};
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= loads.size(); }));
+    ASSERT_EQ(ends->heard, loads);
+    const int ended = web::Browser::kStartsWithoutPage + 1;
+    for (int i = 0; i < ended; ++i) {
+        ASSERT_TRUE(web::Browser::shared().isRunning());
+        ::kill(web::Browser::shared().processId(), SIGKILL);
+        loads.insert(loads.end(), {"start", "finish"});
+        ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= loads.size(); })) << i;
+        ASSERT_EQ(ends->heard, loads) << i;
+    }
+    EXPECT_EQ(starts(), static_cast<std::size_t>(ended + 1));
+    EXPECT_TRUE(web::Browser::shared().givenUp().empty());
+    EXPECT_FALSE(view->cannotBeShown());
+    EXPECT_TRUE(said.empty());
+}
+
+// Run as root, the browser runs under ids drawn at random, and two hosts
+// started at once may draw the same. Ids that another host's profile folder
+// holds (its browser may not run yet) are drawn again, be it the user or
+// the group: the browser runs under the next ids drawn.
+struct HeldIds {
+    const char* name;
+    bool user;
+    bool group;
+};
+
+void PrintTo(const HeldIds& held, std::ostream* out) { *out << held.name; }
+
+class DrawnIdsTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<HeldIds> {
+protected:
+    void TearDown() override {
+        ScriptedBrowserTest::TearDown();
+        if (temporary) ::setenv("TMPDIR", temporary->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> temporary;
+};
+
+// A process's real and effective user and group ids, from its status file.
+std::vector<std::uint64_t> idsOf(pid_t pid, const char* field) {
+    const std::string status = base::Files::readText("/proc/" + std::to_string(pid) + "/status").value_or("");
+    std::vector<std::uint64_t> ids;
+    const std::size_t at = status.find(std::string("\n") + field);
+    if (at == std::string::npos) return ids;
+    std::istringstream words(status.substr(at + std::strlen(field) + 1, status.find('\n', at + 1) - at));
+    for (std::uint64_t id = 0; ids.size() < 2 && words >> id;) ids.push_back(id);
+    return ids;
+}
+
+TEST_P(DrawnIdsTest, IdsAnotherProfileHoldsAreDrawnAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the browser takes ids of its own only when run as root";
+    const HeldIds& held = GetParam();
+    // Ids of this test's own (from its process id), far above any account's.
+    const auto taken = static_cast<uid_t>(0x70000000u + 2u * static_cast<unsigned>(::getpid()));
+    const auto next = static_cast<uid_t>(taken + 1);
+    // The profiles go in a folder of the test's own, beside another host's
+    // profile folder (named after this process, which runs, so that no sweep
+    // takes it) holding the ids drawn first.
+    if (const char* tmp = std::getenv("TMPDIR")) temporary = tmp;
+    const std::string profiles = dir.sub("profiles");
+    ASSERT_EQ(::mkdir(profiles.c_str(), 0755), 0);
+    const std::string other = profiles + "/" + web::Browser::profilePrefix() + "other1";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(other.c_str(), held.user ? taken : 0, held.group ? static_cast<gid_t>(taken) : 0), 0);
+    ::setenv("TMPDIR", profiles.c_str(), 1);
+    int draws = 0;
+    web::Browser::setIdsDraw([&]() -> std::optional<web::Browser::Ids> {
+        ++draws;
+        if (draws == 1) return web::Browser::Ids{taken, static_cast<gid_t>(taken)};
+        if (draws == 2) return web::Browser::Ids{next, static_cast<gid_t>(next)};
+        return std::nullopt;
+    });
+    scriptedBrowser({});
+    ASSERT_TRUE(sendAndWait("Test.hello").has_value());
+    const pid_t browser = web::Browser::shared().processId();
+    EXPECT_EQ(idsOf(browser, "Uid:"), (std::vector<std::uint64_t>{next, next}));
+    EXPECT_EQ(idsOf(browser, "Gid:"), (std::vector<std::uint64_t>{next, next}));
+    EXPECT_EQ(draws, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, DrawnIdsTest,
+                         ::testing::Values(HeldIds{"User", true, false}, HeldIds{"Group", false, true}),
+                         [](const ::testing::TestParamInfo<HeldIds>& info) { return info.param.name; });
+
+// The words that tell a person the process ran out of descriptors, with its
+// limit.
+std::string outOfDescriptors(rlim_t limit) {
+    return "this program ran out of file descriptors (its limit is " + std::to_string(limit) +
+           "; raise it with `ulimit -n`)";
+}
+
 // With no descriptor to spare, neither the server of local documents nor
 // the browser can run: a local page and a web page each fail as the
 // engine's, each view shows that its page cannot be shown, and the process
-// is told once, why. (In a process of its own, whose descriptors are all
-// taken by lowering its limit to the lowest one free.)
+// is told once, why: it ran out of descriptors, its limit, and how to raise
+// it. (In a process of its own, whose descriptors are all taken by lowering
+// its limit to the lowest one free.)
 void viewsWithNoDescriptorsToSpare(const std::string& folder) {
     // The sanitizers check a call's object type with a pipe the first time
     // they meet it: the calls of a view that fails are made once, with
@@ -344,7 +578,8 @@ void viewsWithNoDescriptorsToSpare(const std::string& folder) {
     views[1]->load("http://example.invalid/");
     const bool ended = spinUntil([&] { return ends[0]->heard.size() >= 2 && ends[1]->heard.size() >= 2; });
     const std::vector<std::string> failed{"start", "fail 4 cannot be shown"};
-    bool right = ended && said.size() == 1;
+    bool right = ended && said == std::vector<std::string>{"the server of local documents could not start: " +
+                                                           outOfDescriptors(limit.rlim_cur)};
     for (std::size_t i = 0; i < views.size(); ++i) {
         std::fprintf(stderr, "view %zu:", i);
         for (const std::string& event : ends[i]->heard) std::fprintf(stderr, " [%s]", event.c_str());
@@ -365,8 +600,61 @@ TEST(NoDescriptorsTest, EveryViewShowsItsPageCannotBeShownAndWhyIsSaidOnce) {
             web::Browser::setProgram("/bin/true");
             viewsWithNoDescriptorsToSpare(dir.path());
         },
-        ::testing::ExitedWithCode(0), "said: the server of local documents could not start: ");
+        ::testing::ExitedWithCode(0),
+        "said: the server of local documents could not start: this program ran out of file descriptors");
 }
+
+// A browser whose process may not open the files it needs dies as it
+// starts, saying nothing of why: when this process's hard limit on open
+// files is below what the browser needs, though it has descriptors free, the
+// browser is given up as any that shows no page, and the process is told
+// the cause, the descriptors. With the limit the browser needs it is told
+// how the starts went. (In a process of its own; the browser is a program
+// that ends at once.)
+struct BrowserLimit {
+    const char* name;
+    rlim_t limit;
+    std::string said;
+};
+
+void PrintTo(const BrowserLimit& limit, std::ostream* out) { *out << limit.name; }
+
+// (In the process of its own.)
+void browserWithLimit(const std::string& program, const BrowserLimit& limit) {
+    web::Browser::setProgram(program);
+    const rlimit files{limit.limit, limit.limit};
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(2);
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->load("http://example.invalid/");
+    const bool ended = spinUntil([&] { return ends->heard.size() >= 2; }, 60s);
+    for (const std::string& why : said) std::fprintf(stderr, "said: %s\n", why.c_str());
+    std::fflush(stderr);
+    ::_exit(ended && view->cannotBeShown() && said == std::vector<std::string>{limit.said} ? 0 : 1);
+}
+
+class BrowserLimitTest : public ::testing::TestWithParam<BrowserLimit> {};
+
+TEST_P(BrowserLimitTest, TheBrowserGivenUpIsSaidToHaveTooFewDescriptorsWhenItHas) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string program = dir.sub("browser");
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    ::chmod(program.c_str(), 0755);
+    EXPECT_EXIT(browserWithLimit(program, GetParam()), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BrowserLimitTest,
+    ::testing::Values(BrowserLimit{"TooFew", 64, "the web browser could not run: " + outOfDescriptors(64)},
+                      BrowserLimit{"AsManyAsItNeeds", web::Browser::kDescriptorsNeeded,
+                                   "the web browser could not run: 3 starts in a row showed no page (last: the "
+                                   "browser has gone)"}),
+    [](const ::testing::TestParamInfo<BrowserLimit>& info) { return info.param.name; });
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
 // its load (pictures of the red page come with it), a picture sent as the

@@ -542,9 +542,11 @@ std::string outOfDescriptors(rlim_t limit) {
 // the browser can run: a local page and a web page each fail as the
 // engine's, each view shows that its page cannot be shown, and the process
 // is told once, why: it ran out of descriptors, its limit, and how to raise
-// it. (In a process of its own, whose descriptors are all taken by lowering
-// its limit to the lowest one free.)
-void viewsWithNoDescriptorsToSpare(const std::string& folder) {
+// it; so too when its limit is as high as the browser needs but every
+// descriptor is taken. (In a process of its own, whose descriptors are all
+// taken by lowering its limit to the lowest one free, or, `few` when it is
+// not 0, by setting that limit and opening descriptors until none is left.)
+void viewsWithNoDescriptorsToSpare(const std::string& folder, rlim_t few = 0) {
     // The sanitizers check a call's object type with a pipe the first time
     // they meet it: the calls of a view that fails are made once, with
     // descriptors to spare (a browser that cannot run), before the state
@@ -570,9 +572,11 @@ void viewsWithNoDescriptorsToSpare(const std::string& folder) {
     }
     const int lowestFree = ::dup(0);
     ::close(lowestFree);
-    const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    const rlim_t most = few != 0 ? few : static_cast<rlim_t>(lowestFree);
+    const rlimit limit{most, most};
     if (lowestFree < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
-    if (::dup(0) >= 0) ::_exit(3);
+    while (::dup(0) >= 0) {
+    }
 
     views[0]->load(base::Url::fileUrl(folder + "/page.html").toString());
     views[1]->load("http://example.invalid/");
@@ -599,6 +603,13 @@ TEST(NoDescriptorsTest, EveryViewShowsItsPageCannotBeShownAndWhyIsSaidOnce) {
         {
             web::Browser::setProgram("/bin/true");
             viewsWithNoDescriptorsToSpare(dir.path());
+        },
+        ::testing::ExitedWithCode(0),
+        "said: the server of local documents could not start: this program ran out of file descriptors");
+    EXPECT_EXIT(
+        {
+            web::Browser::setProgram("/bin/true");
+            viewsWithNoDescriptorsToSpare(dir.path(), 2 * web::Browser::kDescriptorsNeeded);
         },
         ::testing::ExitedWithCode(0),
         "said: the server of local documents could not start: this program ran out of file descriptors");

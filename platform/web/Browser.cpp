@@ -1143,9 +1143,11 @@ void Browser::drain() {
     d.flush();
     if (ended) {
         const bool hung = d.hung.load();
-        if (hung && !d.loadedPage) {
-            // Slow is not broken: this start does not count towards giving
-            // the browser up, and the next one is given twice the time.
+        // Slow is not broken: a browser that has shown no page and did not
+        // answer in time does not count towards giving it up, and the next
+        // one is given twice the time. One that may not open the files it
+        // needs is broken, however long it is given.
+        if (hung && !d.loadedPage && descriptorShortage().empty()) {
             if (d.startsWithoutPage > 0) --d.startsWithoutPage;
             if (d.hangsWithoutPage.load() < kMostHangDoublings) ++d.hangsWithoutPage;
         }

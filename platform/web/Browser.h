@@ -166,7 +166,8 @@ public:
     // How long a command may stay unanswered now: the set time, doubled for
     // each browser in a row (since a page last loaded) that was ended for
     // not answering within it. Such a browser is not counted towards giving
-    // up: a slow machine is not a broken browser.
+    // up: a slow machine is not a broken browser (unless the descriptors fall
+    // short, see descriptorShortage: then it is counted as any other).
     double hangSeconds() const;
     // Why the browser was given up; empty while it is not.
     const std::string& givenUp() const;

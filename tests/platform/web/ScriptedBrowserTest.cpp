@@ -616,15 +616,16 @@ TEST(NoDescriptorsTest, EveryViewShowsItsPageCannotBeShownAndWhyIsSaidOnce) {
 }
 
 // A browser whose process may not open the files it needs dies as it
-// starts, saying nothing of why: when this process's hard limit on open
-// files is below what the browser needs, though it has descriptors free, the
-// browser is given up as any that shows no page, and the process is told
-// the cause, the descriptors. With the limit the browser needs it is told
-// how the starts went. (In a process of its own; the browser is a program
-// that ends at once.)
+// starts, or stops answering, saying nothing of why: when this process's
+// hard limit on open files is below what the browser needs, though it has
+// descriptors free, the browser is given up after its starts as any that
+// shows no page (one that does not answer is not taken for a slow one), and
+// the process is told the cause, the descriptors. With the limit the
+// browser needs it is told how the starts went. (In a process of its own.)
 struct BrowserLimit {
     const char* name;
     rlim_t limit;
+    const char* program;   // what the browser does: its shell script's text
     std::string said;
 };
 
@@ -633,6 +634,7 @@ void PrintTo(const BrowserLimit& limit, std::ostream* out) { *out << limit.name;
 // (In the process of its own.)
 void browserWithLimit(const std::string& program, const BrowserLimit& limit) {
     web::Browser::setProgram(program);
+    web::Browser::setHangSeconds(0.5);
     const rlimit files{limit.limit, limit.limit};
     if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(2);
     std::vector<std::string> said;
@@ -654,15 +656,17 @@ TEST_P(BrowserLimitTest, TheBrowserGivenUpIsSaidToHaveTooFewDescriptorsWhenItHas
     testsupport::TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string program = dir.sub("browser");
-    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    std::ofstream(program) << "#!/bin/sh\n" << GetParam().program << "\n";
     ::chmod(program.c_str(), 0755);
     EXPECT_EXIT(browserWithLimit(program, GetParam()), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, BrowserLimitTest,
-    ::testing::Values(BrowserLimit{"TooFew", 64, "the web browser could not run: " + outOfDescriptors(64)},
-                      BrowserLimit{"AsManyAsItNeeds", web::Browser::kDescriptorsNeeded,
+    ::testing::Values(BrowserLimit{"TooFew", 64, "exit 0", "the web browser could not run: " + outOfDescriptors(64)},
+                      BrowserLimit{"TooFewAndNotAnswering", 64, "exec sleep 600",
+                                   "the web browser could not run: " + outOfDescriptors(64)},
+                      BrowserLimit{"AsManyAsItNeeds", web::Browser::kDescriptorsNeeded, "exit 0",
                                    "the web browser could not run: 3 starts in a row showed no page (last: the "
                                    "browser has gone)"}),
     [](const ::testing::TestParamInfo<BrowserLimit>& info) { return info.param.name; });

@@ -239,7 +239,7 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
         });
         return;
     }
-    if (scriptsOff_) {
+    if (scriptsUndoLayout_) {
         // Its scripts undo its layout: it is laid out with them off only.
         apart_.view = web::WebView::create(window);
         load(apart_);
@@ -252,6 +252,9 @@ void Chapter::loadChapterWithWindowSize(const gfx::Rect& window, int fontPercent
         given_.view = web::WebView::create(window);
     }
     load(given_);
+    // With its scripts off nothing of the chapter's own can hold its layout:
+    // it is waited for, however slowly it is laid out.
+    if (scriptsOff()) return;
     base::RunLoop::main().performAfter(kLoadTimeLimit, weakSelf<Chapter>(),
                                        [this, generation] { notLaidOutInTime(generation); }, kLoadLimitTag);
 }
@@ -262,7 +265,9 @@ void Chapter::load(Layout& layout) {
     // The chapter's handlers for being left never run: the next chapter
     // loaded into a shared view does not wait behind one that spins.
     view.setSilencesLeaving(true);
-    view.setScriptsDisabled(&layout == &apart_);
+    // Nor does a navigation or reload of its own take its document away.
+    view.setKeepsDocument(true);
+    view.setScriptsDisabled(&layout == &apart_ || scriptsOff());
     if (!contentRoot_.empty()) view.setFileRoot(contentRoot_);
     view.setTextZoom(textZoomFor(fontPercentSize_));
     view.setDelegate(weakSelf<Chapter>());
@@ -289,8 +294,8 @@ void Chapter::layOutApart(const char* why) {
 }
 
 void Chapter::layOutWithScriptsOff() {
-    if (scriptsOff_) return;
-    scriptsOff_ = true;
+    if (scriptsOff()) return;
+    scriptsUndoLayout_ = true;
     if (!counting_ || spinePath_.empty()) {
         base::logEvent("epub", "chapter " + base::logFileName(spinePath_) + " is laid out with its scripts off");
         return;
@@ -388,6 +393,11 @@ void Chapter::runScripts(Layout& layout) {
         auto self = weak.lock();
         Layout* now = self ? self->current(generation, apart, run) : nullptr;
         if (!now) return;
+        // Counted apart, with its scripts off, while its scripts held the
+        // layout in the view given past the wait: they hold their renderer,
+        // and the chapter's pages, searches and later counts run without
+        // them.
+        if (apart && self->countedApart_) self->scriptsUndoLayout_ = true;
         if (now->fixedPage) {
             // One fixed page, scaled into the window.
             self->pageCount_ = 1;

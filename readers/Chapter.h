@@ -18,7 +18,12 @@
 // of frames), and the first of the two layouts to be counted gives the
 // count. A chapter whose scripts are known to undo its layout is laid out
 // with its scripts off only (layOutWithScriptsOff). The event log says when
-// a chapter is laid out with its scripts off.
+// a chapter is laid out again with its scripts off.
+//
+// A chapter's scripts run only when its book declares them (scripted): any
+// other chapter is laid out, shown and searched with its scripts off from
+// its first load, in the view given, with nothing of its own that could
+// hold it and so no second layout apart.
 #include "platform/base/Object.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/web/WebView.h"
@@ -70,6 +75,10 @@ public:
     // a chapter's own viewport does not).
     void setFixedLayout(bool fixed) { fixedLayout_ = fixed; }
     bool fixedLayout() const { return fixedLayout_; }
+    // The book declares that the chapter's scripts run (its package's
+    // manifest item says "scripted"). A chapter made without it runs none.
+    void setScripted(bool scripted) { scripted_ = scripted; }
+    bool scripted() const { return scripted_; }
 
     // The most pages one chapter counts, whatever its document answers.
     static constexpr int kMaxPages = 100000;
@@ -146,9 +155,13 @@ public:
     // scripts undo the reader's layout, or hold their renderer): the count
     // under way, if any, goes on in a view of its own with scripts off,
     // what the view it was given answers no longer counting; so do the
-    // chapter's later counts. Said in the event log.
+    // chapter's later counts. Said in the event log. Nothing for a chapter
+    // whose scripts are off already.
     void layOutWithScriptsOff();
-    bool scriptsOff() const { return scriptsOff_; }
+    // The chapter is laid out, shown and searched with its scripts off: its
+    // book does not declare them, or they undo its layout or hold their
+    // renderer.
+    bool scriptsOff() const { return !scripted_ || scriptsUndoLayout_; }
 
     void webViewDidStartLoad(web::WebView& view) override;
     void webViewDidFinishLoad(web::WebView& view) override;
@@ -206,6 +219,9 @@ private:
     bool countedApart_ = false;
     // Layouts of the count under way that the engine stopping ended.
     int engineFailures_ = 0;
-    bool scriptsOff_ = false;
+    bool scripted_ = false;
+    // The chapter's scripts were found to undo its layout or to hold their
+    // renderer.
+    bool scriptsUndoLayout_ = false;
     bool fixedLayout_ = false;
 };

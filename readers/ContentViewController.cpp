@@ -73,6 +73,9 @@ void ContentViewController::loadView() {
     curWebView_->setUserInteractionEnabled(false);
     // A chapter left for another holds no later load with its handlers.
     curWebView_->setSilencesLeaving(true);
+    // The chapter stays at its column: no navigation or reload of its own
+    // moves it.
+    curWebView_->setKeepsDocument(true);
     curWebView_->setDelegate(weakSelf<ContentViewController>());
     view()->addSubview(curWebView_);
 }

@@ -5,6 +5,7 @@
 #include "platform/base/PathForms.h"
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/TextReaders.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/base/UserDefaults.h"
@@ -438,6 +439,7 @@ std::vector<base::Strong<Chapter>> EPub::makeChapters(const std::string& folder,
             base::make<Chapter>(std::move(source.path), std::move(source.title), count, std::move(source.text));
         chapter->setContentRoot(folder);
         chapter->setFixedLayout(source.fixedLayout);
+        chapter->setScripted(source.scripted);
         spine.push_back(std::move(chapter));
         ++count;
     }
@@ -493,18 +495,31 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
     const auto slash = raw.rfind('/');
     const std::string packageFolder = slash == std::string::npos ? std::string() : raw.substr(0, slash + 1);
 
-    // The manifest: href by id, in document order; the last NCX item names
-    // the navigation document. Pictures are noted wherever they lie.
-    std::map<std::string, std::string> manifest;
+    // Scripts run only in the documents a package of the third version or
+    // later declares "scripted": the older versions have no scripting, and
+    // a chapter that does not say it needs its scripts is shown without
+    // them.
+    bool scriptingVersion = false;
+    if (auto version = opf.first("/opf:package/@version")) scriptingVersion = base::readInt(version->stringValue()) >= 3;
+
+    // The manifest: href (and whether its scripts run) by id, in document
+    // order; the last NCX item names the navigation document. Pictures are
+    // noted wherever they lie.
+    struct ManifestItem {
+        std::string href;
+        bool scripted = false;
+    };
+    std::map<std::string, ManifestItem> manifest;
     std::optional<std::string> ncxName;
     std::optional<std::string> navName;
     for (const xml::Node& item : opf.all("//opf:item")) {
         auto id = item.attribute("id");
         auto href = item.attribute("href");
-        if (id && href) manifest[*id] = *href;
+        auto properties = item.attribute("properties");
+        if (id && href)
+            manifest[*id] = {*href, scriptingVersion && properties && hasToken(*properties, "scripted")};
         auto mediaType = item.attribute("media-type");
         if (mediaType && *mediaType == kNcxMediaType && href) ncxName = *href;
-        auto properties = item.attribute("properties");
         if (href && properties && !navName && hasToken(*properties, "nav")) navName = *href;
         if (href && mediaType && (*mediaType == "image/jpeg" || *mediaType == "image/png")) {
             if (auto picture = insideUnpackFolder(folder, packageFolder + *href)) contents.pictures.push_back(*picture);
@@ -571,15 +586,17 @@ EPub::Contents EPub::parseOPF(const std::string& folder, const std::optional<std
         auto idref = itemref.attribute("idref");
         auto found = idref ? manifest.find(*idref) : manifest.end();
         if (found != manifest.end()) {
+            const std::string& href = found->second.href;
             // A file that would lie outside the unpack folder is no file.
-            if (auto file = insideUnpackFolder(folder, packageFolder + found->second)) chapter.path = *file;
-            auto key = resolveReference(packageFolder, found->second);
+            if (auto file = insideUnpackFolder(folder, packageFolder + href)) chapter.path = *file;
+            auto key = resolveReference(packageFolder, href);
             auto t = key ? titles.find(*key) : titles.end();
             if (t != titles.end()) chapter.title = t->second;
+            chapter.scripted = found->second.scripted;
         }
         chapter.text = Chapter::plainTextOf(chapter.path);
         if (!chapter.path.empty())
-            shown.emplace_back(packageFolder + found->second, chapter.fixedLayout);
+            shown.emplace_back(packageFolder + found->second.href, chapter.fixedLayout);
         contents.chapters.push_back(std::move(chapter));
     }
     contents.fixedPagePictures = fixedPagePicturesIn(folder, shown);

@@ -112,6 +112,9 @@ public:
         std::optional<std::string> text;
         // The package lays this chapter out as fixed pages.
         bool fixedLayout = false;
+        // The package declares that the chapter's scripts run (see
+        // Chapter::scripted).
+        bool scripted = false;
     };
     struct Contents {
         // No archive, an archive that did not unpack whole, no package, or

@@ -95,6 +95,7 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
             searchWebView = web::WebView::create(chapter->windowSize());
             searchWebView->setHidden(true);
             searchWebView->setSilencesLeaving(true);
+            searchWebView->setKeepsDocument(true);
         } else if (searchWebView->frame() != chapter->windowSize()) {
             searchWebView->setFrame(chapter->windowSize());
         }

@@ -546,7 +546,14 @@ struct Browser::Impl {
     std::condition_variable wakeup;
     bool drainPosted = false;
     bool stopping = false;
+    // Commands to the browser itself awaiting their answers (those watched
+    // for a hang), and commands to its pages' sessions.
     std::atomic<int> pending{0};
+    std::atomic<int> sessionPending{0};
+    // The main loop is asked to send the browser a command of its own (see
+    // watch), and one is on its way.
+    std::atomic<bool> probeWanted{false};
+    bool probing = false;
     std::atomic<std::int64_t> lastProgress{0};
     std::atomic<bool> hung{false};
     std::atomic<bool> exited{false};
@@ -936,6 +943,9 @@ bool Browser::Impl::start() {
     wantsRoom = false;
     broken = false;
     pending = 0;
+    sessionPending = 0;
+    probeWanted = false;
+    probing = false;
     lastProgress = steadyNanos();
     writtenSinceProgress = 0;
     ++epoch;
@@ -965,9 +975,16 @@ void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
         // sign of life (a browser that takes a byte now and then makes room
         // too): the main loop counts what it actually writes.
         if (ready > 0 && (fds[0].revents & POLLOUT) != 0 && wantsRoom.exchange(false)) wake = true;
-        if (pending.load() > 0 && steadyNanos() - lastProgress.load() > hangNanos && !hung.exchange(true)) {
+        // A command of a page's session may wait for that page alone (its
+        // document spins, or waits in a dialog), which says nothing of the
+        // browser: the browser itself is then asked something it answers at
+        // once, and only its not answering counts.
+        const bool quiet = steadyNanos() - lastProgress.load() > hangNanos;
+        if (pending.load() > 0 && quiet && !hung.exchange(true)) {
             ::kill(-child, SIGKILL);
             ::kill(child, SIGKILL);
+            wake = true;
+        } else if (pending.load() == 0 && sessionPending.load() > 0 && quiet && !probeWanted.exchange(true)) {
             wake = true;
         }
         // The browser's helpers may keep the pipe open after it died: its
@@ -1073,12 +1090,19 @@ void Browser::send(const std::string& method, Json params, const std::string& se
     Json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : params}};
     if (!sessionId.empty()) message["sessionId"] = sessionId;
     // A navigation waits for its server, which may be slow: it does not count
-    // towards a hang. Everything else the browser answers at once.
+    // towards a hang. Everything else the browser answers at once, but for
+    // what a page's document may hold up (see watch).
     bool counted = method != "Page.navigate";
     d.replies[id] = Impl::Waiting{std::move(reply), counted, sessionId, {}};
     if (method == "Target.attachToTarget" && params.is_object())
         d.replies[id].target = params.value("targetId", std::string());
-    if (counted && d.pending.fetch_add(1) == 0) d.lastProgress = steadyNanos();
+    // The wait for an answer starts with the first command sent to a quiet
+    // browser, and anew with each command to the browser itself after none.
+    if (counted) {
+        const bool quiet = d.pending.load() == 0 && d.sessionPending.load() == 0;
+        const int before = (sessionId.empty() ? d.pending : d.sessionPending).fetch_add(1);
+        if (quiet || (sessionId.empty() && before == 0)) d.lastProgress = steadyNanos();
+    }
     // Text from publications need not be valid UTF-8: bad bytes are replaced.
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (std::getenv("BOOKLOOM_WEB_DEBUG")) std::fprintf(stderr, ">> %.300s\n", text.c_str());
@@ -1140,6 +1164,16 @@ void Browser::drain() {
         d.dispatch(text, epoch);
     }
     if (d.epoch != epoch) return;
+    // The browser is asked for its version: it answers at once while it
+    // runs, whatever its pages do.
+    if (!ended && d.probeWanted.load() && !d.probing) {
+        d.probing = true;
+        send("Browser.getVersion", Json::object(), {}, [](const std::optional<Json>&, const std::string&) {
+            Impl& again = *Browser::shared().impl_;
+            again.probing = false;
+            again.probeWanted = false;
+        });
+    }
     d.flush();
     if (ended) {
         const bool hung = d.hung.load();
@@ -1163,7 +1197,7 @@ void Browser::Impl::dispatch(const std::string& text, unsigned atEpoch) {
         auto it = replies.find(id->get<int>());
         if (it == replies.end()) return;
         Reply reply = std::move(it->second.reply);
-        if (it->second.counted) pending.fetch_sub(1);
+        if (it->second.counted) (it->second.session.empty() ? pending : sessionPending).fetch_sub(1);
         if (!it->second.target.empty() && message.contains("result") && message["result"].is_object())
             if (std::string joined = message["result"].value("sessionId", std::string()); !joined.empty())
                 sessionTargets[joined] = it->second.target;
@@ -1233,7 +1267,7 @@ void Browser::Impl::endSession(const std::string& session, const std::string& re
             ++it;
             continue;
         }
-        if (it->second.counted) pending.fetch_sub(1);
+        if (it->second.counted) sessionPending.fetch_sub(1);
         ended.push_back(std::move(it->second.reply));
         it = replies.erase(it);
     }
@@ -1256,6 +1290,9 @@ void Browser::Impl::lose(const std::string& reason) {
     lossAwaited.clear();
     sessionTargets.clear();
     pending = 0;
+    sessionPending = 0;
+    probeWanted = false;
+    probing = false;
     // The owners of the sessions hear first that their pages have gone, so
     // that the errors answering their commands then are known as the loss's.
     for (auto& [session, weak] : lostListeners)

@@ -26,10 +26,14 @@
 // come to the browser from a server of their own (see LocalServer), so no
 // command of one view waits behind another view's files. A browser
 // that dies, closes the pipe, sends a message beyond the size bound or leaves
-// a command unanswered for kHangSeconds (a script that never ends, a browser
+// a command to the browser itself unanswered for kHangSeconds (a browser
 // that stopped) is killed and forgotten; the browser counts as answering
 // while it writes, or while it takes what is written at kProgressBytes or
-// more within that time. Every command in flight is then answered with an
+// more within that time. A command to a page's session may wait on that
+// page's document alone (a script that never ends, a dialog): when such
+// commands wait kHangSeconds with nothing heard, the browser itself is asked
+// a question it answers at once, and only that going unanswered ends it, so
+// that one page's document never ends the pages of the others. Every command in flight is then answered with an
 // error, every target hears it has gone, and the next use starts a new
 // browser. A session that goes while the browser runs (detached, or its page
 // closed or crashed) has its commands still awaiting an answer answered with

@@ -1,5 +1,6 @@
 #include "platform/web/EngineWebView.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
@@ -114,6 +115,7 @@ public:
     void setStyleRules(const std::string& css, EvaluateCallback callback) override;
     void setTextZoom(double zoom) override;
     void setSilencesLeaving(bool silence) override;
+    void setKeepsDocument(bool keep) override;
 
     void setHidden(bool hidden) override;
     void boundsSizeDidChange(gfx::Size oldSize) override;
@@ -203,6 +205,11 @@ private:
     // Has the script that keeps a document from hearing that it is left run
     // at the start of every document of the page (see silencesLeaving).
     void silenceLeavingDocuments();
+    // Has the script that cancels the navigations a document starts itself
+    // run at the start of every document of the page (see keepsDocument).
+    void keepDocuments();
+    // Answers a dialog the document opened (see WebView).
+    void dismissDialog(const Json& params);
     bool screencasting() const { return !sessionId_.empty() && !isHidden(); }
     // Pictures shown from now on are taken as they come (and none is
     // waited for any more).
@@ -247,6 +254,14 @@ private:
     // whether it is being added.
     std::string leavingScript_;
     bool addingLeavingScript_ = false;
+    // The page's script that keeps documents from navigating themselves:
+    // its identifier, and whether it is being added.
+    std::string keepingScript_;
+    bool addingKeepingScript_ = false;
+    // The view has asked its page to navigate, and the main frame's request
+    // of that navigation has not come yet: any other request of a document
+    // for the main frame is the document's own (see keepsDocument).
+    bool navigationAsked_ = false;
     // The page's documents' scripts are being turned off (see
     // scriptsDisabled).
     bool disablingScripts_ = false;
@@ -254,7 +269,7 @@ private:
     // are off when asked: one sent before the engine has taken them may
     // start its document without them.
     std::vector<std::function<void()>> afterLeavingScript_;
-    bool settingUpPage() const { return addingLeavingScript_ || disablingScripts_; }
+    bool settingUpPage() const { return addingLeavingScript_ || addingKeepingScript_ || disablingScripts_; }
     void pageSetUp() {
         if (settingUpPage()) return;
         auto waiting = std::move(afterLeavingScript_);
@@ -477,9 +492,12 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
                 });
     leavingScript_.clear();
     addingLeavingScript_ = false;
+    keepingScript_.clear();
+    addingKeepingScript_ = false;
     afterLeavingScript_.clear();
     styleDomains_ = false;
     if (silencesLeaving()) silenceLeavingDocuments();
+    if (keepsDocument()) keepDocuments();
     if (!isHidden()) startScreencast();
     auto work = std::move(queued_);
     queued_.clear();
@@ -606,6 +624,7 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
             });
             return;
         }
+        self->navigationAsked_ = true;
         self->command("Page.navigate", {{"url", address}},
                       [weak, generation, session = self->sessionId_](const std::optional<Json>& result,
                                                                      const std::string& error) {
@@ -641,8 +660,12 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
         tellFail(errorCode, description);
         return;
     }
+    navigationAsked_ = false;
     // The browser shows pages: its starts are counted anew.
     if (mode_ != Mode::Nothing) Browser::shared().pageLoaded();
+    // A document kept where it is has no documents before or after it to
+    // move to.
+    if (keepsDocument()) command("Page.resetNavigationHistory", Json::object());
     lostAloneIn_ = 0;
     clearCannotShow();
     if (textZoom() == 1) {
@@ -668,6 +691,7 @@ void EngineWebView::stopLoading() {
     if (!loading_) return;
     bool wasStarted = started_;
     loading_ = false;
+    navigationAsked_ = false;
     awaitingBrowser_ = false;
     ++generation_;
     if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
@@ -1087,6 +1111,55 @@ void EngineWebView::silenceLeavingDocuments() {
             });
 }
 
+void EngineWebView::setKeepsDocument(bool keep) {
+    WebView::setKeepsDocument(keep);
+    if (sessionId_.empty()) return;   // (the page made next has it)
+    if (keep) {
+        keepDocuments();
+    } else if (!keepingScript_.empty() && !addingKeepingScript_) {
+        command("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", keepingScript_}});
+        keepingScript_.clear();
+    }
+}
+
+// A navigation the document starts by script (a new address, a reload, a
+// move through its history, a form sent by script) is cancelled in a world
+// of the view's own as it begins, before any listener of the document's
+// hears of it; one the engine starts without asking the document's scripts
+// (a refresh the document asks for in its markup, a document whose scripts
+// are off) is refused when its request comes (see requestPaused). The
+// view's own loads are the browser's, which no document cancels.
+void EngineWebView::keepDocuments() {
+    if (!keepingScript_.empty() || addingKeepingScript_) return;
+    addingKeepingScript_ = true;
+    static constexpr const char* kScript =
+        "(function () { if (!window.navigation) return;"
+        " navigation.addEventListener('navigate', function (event) {"
+        " if (event.cancelable) event.preventDefault(); event.stopImmediatePropagation(); }, true); })();";
+    auto weak = weakSelf<EngineWebView>();
+    const std::string session = sessionId_;
+    command("Page.addScriptToEvaluateOnNewDocument", {{"source", kScript}, {"worldName", "bookloom-keeping"}},
+            [weak, session](const std::optional<Json>& result, const std::string& error) {
+                auto self = weak.lock();
+                if (!self || self->sessionId_ != session) return;
+                self->addingKeepingScript_ = false;
+                self->keepingScript_ = result ? result->value("identifier", std::string()) : std::string();
+                if (self->keepingScript_.empty())
+                    TRACE("web view: documents' own navigations are not cancelled (%s)", error.c_str());
+                // Turned off meanwhile.
+                if (!self->keepsDocument()) self->setKeepsDocument(false);
+                self->pageSetUp();
+            });
+}
+
+void EngineWebView::dismissDialog(const Json& params) {
+    const std::string type = params.value("type", std::string("dialog"));
+    // Dismissed: an alert closes, a confirmation answers no, a prompt gives
+    // nothing; a question on leaving lets the document go.
+    command("Page.handleJavaScriptDialog", {{"accept", type == "beforeunload"}});
+    base::logEvent("web", "page " + base::logFileName(url()) + " opened a dialog (" + type + "): dismissed");
+}
+
 // The pictures of what the page shows: a view that is hidden itself (an
 // off-screen layout) has none sent, which spares the engine painting and
 // encoding them and this process decoding them.
@@ -1166,6 +1239,8 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
                 takePicture();
             }
         }
+    } else if (method == "Page.javascriptDialogOpening") {
+        dismissDialog(params);
     } else if (method == "Page.screencastFrame") {
         screencastFrame(params);
     } else if (method == "Inspector.targetCrashed") {
@@ -1180,6 +1255,18 @@ void EngineWebView::requestPaused(const Json& params) {
     auto refuse = [&](const char* reason) {
         command("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}});
     };
+    // A document for the main frame that the view did not ask for is the
+    // document's own navigation: refused as aborted, which leaves the
+    // document shown in place (a failure of another kind would show the
+    // engine's error page instead). A redirect of the view's own goes on.
+    const std::string mainFrame = frameId_.empty() ? targetId_ : frameId_;
+    if (keepsDocument() && params.value("resourceType", std::string()) == "Document" &&
+        params.value("frameId", std::string()) == mainFrame && !params.contains("redirectedRequestId") &&
+        !std::exchange(navigationAsked_, false)) {
+        TRACE("web view: a navigation of the document itself refused");
+        refuse("Aborted");
+        return;
+    }
     if (mode_ == Mode::Local && local_) {
         // A file of the document's own origin goes on to the server of local
         // documents, which reads it as the browser takes it. One missing or

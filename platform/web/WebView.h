@@ -26,6 +26,12 @@
 // process hears why once (see setCannotShowHandler). A load that succeeds
 // later, or a load of nothing, takes the panel away.
 //
+// A dialog a document opens (an alert, a confirmation, a prompt, a question
+// on leaving) is answered at once as dismissed, and the event log says so:
+// nobody is there to answer it, and a dialog left open holds the document's
+// scripts, and with them every script of the view, for good. (A question on
+// leaving is answered "leave", so that the view's next load goes on.)
+//
 // A file document reads only files below its folder (by default the folder of
 // the document itself; setFileRoot widens it to a publication or unpack
 // folder) and nothing from the network.
@@ -150,6 +156,14 @@ public:
     bool silencesLeaving() const { return silencesLeaving_; }
     virtual void setSilencesLeaving(bool silence) { silencesLeaving_ = silence; }
 
+    // While set, the document the view loaded stays until the view loads
+    // another: a navigation or reload that the document starts itself (a
+    // script, a form, a refresh, a move through its history) is refused, so
+    // that a view that lays out and shows an untrusted document keeps that
+    // document, where it laid it out.
+    bool keepsDocument() const { return keepsDocument_; }
+    virtual void setKeepsDocument(bool keep) { keepsDocument_ = keep; }
+
     // While set, a document this view loads from then on runs none of its
     // own scripts (its script elements, handlers and timers), while the
     // view's evaluate and evaluateIsolated still run; and it is shown in a
@@ -192,6 +206,7 @@ private:
     std::string fileRoot_;
     double textZoom_ = 1;
     bool silencesLeaving_ = false;
+    bool keepsDocument_ = false;
     bool scriptsDisabled_ = false;
 };
 

@@ -28,8 +28,10 @@ protected:
         path = dir.sub("one.xhtml");
         std::ofstream(path) << "<html><head><style>p{}</style></head><body><p>Words &amp; more words.</p></body></html>";
     }
-    base::Strong<Chapter> chapter(const std::string& file) {
+    // A chapter whose book declares its scripts, unless told otherwise.
+    base::Strong<Chapter> chapter(const std::string& file, bool scripted = true) {
         auto c = base::make<Chapter>(file, std::optional<std::string>("One"), 0);
+        c->setScripted(scripted);
         c->setDelegate(delegate);
         return c;
     }

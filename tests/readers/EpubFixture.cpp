@@ -9,9 +9,9 @@ std::string containerXml(const std::string& fullPath) {
            "\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>";
 }
 
-std::string packageXml(const std::string& manifest, const std::string& spine) {
+std::string packageXml(const std::string& manifest, const std::string& spine, const std::string& version) {
     return "<?xml version=\"1.0\"?>\n"
-           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">"
+           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"" + version + "\" unique-identifier=\"id\">"
            "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Test</dc:title></metadata>"
            "<manifest>" + manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>";
 }

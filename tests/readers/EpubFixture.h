@@ -9,8 +9,9 @@
 namespace epubtest {
 
 std::string containerXml(const std::string& fullPath = "OEBPS/content.opf");
-// A package document with the given <manifest> and <spine> inner texts.
-std::string packageXml(const std::string& manifest, const std::string& spine);
+// A package document with the given <manifest> and <spine> inner texts, of
+// the given version.
+std::string packageXml(const std::string& manifest, const std::string& spine, const std::string& version = "2.0");
 // An NCX document with one navPoint per (src, title).
 std::string ncxXml(const std::vector<std::pair<std::string, std::string>>& points);
 std::string chapterXhtml(const std::string& title, const std::string& body);

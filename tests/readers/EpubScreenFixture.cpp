@@ -25,14 +25,15 @@ std::string ScreenFixture::writeBook(const std::vector<std::string>& chapterBodi
     for (std::size_t i = 0; i < chapterBodies.size(); ++i) {
         const std::string id = "c" + std::to_string(i);
         const std::string href = "Text/" + id + ".xhtml";
-        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
+        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"" +
+                    (scriptedChapters ? " properties=\"scripted\"" : "") + "/>";
         spine += "<itemref idref=\"" + id + "\"/>";
         nav.emplace_back(href, "Chapter " + std::to_string(i + 1));
         items.push_back({"OEBPS/" + href, chapterXhtml(id, chapterBodies[i])});
     }
     manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     items.push_back({"META-INF/container.xml", containerXml()});
-    items.push_back({"OEBPS/content.opf", packageXml(manifest, spine)});
+    items.push_back({"OEBPS/content.opf", packageXml(manifest, spine, scriptedChapters ? "3.0" : "2.0")});
     items.push_back({"OEBPS/toc.ncx", ncxXml(nav)});
     const std::string path = dir.sub(name);
     EXPECT_TRUE(writeEpub(path, items));

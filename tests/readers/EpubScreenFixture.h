@@ -33,6 +33,9 @@ public:
     base::Strong<web::FakeWebView> webViewOf(ContentViewController& page);
 
     std::vector<int> pagesPerChapter;
+    // The books written declare every chapter's scripts (an EPUB 3 package
+    // whose chapters are "scripted"), so that their scripts run.
+    bool scriptedChapters = true;
     testsupport::TempDir dir;
 };
 

@@ -260,8 +260,17 @@ private:
     bool addingKeepingScript_ = false;
     // The view has asked its page to navigate, and the main frame's request
     // of that navigation has not come yet: any other request of a document
-    // for the main frame is the document's own (see keepsDocument).
+    // for the main frame is the document's own (see keepsDocument). A
+    // request refused during the view's own navigation may have been that
+    // navigation's (the document asked for the same file just before): the
+    // navigation is then asked again, a few times at most.
     bool navigationAsked_ = false;
+    bool refusedWhileAsked_ = false;
+    int navigationRetries_ = 0;
+    static constexpr int kNavigationRetries = 3;
+    // The request is for the main frame's document, and is not the one the
+    // view asked for (see keepsDocument).
+    bool isDocumentsOwnNavigation(const Json& params, const std::string& url);
     // The page's documents' scripts are being turned off (see
     // scriptsDisabled).
     bool disablingScripts_ = false;
@@ -550,6 +559,7 @@ void EngineWebView::load(const std::string& url, bool again) {
     unsigned generation = ++generation_;
     loading_ = true;
     started_ = false;
+    navigationRetries_ = 0;
     expectedLoader_.clear();
 
     std::string address = "about:blank";
@@ -625,9 +635,10 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
             return;
         }
         self->navigationAsked_ = true;
+        self->refusedWhileAsked_ = false;
         self->command("Page.navigate", {{"url", address}},
-                      [weak, generation, session = self->sessionId_](const std::optional<Json>& result,
-                                                                     const std::string& error) {
+                      [weak, address, generation, session = self->sessionId_](const std::optional<Json>& result,
+                                                                              const std::string& error) {
                           auto view = weak.lock();
                           if (!view || generation != view->generation_ || !view->loading_) return;
                           if (!result) {
@@ -637,6 +648,12 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                               return;
                           }
                           std::string errorText = result->value("errorText", std::string());
+                          if (errorCodeFor(errorText) == kErrorCancelled && view->refusedWhileAsked_ &&
+                              view->navigationRetries_ < kNavigationRetries) {
+                              ++view->navigationRetries_;
+                              view->navigate(address, generation);
+                              return;
+                          }
                           if (!errorText.empty()) {
                               view->endLoad(generation, errorCodeFor(errorText), errorText);
                               return;
@@ -1258,12 +1275,10 @@ void EngineWebView::requestPaused(const Json& params) {
     // A document for the main frame that the view did not ask for is the
     // document's own navigation: refused as aborted, which leaves the
     // document shown in place (a failure of another kind would show the
-    // engine's error page instead). A redirect of the view's own goes on.
-    const std::string mainFrame = frameId_.empty() ? targetId_ : frameId_;
-    if (keepsDocument() && params.value("resourceType", std::string()) == "Document" &&
-        params.value("frameId", std::string()) == mainFrame && !params.contains("redirectedRequestId") &&
-        !std::exchange(navigationAsked_, false)) {
+    // engine's error page instead).
+    if (keepsDocument() && isDocumentsOwnNavigation(params, url)) {
         TRACE("web view: a navigation of the document itself refused");
+        if (navigationAsked_) refusedWhileAsked_ = true;
         refuse("Aborted");
         return;
     }
@@ -1290,6 +1305,27 @@ void EngineWebView::requestPaused(const Json& params) {
         return;
     }
     refuse("BlockedByClient");
+}
+
+bool EngineWebView::isDocumentsOwnNavigation(const Json& params, const std::string& url) {
+    const std::string mainFrame = frameId_.empty() ? targetId_ : frameId_;
+    if (params.value("resourceType", std::string()) != "Document" ||
+        params.value("frameId", std::string()) != mainFrame)
+        return false;
+    // (A redirect of the view's own navigation goes on.)
+    if (params.contains("redirectedRequestId")) return false;
+    // The view's own navigation asks for the file it loads (or, on the
+    // network, its address less any fragment); its one request is taken.
+    bool asked = false;
+    if (mode_ == Mode::Local && local_) {
+        const auto file = LocalContent::fileFor(*local_, url);
+        asked = file && file == LocalContent::fileFor(*local_, address_);
+    } else {
+        asked = url == address_.substr(0, address_.find('#'));
+    }
+    if (!asked || !navigationAsked_) return true;
+    navigationAsked_ = false;
+    return false;
 }
 
 void EngineWebView::browserLost() {

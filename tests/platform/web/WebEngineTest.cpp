@@ -1,6 +1,7 @@
 // The browser engine behind the web view, run for real: local pages served
 // from their own folder only, no network for them, scripts and pictures back
 // on the main loop, and a browser that dies started again.
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
@@ -794,8 +795,10 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
     // (Shortened once the page has loaded: a busy machine may start the
     // browser and load the page more slowly than that.)
     web::Browser::setHangSeconds(1);
-    // A script that never ends holds the browser's answers back.
-    EXPECT_EQ(evaluate("for (;;) {}"), std::nullopt);
+    // A browser stopped answers nothing: neither the page's script nor the
+    // question the browser is then asked itself.
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    EXPECT_EQ(evaluate("1"), std::nullopt);
     EXPECT_NE(web::Browser::shared().processId(), first);
     web::Browser::setHangSeconds(web::Browser::kHangSeconds);
     // The view loads its page again, in a new browser.
@@ -803,6 +806,110 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
     EXPECT_NE(web::Browser::shared().processId(), first);
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");
+}
+
+// A page whose document never answers (its script spins for good) holds
+// its own view's scripts only: the browser, asked about itself meanwhile,
+// answers, so it is not taken for hung and the other views' pages go on,
+// never loaded again, however long the page spins.
+TEST_F(WebEngineTest, APageThatNeverAnswersEndsNoOtherView) {
+    write(book + "/index.html", "<html><body><p>Page</p></body></html>");
+    write(book + "/spin.html", "<html><body onload='setTimeout(function () { for (;;) {} }, 0)'><p>spins</p></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    auto spinning = web::WebView::create({0, 0, 320, 240});
+    auto spinningRecorder = std::make_shared<Recorder>();
+    spinning->setDelegate(spinningRecorder);
+    spinning->load(fileUrl(book + "/spin.html"));
+    ASSERT_TRUE(spinUntil([&] { return spinningRecorder->events.size() == 2; }));
+    const pid_t browser = web::Browser::shared().processId();
+    ASSERT_GT(browser, 0);
+    // (Shortened once the pages have loaded.) The spinning page is asked
+    // something, which it never answers, and is left to spin well past the
+    // time the browser has to answer.
+    web::Browser::setHangSeconds(2);
+    int answers = 0;
+    spinning->evaluate("document.title", [&answers](std::optional<std::string>) { ++answers; });
+    spinFor(8s);
+    web::Browser::setHangSeconds(web::Browser::kHangSeconds);
+    EXPECT_EQ(answers, 0) << "the spinning page still answers nothing";
+    EXPECT_EQ(web::Browser::shared().processId(), browser);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"})) << "the other view never loads again";
+    EXPECT_EQ(evaluate("document.body.innerText"), "Page");
+    spinning.reset();
+    base::RunLoop::main().runUntilIdle();
+}
+
+// Every dialog a document opens is dismissed at once (an alert closes, a
+// confirmation answers no, a prompt nothing; print shows nothing), in the
+// order opened, each said in the event log; the document's script goes on,
+// and the view's own scripts answer.
+TEST_F(WebEngineTest, ADocumentsDialogsAreDismissedAtOnceAndSaid) {
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    write(book + "/dialogs.html",
+          "<html><body><p>Dialogs</p><script>window.onload = function () { var said = [];"
+          " said.push(String(alert('one'))); said.push(String(confirm('two'))); said.push(String(prompt('three', 'x')));"
+          " print(); said.push(String(confirm('four'))); document.body.setAttribute('data-said', said.join(',')); };"
+          "</script></body></html>");
+    loadAndWait(fileUrl(book + "/dialogs.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluateUntilAnswered("document.body.getAttribute('data-said')"), "undefined,false,null,false");
+    base::setEventLogSink({});
+    std::vector<std::string> said;
+    for (const std::string& line : log)
+        if (line.find(" web page dialogs.html opened a dialog (") != std::string::npos)
+            said.push_back(line.substr(line.find("(")));
+    EXPECT_EQ(said, (std::vector<std::string>{"(alert): dismissed", "(confirm): dismissed", "(prompt): dismissed",
+                                              "(confirm): dismissed"}));
+}
+
+// A view that keeps its document keeps it whatever navigation the document
+// starts itself, again and again (a reload, another file, an empty page, a
+// form, its history, a refresh in its markup): the document it loaded is
+// the one there, loaded once, its script still running; the view's own
+// next load goes on. A view that does not keep its document lets it go.
+TEST_F(WebEngineTest, AKeptDocumentStaysWhateverNavigationItStarts) {
+    write(book + "/other.html", "<html><body><p>Other</p></body></html>");
+    struct Case {
+        const char* name;
+        const char* head;
+        const char* attempt;
+    };
+    const Case cases[] = {
+        {"reload", "", "location.reload();"},
+        {"another file", "", "location.href = 'other.html';"},
+        {"an empty page", "", "location.href = 'about:blank';"},
+        {"a form", "", "document.getElementById('f').submit();"},
+        {"its history", "", "history.back(); history.go(-1);"},
+        {"a refresh", "<meta http-equiv='refresh' content='0'/>", ""},
+    };
+    view->setKeepsDocument(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(book + "/moves.html", std::string("<html><head>") + c.head +
+                                        "</head><body><p>Moves</p><form id='f' action='other.html'></form><script>"
+                                        "sessionStorage.loads = Number(sessionStorage.loads || 0) + 1; var ticks = 0;"
+                                        "setInterval(function () { ticks++; " + c.attempt + " }, 20);"
+                                        "</script></body></html>");
+        loadAndWait(fileUrl(book + "/other.html"));
+        loadAndWait(fileUrl(book + "/moves.html"));
+        ASSERT_EQ(recorder->events.back(), "finish");
+        evaluate("sessionStorage.clear(); sessionStorage.loads = 1");
+        // The same document has tried many times.
+        EXPECT_TRUE(spinUntil([&] { return evaluate("typeof ticks == 'number' && ticks >= 25") == "true"; }));
+        EXPECT_EQ(evaluate("sessionStorage.loads + ',' + document.body.innerText + ',' + location.pathname"),
+                  "1,Moves,/moves.html");
+    }
+    loadAndWait(fileUrl(book + "/other.html"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("document.body.innerText"), "Other");
+
+    view->setKeepsDocument(false);
+    write(book + "/leaves.html", "<html><body><p>Leaves</p><script>"
+                                 "setTimeout(function () { location.href = 'other.html'; }, 0);</script></body></html>");
+    loadAndWait(fileUrl(book + "/leaves.html"));
+    EXPECT_TRUE(spinUntil([&] { return evaluate("document.body.innerText") == "Other"; }));
 }
 
 // However the browser ends while a page and its neighbours are shown (asked

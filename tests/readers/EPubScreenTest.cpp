@@ -17,7 +17,9 @@
 #include "readers/Chapter.h"
 #include "readers/ContentViewController.h"
 #include "readers/EPub.h"
+#include "readers/EpubHighlighter.h"
 #include "readers/SearchResult.h"
+#include "readers/SearchResultsViewController.h"
 #include "tests/readers/EpubFixture.h"
 #include "tests/readers/EpubScreenFixture.h"
 
@@ -1494,4 +1496,64 @@ TEST_F(EPubScreenTest, PicturesOnlyFixedPagesShowKeepTheirSize) {
         EXPECT_EQ(size->width, c.w) << c.name;
         EXPECT_EQ(size->height, c.h) << c.name;
     }
+}
+
+// A book that declares no chapter's scripts runs none: every chapter is
+// counted in the one shared view, shown in its pages and searched with its
+// scripts off from its first load, so a chapter that never loads with its
+// scripts on holds nothing and is never waited for (no clock moves here);
+// nothing is laid out apart or again, and the event log says nothing of
+// scripts.
+TEST_F(EPubScreenTest, AChapterItsBookDoesNotDeclareScriptedRunsNoScriptAnywhere) {
+    scriptedChapters = false;
+    const std::string path = writeBook({"<p>one lantern</p>", "<p>stuck lantern</p>", "<p>three lantern</p>"});
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    struct NoSink {
+        ~NoSink() { base::setEventLogSink({}); }
+    } noSink;
+    auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
+    screen->loadEpub(base::Url::fileUrl(path).toString());
+    waitForOpening(*screen);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    pagesPerChapter = {2, 4, 3};
+    paginate(*screen);
+    EXPECT_EQ(label(*screen), "1/9");
+    for (const auto& chapter : spine) {
+        EXPECT_FALSE(chapter->scripted());
+        EXPECT_TRUE(chapter->scriptsOff());
+        EXPECT_FALSE(chapter->countedApart());
+    }
+    // The page shown and the pages made around it load with scripts off.
+    auto* pvc = screen->getPageViewController().get();
+    auto next = std::dynamic_pointer_cast<ContentViewController>(
+        screen->viewControllerAfterViewController(pvc, &shown(*screen)));
+    ASSERT_TRUE(next);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(next->isShowingItsPage());
+    screen->loadSpine(1, 3, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(shown(*screen).isShowingItsPage());
+    EXPECT_EQ(shown(*screen).chapterIndex(), 1);
+
+    // The search finds the stuck chapter's hit with no wait.
+    web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"lantern"]])");
+    screen->getSearchBar()->setText("lantern");
+    screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->isSearching());
+    std::vector<int> chapters;
+    for (const auto& result : screen->getSearchResViewController()->getResults())
+        chapters.push_back(result->chapterIndex());
+    EXPECT_EQ(chapters, (std::vector<int>{0, 1, 2}));
+
+    std::size_t loaded = 0;
+    for (const auto& view : web::FakeWebView::views()) {
+        if (view->loads().empty()) continue;
+        ++loaded;
+        EXPECT_TRUE(view->scriptsDisabled()) << view->loads().back();
+    }
+    EXPECT_GE(loaded, 3u) << "the pages shown and made ahead";
+    for (const std::string& line : log) EXPECT_EQ(line.find("scripts"), std::string::npos) << line;
 }

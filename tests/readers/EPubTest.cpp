@@ -501,3 +501,39 @@ TEST_F(EPubTest, ThePackageAndItsItemrefsTellWhichChaptersAreFixedPages) {
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(book.spineArray()[i]->fixedLayout(), c.fixed[i]) << c.name << " " << i;
     }
 }
+
+// A chapter runs its scripts only when its manifest item's properties list
+// "scripted" (a word among others, blanks of any kind around it) in a
+// package of the third version or later; a word that only contains it, an
+// itemref that says it, or an older package's word does not; a chapter its
+// book does not declare so is counted, shown and searched with its scripts
+// off.
+TEST_F(EPubTest, OnlyTheManifestOfAnEpub3PackageDeclaresAChaptersScripts) {
+    const std::string manifest =
+        "<item id=\"c1\" href=\"Text/one.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\"/>"
+        "<item id=\"c2\" href=\"Text/two.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\tscripted\n"
+        "svg\"/>"
+        "<item id=\"c3\" href=\"Text/three.xhtml\" media-type=\"application/xhtml+xml\" properties=\"unscripted "
+        "scripted-not svg\"/>"
+        "<item id=\"c4\" href=\"Text/four.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    const std::string spine = "<itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/>"
+                              "<itemref idref=\"c4\" properties=\"scripted\"/><itemref idref=\"c1\"/>";
+    struct Case { const char* version; std::vector<bool> scripted; };
+    const Case cases[] = {{"3.0", {true, true, false, false, true}},
+                          {"3.1", {true, true, false, false, true}},
+                          {"2.0", {false, false, false, false, false}},
+                          {"", {false, false, false, false, false}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()},
+                                   {"OEBPS/content.opf", epubtest::packageXml(manifest, spine, c.version)}};
+        for (const char* name : {"one", "two", "three", "four"})
+            items.push_back({std::string("OEBPS/Text/") + name + ".xhtml", epubtest::chapterXhtml(name, "<p>x</p>")});
+        EPub book(write(items, "scripted" + std::to_string(n++) + ".epub"));
+        ASSERT_EQ(book.spineArray().size(), c.scripted.size()) << c.version;
+        for (std::size_t i = 0; i < c.scripted.size(); ++i) {
+            EXPECT_EQ(book.spineArray()[i]->scripted(), c.scripted[i]) << c.version << " " << i;
+            EXPECT_EQ(book.spineArray()[i]->scriptsOff(), !c.scripted[i]) << c.version << " " << i;
+        }
+    }
+}

@@ -814,7 +814,7 @@ TEST_F(WebEngineTest, ABrowserThatStopsAnsweringIsStartedAgain) {
 // never loaded again, however long the page spins.
 TEST_F(WebEngineTest, APageThatNeverAnswersEndsNoOtherView) {
     write(book + "/index.html", "<html><body><p>Page</p></body></html>");
-    write(book + "/spin.html", "<html><body onload='setTimeout(function () { for (;;) {} }, 0)'><p>spins</p></body></html>");
+    write(book + "/spin.html", "<html><body><p>spins</p></body></html>");
     loadAndWait(fileUrl(book + "/index.html"));
     ASSERT_EQ(recorder->events.back(), "finish");
     auto spinning = web::WebView::create({0, 0, 320, 240});
@@ -822,6 +822,12 @@ TEST_F(WebEngineTest, APageThatNeverAnswersEndsNoOtherView) {
     spinning->setDelegate(spinningRecorder);
     spinning->load(fileUrl(book + "/spin.html"));
     ASSERT_TRUE(spinUntil([&] { return spinningRecorder->events.size() == 2; }));
+    // Its document's own script spins for good once it has answered.
+    std::optional<std::string> started;
+    spinning->evaluate("setTimeout(function () { for (;;) {} }, 0); 'spinning'",
+                       [&started](std::optional<std::string> answer) { started = answer.value_or("<none>"); });
+    ASSERT_TRUE(spinUntil([&] { return started.has_value(); }));
+    ASSERT_EQ(started, "spinning");
     const pid_t browser = web::Browser::shared().processId();
     ASSERT_GT(browser, 0);
     // (Shortened once the pages have loaded.) The spinning page is asked

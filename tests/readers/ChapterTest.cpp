@@ -182,7 +182,8 @@ TEST_F(ChapterTest, TextAndGoneDelegateOrChapter) {
 // counted when it is laid out, however late; one whose layout never ends
 // (with its scripts on) is also laid out apart, with its scripts off, from
 // the end of the wait on: that layout counts, the stalled load in the shared
-// view is stopped and the event log says so; one that never loads in
+// view is stopped and the event log says so, and the chapter runs without
+// its scripts from then on (a late one keeps them); one that never loads in
 // either way is still being counted.
 TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
     std::vector<std::string> log;
@@ -203,6 +204,7 @@ TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
     base::RunLoop::main().advance(2);
     EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
     EXPECT_TRUE(ch->countedApart()) << "laid out apart as well meanwhile";
+    EXPECT_FALSE(ch->scriptsOff()) << "counted with its scripts, late";
     EXPECT_EQ(fake->loads(), (std::vector<std::string>{url}));
     base::RunLoop::main().advance(100);
     EXPECT_EQ(delegate->finished.size(), 1u) << "the layout apart, stopped, answers nothing";
@@ -220,6 +222,7 @@ TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
     base::RunLoop::main().advance(1);
     EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
     EXPECT_TRUE(ch->countedApart());
+    EXPECT_TRUE(ch->scriptsOff()) << "its scripts hold their renderer: its pages and searches run without them";
     EXPECT_FALSE(fake->isLoading()) << "the stalled load in the shared view is stopped";
     EXPECT_FALSE(fake->delegate());
     ASSERT_EQ(log.size(), 1u);
@@ -414,4 +417,41 @@ TEST_F(ChapterTest, PageTotalsDoNotOverflow) {
     struct Case { int total; int pages; int sum; };
     const Case cases[] = {{0, 0, 0}, {4, 6, 10}, {most - 1, 1, most}, {most - 1, 5, most}, {most, most, most}, {3, -2, 3}};
     for (const Case& c : cases) EXPECT_EQ(Chapter::addPages(c.total, c.pages), c.sum) << c.total << " + " << c.pages;
+}
+
+// A chapter its book does not declare scripted is laid out in the view it
+// is given with its scripts off, from its first load: a load that would
+// never end with its scripts on ends, one that is late is waited for with
+// nothing laid out apart however late it is, and the event log says
+// nothing; marking it as one whose scripts undo its layout changes nothing.
+TEST_F(ChapterTest, AChapterNotDeclaredScriptedIsLaidOutWithItsScriptsOffInTheViewGiven) {
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    const std::string url = base::Url::fileUrl(path).toString();
+    const gfx::Rect window(0, 0, 728, 862);
+    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    web::FakeWebView::stallUrlWithScripts(url);
+    auto shared = web::WebView::create(window);
+    auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
+    ASSERT_TRUE(fake);
+    auto ch = chapter(path, false);
+    EXPECT_TRUE(ch->scriptsOff());
+    ch->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
+    EXPECT_TRUE(fake->scriptsDisabled());
+
+    web::FakeWebView::delayUrl(url, Chapter::kLoadTimeLimit * 5);
+    delegate->finished.clear();
+    ch->loadChapterWithWindowSize(window, 100, shared);
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit * 5 - 1);
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_EQ(web::FakeWebView::views().size(), 1u) << "nothing laid out apart";
+    base::RunLoop::main().advance(2);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{3}));
+    EXPECT_FALSE(ch->countedApart());
+    ch->layOutWithScriptsOff();
+    EXPECT_EQ(fake->loads(), (std::vector<std::string>{url, url})) << "counted in the view given each time";
+    EXPECT_TRUE(log.empty());
+    base::setEventLogSink({});
 }

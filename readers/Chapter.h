@@ -16,9 +16,11 @@
 // out apart, with its scripts off, in a web view of its own (a renderer that
 // its scripts cannot hold: a loop that never ends, a stopped load, a flood
 // of frames), and the first of the two layouts to be counted gives the
-// count. A chapter whose scripts are known to undo its layout is laid out
-// with its scripts off only (layOutWithScriptsOff). The event log says when
-// a chapter is laid out again with its scripts off.
+// count; when that is the layout apart, the chapter's scripts hold their
+// renderer, and it runs without them from then on (its pages, searches and
+// later counts). A chapter whose scripts are known to undo its layout is
+// laid out with its scripts off only (layOutWithScriptsOff). The event log
+// says when a chapter is laid out again with its scripts off.
 //
 // A chapter's scripts run only when its book declares them (scripted): any
 // other chapter is laid out, shown and searched with its scripts off from

@@ -6,7 +6,11 @@
 // for a document written vertically, whose columns run top to bottom).
 // The page checks it is painted at its column a frame after the turn; a
 // chapter whose scripts still undo the turn once it is laid out again is
-// shown with its scripts off (said in the event log).
+// shown with its scripts off (said in the event log). A chapter whose book
+// does not declare its scripts, or whose scripts are known to undo its
+// layout or hold their renderer, is shown with its scripts off from its
+// first load; no navigation or reload of the chapter's own takes the page
+// off its chapter.
 // The web view takes no touches: the screen's paging view turns the pages.
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"

@@ -288,6 +288,39 @@ INSTANTIATE_TEST_SUITE_P(Browsers, BrowserGivenUpTest,
                                            NoPageBrowser{"LosesEveryPage", losesEveryPage()}),
                          [](const ::testing::TestParamInfo<NoPageBrowser>& info) { return info.param.name; });
 
+// A command that its page never answers (the page's document spins, or
+// waits in a dialog) is no sign of a stopped browser: once it has waited
+// the time a command may take with nothing heard, the browser itself is
+// asked for its version, and a browser that answers runs on, the command
+// still waiting, however often that comes round; a browser that answers
+// that question no more is ended, and the command is answered so.
+TEST_F(ScriptedBrowserTest, ACommandOnlyItsPageLeavesUnansweredEndsABrowserThatIsQuietToo) {
+    web::Browser::setHangSeconds(0.5);
+    scriptedBrowser({
+        {"\"targetId\":\"T1\"", {}, R"({"sessionId":"S1"})", {}},
+        {"Test.spin", {}, "-", {}},
+        {"Browser.getVersion", {}, R"({"product":"stand-in"})", {}, 3},
+        {"Browser.getVersion", {}, "-", {}},
+    });
+    ASSERT_EQ(sendAndWait("Target.attachToTarget", {{"targetId", "T1"}, {"flatten", true}}),
+              web::Json({{"sessionId", "S1"}}));
+    std::optional<std::string> error;
+    web::Browser::shared().send("Test.spin", web::Json::object(), "S1",
+                                [&error](const std::optional<web::Json>& result, const std::string& why) {
+                                    error = result ? "answered" : why;
+                                });
+    ASSERT_TRUE(spinUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error, "the browser stopped answering");
+    const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+    std::size_t asked = 0;
+    for (std::size_t at = heard.find("Browser.getVersion"); at != std::string::npos;
+         at = heard.find("Browser.getVersion", at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 4u) << "asked about itself until it answered no more";
+    EXPECT_LT(heard.find("Test.spin"), heard.find("Browser.getVersion"));
+    EXPECT_EQ(starts(), 1u);
+}
+
 // A browser that does not answer in time may only be slow (a busy
 // machine): it is ended and started again, each time given twice as long,
 // and never given up for it. Its views go on loading; none says its page

@@ -33,12 +33,12 @@
 // page's document alone (a script that never ends, a dialog): when such
 // commands wait kHangSeconds with nothing heard, the browser itself is asked
 // a question it answers at once, and only that going unanswered ends it, so
-// that one page's document never ends the pages of the others. Every command in flight is then answered with an
-// error, every target hears it has gone, and the next use starts a new
-// browser. A session that goes while the browser runs (detached, or its page
-// closed or crashed) has its commands still awaiting an answer answered with
-// an error at once: the browser answers them no more, so they count towards
-// no hang.
+// that one page's document never ends the pages of the others. When the
+// browser is ended, every command in flight is answered with an error,
+// every target hears it has gone, and the next use starts a new browser. A
+// session that goes while the browser runs (detached, or its page closed or
+// crashed) has its commands still awaiting an answer answered with an error
+// at once: the browser answers them no more, so they count towards no hang.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

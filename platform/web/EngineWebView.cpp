@@ -1139,13 +1139,12 @@ void EngineWebView::setKeepsDocument(bool keep) {
     }
 }
 
-// A navigation the document starts by script (a new address, a reload, a
-// move through its history, a form sent by script) is cancelled in a world
-// of the view's own as it begins, before any listener of the document's
-// hears of it; one the engine starts without asking the document's scripts
-// (a refresh the document asks for in its markup, a document whose scripts
-// are off) is refused when its request comes (see requestPaused). The
-// view's own loads are the browser's, which no document cancels.
+// A navigation the document starts (a new address, a reload, a move through
+// its history, a form, a refresh its markup asks for) is cancelled in a
+// world of the view's own as it begins, before any listener of the
+// document's hears of it; one that cannot be cancelled there is refused when
+// its request comes (see requestPaused). The view's own loads are the
+// browser's, which no document cancels.
 void EngineWebView::keepDocuments() {
     if (!keepingScript_.empty() || addingKeepingScript_) return;
     addingKeepingScript_ = true;

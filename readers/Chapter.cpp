@@ -8,6 +8,8 @@
 #include "platform/base/Url.h"
 #include "platform/xml/HtmlText.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,12 +21,6 @@ using base::Files;
 namespace {
 
 constexpr const char* kLoadLimitTag = "chapter.load-limit";
-
-std::string format(const char* fmt, double a, double b) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
-}
 
 } // namespace
 
@@ -60,21 +56,87 @@ void Chapter::letGo(Layout& layout, bool stop) {
     layout = Layout{};
 }
 
-std::string Chapter::readerStyleRules(double width, double height, int fontPercentSize) {
-    char size[64];
-    std::snprintf(size, sizeof size, "%d", fontPercentSize);
-    // The columns are exactly one window: the book's own size limits,
-    // margins and paddings on the root do not change them.
-    return format("html {padding: 0px !important; margin: 0px !important; height: %fpx !important; "
-                  "min-height: 0px !important; max-height: none !important; min-width: 0px !important; "
-                  "max-width: none !important; -webkit-column-gap: 0px !important; -webkit-column-width: %fpx "
-                  "!important;}\n",
-                  height, width) +
-           "p {text-align: justify;}\n" + "body {-webkit-text-size-adjust: " + size + "%;}\n";
+namespace {
+
+// One declaration of the reader's layout, given !important.
+struct Declaration {
+    const char* property;
+    std::string value;
+};
+
+// The reader's layout: the declarations of the root and of the body.
+struct ReaderLayout {
+    std::vector<Declaration> root;
+    std::vector<Declaration> body;
+};
+
+std::string pixels(double length) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10gpx", length);
+    return text;
+}
+
+// The root is a block in the flow, with no margins, paddings or size limits
+// of the book's, untransformed and with no transition (a transition of the
+// book's would carry the reader's values in slowly, above every rule). A
+// chapter that reflows is cut into columns exactly one window wide and
+// high, unzoomed, its overflow showing (so that the viewport scrolls); its
+// body is a block in the flow of the columns (not taken out of them,
+// turned into a box that does not break, or made a box of its own that
+// scrolls or hides), set in the reader's text size and zoom. The layout
+// script gives a document written vertically columns one window high, and
+// a chapter of fixed pages its page's size and zoom.
+ReaderLayout readerLayout(double width, double height, int fontPercentSize, bool fixedLayout) {
+    ReaderLayout layout;
+    const std::vector<Declaration> inFlow = {
+        {"display", "block"}, {"position", "static"}, {"transform", "none"}, {"translate", "none"},
+        {"rotate", "none"}, {"scale", "none"}, {"transition", "none"}, {"contain", "none"},
+        {"content-visibility", "visible"}};
+    layout.root = {{"margin", "0px"}, {"padding", "0px"}, {"min-width", "0px"}, {"max-width", "none"},
+                   {"min-height", "0px"}, {"max-height", "none"}};
+    layout.root.insert(layout.root.end(), inFlow.begin(), inFlow.end());
+    if (fixedLayout) return layout;
+    char zoom[32];
+    std::snprintf(zoom, sizeof zoom, "%.10g", Chapter::textZoomFor(fontPercentSize));
+    const std::vector<Declaration> columns = {
+        {"width", pixels(width)},  {"height", pixels(height)},  {"column-width", pixels(width)},
+        {"column-count", "auto"},  {"column-gap", "0px"},       {"overflow", "visible"},
+        {"zoom", "1"}};
+    layout.root.insert(layout.root.end(), columns.begin(), columns.end());
+    layout.body = {{"font-size", pixels(Chapter::kBaseFontSize)},
+                   {"zoom", zoom},
+                   {"float", "none"},
+                   {"height", "auto"},
+                   {"min-height", "0px"},
+                   {"max-height", "none"},
+                   {"overflow", "visible"},
+                   {"column-span", "none"}};
+    layout.body.insert(layout.body.end(), inFlow.begin(), inFlow.end());
+    return layout;
+}
+
+std::string ruleOf(const char* selector, const std::vector<Declaration>& declarations) {
+    if (declarations.empty()) return {};
+    std::string rule = std::string(selector) + " {";
+    for (const Declaration& d : declarations) rule += std::string(d.property) + ": " + d.value + " !important; ";
+    rule.back() = '}';
+    return rule + "\n";
+}
+
+} // namespace
+
+std::string Chapter::readerStyleRules(double width, double height, int fontPercentSize, bool fixedLayout) {
+    const ReaderLayout layout = readerLayout(width, height, fontPercentSize, fixedLayout);
+    return ruleOf(":root", layout.root) + ruleOf("body", layout.body) + "p {text-align: justify;}\n";
 }
 
 namespace {
 
+// The reader's layout goes first: the root and the body get its
+// declarations as their own, !important in their style attributes, which
+// outrank every rule of every style sheet whatever its selector (a
+// declaration of the book's in the same style attribute is replaced).
+//
 // The writing mode of the body is the document's (a book often sets it on
 // the body only): the root takes it, so that its columns follow it.
 // Vertically, the root is one window wide (its block size) and its columns
@@ -82,12 +144,15 @@ namespace {
 // the margins, borders and paddings of the picture and of every element
 // around it (collapsing margins counted twice, which only leaves more
 // room); a picture that would not fit is held to it, keeping its shape, and
-// set on the top of its line so that the line is no taller than it.
+// set on the top of its line so that the line is no taller than it. The
+// room is counted in the window's pixels, each element's lengths drawn at
+// its zoom (the body's text size), and given to the picture in its own.
 //
 // A chapter the book lays out as fixed pages is shown whole on one page: no
 // columns, the root zoomed to fit the window, at the size its viewport
-// gives (a width and a height) or else its own laid-out size. Any other
-// chapter reflows, whatever its viewport says.
+// gives (a width and a height) or else its own laid-out size; its body is
+// as the book sets it, whatever the text size. Any other chapter reflows,
+// whatever its viewport says.
 //
 // Chinese, Japanese and Korean characters that the book's own faces lack
 // fall back, through the browser's font configuration, to the CJK face of
@@ -102,9 +167,16 @@ namespace {
 // paints CJK glyphs well below their boxes, past a page's end. Vertically
 // the body also leaves room at the end of every line (half its text size)
 // for ink that a book's own face still paints past its box.
-constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout, cjkSans) {
+constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLayout, cjkSans, layout) {
   var root = document.documentElement;
   var body = document.body || root;
+  var own = function (element, declarations) {
+    for (var d = 0; d < declarations.length; d++) {
+      element.style.setProperty(declarations[d][0], declarations[d][1], "important");
+    }
+  };
+  own(root, layout.root);
+  if (body != root) { own(body, layout.body); }
   var firstGeneric = function (list) {
     var names = list.split(",");
     for (var n = 0; n < names.length; n++) {
@@ -169,8 +241,8 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
   }
   var mode = getComputedStyle(document.body || root).writingMode;
   var vertical = /^(vertical|sideways)/.test(mode);
+  root.style.setProperty("writing-mode", mode, "important");
   if (vertical) {
-    root.style.setProperty("writing-mode", mode, "important");
     root.style.setProperty("width", width + "px", "important");
     root.style.setProperty("height", height + "px", "important");
     root.style.setProperty("-webkit-column-width", height + "px", "important");
@@ -188,17 +260,18 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
     var box = picture.getBoundingClientRect();
     var across = 0, down = 0;
     for (var e = picture; e; e = e.parentElement) {
-      var s = getComputedStyle(e);
-      across += parseFloat(s.marginLeft) + parseFloat(s.marginRight) + parseFloat(s.borderLeftWidth) +
-                parseFloat(s.borderRightWidth) + parseFloat(s.paddingLeft) + parseFloat(s.paddingRight);
-      down += parseFloat(s.marginTop) + parseFloat(s.marginBottom) + parseFloat(s.borderTopWidth) +
-              parseFloat(s.borderBottomWidth) + parseFloat(s.paddingTop) + parseFloat(s.paddingBottom);
+      var s = getComputedStyle(e), drawn = e.currentCSSZoom || 1;
+      across += drawn * (parseFloat(s.marginLeft) + parseFloat(s.marginRight) + parseFloat(s.borderLeftWidth) +
+                         parseFloat(s.borderRightWidth) + parseFloat(s.paddingLeft) + parseFloat(s.paddingRight));
+      down += drawn * (parseFloat(s.marginTop) + parseFloat(s.marginBottom) + parseFloat(s.borderTopWidth) +
+                       parseFloat(s.borderBottomWidth) + parseFloat(s.paddingTop) + parseFloat(s.paddingBottom));
     }
     var roomAcross = Math.max(1, Math.floor(width - across));
     var roomDown = Math.max(1, Math.floor(height - down));
     if (box.width <= roomAcross && box.height <= roomDown) { continue; }
-    picture.style.setProperty("max-width", roomAcross + "px", "important");
-    picture.style.setProperty("max-height", roomDown + "px", "important");
+    var scale = picture.currentCSSZoom || 1;
+    picture.style.setProperty("max-width", roomAcross / scale + "px", "important");
+    picture.style.setProperty("max-height", roomDown / scale + "px", "important");
     picture.style.setProperty("object-fit", "contain", "important");
     if (getComputedStyle(picture).display.indexOf("inline") == 0) {
       picture.style.setProperty("vertical-align", "top", "important");
@@ -209,12 +282,19 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
 
 } // namespace
 
-std::string Chapter::pageLayoutScript(double width, double height, bool fixedLayout) {
+std::string Chapter::pageLayoutScript(double width, double height, int fontPercentSize, bool fixedLayout) {
     std::string sans;
     for (const char* family : kCjkSansFamilies) sans += std::string(sans.empty() ? "" : ", ") + "\"" + family + "\"";
+    const ReaderLayout reader = readerLayout(width, height, fontPercentSize, fixedLayout);
+    auto listed = [](const std::vector<Declaration>& declarations) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Declaration& d : declarations) list.push_back({d.property, d.value});
+        return list;
+    };
+    const nlohmann::json layout = {{"root", listed(reader.root)}, {"body", listed(reader.body)}};
     char call[96];
     std::snprintf(call, sizeof call, "(%f, %f, %s, ", width, height, fixedLayout ? "true" : "false");
-    return std::string(kPageLayoutScript) + call + "[" + sans + "])";
+    return std::string(kPageLayoutScript) + call + "[" + sans + "], " + layout.dump() + ")";
 }
 
 double Chapter::textZoomFor(int fontPercentSize) { return fontPercentSize / 100.0; }
@@ -269,7 +349,6 @@ void Chapter::load(Layout& layout) {
     view.setKeepsDocument(true);
     view.setScriptsDisabled(&layout == &apart_ || scriptsOff());
     if (!contentRoot_.empty()) view.setFileRoot(contentRoot_);
-    view.setTextZoom(textZoomFor(fontPercentSize_));
     view.setDelegate(weakSelf<Chapter>());
     view.load(base::Url::fileUrl(spinePath_).toString());
 }
@@ -367,29 +446,30 @@ void Chapter::webViewDidFailLoad(web::WebView& view, const web::WebError& error)
 void Chapter::runScripts(Layout& layout) {
     // The reader's style rules, then the scripts, go out together and run
     // in order; the layout script's answer tells the paging axis, and the
-    // last one's the scroll width. The rules are the view's own, which the
-    // document's scripts can neither see nor remove, and the scripts run in
-    // the view's own script world, where nothing the document's scripts
-    // redefine (its extent, its boxes) is seen: the count is what the
-    // engine laid out with the reader's rules.
+    // measure's the extents and whether the reader's layout held. The rules
+    // are the view's own, which the document's scripts can neither see nor
+    // remove, and the scripts run in the view's own script world, where
+    // nothing the document's scripts redefine (its extent, its boxes) is
+    // seen: the count is what the engine laid out with the reader's rules.
     const gfx::Rect frame = layout.view->frame();
-    layout.view->setStyleRules(readerStyleRules(frame.size.width, frame.size.height, fontPercentSize_),
-                               [](std::optional<std::string>) {});
+    layout.view->setStyleRules(
+        readerStyleRules(frame.size.width, frame.size.height, fontPercentSize_, fixedLayout_),
+        [](std::optional<std::string>) {});
     layout.vertical = false;
     layout.fixedPage = false;
     const unsigned generation = generation_, run = layout.run;
     const bool apart = &layout == &apart_;
     auto weak = weakSelf<Chapter>();
-    layout.view->evaluateIsolated(pageLayoutScript(frame.size.width, frame.size.height, fixedLayout_),
-                                  [weak, generation, apart, run](std::optional<std::string> axis) {
-                                      auto self = weak.lock();
-                                      Layout* now = self ? self->current(generation, apart, run) : nullptr;
-                                      if (!now) return;
-                                      now->vertical = axis == kVerticalAxis;
-                                      now->fixedPage = axis == kFixedPage;
-                                  });
-    layout.view->evaluateIsolated("document.documentElement.scrollWidth", [weak, generation, apart,
-                                                                           run](std::optional<std::string> answer) {
+    layout.view->evaluateIsolated(
+        pageLayoutScript(frame.size.width, frame.size.height, fontPercentSize_, fixedLayout_),
+        [weak, generation, apart, run](std::optional<std::string> axis) {
+            auto self = weak.lock();
+            Layout* now = self ? self->current(generation, apart, run) : nullptr;
+            if (!now) return;
+            now->vertical = axis == kVerticalAxis;
+            now->fixedPage = axis == kFixedPage;
+        });
+    layout.view->evaluateIsolated(kMeasureScript, [weak, generation, apart, run](std::optional<std::string> answer) {
         auto self = weak.lock();
         Layout* now = self ? self->current(generation, apart, run) : nullptr;
         if (!now) return;
@@ -404,18 +484,7 @@ void Chapter::runScripts(Layout& layout) {
             self->finish(generation);
             return;
         }
-        if (!now->vertical) {
-            self->count(*now, answer);
-            return;
-        }
-        // Paged top to bottom: the pages are the scroll height over the
-        // window height.
-        now->view->evaluateIsolated("document.documentElement.scrollHeight",
-                                    [weak, generation, apart, run](std::optional<std::string> height) {
-                                        auto again = weak.lock();
-                                        Layout* layout = again ? again->current(generation, apart, run) : nullptr;
-                                        if (layout) again->count(*layout, height);
-                                    });
+        self->count(*now, answer);
     });
 }
 
@@ -433,15 +502,42 @@ int Chapter::addPages(int total, int pages) {
     return static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
 }
 
-void Chapter::count(Layout& layout, const std::optional<std::string>& extent) {
+void Chapter::count(Layout& layout, const std::optional<std::string>& measured) {
+    const nlohmann::json answer = nlohmann::json::parse(measured.value_or(""), nullptr, false);
+    auto number = [&answer](const char* name) {
+        const auto found = answer.is_object() ? answer.find(name) : answer.end();
+        return found != answer.end() && found->is_number() ? found->get<double>() : -1.0;
+    };
+    const gfx::Size bounds = layout.view->bounds().size;
+    // The reader's layout held when the root is one window, its columns one
+    // window wide (high, written vertically) and the body at the reader's
+    // text size and zoom: the extent read with them is the count of pages.
+    const double width = bounds.width, height = bounds.height;
+    const double column = layout.vertical ? height : width;
+    auto near = [](double a, double b, double within) { return std::abs(a - b) <= within; };
+    const bool held = near(number("width"), width, 0.01) && near(number("height"), height, 0.01) &&
+                      near(number("columnWidth"), column, 0.01) && near(number("fontSize"), kBaseFontSize, 0.01) &&
+                      near(number("zoom"), textZoomFor(fontPercentSize_), 1e-4);
+    if (!held) {
+        // A layout the chapter's scripts undid counts nothing: the chapter
+        // is laid out again with them off. One laid out with its scripts off
+        // that still does not hold is counted as measured, once.
+        if (!layout.view->scriptsDisabled()) {
+            TRACE("chapter %d: the reader's layout did not hold (%s): laid out again with its scripts off",
+                  chapterIndex_, measured.value_or("no answer").c_str());
+            layOutWithScriptsOff();
+            return;
+        }
+        TRACE("chapter %d: the reader's layout did not hold with its scripts off (%s): counted as measured",
+              chapterIndex_, measured.value_or("no answer").c_str());
+    }
     // The extent is measured out of the document's scripts' reach; still,
     // a laid-out chapter has at least one page and no more than its file
     // can fill.
     // A last page that the text only partly fills is a page too (less a
     // pixel of rounding).
-    const int scrolled = extent ? base::readInt(*extent) : 0;
-    const gfx::Size bounds = layout.view->bounds().size;
-    const double window = layout.vertical ? bounds.height : bounds.width;
+    const double scrolled = std::max(0.0, number(layout.vertical ? "down" : "across"));
+    const double window = layout.vertical ? height : width;
     if (window > 0)
         pageCount_ = std::clamp(base::toIntSaturating(std::ceil((scrolled - 1.0) / window)), 1, mostPages());
     finish(generation_);

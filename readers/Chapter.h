@@ -6,7 +6,12 @@
 // Pagination lays the file out in an off-screen web view whose document is
 // cut into columns exactly one window wide and one window high; the scroll
 // width over the window width is the page count, measured in the view's own
-// script world, so that no script of the document sets it. The answer comes later,
+// script world, so that no script of the document sets it. The count is
+// taken only from a layout seen to hold the reader's layout (the root's size
+// and column width and the body's text size and zoom, read with the scroll
+// width): a chapter whose scripts undid it is laid out again with its
+// scripts off; one whose layout does not hold even then is counted as
+// measured, which the trace says. The answer comes later,
 // through the delegate, also when the load fails (the count then stays as
 // it was), so whoever paginates chapter after chapter always goes on.
 //
@@ -106,14 +111,30 @@ public:
     void loadChapterWithWindowSize(const gfx::Rect& window, int fontPercentSize,
                                    base::Strong<web::WebView> offscreen = nullptr);
 
+    // The reader's layout of a chapter for a window and a text size: its
+    // root is cut into columns exactly one window wide and high (a chapter
+    // of fixed pages is not, see pageLayoutScript), with no margins,
+    // paddings, size limits, zoom, transform or transition of the book's;
+    // its body is set in the reader's text size (kBaseFontSize) and zoomed
+    // by textZoomFor, so that every length in it scales, `px` too. The root
+    // and the body are the reader's: the book styles what they hold.
+    //
     // The reader's style rules that a chapter, a page and the search give a
-    // loaded chapter document, for a window and a text size: the column,
-    // justify and text-size rules. They are set as the view's own style
+    // loaded chapter document: the layout's declarations on the root and the
+    // body, and justified paragraphs. They are set as the view's own style
     // rules (setStyleRules), which the document's scripts neither see nor
-    // remove and which always apply, whatever the book's own sheets are
-    // (alternate, for print, missing, none); a page adds its marks' rules.
-    static std::string readerStyleRules(double width, double height, int fontPercentSize);
-    // The script run after the style scripts, once the rules apply: it lays
+    // remove and which apply whatever the book's own sheets are (alternate,
+    // for print, missing, none); a page adds its marks' rules. Being rules
+    // of a style sheet, they lose to a book's rule with a more specific
+    // selector and !important: the layout script gives the root and the
+    // body the same declarations as their own (their style attributes),
+    // which outrank every rule of every style sheet.
+    static std::string readerStyleRules(double width, double height, int fontPercentSize, bool fixedLayout);
+    // The script run after the style rules: it first gives the root and the
+    // body the reader's layout as declarations of their own (!important in
+    // their style attributes), the root taking the body's writing mode, so
+    // that no rule of the book, whatever its selector, undoes the columns
+    // or the text size. It lays
     // a document written vertically out in columns one window high that run
     // top to bottom (its lines running across the window in the writing
     // mode's block direction), and gives every picture that would not fit in
@@ -124,7 +145,8 @@ public:
     // A chapter of fixed pages (fixedLayout) is not cut into columns: it is
     // one page of its viewport's width and height (or, without both, its
     // laid-out size), scaled to fit the window, and the script answers
-    // kFixedPage. Any other chapter's viewport is ignored.
+    // kFixedPage; the text size does not change it. Any other chapter's
+    // viewport is ignored.
     // The script also adds the reader's sans-serif CJK face at the end of
     // the book's font lists whose first generic family is sans-serif (the
     // other lists get the serif face of the text's language from the
@@ -133,7 +155,22 @@ public:
     // It is run with the view's evaluateIsolated, out of the reach of the
     // document's scripts (which could otherwise change the boxes and
     // extents it reads), by the chapter, the page and the search alike.
-    static std::string pageLayoutScript(double width, double height, bool fixedLayout = false);
+    static std::string pageLayoutScript(double width, double height, int fontPercentSize, bool fixedLayout);
+    // The script that measures a laid-out chapter, run after the layout
+    // script in the view's own world: in one answer, the root's scroll
+    // width and height and what shows whether the reader's layout holds
+    // (the root's size and column width, the body's text size and zoom), a
+    // JSON object {"across", "down", "width", "height", "columnWidth",
+    // "fontSize", "zoom"}, lengths in CSS pixels, the zoom the body's
+    // effective one.
+    static constexpr const char* kMeasureScript =
+        "(function () { var root = document.documentElement, body = document.body || root;"
+        " var r = getComputedStyle(root), b = getComputedStyle(body);"
+        " return JSON.stringify({across: root.scrollWidth, down: root.scrollHeight, width: parseFloat(r.width) || 0,"
+        " height: parseFloat(r.height) || 0, columnWidth: parseFloat(r.columnWidth) || 0,"
+        " fontSize: parseFloat(b.fontSize) || 0, zoom: body.currentCSSZoom || 0}); })()";
+    // The reader's text size of a chapter's body at 100 %, in CSS pixels.
+    static constexpr double kBaseFontSize = 16;
     // The reader's sans-serif CJK faces, by family name without the region
     // ("JP", "KR", "SC", "TC" or "HK", from the document's language; "JP"
     // without one): families with vertical metrics, so that vertical text
@@ -144,8 +181,9 @@ public:
     static constexpr const char* kVerticalAxis = "vertical";
     static constexpr const char* kFixedPage = "fixed";
 
-    // The text-only zoom that makes a text size change the layout on a
-    // desktop engine, where the text-size-adjust rule has no effect.
+    // The zoom of a chapter's body for a text size (a percentage): every
+    // length of the body scales with it, text, margins, pictures and sizes
+    // given in `px` alike.
     static double textZoomFor(int fontPercentSize);
 
     // The last pagination was not counted in time in the view it was given
@@ -194,7 +232,10 @@ private:
     Layout* current(unsigned generation, bool apart, unsigned run);
     void load(Layout& layout);
     void runScripts(Layout& layout);
-    void count(Layout& layout, const std::optional<std::string>& extent);
+    // Counts the pages of the measure's answer (kMeasureScript), or lays the
+    // chapter out again with its scripts off when the answer does not show
+    // the reader's layout.
+    void count(Layout& layout, const std::optional<std::string>& measured);
     // The most pages the chapter's file can fill: one per byte, at most
     // kMaxPages.
     int mostPages() const;

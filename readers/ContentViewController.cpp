@@ -177,7 +177,6 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     chapterIndex_ = chapterIndex;
     const auto& chapter = (*spine)[static_cast<std::size_t>(chapterIndex)];
     curWebView_->setFileRoot(loadedEpub_->unpackFolder());
-    curWebView_->setTextZoom(Chapter::textZoomFor(currentTextSize_));
     // A chapter whose scripts undo its layout or its turn runs without them.
     curWebView_->setScriptsDisabled(chapter->scriptsOff());
     // A chapter whose file lies outside the book has no path: an empty page.
@@ -213,19 +212,21 @@ void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::We
     settle(false);
 }
 
+bool ContentViewController::fixedLayout() const {
+    return loadedEpub_ && chapterIndex_ >= 0 && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()) &&
+           loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
+}
+
 std::string ContentViewController::styleRules() const {
     const gfx::Rect frame = curWebView_->frame();
-    return Chapter::readerStyleRules(frame.size.width, frame.size.height, currentTextSize_) +
+    return Chapter::readerStyleRules(frame.size.width, frame.size.height, currentTextSize_, fixedLayout()) +
            "highlight {background-color: yellow;}\n" + "::highlight(" + epub::kHitsHighlightName +
            ") {background-color: yellow;}\n";
 }
 
 std::string ContentViewController::layoutScript() const {
     const gfx::Rect frame = curWebView_->frame();
-    bool fixed = false;
-    if (loadedEpub_ && chapterIndex_ >= 0 && chapterIndex_ < static_cast<int>(loadedEpub_->spineArray().size()))
-        fixed = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)]->fixedLayout();
-    return Chapter::pageLayoutScript(frame.size.width, frame.size.height, fixed);
+    return Chapter::pageLayoutScript(frame.size.width, frame.size.height, currentTextSize_, fixedLayout());
 }
 
 void ContentViewController::restyle(int pageIndex) {

@@ -87,6 +87,8 @@ private:
     // The page's style rules, then its scripts in order, the layout script
     // first; the page then turns to its column.
     void runScripts(std::vector<std::string> scripts, unsigned generation);
+    // The page's chapter is laid out as fixed pages.
+    bool fixedLayout() const;
     // The reader's style rules of the page, with its marks' rules.
     std::string styleRules() const;
     // The layout script of the page's chapter.

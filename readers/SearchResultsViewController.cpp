@@ -100,7 +100,6 @@ void SearchResultsViewController::searchString(const std::string& query, int cha
             searchWebView->setFrame(chapter->windowSize());
         }
         searchWebView->setFileRoot(chapter->contentRoot());
-        searchWebView->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         searchWebView->setDelegate(weakSelf<SearchResultsViewController>());
         // A chapter the reader shows with its scripts off is searched so too.
         searchWebView->setScriptsDisabled(searchScriptsOff_ || chapter->scriptsOff());
@@ -178,9 +177,11 @@ void SearchResultsViewController::webViewDidFinishLoad(web::WebView& view) {
     // own script world, as for the count: a chapter that redefines
     // insertRule or removes the style elements added to it does not keep
     // its columns from being cut.
-    view.setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize()),
+    view.setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize(),
+                                                 chapter->fixedLayout()),
                        [](std::optional<std::string>) {});
-    view.evaluateIsolated(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fixedLayout()),
+    view.evaluateIsolated(Chapter::pageLayoutScript(frame.size.width, frame.size.height, chapter->fontPercentSize(),
+                                                    chapter->fixedLayout()),
                   [weak = weakSelf<SearchResultsViewController>(), generation](std::optional<std::string> axis) {
                       auto self = weak.lock();
                       if (!self || generation != self->generation_) return;

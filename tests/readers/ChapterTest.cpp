@@ -4,6 +4,7 @@
 #include "platform/base/Url.h"
 #include "platform/web/FakeWebView.h"
 #include "readers/Chapter.h"
+#include "tests/readers/EpubScreenFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,13 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
+
+using epubtest::measured;
 
 class RecordingDelegate : public ChapterDelegate {
 public:
@@ -50,7 +56,9 @@ TEST_F(ChapterTest, PageCountFromTheScrollWidth) {
     const Case cases[] = {{"768", 1},  {"769", 1},  {"2304", 3}, {"2305", 3},     {"1459", 2},
                           {"1538", 3}, {"0", 1},    {"1", 1},    {"garbage", 1}};
     for (const Case& c : cases) {
-        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
+        const bool number = std::string(c.scrollWidth) != "garbage";
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript,
+                                    number ? measured(std::stod(c.scrollWidth), 1004, 768, 1004) : c.scrollWidth);
         auto ch = chapter(path);
         delegate->finished.clear();
         ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
@@ -62,7 +70,7 @@ TEST_F(ChapterTest, PageCountFromTheScrollWidth) {
 }
 
 TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1536");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(1536, 1004, 768, 1004, 150));
     auto ch = chapter(path);
     ch->setContentRoot(dir.path());
     ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 150);
@@ -70,28 +78,26 @@ TEST_F(ChapterTest, StyleScriptsInOrderWithTheWindowAndTextSize) {
     auto view = web::FakeWebView::views()[0];
     EXPECT_TRUE(view->isHidden());
     EXPECT_EQ(view->fileRoot(), dir.path());
-    EXPECT_DOUBLE_EQ(view->textZoom(), 1.5) << "a text size must change the layout on a desktop engine";
     base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(view->loads().size(), 1u);
     EXPECT_EQ(view->loads()[0].rfind("file://", 0), 0u);
-    // The reader's rules are the view's own; the layout and the measure
-    // run where the document's scripts cannot reach.
-    EXPECT_EQ(view->styleRules(),
-              std::vector<std::string>{"html {padding: 0px !important; margin: 0px !important; height: "
-                                       "1004.000000px !important; min-height: 0px !important; max-height: none "
-                                       "!important; min-width: 0px !important; max-width: none !important; "
-                                       "-webkit-column-gap: 0px !important; -webkit-column-width: 768.000000px "
-                                       "!important;}\np {text-align: justify;}\nbody {-webkit-text-size-adjust: "
-                                       "150%;}\n"});
+    // The reader's rules are the view's own, the columns of the window and
+    // the body zoomed by the text size; the layout (which gives the root and
+    // the body the same declarations) and the measure run where the
+    // document's scripts cannot reach.
+    ASSERT_EQ(view->styleRules(), std::vector<std::string>{Chapter::readerStyleRules(768, 1004, 150, false)});
+    for (const char* declaration : {"column-width: 768px !important", "height: 1004px !important",
+                                    "font-size: 16px !important", "zoom: 1.5 !important"})
+        EXPECT_NE(view->styleRules()[0].find(declaration), std::string::npos) << declaration;
     const std::vector<std::string>& scripts = view->scripts();
     ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_EQ(scripts[0], Chapter::pageLayoutScript(768, 1004));
-    EXPECT_EQ(scripts[1], "document.documentElement.scrollWidth");
+    EXPECT_EQ(scripts[0], Chapter::pageLayoutScript(768, 1004, 150, false));
+    EXPECT_EQ(scripts[1], Chapter::kMeasureScript);
     EXPECT_EQ(view->isolatedScripts(), scripts);
     EXPECT_EQ(ch->pageCount(), 2);
 
     // Paginated again at another size: the last run's values hold.
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "768");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(768, 1004, 768, 1004));
     ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(ch->fontPercentSize(), 100);
@@ -112,7 +118,7 @@ TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
     auto one = chapter(path), two = chapter(second);
     const gfx::Rect window(0, 0, 728, 862);
 
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));
     one->loadChapterWithWindowSize(window, 100, shared);
     EXPECT_TRUE(fake->isHidden());
     EXPECT_EQ(fake->frame(), window);
@@ -125,7 +131,7 @@ TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
     EXPECT_EQ(one->pageCount(), 3);
     EXPECT_FALSE(fake->delegate()) << "the view is let go of once the chapter has answered";
 
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "728");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(728, 862, 728, 862));
     two->loadChapterWithWindowSize(window, 100, shared);
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(two->pageCount(), 1);
@@ -139,7 +145,7 @@ TEST_F(ChapterTest, ChaptersShareTheOffScreenViewTheyAreGiven) {
 // A chapter that cannot load still answers, keeping its count, so that
 // pagination of the chapters after it goes on.
 TEST_F(ChapterTest, FailedOrMissingFilesStillAnswer) {
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2304");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2304, 1004, 768, 1004));
     auto ch = chapter(path);
     ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
     base::RunLoop::main().runUntilIdle();
@@ -190,7 +196,7 @@ TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
     base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
     const std::string url = base::Url::fileUrl(path).toString();
     const gfx::Rect window(0, 0, 728, 862);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));   // 3 pages
     auto shared = web::WebView::create(window);
     auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
     ASSERT_TRUE(fake);
@@ -247,7 +253,7 @@ TEST_F(ChapterTest, ALateOrStalledChapterIsCountedWhenLaidOutNeverByTheClock) {
 // not there ends the count at once.
 TEST_F(ChapterTest, ALayoutEndedByTheEngineStoppingIsLaidOutAgain) {
     const gfx::Rect window(0, 0, 728, 862);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));   // 3 pages
     const web::WebError stopped{web::WebView::kErrorEngine, "the web engine stopped"};
     struct Case { int failures; std::vector<int> finished; };
     const Case cases[] = {{1, {3}}, {Chapter::kEngineAttempts, {3}}, {Chapter::kEngineAttempts + 1, {0}}};
@@ -335,7 +341,7 @@ TEST_F(ChapterTest, ALayoutThatFailsWaitsForTheOtherOneUnderWay) {
 TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
     const std::string url = base::Url::fileUrl(path).toString();
     const gfx::Rect window(0, 0, 728, 862);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");   // 2 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(1456, 862, 728, 862, 125));   // 2 pages
     auto shared = web::WebView::create(window);
     auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);
     ASSERT_TRUE(fake);
@@ -354,12 +360,16 @@ TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
     EXPECT_TRUE(apart.lock()->scriptsDisabled());
     EXPECT_TRUE(apart.lock()->isHidden());
     EXPECT_EQ(apart.lock()->frame(), window);
-    EXPECT_EQ(apart.lock()->textZoom(), Chapter::textZoomFor(125));
+    for (int turn = 0; turn < 10 && apart.lock() && apart.lock()->scripts().empty(); ++turn)
+        base::RunLoop::main().runOneTurn();
+    ASSERT_TRUE(apart.lock());
+    ASSERT_FALSE(apart.lock()->scripts().empty());
+    EXPECT_EQ(apart.lock()->scripts()[0], Chapter::pageLayoutScript(728, 862, 125, false)) << "at its text size";
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate->finished, (std::vector<int>{2}));
     EXPECT_TRUE(apart.expired()) << "its own view goes once it has answered";
 
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));
     ch->loadChapterWithWindowSize(window, 100, shared);
     base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate->finished, (std::vector<int>{2, 3}));
@@ -371,12 +381,12 @@ TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
 // vertically counts its scroll height over the window height, any other
 // its scroll width over the window width.
 TEST_F(ChapterTest, AVerticalDocumentCountsDownItsColumns) {
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
-    web::FakeWebView::setAnswer("document.documentElement.scrollHeight", "2586");
     struct Case { const char* axis; int pages; };
     const Case cases[] = {{nullptr, 2}, {"horizontal", 2}, {Chapter::kVerticalAxis, 3}};
     for (const Case& c : cases) {
-        if (c.axis) web::FakeWebView::setAnswer(Chapter::pageLayoutScript(728, 862), c.axis);
+        const bool vertical = c.axis && std::string_view(c.axis) == Chapter::kVerticalAxis;
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(1456, 2586, 728, 862, 100, vertical));
+        if (c.axis) web::FakeWebView::setAnswer(Chapter::pageLayoutScript(728, 862, 100, false), c.axis);
         auto ch = chapter(path);
         delegate->finished.clear();
         ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100);
@@ -392,21 +402,22 @@ TEST_F(ChapterTest, TheCountStaysWithinWhatTheFileCanFill) {
     const std::string large = dir.sub("large.xhtml");
     std::ofstream(large) << "<html><body><p>" << std::string(Chapter::kMaxPages + 5000, 'a') << "</p></body></html>";
     const int smallBytes = static_cast<int>(std::filesystem::file_size(path));
-    struct Case { const char* scrollWidth; int smallPages; int largePages; };
-    const Case cases[] = {{"-2147483648", 1, 1},
-                          {"-5", 1, 1},
-                          {"0", 1, 1},
-                          {"", 1, 1},
-                          {"1e300", 1, 1},
-                          {"2147483647", smallBytes, Chapter::kMaxPages},
-                          {"1536", 2, 2}};
+    struct Case { std::optional<double> scrollWidth; int smallPages; int largePages; };
+    const Case cases[] = {{-2147483648.0, 1, 1},
+                          {-5, 1, 1},
+                          {0, 1, 1},
+                          {std::nullopt, 1, 1},
+                          {1e300, smallBytes, Chapter::kMaxPages},
+                          {2147483647, smallBytes, Chapter::kMaxPages},
+                          {1536, 2, 2}};
     for (const Case& c : cases) {
-        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", c.scrollWidth);
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript,
+                                    c.scrollWidth ? measured(*c.scrollWidth, 1004, 768, 1004) : std::string());
         for (const auto& [file, pages] : {std::pair{path, c.smallPages}, std::pair{large, c.largePages}}) {
             auto ch = chapter(file);
             ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 768, 1004), 100);
             base::RunLoop::main().runUntilIdle();
-            EXPECT_EQ(ch->pageCount(), pages) << "\"" << c.scrollWidth << "\" " << file;
+            EXPECT_EQ(ch->pageCount(), pages) << c.scrollWidth.value_or(-1) << " " << file;
         }
     }
 }

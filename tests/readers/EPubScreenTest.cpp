@@ -35,6 +35,25 @@ using epubtest::ScreenFixture;
 
 namespace {
 
+// The measure's answer of a chapter of `pages` pages laid out in the
+// screen's page views at a text size.
+std::string measuredPages(double pages, int textSize = 100) {
+    const gfx::Size window = ContentViewController::webViewFrame().size;
+    return epubtest::measured(pages * window.width, window.height, window.width, window.height, textSize);
+}
+
+// The view last laid its chapter out at the text size (a chapter that
+// reflows, in the screen's page views).
+bool laidOutAt(const web::FakeWebView& view, int textSize) {
+    const gfx::Size window = ContentViewController::webViewFrame().size;
+    const std::string layout = Chapter::pageLayoutScript(window.width, window.height, 100, false);
+    const std::string start = layout.substr(0, layout.find("})("));
+    for (auto script = view.scripts().rbegin(); script != view.scripts().rend(); ++script)
+        if (script->rfind(start, 0) == 0)
+            return *script == Chapter::pageLayoutScript(window.width, window.height, textSize, false);
+    return false;
+}
+
 // Two pixels whose four channels differ by a few steps at most (a JPEG's
 // rounding).
 bool closeTo(std::uint32_t a, std::uint32_t b) {
@@ -119,8 +138,8 @@ TEST_F(EPubScreenTest, LabelsWhilePaginating) {
             for (const auto& chapter : bookModel->spineArray())
                 if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
                     web::FakeWebView::setAnswer(
-                        "document.documentElement.scrollWidth",
-                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+                        Chapter::kMeasureScript,
+                        measuredPages(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())]));
         }
         base::RunLoop::main().runOneTurn();
         if (seen.back() != label(*screen)) seen.push_back(label(*screen));
@@ -154,7 +173,7 @@ TEST_F(EPubScreenTest, PageLookupAndScroll) {
     ASSERT_EQ(scripts.size(), 5u);
     ASSERT_EQ(webViewOf(*page)->styleRules().size(), 1u);
     const std::string& rules = webViewOf(*page)->styleRules()[0];
-    EXPECT_EQ(rules.rfind(Chapter::readerStyleRules(728, 862, 100), 0), 0u) << rules;
+    EXPECT_EQ(rules.rfind(Chapter::readerStyleRules(728, 862, 100, false), 0), 0u) << rules;
     EXPECT_NE(rules.find("\nhighlight {background-color: yellow;}\n"), std::string::npos) << rules;
     EXPECT_NE(rules.find("\n::highlight(bookloom-hits) {background-color: yellow;}\n"), std::string::npos) << rules;
     EXPECT_EQ(webViewOf(*page)->isolatedScripts(), scripts);
@@ -308,7 +327,7 @@ TEST_F(EPubScreenTest, ChaptersAreCountedInOneKeptOffScreenView) {
     screen->increaseTextSizeClicked();
     paginate(*screen);
     EXPECT_EQ(offscreen[0]->loads().size(), 6u);
-    EXPECT_DOUBLE_EQ(offscreen[0]->textZoom(), 1.25);
+    EXPECT_TRUE(laidOutAt(*offscreen[0], 125));
 }
 
 // The pages on either side of the shown one are made ahead, their chapter
@@ -329,8 +348,8 @@ TEST_F(EPubScreenTest, ASwipedPageComesLaidOutFromThePagesMadeAhead) {
             for (const auto& chapter : bookModel->spineArray())
                 if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
                     web::FakeWebView::setAnswer(
-                        "document.documentElement.scrollWidth",
-                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+                        Chapter::kMeasureScript,
+                        measuredPages(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())]));
         }
         base::RunLoop::main().runOneTurn();
     }
@@ -439,7 +458,8 @@ TEST_F(EPubScreenTest, APageWhoseTurnNeverLandsShowsItsChapterWithItsScriptsOffA
     // Whatever the turn, the page is painted at its first column.
     web::FakeWebView::setAnswer("new Promise", "0,0");
     const std::string layout = Chapter::pageLayoutScript(ContentViewController::webViewFrame().size.width,
-                                                         ContentViewController::webViewFrame().size.height, false);
+                                                         ContentViewController::webViewFrame().size.height, 100,
+                                                         false);
     struct Case { int page; std::size_t loads; long turns; bool scriptsOff; };
     const Case cases[] = {{0, 1, 1, false}, {2, 2, 4, true}};
     for (const Case& c : cases) {
@@ -612,7 +632,7 @@ TEST_F(EPubScreenTest, WhileCountingTheFirstPageLoadsFirstAndOnlyItsNeighboursAr
     // holds the count after the second is counted.
     web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[0]->spinePath()).toString());
     web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[2]->spinePath()).toString());
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "3640");  // 5 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(5));
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     for (int turn = 0; turn < 20 && spine[1]->pageCount() == 0; ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_TRUE(screen->isPaginating());
@@ -667,8 +687,8 @@ TEST_F(EPubScreenTest, WhileCountingThePageAfterTheFirstIsLaidOutBeforeTheCountG
             for (const auto& chapter : spine)
                 if (view && base::Url::fileUrl(chapter->spinePath()).toString() == view->loads().back())
                     web::FakeWebView::setAnswer(
-                        "document.documentElement.scrollWidth",
-                        std::to_string(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())] * 728));
+                        Chapter::kMeasureScript,
+                        measuredPages(pagesPerChapter[static_cast<std::size_t>(chapter->chapterIndex())]));
         };
         // Turn by turn until the page after the first is made ahead (asked
         // twice, the same page comes).
@@ -740,8 +760,7 @@ TEST_F(EPubScreenTest, ASliderReleasedDuringTheCountWinsOverThePlaceKept) {
     ASSERT_EQ(screen->getCurPageIndex(), 4);
     pagesPerChapter = {4, 4, 4};
     screen->increaseTextSizeClicked();
-    const float width = ContentViewController::webViewFrame().size.width;
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", std::to_string(static_cast<int>(4 * width)));
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(4, 125));
     for (int turn = 0; turn < 1000 && screen->getTotalPagesCount() < 4; ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_EQ(screen->getTotalPagesCount(), 4) << "the first chapter is counted, the shown one not yet";
     ASSERT_TRUE(screen->isPaginating());
@@ -779,7 +798,7 @@ TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     EXPECT_EQ(label(*screen), "5/6");
     EXPECT_EQ(shown(*screen).tag, 4);
     EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 1);
-    EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+    EXPECT_TRUE(laidOutAt(*webViewOf(shown(*screen)), 125));
 
     for (int size : {150, 175, 200}) {
         screen->increaseTextSizeClicked();
@@ -832,7 +851,7 @@ TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePlaceShown) {
         EXPECT_EQ(shown(*screen).tag + 1, screen->getCurPageIndex());
         EXPECT_EQ(shown(*screen).chapterIndex(), c.chapter);
         EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), c.shownPage);
-        EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+        EXPECT_TRUE(laidOutAt(*webViewOf(shown(*screen)), 125));
 
         ASSERT_TRUE(screen->turnPage(true));
         base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
@@ -864,10 +883,10 @@ TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePageShownUntilTheNewOneIsDrawn) {
     struct Step {
         bool larger;
         std::vector<int> pages;
-        double zoom;
+        int size;
         int page;   // within the chapter, once counted
     };
-    const Step steps[] = {{true, {3, 6, 2}, 1.25, 3}, {false, {2, 4, 2}, 1.0, 2}};
+    const Step steps[] = {{true, {3, 6, 2}, 125, 3}, {false, {2, 4, 2}, 100, 2}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.larger ? "A+" : "A-");
         auto* pvc = screen->getPageViewController().get();
@@ -901,7 +920,7 @@ TEST_F(EPubScreenTest, ATextSizeChangeKeepsThePageShownUntilTheNewOneIsDrawn) {
         EXPECT_EQ(shown(*screen).chapterIndex(), 1);
         EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), s.page);
         EXPECT_TRUE(shown(*screen).isShowingItsPage());
-        EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), s.zoom);
+        EXPECT_TRUE(laidOutAt(*webViewOf(shown(*screen)), s.size));
         EXPECT_EQ(screen->getCurPageIndex(), shown(*screen).tag + 1);
     }
 }
@@ -1058,7 +1077,7 @@ TEST_F(EPubScreenTest, ChaptersAnsweringHugeWidthsKeepTheTotalInBounds) {
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     screen->loadEpub(base::Url::fileUrl(book(760)).toString());
     waitForOpening(*screen);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2147483647");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(2147483647.0 / 728));
     for (int turn = 0; turn < 100000 && screen->isPaginating(); ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_FALSE(screen->isPaginating());
     long long counted = 0;
@@ -1108,7 +1127,7 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsWithItsScriptsIsCountedApartAndTheB
     const auto& spine = screen->getLoadedEpub()->spineArray();
     web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
     for (int turn = 0; turn < 200 && screen->isPaginating(); ++turn) {
-        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(2));
         base::RunLoop::main().runOneTurn();
     }
     ASSERT_TRUE(screen->isPaginating()) << "the second chapter's load never ends";
@@ -1118,7 +1137,7 @@ TEST_F(EPubScreenTest, AChapterThatNeverLoadsWithItsScriptsIsCountedApartAndTheB
 
     // It is laid out apart (here counting 3 pages) and the third chapter is
     // counted within the same advance of the clock.
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(3));
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     paginate(*screen);
     EXPECT_EQ(spine[1]->pageCount(), 3);
@@ -1158,7 +1177,7 @@ TEST_F(EPubScreenTest, AChapterCountedApartLeavesTheSharedViewBehind) {
         return hidden;
     };
     for (int turn = 0; turn < 200 && label(*screen) != "?/2"; ++turn) {
-        web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "1456");
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(2));
         base::RunLoop::main().runOneTurn();
     }
     base::RunLoop::main().runUntilIdle();
@@ -1168,7 +1187,7 @@ TEST_F(EPubScreenTest, AChapterCountedApartLeavesTheSharedViewBehind) {
     EXPECT_EQ(first.lock()->loads().back(), stuck);
 
     // The chapters after it are counted within the same advance of the clock.
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(3));
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
     paginate(*screen);
     EXPECT_TRUE(first.expired()) << "the view the stuck chapter ran in is gone";

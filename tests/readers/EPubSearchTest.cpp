@@ -350,7 +350,8 @@ TEST_F(EPubSearchTest, ASearchAfterOneEndedOnAChapterWithItsScriptsOffRunsTheScr
 TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
     auto screen = openBook();
     const gfx::Size window = ContentViewController::webViewFrame().size;
-    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height), Chapter::kVerticalAxis);
+    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height, 100, false),
+                                Chapter::kVerticalAxis);
     // 1500 is on the second page down (862 high), the third across (728 wide).
     web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,1500,"lantern"]])");
     search(*screen, "lantern");
@@ -372,7 +373,8 @@ TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
 TEST_F(EPubSearchTest, AFixedPageChapterHasItsHitsOnItsOnePage) {
     auto screen = openBook();
     const gfx::Size window = ContentViewController::webViewFrame().size;
-    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height), Chapter::kFixedPage);
+    web::FakeWebView::setAnswer(Chapter::pageLayoutScript(window.width, window.height, 100, false),
+                                Chapter::kFixedPage);
     web::FakeWebView::setAnswer(epub::searchScript("lantern"), R"([[0,20,"a"],[0,1500,"b"]])");
     search(*screen, "lantern");
     base::RunLoop::main().runUntilIdle();

@@ -31,10 +31,12 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <tuple>
@@ -498,12 +500,20 @@ protected:
     // A book of the given chapter documents and extra files, opened in a
     // reading screen that has counted it.
     // The chapters listed in `fixed` are pre-paginated by their itemrefs;
-    // the chapters run their scripts, as the package declares, unless
-    // `scripted` is false.
+    // the chapters run their scripts, as the package declares, all of
+    // them unless `scripted` says none (false) or lists those that do.
+    struct Scripted {
+        bool all = true;
+        std::set<std::size_t> listed;
+        Scripted() = default;
+        Scripted(bool every) : all(every) {}
+        Scripted(std::initializer_list<std::size_t> chapters) : all(false), listed(chapters) {}
+        bool operator()(std::size_t chapter) const { return all || listed.count(chapter) > 0; }
+    };
     base::Strong<EPubViewController> openScreen(const std::vector<std::string>& documents,
                                                 const std::vector<testsupport::ZipItem>& files,
                                                 const std::string& name, const std::set<std::size_t>& fixed = {},
-                                                bool scripted = true) {
+                                                const Scripted& scripted = {}) {
         auto screen = startScreen(documents, files, name, fixed, scripted);
         EXPECT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
         return screen;
@@ -513,12 +523,12 @@ protected:
     base::Strong<EPubViewController> startScreen(const std::vector<std::string>& documents,
                                                  const std::vector<testsupport::ZipItem>& files,
                                                  const std::string& name, const std::set<std::size_t>& fixed,
-                                                 bool scripted) {
+                                                 const Scripted& scripted) {
         std::string manifest, spine;
         std::vector<testsupport::ZipItem> items{{"META-INF/container.xml", epubtest::containerXml()}};
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const std::string id = "c" + std::to_string(i);
-            manifest += manifestItem(id, scripted);
+            manifest += manifestItem(id, scripted(i));
             spine += "<itemref idref=\"" + id + "\"" +
                      (fixed.count(i) ? " properties=\"rendition:layout-pre-paginated\"" : "") + "/>";
             items.push_back({"OEBPS/Text/" + id + ".xhtml", documents[i]});
@@ -767,7 +777,7 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
 // text named in that face outright, and no other of the table's faces. A
 // sans-serif list names the reader's face of the document's region last; a
 // serif one is left as the book wrote it (the browser's font configuration
-// picks the face). The book's elements are given no style of the reader's.
+// picks the face). The elements in the body are given no style of the reader's.
 TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
     const std::string text = "直骨次海角令户才為着裏僞說";
     auto chapter = [&](const std::string& lang, const std::string& family) {
@@ -803,7 +813,7 @@ TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
     auto pictureOf = [&](int index, int* styled, std::string* named) {
         // (Many pages, each a new view: on a busy machine one may take long.)
         auto page = showPage(book, index, 0, nullptr, 100, 120s);
-        if (styled) *styled = evaluateInt(*page->curWebView(), "document.querySelectorAll('[style]').length");
+        if (styled) *styled = evaluateInt(*page->curWebView(), "document.querySelectorAll('body [style]').length");
         if (named)
             *named = evaluate(*page->curWebView(), "(getComputedStyle(document.querySelector('span')).fontFamily"
                                                    ".match(/Noto (Sans|Serif) CJK [A-Z]{2}/) || ['none'])[0]")
@@ -829,7 +839,7 @@ TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
         std::string first;
         auto picture = pictureOf(static_cast<int>(std::size(faces)) + i, &styled, &first);
         ASSERT_TRUE(picture);
-        EXPECT_EQ(styled, 0) << "elements given a style of the reader's";
+        EXPECT_EQ(styled, 0) << "elements of the body's given a style of the reader's";
         EXPECT_EQ(first, c.named) << "the reader's face the list names";
         for (const char* face : faces) {
             const int differs = differing(*picture, *named[face]);
@@ -1330,7 +1340,7 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
             if (rows[i].fixed) {
                 EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "0.53875");
             } else {
-                EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "");
+                EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "1");
                 EXPECT_EQ(evaluate(view, "getComputedStyle(document.documentElement).columnWidth"),
                           std::to_string(static_cast<int>(view.bounds().size.width)) + "px");
             }
@@ -1531,7 +1541,6 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
         auto view = web::WebView::create(chapter->windowSize());
         view->setHidden(true);
         view->setFileRoot(chapter->contentRoot());
-        view->setTextZoom(Chapter::textZoomFor(chapter->fontPercentSize()));
         auto loaded = std::make_shared<Loaded>();
         view->setDelegate(loaded);
         view->load(base::Url::fileUrl(chapter->spinePath()).toString());
@@ -1539,11 +1548,13 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
         ASSERT_FALSE(loaded->failed);
         const gfx::Rect frame = view->frame();
         bool styled = false;
-        view->setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize()),
+        view->setStyleRules(Chapter::readerStyleRules(frame.size.width, frame.size.height, chapter->fontPercentSize(),
+                                                      chapter->fixedLayout()),
                             [&](std::optional<std::string>) { styled = true; });
         ASSERT_TRUE(spinUntil([&] { return styled; }));
-        const bool down =
-            evaluate(*view, Chapter::pageLayoutScript(frame.size.width, frame.size.height)) == Chapter::kVerticalAxis;
+        const bool down = evaluate(*view, Chapter::pageLayoutScript(frame.size.width, frame.size.height,
+                                                                    chapter->fontPercentSize(),
+                                                                    chapter->fixedLayout())) == Chapter::kVerticalAxis;
         EXPECT_EQ(down, chapter->chapterIndex() == 3);
         evaluate(*view, std::string(kHitByHitScript) + "(\"" + query + "\")");
         const auto results = evaluate(*view, "results");
@@ -1724,6 +1735,187 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         EXPECT_GT(yellow, plainYellow / 2) << yellow << " yellow pixels, the plain chapter's " << plainYellow;
     }
     EXPECT_GT(plainYellow, 200);
+}
+
+namespace {
+
+// Paragraphs labelled "P02-001" on, with "lantern" in every seventh.
+std::string labelledParagraphs(int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+        char label[16];
+        std::snprintf(label, sizeof label, "P02-%03d", i);
+        out += std::string("<p>") + label + " walks along the river bank where the reeds bend low" +
+               (i % 7 == 0 ? " by a lantern" : "") + " and the water carries small boats past the mill.</p>";
+    }
+    return out;
+}
+
+// A chapter with a style element and, when given, a script in its head and
+// attributes on its body.
+std::string chapterStyled(const std::string& style, const std::string& body, const std::string& bodyAttributes = {},
+                          const std::string& script = {}) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Styled</title><style>" + style + "</style>" +
+           (script.empty() ? "" : "<script>" + script + "</script>") + "</head><body" +
+           (bodyAttributes.empty() ? "" : " " + bodyAttributes) + ">" + body + "</body></html>";
+}
+
+// The label of the first paragraph a line of which lies in the window,
+// run in the view's own world.
+constexpr const char* kFirstShownLabelScript =
+    "(function () { var ps = document.querySelectorAll('p');"
+    " for (var i = 0; i < ps.length; i++) { var boxes = ps[i].getClientRects();"
+    "  for (var j = 0; j < boxes.length; j++) { var b = boxes[j];"
+    "   if (b.width > 0 && b.right > 0 && b.left < innerWidth && b.bottom > 0 && b.top < innerHeight)"
+    "    return ps[i].textContent.slice(0, 7); } }"
+    " return 'none'; })()";
+
+} // namespace
+
+class EpubEngineHostileTest : public EpubEngineScreenTest {
+protected:
+    // Walks the screen's book page by page from its first: the label each
+    // page shows first, by chapter, each page checked to be scrolled to its
+    // own column.
+    std::vector<std::vector<std::string>> shownLabels(EPubViewController& screen) {
+        const auto& spine = screen.getLoadedEpub()->spineArray();
+        std::vector<std::vector<std::string>> labels(spine.size());
+        auto page = screen.getCurContentViewController();
+        EXPECT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+        for (int n = 0; n < screen.getTotalPagesCount(); ++n) {
+            if (n > 0) page = pageAfter(screen, *page);
+            if (!page) break;
+            const auto c = static_cast<std::size_t>(page->chapterIndex());
+            web::WebView& view = *page->curWebView();
+            EXPECT_EQ(evaluate(view, "Math.round(window.scrollX)", true),
+                      std::to_string(page->currentPageInSpineIndex() * static_cast<int>(view.bounds().size.width)))
+                << "chapter " << c << ", page " << page->currentPageInSpineIndex() + 1;
+            labels.at(c).push_back(evaluate(view, kFirstShownLabelScript, true).value_or("?"));
+        }
+        return labels;
+    }
+
+    // Searches the screen's book: every hit's page and text, by chapter.
+    std::vector<std::vector<std::pair<int, std::string>>> hits(EPubViewController& screen, const std::string& query) {
+        screen.getSearchBar()->setText(query);
+        screen.searchBarSearchButtonClicked(screen.getSearchBar().get());
+        EXPECT_TRUE(spinUntil([&] { return !screen.isSearching(); }, 60s));
+        std::vector<std::vector<std::pair<int, std::string>>> byChapter(screen.getLoadedEpub()->spineArray().size());
+        for (const auto& result : screen.getSearchResViewController()->getResults())
+            byChapter.at(static_cast<std::size_t>(result->chapterIndex()))
+                .push_back({result->pageIndex(), result->neighboringText()});
+        return byChapter;
+    }
+};
+
+// A chapter's own style, with no script, whatever its selectors and
+// !important (on the root many times over, on html body, on the body's id),
+// cannot undo the reader's layout: its columns, their width and height, the
+// root's overflow, size limits, zoom and writing mode, the body's place in
+// the columns and its text size. Each such chapter counts and shows the
+// plain chapter's pages, each page its own column with the plain page's
+// text, and the search lists the plain chapter's hits on the same pages. At
+// A+ every chapter grows as the plain one does, also one whose sizes are
+// all in px.
+TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
+    struct Row { const char* name; std::string style; std::string bodyAttributes; };
+    const Row rows[] = {
+        {"plain", "", ""},
+        {":root:root:root and its body",
+         ":root:root:root, :root:root:root > body { columns: auto !important; column-width: auto !important;"
+         " height: auto !important; overflow: visible !important; font-size: 40px !important }", ""},
+        {"html body", "html body { font-size: 40px !important; height: 300px !important; overflow: hidden !important;"
+                      " zoom: 0.5 !important }", ""},
+        {"the body's id", "#text#text#text { display: flex !important; flex-direction: row !important;"
+                          " position: fixed !important; column-span: all !important; font-size: 10px !important }",
+         "id=\"text\""},
+        {"columns", "html:root { columns: 3 100px !important; column-gap: 200px !important; zoom: 2 !important }", ""},
+        {"column-width and height",
+         ":root { column-width: auto !important; height: auto !important; width: 300px !important;"
+         " max-width: 300px !important; margin: 0 100px !important; padding: 50px !important }", ""},
+        {"overflow", ":root { overflow: hidden !important } body { overflow: auto !important; height: 100% !important }",
+         ""},
+        {"writing modes", ":root { writing-mode: vertical-rl !important } body { writing-mode: horizontal-tb !important }",
+         ""},
+        {"root a flex box, body moved",
+         ":root { display: flex !important } body { transform: translateX(5000px) !important;"
+         " float: left !important }", ""},
+        {"transitions", ":root, body { transition: all 100000s linear !important; height: 20000px; font-size: 40px }",
+         ""},
+        {"sizes in px", "body { margin: 8px } p { font-size: 16px; margin: 16px 0 }", ""},
+    };
+    const std::string text = labelledParagraphs(90);
+    std::vector<std::string> documents;
+    for (const Row& row : rows) documents.push_back(chapterStyled(row.style, text, row.bodyAttributes));
+    auto screen = openScreen(documents, {}, "hostile.epub");
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const int pages = spine[0]->pageCount();
+    ASSERT_GT(pages, 2);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
+
+    const auto labels = shownLabels(*screen);
+    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
+    EXPECT_EQ(labels[0].front(), "P02-001");
+    EXPECT_NE(labels[0][1], labels[0][0]);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << rows[c].name;
+
+    const auto found = hits(*screen, "lantern");
+    ASSERT_GT(found[0].size(), 6u);
+    EXPECT_NE(found[0].front().first, found[0].back().first) << "hits on several pages";
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << rows[c].name;
+
+    screen->increaseTextSizeClicked();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    const int larger = spine[0]->pageCount();
+    EXPECT_GT(larger, pages);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
+}
+
+// A count is taken only from a layout seen to hold the reader's layout. A
+// chapter (declared scripted) whose script takes the reader's declarations
+// off its root as they come, with a style of its own that then undoes the
+// columns, is laid out again with its scripts off, which the event log
+// says: it counts, shows and lists the plain chapter's pages and hits. One
+// whose scripts keep emptying the document's adopted style sheets (from
+// animation frames, a 4 ms timer and an observer) leaves the reader's
+// layout whole with its scripts on.
+TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
+    const std::string undoes = ":root:root:root { column-width: auto !important; height: auto !important }";
+    const std::string removesDeclarations =
+        "new MutationObserver(function () { if (document.documentElement.hasAttribute('style'))"
+        " { document.documentElement.removeAttribute('style'); } })"
+        ".observe(document.documentElement, {attributes: true});";
+    const std::string emptiesAdoptedSheets =
+        "var empty = function () { if (document.adoptedStyleSheets.length) { document.adoptedStyleSheets = []; } };"
+        "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
+        "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});";
+    const std::string text = labelledParagraphs(90);
+    std::vector<std::string> laidOutAgain;
+    base::setEventLogSink([&](const std::string& line) {
+        if (line.find(" with its scripts off") != std::string::npos) laidOutAgain.push_back(line);
+    });
+    struct NoSink {
+        ~NoSink() { base::setEventLogSink({}); }
+    } noSink;
+    auto screen = openScreen({chapterStyled("", text), chapterStyled(undoes, text, {}, removesDeclarations),
+                              chapterStyled(undoes, text, {}, emptiesAdoptedSheets)},
+                             {}, "undoes.epub", {}, {1, 2});
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const int pages = spine[0]->pageCount();
+    ASSERT_GT(pages, 2);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << "chapter " << c;
+    EXPECT_TRUE(spine[1]->scriptsOff());
+    EXPECT_FALSE(spine[2]->scriptsOff());
+    ASSERT_FALSE(laidOutAgain.empty());
+    for (const std::string& line : laidOutAgain) EXPECT_NE(line.find(" c1.xhtml "), std::string::npos) << line;
+
+    const auto labels = shownLabels(*screen);
+    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << "chapter " << c;
+    const auto found = hits(*screen, "lantern");
+    ASSERT_GT(found[0].size(), 6u);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << "chapter " << c;
 }
 
 // Two hits a few letters apart in one run of text: each listed excerpt

@@ -8,11 +8,23 @@
 #include "tests/readers/EpubFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
 
 namespace epubtest {
+
+std::string measured(double across, double down, double width, double height, int textSize, bool vertical) {
+    return nlohmann::json{{"across", across},
+                          {"down", down},
+                          {"width", width},
+                          {"height", height},
+                          {"columnWidth", vertical ? height : width},
+                          {"fontSize", Chapter::kBaseFontSize},
+                          {"zoom", Chapter::textZoomFor(textSize)}}
+        .dump();
+}
 
 ScreenFixture::ScreenFixture() { web::FakeWebView::install(); }
 
@@ -68,7 +80,7 @@ void ScreenFixture::paginate(EPubViewController& screen, bool thenIdle) {
         if (i < pagesPerChapter.size() && pagesPerChapter[i] == 0)
             web::FakeWebView::failUrl(base::Url::fileUrl(chapter->spinePath()).toString());
     }
-    const float width = ContentViewController::webViewFrame().size.width;
+    const gfx::Size window = ContentViewController::webViewFrame().size;
     for (int turn = 0; turn < 10000 && screen.isPaginating(); ++turn) {
         for (const auto& view : web::FakeWebView::views()) {
             if (!view->isHidden() || view->loads().empty()) continue;
@@ -76,8 +88,9 @@ void ScreenFixture::paginate(EPubViewController& screen, bool thenIdle) {
                 if (base::Url::fileUrl(chapter->spinePath()).toString() != view->loads().back()) continue;
                 const std::size_t i = static_cast<std::size_t>(chapter->chapterIndex());
                 const int pages = i < pagesPerChapter.size() ? pagesPerChapter[i] : 1;
-                web::FakeWebView::setAnswer("document.documentElement.scrollWidth",
-                                            std::to_string(static_cast<int>(pages * width)));
+                web::FakeWebView::setAnswer(Chapter::kMeasureScript,
+                                            measured(pages * window.width, window.height, window.width,
+                                                     window.height, screen.getCurrentTextSize()));
             }
         }
         base::RunLoop::main().runOneTurn();

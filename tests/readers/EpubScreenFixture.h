@@ -11,6 +11,13 @@
 
 namespace epubtest {
 
+// The answer of the measure of a chapter (Chapter::kMeasureScript) laid out
+// in the reader's layout of a window of width x height at a text size,
+// with the extents given: its columns run across the window, or down it
+// when `vertical`.
+std::string measured(double across, double down, double width, double height, int textSize = 100,
+                     bool vertical = false);
+
 class ScreenFixture {
 public:
     ScreenFixture();

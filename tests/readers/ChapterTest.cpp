@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -375,6 +376,62 @@ TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
     EXPECT_EQ(delegate->finished, (std::vector<int>{2, 3}));
     EXPECT_EQ(fake->loads(), (std::vector<std::string>{url})) << "the shared view is not asked again";
     EXPECT_FALSE(ch->countedApart());
+}
+
+// A count is taken only from a layout seen to hold the reader's layout:
+// a measure whose root, columns, text size or zoom are not the reader's
+// (or that says nothing) lays the chapter out again with its scripts off,
+// as the event log says, and that layout gives the count. One that does not
+// hold with the scripts off either is counted as measured, once, with no
+// layout after it.
+TEST_F(ChapterTest, ACountIsTakenOnlyFromALayoutHoldingTheReaders) {
+    const gfx::Rect window(0, 0, 728, 862);
+    const std::string held = measured(2184, 862, 728, 862, 125);   // 3 pages
+    auto notHeld = [](const char* field, double value) {
+        nlohmann::json answer = nlohmann::json::parse(measured(728, 862, 728, 862, 125));
+        answer[field] = value;
+        return answer.dump();
+    };
+    struct Case { const char* name; std::string answer; };
+    const Case cases[] = {{"columns of no width", notHeld("columnWidth", 0)},
+                          {"columns wider", notHeld("columnWidth", 1456)},
+                          {"a root of any height", notHeld("height", 20000)},
+                          {"a narrower root", notHeld("width", 300)},
+                          {"another text size", notHeld("fontSize", 40)},
+                          {"another zoom", notHeld("zoom", 1)},
+                          {"no answer", ""},
+                          {"no measure", "728"}};
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool holdsWithScriptsOff : {true, false}) {
+            log.clear();
+            delegate->finished.clear();
+            web::FakeWebView::setAnswer(Chapter::kMeasureScript, c.answer);
+            auto ch = chapter(path);
+            ch->loadChapterWithWindowSize(window, 125);
+            auto apart = [] {
+                for (const auto& view : web::FakeWebView::views())
+                    if (view->scriptsDisabled()) return view;
+                return base::Strong<web::FakeWebView>();
+            };
+            for (int turn = 0; turn < 20 && !apart(); ++turn) base::RunLoop::main().runOneTurn();
+            ASSERT_TRUE(apart()) << "laid out again with its scripts off";
+            EXPECT_TRUE(delegate->finished.empty()) << "nothing counted from the layout that did not hold";
+            EXPECT_TRUE(ch->scriptsOff());
+            if (holdsWithScriptsOff) web::FakeWebView::setAnswer(Chapter::kMeasureScript, held);
+            base::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(delegate->finished, (std::vector<int>{holdsWithScriptsOff ? 3 : 1}));
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find(" epub chapter one.xhtml laid out again with its scripts off (its scripts undo its "
+                                  "layout)"),
+                      std::string::npos)
+                << log[0];
+            EXPECT_TRUE(web::FakeWebView::views().empty()) << "no layout after the count";
+        }
+    }
+    base::setEventLogSink({});
 }
 
 // The layout script's answer picks the paging axis: a document written

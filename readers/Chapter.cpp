@@ -521,8 +521,9 @@ void Chapter::count(Layout& layout, const std::optional<std::string>& measured) 
     if (!held) {
         // A layout the chapter's scripts undid counts nothing: the chapter
         // is laid out again with them off. One laid out with its scripts off
-        // that still does not hold is counted as measured, once.
-        if (!layout.view->scriptsDisabled()) {
+        // (or once it is known to need them off) that still does not hold
+        // is counted as measured, once.
+        if (!layout.view->scriptsDisabled() && !scriptsOff_) {
             TRACE("chapter %d: the reader's layout did not hold (%s): laid out again with its scripts off",
                   chapterIndex_, measured.value_or("no answer").c_str());
             layOutWithScriptsOff();

@@ -559,7 +559,8 @@ protected:
 
 // A cover picture taller than the page, alone in its chapter in any of the
 // usual markups, shows whole on page 1, left-to-right and right-to-left;
-// the text chapter after it begins on page 2.
+// the text chapter after it begins on page 2. At A+ the cover is one page
+// still.
 TEST_F(EpubEngineScreenTest, ACoverTallerThanThePageShowsOnItsOwnFirstPage) {
     std::vector<std::uint32_t> pixels(600u * 1000u, 0xff0000ffu);
     const auto png = gfx::ImageCodec::encodePng({600, 1000}, pixels.data(), 600 * 4);
@@ -597,6 +598,12 @@ TEST_F(EpubEngineScreenTest, ACoverTallerThanThePageShowsOnItsOwnFirstPage) {
         ASSERT_TRUE(text);
         EXPECT_EQ(coverPixels(*text), 0) << "page 2 shows no cover";
         EXPECT_GT(darkPixels(*text), 20) << "page 2 shows the text";
+
+        // At a larger text size, which zooms the chapter's lengths, the
+        // cover is fitted to the page still.
+        screen->increaseTextSizeClicked();
+        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        EXPECT_EQ(spine[0]->pageCount(), 1) << "at A+";
     }
 }
 
@@ -1739,14 +1746,14 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
 
 namespace {
 
-// Paragraphs labelled "P02-001" on, with "lantern" in every seventh.
+// Paragraphs labelled "P02-001" on, with "lantern" in every fifth.
 std::string labelledParagraphs(int count) {
     std::string out;
     for (int i = 1; i <= count; ++i) {
         char label[16];
         std::snprintf(label, sizeof label, "P02-%03d", i);
         out += std::string("<p>") + label + " walks along the river bank where the reeds bend low" +
-               (i % 7 == 0 ? " by a lantern" : "") + " and the water carries small boats past the mill.</p>";
+               (i % 5 == 0 ? " by a lantern" : "") + " and the water carries small boats past the mill.</p>";
     }
     return out;
 }
@@ -1817,7 +1824,7 @@ protected:
 // plain chapter's pages, each page its own column with the plain page's
 // text, and the search lists the plain chapter's hits on the same pages. At
 // A+ every chapter grows as the plain one does, also one whose sizes are
-// all in px.
+// all in px, and its pages show the plain chapter's.
 TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
     struct Row { const char* name; std::string style; std::string bodyAttributes; };
     const Row rows[] = {
@@ -1832,20 +1839,20 @@ TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
          "id=\"text\""},
         {"columns", "html:root { columns: 3 100px !important; column-gap: 200px !important; zoom: 2 !important }", ""},
         {"column-width and height",
-         ":root { column-width: auto !important; height: auto !important; width: 300px !important;"
+         "html:root:root { column-width: auto !important; height: auto !important; width: 300px !important;"
          " max-width: 300px !important; margin: 0 100px !important; padding: 50px !important }", ""},
-        {"overflow", ":root { overflow: hidden !important } body { overflow: auto !important; height: 100% !important }",
-         ""},
-        {"writing modes", ":root { writing-mode: vertical-rl !important } body { writing-mode: horizontal-tb !important }",
-         ""},
+        {"overflow", "html:root:root { overflow: hidden !important }"
+                     " html body:not(#none) { overflow: auto !important; height: 100% !important }", ""},
+        {"writing modes", "html:root:root { writing-mode: vertical-rl !important }"
+                          " html body:not(#none) { writing-mode: horizontal-tb !important }", ""},
         {"root a flex box, body moved",
-         ":root { display: flex !important } body { transform: translateX(5000px) !important;"
+         "html:root:root { display: flex !important } html body:not(#none) { transform: translateX(5000px) !important;"
          " float: left !important }", ""},
-        {"transitions", ":root, body { transition: all 100000s linear !important; height: 20000px; font-size: 40px }",
-         ""},
+        {"transitions", "html:root:root, html body:not(#none) { transition: all 100000s linear !important;"
+                        " height: 20000px; font-size: 40px }", ""},
         {"sizes in px", "body { margin: 8px } p { font-size: 16px; margin: 16px 0 }", ""},
     };
-    const std::string text = labelledParagraphs(90);
+    const std::string text = labelledParagraphs(50);
     std::vector<std::string> documents;
     for (const Row& row : rows) documents.push_back(chapterStyled(row.style, text, row.bodyAttributes));
     auto screen = openScreen(documents, {}, "hostile.epub");
@@ -1870,6 +1877,10 @@ TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
     const int larger = spine[0]->pageCount();
     EXPECT_GT(larger, pages);
     for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
+    screen->loadSpine(0, 0, nullptr);
+    const auto largerLabels = shownLabels(*screen);
+    ASSERT_EQ(largerLabels[0].size(), static_cast<std::size_t>(larger));
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(largerLabels[c], largerLabels[0]) << rows[c].name;
 }
 
 // A count is taken only from a layout seen to hold the reader's layout. A
@@ -1890,7 +1901,7 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
         "var empty = function () { if (document.adoptedStyleSheets.length) { document.adoptedStyleSheets = []; } };"
         "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
         "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});";
-    const std::string text = labelledParagraphs(90);
+    const std::string text = labelledParagraphs(50);
     std::vector<std::string> laidOutAgain;
     base::setEventLogSink([&](const std::string& line) {
         if (line.find(" with its scripts off") != std::string::npos) laidOutAgain.push_back(line);

@@ -523,7 +523,7 @@ void Chapter::count(Layout& layout, const std::optional<std::string>& measured) 
         // is laid out again with them off. One laid out with its scripts off
         // (or once it is known to need them off) that still does not hold
         // is counted as measured, once.
-        if (!layout.view->scriptsDisabled() && !scriptsOff_) {
+        if (!layout.view->scriptsDisabled() && !scriptsOff()) {
             TRACE("chapter %d: the reader's layout did not hold (%s): laid out again with its scripts off",
                   chapterIndex_, measured.value_or("no answer").c_str());
             layOutWithScriptsOff();

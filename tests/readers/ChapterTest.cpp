@@ -290,7 +290,7 @@ TEST_F(ChapterTest, ALayoutEndedByTheEngineStoppingIsLaidOutAgain) {
 // layout apart fails while the late one in the view given is still to come.
 TEST_F(ChapterTest, ALayoutThatFailsWaitsForTheOtherOneUnderWay) {
     const gfx::Rect window(0, 0, 728, 862);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));   // 3 pages
     struct Case {
         const char* what;
         bool givenStalls;   // else it is laid out late, 25 s after it starts
@@ -497,7 +497,7 @@ TEST_F(ChapterTest, AChapterNotDeclaredScriptedIsLaidOutWithItsScriptsOffInTheVi
     base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
     const std::string url = base::Url::fileUrl(path).toString();
     const gfx::Rect window(0, 0, 728, 862);
-    web::FakeWebView::setAnswer("document.documentElement.scrollWidth", "2184");   // 3 pages
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measured(2184, 862, 728, 862));   // 3 pages
     web::FakeWebView::stallUrlWithScripts(url);
     auto shared = web::WebView::create(window);
     auto fake = std::dynamic_pointer_cast<web::FakeWebView>(shared);

@@ -953,7 +953,7 @@ TEST_F(EPubScreenTest, ASwipeWhileThePageAtTheNewSizeIsDrawnLeavesTheSwipedToPag
     base::RunLoop::main().advance(1);
     EXPECT_EQ(pvc->viewControllers().front().get(), swipedTo.get()) << "the swiped-to page stays shown";
     EXPECT_TRUE(shown(*screen).isShowingItsPage());
-    EXPECT_DOUBLE_EQ(webViewOf(shown(*screen))->textZoom(), 1.25);
+    EXPECT_TRUE(laidOutAt(*webViewOf(shown(*screen)), 125));
     EXPECT_EQ(screen->getCurPageIndex(), number);
     EXPECT_EQ(label(*screen), std::to_string(number) + "/9");
 }

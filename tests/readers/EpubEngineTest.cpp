@@ -493,6 +493,17 @@ std::string documentWith(const std::string& body, bool rightToLeft, const std::s
            "><head><title>Doc</title></head><body>" + body + "</body></html>";
 }
 
+// Which chapters of a test book declare their scripts: all of them (the
+// default), none (false), or those listed.
+struct Scripted {
+    bool all = true;
+    std::set<std::size_t> listed;
+    Scripted() = default;
+    Scripted(bool every) : all(every) {}
+    Scripted(std::initializer_list<std::size_t> chapters) : all(false), listed(chapters) {}
+    bool operator()(std::size_t chapter) const { return all || listed.count(chapter) > 0; }
+};
+
 } // namespace
 
 class EpubEngineScreenTest : public EpubEngineTest {
@@ -500,16 +511,7 @@ protected:
     // A book of the given chapter documents and extra files, opened in a
     // reading screen that has counted it.
     // The chapters listed in `fixed` are pre-paginated by their itemrefs;
-    // the chapters run their scripts, as the package declares, all of
-    // them unless `scripted` says none (false) or lists those that do.
-    struct Scripted {
-        bool all = true;
-        std::set<std::size_t> listed;
-        Scripted() = default;
-        Scripted(bool every) : all(every) {}
-        Scripted(std::initializer_list<std::size_t> chapters) : all(false), listed(chapters) {}
-        bool operator()(std::size_t chapter) const { return all || listed.count(chapter) > 0; }
-    };
+    // the chapters run their scripts as `scripted` declares them.
     base::Strong<EPubViewController> openScreen(const std::vector<std::string>& documents,
                                                 const std::vector<testsupport::ZipItem>& files,
                                                 const std::string& name, const std::set<std::size_t>& fixed = {},
@@ -2422,10 +2424,6 @@ TEST_F(EpubEngineScreenTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDecl
     };
     for (const Row& row : rows) {
         for (bool scripted : {true, false}) {
-            // (Declared, the remover takes the reader's rules from the
-            // chapter as they are set: the count does not yet check that the
-            // layout it counts holds them.)
-            if (scripted && row.name == std::string("an adopted sheet remover")) continue;
             SCOPED_TRACE(std::string(row.name) + (scripted ? ", declared" : ", not declared"));
             const Reading hostile = read(row, scripted);
             EXPECT_EQ(hostile.counts, plain.counts);

@@ -188,6 +188,13 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     settling_ = true;
 }
 
+void ContentViewController::chapterScriptsTurnedOff() {
+    if (chapterIndex_ < 0 || !loadedEpub_ || curWebView_->scriptsDisabled()) return;
+    const auto& chapter = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)];
+    if (!chapter->scriptsOff()) return;
+    loadSpine(chapterIndex_, currentPageInSpineIndex_, currentSearchResult_);
+}
+
 void ContentViewController::whenSettled(std::function<void()> fn) { onSettled_ = std::move(fn); }
 
 void ContentViewController::settle(bool shown) {

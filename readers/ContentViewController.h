@@ -72,6 +72,11 @@ public:
     void whenSettled(std::function<void()> fn);
     // The chapter shown, or -1 for an empty page.
     int chapterIndex() const { return chapterIndex_; }
+    // The page's chapter runs without its scripts from now on (they undid
+    // its layout, or held their renderer while it was counted): a page that
+    // loaded it with them on, and may be held blank by them, loads it again
+    // without them.
+    void chapterScriptsTurnedOff();
     int tag = 0;
 
     void loadView() override;

@@ -418,6 +418,18 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (!paginating || !loadedEpub) return;
     totalPagesCount = Chapter::addPages(totalPagesCount, chapter->pageCount());
     if (placeToKeep_ && placeToKeep_->chapter == chapter->chapterIndex()) keepPlace(*chapter);
+    // A chapter found while it was counted to need its scripts off: the
+    // pages that loaded it with them load it again without them.
+    if (chapter->scriptsOff()) {
+        std::vector<base::Strong<ContentViewController>> pages;
+        if (curPageViewController && !curPageViewController->viewControllers().empty())
+            pages.push_back(
+                std::dynamic_pointer_cast<ContentViewController>(curPageViewController->viewControllers().front()));
+        if (drawingPage_) pages.push_back(drawingPage_);
+        for (const auto& [index, page] : pagesAhead_) pages.push_back(page);
+        for (const auto& page : pages)
+            if (page && page->chapterIndex() == chapter->chapterIndex()) page->chapterScriptsTurnedOff();
+    }
     // A chapter not laid out in time in the shared view, and so laid out
     // apart, may still be running a script that never yields there: that
     // view, with the engine's page behind it, goes, and the next chapter is

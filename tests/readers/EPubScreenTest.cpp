@@ -628,17 +628,25 @@ TEST_F(EPubScreenTest, WhileCountingTheFirstPageLoadsFirstAndOnlyItsNeighboursAr
     waitForOpening(*screen);
     const auto& spine = screen->getLoadedEpub()->spineArray();
     // The first chapter never loads with its scripts on: in the page, and in
-    // the count until it is laid out apart once the wait ends; the last one
-    // holds the count after the second is counted.
-    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[0]->spinePath()).toString());
+    // the count until it is laid out apart once the wait ends, which takes
+    // a while; the last one holds the count after the second is counted.
+    const std::string firstChapter = base::Url::fileUrl(spine[0]->spinePath()).toString();
+    web::FakeWebView::stallUrlWithScripts(firstChapter);
+    web::FakeWebView::delayUrl(firstChapter, 30);
     web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[2]->spinePath()).toString());
     web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(5));
     base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+    ASSERT_TRUE(webViewOf(shown(*screen))->isLoading());
+    ASSERT_FALSE(webViewOf(shown(*screen))->scriptsDisabled());
+    base::RunLoop::main().advance(31);
     for (int turn = 0; turn < 20 && spine[1]->pageCount() == 0; ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_TRUE(screen->isPaginating());
     ASSERT_EQ(spine[0]->pageCount(), 5);
     ASSERT_EQ(screen->getTotalPagesCount(), 10);
+    // The chapter runs without its scripts from now on: the first page,
+    // which they held, loads it again without them.
     ContentViewController& first = shown(*screen);
+    EXPECT_TRUE(webViewOf(first)->scriptsDisabled());
     ASSERT_TRUE(first.isSettling());
     // Not made ahead: each asking makes a page anew.
     EXPECT_NE(screen->viewControllerAfterViewController(pvc, &first),

@@ -5,6 +5,7 @@
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
+#include "platform/web/LocalServer.h"
 #include "platform/web/PipeOutput.h"
 
 #include <algorithm>
@@ -894,6 +895,9 @@ bool Browser::Impl::start() {
         return false;
     }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // The server of local documents serves the browser's own user (and this
+    // process's) from now on, and no earlier browser's.
+    LocalServer::serveUser(dropPrivileges ? std::optional<uid_t>(uid) : std::nullopt);
     pid_t parent = ::getpid();
     pid_t child = ::fork();
     if (child == 0) {
@@ -919,6 +923,7 @@ bool Browser::Impl::start() {
     ::close(pair[1]);
     if (child < 0) {
         TRACE("the browser could not be started: %s", std::strerror(errno));
+        LocalServer::serveUser(std::nullopt);
         ::close(pair[0]);
         removeProfile(profile);
         profileOwner.reset();
@@ -1024,6 +1029,7 @@ void Browser::Impl::stop() {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    LocalServer::serveUser(std::nullopt);
     pid = -1;
     ::close(fd);
     fd = -1;

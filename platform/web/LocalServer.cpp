@@ -13,6 +13,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -32,25 +36,33 @@ namespace {
 
 constexpr std::string_view kLocalSuffix = ".localhost";
 // Connections at a time. The port can be reached by every program of this
-// machine, and the server cannot tell the browser's connections from
-// another program's (both come from 127.0.0.1): the bound is high, so that
-// the browser's still get in beside thousands held by another program, and
-// below it the server keeps none that asks nothing (kRequestSeconds). It is
+// machine; those of other users are refused as they come (see onAccept), but
+// another program of this process's user, or any where the kernel cannot
+// tell the owner of a socket, is taken: the bound is high, so that the
+// browser's still get in beside thousands held by such a program, and below
+// it the server keeps none that asks nothing (the request time). It is
 // lowered to half the descriptors this process may open (each connection
 // may hold a file as well).
 constexpr unsigned kMaxConnections = 8192;
 // The descriptors this process may open are raised to this (or the
 // system's bound, when lower) when fewer.
 constexpr rlim_t kWantedDescriptors = 65536;
-// A connection that has not sent a whole request header within this time,
-// from its opening or from the end of its last answer, is closed: a program
-// holding connections open, or sending its requests a byte at a time, holds
-// them no longer. The browser sends a request whole as soon as it opens a
-// connection, and opens a new one when a kept one was closed.
-constexpr auto kRequestSeconds = std::chrono::seconds(10);
+// A connection whose request has not been answered within the request time
+// (LocalServer::kRequestSeconds), from its opening or from the end of its
+// last answer, is closed, unless its answer is a file under way: a program
+// holding connections open, sending its requests a byte at a time, or
+// asking without ever reading the answers, holds them no longer. The
+// browser sends a request whole as soon as it opens a connection, reads
+// what it asked, and opens a new connection when a kept one was closed.
+// Tests shorten the time.
+std::atomic<double>& requestSeconds() {
+    static std::atomic<double> seconds{LocalServer::kRequestSeconds};
+    return seconds;
+}
 // How often the connections are looked at for that (a connection is closed
-// at most this much after its time).
+// at most this much after its time, or a quarter of the time when shorter).
 constexpr auto kLookEvery = std::chrono::milliseconds(500);
+
 // How long an answer being sent may wait for its reader to take more (a
 // paused film's connection may stay unread a while).
 constexpr unsigned kIdleSeconds = 600;
@@ -86,6 +98,117 @@ struct FileBody {
 };
 
 std::int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// The kernel's socket diagnostics (NETLINK_SOCK_DIAG), asked for one TCP
+// socket at a time on a netlink socket of the calling thread, opened at its
+// first asking and kept until the thread ends. The kernel answers while the
+// question is sent, so nothing here waits.
+class SocketDiagnostics {
+public:
+    struct Owner {
+        uid_t uid = 0;
+        // Held by a process: a socket closed already (ending, or in its time
+        // wait) has no inode, and the kernel tells root as its owner.
+        bool held = false;
+    };
+    ~SocketDiagnostics() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // 0 with the owner of the socket whose own address is `from` and whose
+    // peer is `to` (a listening socket: `to` all zero), or the error (an
+    // errno value) that stopped the asking: ENOENT when there is no such
+    // socket, or when the kernel has no diagnostics of TCP.
+    int ask(const sockaddr_in& from, const sockaddr_in& to, Owner& owner) {
+        if (fd_ < 0) {
+            fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+            if (fd_ < 0) return errno;
+        }
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } question{};
+        question.header.nlmsg_len = sizeof question;
+        question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        question.header.nlmsg_flags = NLM_F_REQUEST;
+        question.header.nlmsg_seq = ++sequence_;
+        question.request.sdiag_family = AF_INET;
+        question.request.sdiag_protocol = IPPROTO_TCP;
+        question.request.idiag_states = ~0u;
+        question.request.id.idiag_sport = from.sin_port;
+        question.request.id.idiag_dport = to.sin_port;
+        question.request.id.idiag_src[0] = from.sin_addr.s_addr;
+        question.request.id.idiag_dst[0] = to.sin_addr.s_addr;
+        question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        ssize_t sent;
+        do sent = ::sendto(fd_, &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        while (sent < 0 && errno == EINTR);
+        if (sent != static_cast<ssize_t>(sizeof question)) return forget(sent < 0 ? errno : EIO);
+        // The answer, past any left by an asking that gave up early.
+        for (;;) {
+            alignas(nlmsghdr) char answer[1024];
+            const ssize_t got = ::recv(fd_, answer, sizeof answer, MSG_DONTWAIT);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return forget(errno);
+            const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+            if (!NLMSG_OK(header, static_cast<std::size_t>(got))) return forget(EIO);
+            if (header->nlmsg_seq != question.header.nlmsg_seq) continue;
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
+                const int error = -static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error;
+                return error > 0 ? error : EIO;
+            }
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                return EIO;
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            // (The socket asked for, not another. An IPv6 socket connected
+            // to an IPv4 address is told with its addresses mapped.)
+            auto same = [&](const __be32 (&told)[4], in_addr_t address) {
+                if (found->idiag_family == AF_INET) return told[0] == address;
+                return found->idiag_family == AF_INET6 && told[0] == 0 && told[1] == 0 &&
+                       told[2] == htonl(0xffff) && told[3] == address;
+            };
+            if (found->id.idiag_sport != from.sin_port || found->id.idiag_dport != to.sin_port ||
+                !same(found->id.idiag_src, from.sin_addr.s_addr) || !same(found->id.idiag_dst, to.sin_addr.s_addr))
+                return ENOENT;
+            owner.uid = static_cast<uid_t>(found->idiag_uid);
+            owner.held = found->idiag_inode != 0;
+            return 0;
+        }
+    }
+
+private:
+    // A socket that failed is opened anew at the next asking.
+    int forget(int error) {
+        ::close(fd_);
+        fd_ = -1;
+        return error;
+    }
+    int fd_ = -1;
+    std::uint32_t sequence_ = 0;
+};
+
+SocketDiagnostics& diagnostics() {
+    thread_local SocketDiagnostics own;
+    return own;
+}
+
+// The user of the browser's own ids (-1: none), kept apart from the server:
+// the browser may tell it while this process ends, whatever goes first.
+std::atomic<std::int64_t>& browserUser() {
+    static std::atomic<std::int64_t> user{-1};
+    return user;
+}
+
+sockaddr_in loopbackAt(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
 
 std::string randomLabel() {
     unsigned char bytes[LocalServer::kLabelDigits / 2];
@@ -175,12 +298,18 @@ MHD_Result queueText(MHD_Connection* connection, unsigned status, const char* te
 // One connection of the server, from its opening to its closing.
 struct Connection {
     MHD_socket fd = MHD_INVALID_SOCKET;
-    // Since when (steady clock ticks) a whole request has been awaited on
-    // it; 0 while a request is being answered.
+    // Since when (steady clock ticks) the connection has waited for its
+    // next request to be answered: from its opening or from its last
+    // answer's end; 0 while a file is sent on it.
     std::atomic<std::int64_t> awaitingSince{0};
-    // Shut down for taking too long to ask (the server's closing follows).
+    // Shut down for taking too long (the server's closing follows).
     bool shut = false;
 };
+
+Connection* connectionOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+}
 
 // The marker of a request whose answer has been decided on (its first call).
 char requestSeen;
@@ -199,11 +328,20 @@ struct LocalServer::Impl {
     // Set once the server runs (read by its threads).
     std::atomic<int> port{0};
 
+    // Who is served (see onAccept): this process's user, set before the
+    // server runs, and the browser's own user (browserUser()).
+    uid_t ownUser = 0;
+    enum class OwnerCheck { unknown, on, off };
+    std::atomic<OwnerCheck> ownerCheck{OwnerCheck::unknown};
+    std::atomic<std::uint64_t> refused{0};
+
     // The connections open, under their own mutex: added and removed by the
     // server's threads, looked at by the watcher.
     mutable std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
-    std::atomic<std::uint64_t> taken{0};
+    // The most open at once since memory was last given back.
+    std::size_t peakOpen = 0;
+    std::atomic<std::uint64_t> taken{0}, late{0}, trims{0};
 
     // The watcher of connections that ask nothing in time.
     std::mutex watchMutex;
@@ -229,9 +367,33 @@ struct LocalServer::Impl {
     }
 
     bool start();
+    // Whether the kernel tells who owns a socket: asked for the server's
+    // own listening socket.
+    void probeOwners();
     // The root a Host header names, when it is one given out here.
     std::optional<std::string> rootForHost(const char* host) const;
     MHD_Result answer(MHD_Connection* connection, const char* url, const char* method);
+
+    // A connection is taken only when its other end is a socket of a user
+    // served: this process's own, or the browser's own ids'. Any other is
+    // closed by the server at once, unread (no memory is given it). Where
+    // the kernel gives no socket diagnostics (see probeOwners), every
+    // connection is taken.
+    static MHD_Result onAccept(void* self, const sockaddr* address, socklen_t length) {
+        Impl& d = *static_cast<Impl*>(self);
+        const OwnerCheck check = d.ownerCheck.load();
+        if (check == OwnerCheck::off) return MHD_YES;
+        if (check == OwnerCheck::on && address && length >= static_cast<socklen_t>(sizeof(sockaddr_in)) &&
+            address->sa_family == AF_INET) {
+            sockaddr_in peer{};
+            std::memcpy(&peer, address, sizeof peer);
+            const std::optional<uid_t> owner = LocalServer::ownerOf(peer, loopbackAt(d.port.load()));
+            if (owner && (*owner == d.ownUser || static_cast<std::int64_t>(*owner) == browserUser().load()))
+                return MHD_YES;
+        }
+        ++d.refused;
+        return MHD_NO;
+    }
 
     // Decodes a path's escapes, except that a path holding an escaped NUL
     // (which would end it early, naming another file) is left as it came,
@@ -250,10 +412,6 @@ struct LocalServer::Impl {
                                 void** state) {
         if (!*state) {
             *state = &requestSeen;
-            if (const MHD_ConnectionInfo* info =
-                    MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-                info && info->socket_context)
-                static_cast<Connection*>(info->socket_context)->awaitingSince = 0;
             const std::string_view verb = method ? method : "";
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                              MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -274,9 +432,7 @@ struct LocalServer::Impl {
     // A connection's answer has ended: it awaits the next request.
     static void onCompleted(void* /*self*/, MHD_Connection* connection, void** /*state*/,
                             MHD_RequestTerminationCode /*why*/) {
-        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-            info && info->socket_context)
-            static_cast<Connection*>(info->socket_context)->awaitingSince = nowTicks();
+        if (Connection* tracked = connectionOf(connection)) tracked->awaitingSince = nowTicks();
     }
 
     // Connections are counted from their opening (awaiting a request) to
@@ -294,6 +450,7 @@ struct LocalServer::Impl {
             ++d.taken;
             std::lock_guard<std::mutex> lock(d.connectionsMutex);
             d.connections.insert(tracked);
+            d.peakOpen = std::max(d.peakOpen, d.connections.size());
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
             auto* tracked = static_cast<Connection*>(*socketContext);
             *socketContext = nullptr;
@@ -305,22 +462,38 @@ struct LocalServer::Impl {
         }
     }
 
-    // Shuts down every connection that has awaited a whole request too long;
-    // the server then sees it end and closes it.
+    // Shuts down every connection that has waited too long for its request
+    // to be answered; the server then sees it end and closes it. Gives the
+    // memory of a burst of connections back once they have gone.
     void watch() {
-        const std::int64_t limit =
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRequestSeconds).count();
         std::unique_lock<std::mutex> lock(watchMutex);
-        while (!watchWake.wait_for(lock, kLookEvery, [&] { return stopping; })) {
+        for (;;) {
+            const std::chrono::duration<double> time(requestSeconds().load());
+            const auto every = std::min<std::chrono::steady_clock::duration>(
+                kLookEvery, std::chrono::duration_cast<std::chrono::steady_clock::duration>(time / 4));
+            if (watchWake.wait_for(lock, every, [&] { return stopping; })) return;
+            const std::int64_t limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(time).count();
             const std::int64_t now = nowTicks();
-            std::lock_guard<std::mutex> held(connectionsMutex);
-            for (Connection* connection : connections) {
-                const std::int64_t since = connection->awaitingSince.load();
-                if (since == 0 || connection->shut || now - since < limit ||
-                    connection->fd == MHD_INVALID_SOCKET)
-                    continue;
-                ::shutdown(connection->fd, SHUT_RDWR);
-                connection->shut = true;
+            bool trim = false;
+            {
+                std::lock_guard<std::mutex> held(connectionsMutex);
+                for (Connection* connection : connections) {
+                    const std::int64_t since = connection->awaitingSince.load();
+                    if (since == 0 || connection->shut || now - since < limit ||
+                        connection->fd == MHD_INVALID_SOCKET)
+                        continue;
+                    ::shutdown(connection->fd, SHUT_RDWR);
+                    connection->shut = true;
+                    ++late;
+                }
+                if (peakOpen >= LocalServer::kBurstConnections && connections.size() <= LocalServer::kBurstConnections / 8) {
+                    trim = true;
+                    peakOpen = connections.size();
+                }
+            }
+            if (trim) {
+                ::malloc_trim(0);
+                ++trims;
             }
         }
     }
@@ -353,8 +526,20 @@ LocalServer::Served LocalServer::served() const {
 LocalServer::Connections LocalServer::connections() const {
     const Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.connectionsMutex);
-    return Connections{d.taken.load(), d.connections.size()};
+    return Connections{d.taken.load(), d.connections.size(), d.refused.load(), d.late.load(), d.trims.load()};
 }
+
+void LocalServer::serveUser(std::optional<uid_t> uid) { browserUser() = uid ? static_cast<std::int64_t>(*uid) : -1; }
+
+bool LocalServer::checksOwners() const { return impl_->ownerCheck.load() == Impl::OwnerCheck::on; }
+
+std::optional<uid_t> LocalServer::ownerOf(const sockaddr_in& from, const sockaddr_in& to) {
+    SocketDiagnostics::Owner owner;
+    if (diagnostics().ask(from, to, owner) != 0 || !owner.held) return std::nullopt;
+    return owner.uid;
+}
+
+void LocalServer::setRequestSeconds(double seconds) { requestSeconds() = seconds; }
 
 std::size_t LocalServer::origins() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -379,8 +564,9 @@ bool LocalServer::Impl::start() {
     }
     const unsigned limit = static_cast<unsigned>(std::clamp<rlim_t>(
         files.rlim_cur == RLIM_INFINITY ? kMaxConnections : files.rlim_cur / 2, kThreads, kMaxConnections));
+    ownUser = ::geteuid();
     errno = 0;
-    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &Impl::onRequest, this,
+    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, &Impl::onAccept, this, &Impl::onRequest, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
                               MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT, limit,
                               MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_CONNECTION,
@@ -397,8 +583,33 @@ bool LocalServer::Impl::start() {
         return false;
     }
     port = info->port;
+    probeOwners();
     watcher = std::thread([this] { watch(); });
     return true;
+}
+
+// Until this is known every connection is refused: none can be the
+// browser's yet, as the port has not been given out.
+void LocalServer::Impl::probeOwners() {
+    SocketDiagnostics probe;
+    SocketDiagnostics::Owner owner;
+    const int error = probe.ask(loopbackAt(port.load()), sockaddr_in{}, owner);
+    // No such diagnostics in this kernel, or none for this process: every
+    // connection is served, as before there were any. A failure for want of
+    // memory or descriptors passes: the owners are still asked for, and a
+    // connection whose owner is not learnt is refused.
+    const bool unavailable = error == EAFNOSUPPORT || error == EPROTONOSUPPORT || error == ENOENT ||
+                             error == EOPNOTSUPP || error == EACCES || error == EPERM || error == EINVAL;
+    if (unavailable) {
+        TRACE("the web server for local documents cannot tell who connects to it (%s): it serves every"
+              " connection of this machine's loopback",
+              std::strerror(error));
+        ownerCheck = OwnerCheck::off;
+        return;
+    }
+    if (error == 0 && (owner.uid != ownUser || !owner.held))
+        TRACE("the web server for local documents was told its own socket is user %u's", unsigned(owner.uid));
+    ownerCheck = OwnerCheck::on;
 }
 
 bool LocalServer::place(LocalDocument& doc) {
@@ -435,12 +646,16 @@ std::optional<std::string> LocalServer::Impl::rootForHost(const char* host) cons
 }
 
 MHD_Result LocalServer::Impl::answer(MHD_Connection* connection, const char* url, const char* method) {
+    // A request without a host name given out here ends its connection: it
+    // comes from no page of the browser, and asking so again and again
+    // holds no connection.
+    auto root = rootForHost(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST));
+    if (!root)
+        return queueText(connection, MHD_HTTP_FORBIDDEN, "no such host\n", {{MHD_HTTP_HEADER_CONNECTION, "close"}});
     const std::string_view verb = method ? method : "";
     if (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD)
         return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n",
                          {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
-    auto root = rootForHost(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST));
-    if (!root) return queueText(connection, MHD_HTTP_FORBIDDEN, "no such host\n");
     // (The path comes percent-decoded, its query apart.)
     auto file = LocalContent::fileAt(*root, url ? url : "");
     auto opened = file ? LocalContent::openFile(*root, *file) : std::nullopt;
@@ -480,6 +695,11 @@ MHD_Result LocalServer::Impl::answer(MHD_Connection* connection, const char* url
     MHD_Result queued = MHD_queue_response(connection, range ? MHD_HTTP_PARTIAL_CONTENT : MHD_HTTP_OK, response);
     MHD_destroy_response(response);
     if (queued == MHD_YES) {
+        // A file on its way to a holder of its label may wait for its reader
+        // as long as the server lets any answer wait (a paused film): the
+        // request time passes it by until its end.
+        if (end > first)
+            if (Connection* tracked = connectionOf(connection)) tracked->awaitingSince = 0;
         ++answers;
         if (verb == MHD_HTTP_METHOD_GET) bytes += end - first;
         if (range) {

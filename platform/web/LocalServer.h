@@ -14,11 +14,28 @@
 // answer carries the content security rule and the cache rule of local
 // documents.
 //
+// The server serves only the browser it started. As it takes a connection
+// it asks the kernel (its socket diagnostics) which user owns the socket at
+// the other end, and closes it at once, unread, unless that is this
+// process's own user (whose programs may read this process anyway, tests
+// and a browser run without ids of its own among them) or the user the
+// browser runs as now, under ids of its own (see serveUser). A socket whose
+// owner cannot be learnt, or that no process holds any more, is refused too.
+// So no program of another user holds a connection, however many it opens.
+// Where the kernel gives no socket diagnostics at all (seen as the server
+// starts), every local connection is served, as the trace says once.
+//
 // A connection is kept for the next request; one that sends no whole request
 // within seconds (of its opening or of the end of its last answer) is
-// closed, so that no program of this machine keeps the browser out by
-// holding connections open. An answer whose file gives fewer bytes than
-// promised ends with its connection closed.
+// closed, and so is one whose answer is not taken within those seconds,
+// unless that answer is a file on its way (a paused film may keep its
+// connection unread a while). A request without a host name given out here
+// is answered and its connection closed. So no program of this machine
+// keeps the browser out by holding connections open, asking with a wrong
+// name now and then, or not reading its answers. An answer whose file gives
+// fewer bytes than promised ends with its connection closed. The memory
+// that a burst of connections took is given back to the system once they
+// have gone.
 //
 // The server runs on threads of its own: the browser reads a folder's files
 // as it reads any site, beside the commands of every view on its pipe. Those
@@ -28,7 +45,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace web {
 
@@ -70,12 +90,46 @@ public:
         std::uint64_t furthestRange = 0;
     };
     Served served() const;
-    // The connections the server has taken so far, and those open now.
+    // The connections the server has taken so far, and those open now; the
+    // connections closed at their opening, their user not served; those
+    // closed for sending no whole request, or not taking an answer, in time;
+    // and the times memory was given back after a burst of connections.
     struct Connections {
         std::uint64_t opened = 0;
         std::size_t open = 0;
+        std::uint64_t refused = 0;
+        std::uint64_t late = 0;
+        std::uint64_t trims = 0;
     };
     Connections connections() const;
+
+    // A burst of connections: this many open at once. The memory they took
+    // (the buffers of each connection and of each file's answer, up to some
+    // 300 KiB, which the C library keeps once freed) is given back to the
+    // system once no more than an eighth of them are open, and not again
+    // before the next burst.
+    static constexpr std::size_t kBurstConnections = 64;
+
+    // The user whose connections are served beside those of this process's
+    // own user: the browser's while it runs under ids of its own, none
+    // otherwise. The browser sets it at each start (before its process
+    // runs) and clears it when it stops, so that its earlier ids are served
+    // no more. (Kept apart from the server, which need not run.)
+    static void serveUser(std::optional<uid_t> uid);
+    // Whether the server learns the owner of each connection (false until
+    // it runs, and where the kernel gives no socket diagnostics).
+    bool checksOwners() const;
+    // The user owning the TCP socket of IPv4 address `from` connected to
+    // `to`, as the kernel's socket diagnostics tell it; none when it cannot
+    // be learnt or when no process holds that socket any more (the kernel
+    // then tells root as its owner). Asked on a netlink socket of the calling
+    // thread, kept for its next asking.
+    static std::optional<uid_t> ownerOf(const sockaddr_in& from, const sockaddr_in& to);
+
+    // How long a connection may take to send a whole request, or to take an
+    // answer that is not a file (kRequestSeconds; tests shorten it).
+    static constexpr double kRequestSeconds = 10;
+    static void setRequestSeconds(double seconds);
 
     // The number of random hexadecimal digits of a host name.
     static constexpr std::size_t kLabelDigits = 32;

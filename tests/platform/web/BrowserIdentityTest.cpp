@@ -344,6 +344,73 @@ TEST_F(BrowserIdentityTest, AnotherUsersProcessLearnsNoOriginOfTheBrowser) {
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");
 }
 
+// What a process of the user gets from the server of local documents when
+// it asks for the page: 200 when answered, 0 when its connection is closed
+// with nothing sent, -1 otherwise. Run in a child that takes the user's ids.
+int askedAs(uid_t uid, gid_t gid, int port, const std::string& host) {
+    const std::string request = "GET /index.html HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // System calls only: this process runs threads.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<std::uint16_t>(port));
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) ::_exit(11);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char answer[16] = {};
+        const ssize_t n = ::recv(fd, answer, sizeof answer - 1, MSG_WAITALL);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) ::_exit(0);
+        ::_exit(n > 0 && std::strncmp(answer, "HTTP/1.1 200", 12) == 0 ? 1 : 12);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 1 ? 200 : WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+// Run as root, the server of local documents serves the ids of the browser
+// that runs now: a process of that user is answered while the browser runs,
+// and no more once it has stopped, nor once another browser runs under ids
+// of its own.
+TEST_F(BrowserIdentityTest, TheServerServesTheRunningBrowsersIdsOnly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the browser takes ids of its own only when run as root";
+    ASSERT_NO_FATAL_FAILURE(loadPage("book", "<html><body><p>Page</p></body></html>"));
+    if (!web::LocalServer::shared().checksOwners()) GTEST_SKIP() << "no socket diagnostics in this kernel";
+    const std::string host = evaluate("location.host").value_or("");
+    const int port = web::LocalServer::shared().port();
+    auto browserIds = [] {
+        auto ids = idsOf(web::Browser::shared().processId());
+        return ids && !ids->users.empty() && !ids->groups.empty()
+                   ? std::make_pair(static_cast<uid_t>(ids->users[0]), static_cast<gid_t>(ids->groups[0]))
+                   : std::make_pair(uid_t(0), gid_t(0));
+    };
+    const auto [uid, gid] = browserIds();
+    ASSERT_NE(uid, 0u);
+    EXPECT_EQ(askedAs(uid, gid, port, host), 200);
+
+    // Stopped, with no view to start the next (the pages still given out).
+    view.reset();
+    web::Browser::shared().shutdown();
+    EXPECT_FALSE(web::Browser::shared().isRunning());
+    EXPECT_EQ(askedAs(uid, gid, port, host), 0);
+
+    view = web::WebView::create({0, 0, 320, 240});
+    view->setDelegate(recorder);
+    ASSERT_NO_FATAL_FAILURE(loadPage("again", "<html><body><p>Again</p></body></html>"));
+    const auto [nextUid, nextGid] = browserIds();
+    ASSERT_NE(nextUid, 0u);
+    EXPECT_EQ(askedAs(nextUid, nextGid, port, host), 200);
+    if (nextUid != uid) {
+        EXPECT_EQ(askedAs(uid, gid, port, host), 0);
+    }
+}
+
 // A listener on the IPv6 loopback at the port of this process's server.
 class Ipv6Listener {
 public:

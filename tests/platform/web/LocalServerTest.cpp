@@ -2,7 +2,8 @@
 // as anything else on this machine could): only its own host names, only
 // GET and HEAD, only files inside their folder, whole or by range, however
 // large; connections kept for the next request, and none kept by a program
-// that holds them open without asking.
+// that holds them open without asking, asks with a wrong name or reads no
+// answer; no connection of another user taken at all.
 #include "platform/base/Files.h"
 #include "platform/base/Url.h"
 #include "platform/web/LocalContent.h"
@@ -15,20 +16,35 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/netlink.h>
+#include <linux/seccomp.h>
+#include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <string>
+#include <string_view>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -48,10 +64,12 @@ struct Answer {
 };
 
 // A new connection to the server, whose reads give up after `waitSeconds`
-// without a byte (a bound that only ends a hung test); -1 when none.
-int connectToServer(int waitSeconds = 30) {
+// without a byte (a bound that only ends a hung test); -1 when none. With
+// `receiveBytes`, its receive buffer is made that small first.
+int connectToServer(int waitSeconds = 30, int receiveBytes = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    if (receiveBytes > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -121,17 +139,20 @@ Answer ask(const std::string& request) {
 // A connection kept for one request after another, as the browser keeps
 // them: each answer is read to the length it tells.
 struct Client {
-    int fd = connectToServer();
+    explicit Client(int connected = connectToServer()) : fd(connected) {}
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    int fd;
     std::string pending;   // read past the last answer
     ~Client() {
         if (fd >= 0) ::close(fd);
     }
-    // The next answer, to a request of `method`; status 0 when the
-    // connection ended before it was whole.
+    // The next answer, to a request of `method` (sent first when not
+    // empty); status 0 when the connection ended before it was whole.
     Answer next(const std::string& request, const std::string& method = "GET") {
         Answer answer;
-        if (fd < 0 ||
-            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        if (fd < 0 || (!request.empty() && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                                               static_cast<ssize_t>(request.size())))
             return answer;
         auto fill = [&] {
             char buffer[1 << 14];
@@ -172,7 +193,112 @@ std::string request(const std::string& method, const std::string& host, const st
            "Connection: close\r\n\r\n";
 }
 
+// True when the connection ends (closed or reset by the server) with not a
+// byte sent on it; false when a byte came, or a read waited past the
+// connection's bound.
+bool endedUnread(int fd) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// A user other than this process's, as sockets of its own are made.
+struct OtherUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+std::optional<OtherUser> nobodyUser() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == ::geteuid()) return std::nullopt;
+    return OtherUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+// How a socket of the other user is made: an IPv4 one, or an IPv6 one
+// reaching 127.0.0.1 by its mapped address.
+enum class Family { ipv4, mappedIpv6 };
+
+// Sockets made by a child process that takes the user's ids, each connected
+// to the port of 127.0.0.1 and sent the text (when any), then handed to
+// this process (the socket stays its maker's: the kernel tells that user as
+// its owner). Made as root only.
+std::vector<int> socketsOf(const OtherUser& user, int count, int port, const std::string& text = {},
+                           Family family = Family::ipv4) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // System calls only: this process runs threads.
+        ::close(pair[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(2);
+        for (int i = 0; i < count; ++i) {
+            int fd = -1;
+            if (family == Family::ipv4) {
+                fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in at{};
+                at.sin_family = AF_INET;
+                at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                at.sin_port = htons(static_cast<std::uint16_t>(port));
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) ::_exit(3);
+            } else {
+                fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+                sockaddr_in6 at{};
+                at.sin6_family = AF_INET6;
+                at.sin6_addr.s6_addr[10] = at.sin6_addr.s6_addr[11] = 0xff;
+                at.sin6_addr.s6_addr[12] = 127;
+                at.sin6_addr.s6_addr[15] = 1;
+                at.sin6_port = htons(static_cast<std::uint16_t>(port));
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) ::_exit(3);
+            }
+            if (!text.empty()) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            char byte = 0;
+            iovec part{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* rights = CMSG_FIRSTHDR(&message);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+            if (::sendmsg(pair[1], &message, MSG_NOSIGNAL) != 1) ::_exit(4);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    ::close(pair[1]);
+    std::vector<int> sockets;
+    while (child > 0 && static_cast<int>(sockets.size()) < count) {
+        char byte;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR) continue;
+        const cmsghdr* rights = n == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
+        if (!rights || rights->cmsg_type != SCM_RIGHTS) break;
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(rights), sizeof fd);
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        sockets.push_back(fd);
+    }
+    ::close(pair[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's child: " << status;
+    return sockets;
+}
+
 struct LocalServerTest : ::testing::Test {
+    void TearDown() override { web::LocalServer::setRequestSeconds(web::LocalServer::kRequestSeconds); }
     void SetUp() override {
         namespace fs = std::filesystem;
         fs::create_directories(dir.sub("book/css"));
@@ -447,6 +573,7 @@ TEST_F(LocalServerTest, AConnectionIsKeptForOneRequestAfterAnother) {
 // A connection that sends no whole request in time (none at all, or one a
 // byte at a time), or stays idle after its answer, is closed by the server.
 TEST_F(LocalServerTest, ConnectionsThatAskNothingInTimeAreClosed) {
+    web::LocalServer::setRequestSeconds(2);   // (not to wait the ten seconds)
     const int idle = connectToServer(1), dripping = connectToServer(1);
     Client kept;
     ASSERT_GE(idle, 0);
@@ -555,6 +682,389 @@ TEST_F(LocalServerTest, AFileCutShortWhileSentEndsItsAnswer) {
     EXPECT_TRUE(n == 0 || error == ECONNRESET) << "the answer did not end: " << std::strerror(error);
     EXPECT_LT(got, size);
     ::close(fd);
+}
+
+// A request without a host name the server gave out is answered, and its
+// connection closed after the answer: a request after it on the same
+// connection is not answered, so that asking with a wrong name now and
+// then keeps no connection.
+TEST_F(LocalServerTest, ARequestWithoutItsHostNameEndsItsConnection) {
+    const std::string port = ":" + std::to_string(doc.port);
+    std::string guessed = doc.host;
+    guessed[0] = guessed[0] == '0' ? '1' : '0';
+    const std::string right = "GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    const std::vector<std::string> wrong = {
+        "GET / HTTP/1.1\r\nHost: " + guessed + port + "\r\n\r\n",
+        "GET /index.html HTTP/1.1\r\nHost: localhost" + port + "\r\n\r\n",
+        "GET /index.html HTTP/1.1\r\n\r\n",
+        "GET /index.html HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+        "HEAD /index.html HTTP/1.1\r\nHost: " + guessed + port + "\r\n\r\n",
+        "DELETE /index.html HTTP/1.1\r\nHost: " + guessed + port + "\r\n\r\n",
+    };
+    for (const std::string& asked : wrong) {
+        SCOPED_TRACE(asked.substr(0, asked.find("\r\n\r\n")));
+        Client client;
+        ASSERT_GE(client.fd, 0);
+        // Both at once: the second waits on the connection behind the first.
+        const Answer refused = client.next(asked + right, asked.rfind("HEAD", 0) == 0 ? "HEAD" : "GET");
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(refused.header("connection"), "close");
+        EXPECT_TRUE(endedByServer(client.fd));
+        EXPECT_EQ(client.pending, "");
+    }
+    // With its host name, a connection is kept.
+    Client kept;
+    EXPECT_EQ(kept.next(right).status, 200);
+    EXPECT_EQ(kept.next(right).body, "<p>");
+}
+
+// Requests sent one after another on a connection that never reads the
+// answers: once no more answers fit, its wait counts as any other, and it
+// is closed when the request time has passed, its answers untaken. Asked
+// with a wrong name, it ends at its first answer.
+TEST_F(LocalServerTest, AConnectionThatTakesNoAnswerInTimeIsClosed) {
+    web::LocalServer::setRequestSeconds(1);
+    std::string guessed = host;
+    guessed[0] = guessed[0] == '0' ? '1' : '0';
+    struct Case {
+        std::string request;
+        int status;
+    };
+    for (const Case& c : {Case{"GET /missing.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 404},
+                          Case{"GET /index.html HTTP/1.1\r\nHost: " + guessed + "\r\n\r\n", 403}}) {
+        SCOPED_TRACE(c.request.substr(0, c.request.find("\r\n\r\n")));
+        const std::uint64_t late = web::LocalServer::shared().connections().late;
+        Client client(connectToServer(30, 4096));
+        ASSERT_GE(client.fd, 0);
+        // As many as the connection takes (a few megabytes), none read.
+        std::string many;
+        for (int i = 0; i < 1000; ++i) many += c.request;
+        std::uint64_t asked = 0;
+        std::size_t at = 0;
+        for (int stalls = 0; stalls < 20 && asked < 1000000;) {
+            const ssize_t n = ::send(client.fd, many.data() + at, many.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+                if (at == many.size()) {
+                    at = 0;
+                    asked += 1000;
+                }
+                stalls = 0;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+            ++stalls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        asked += at / c.request.size();
+        ASSERT_GT(asked, c.status == 404 ? 1000u : 0u);
+        if (c.status == 404) {
+            // Closed for its wait (a hung test ends after a minute).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (web::LocalServer::shared().connections().late == late && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_GT(web::LocalServer::shared().connections().late, late);
+        }
+        // Its answers, read now: fewer than it asked, each whole and right.
+        std::uint64_t answered = 0;
+        for (Answer answer; (answer = client.next("")).status != 0; ++answered) ASSERT_EQ(answer.status, c.status);
+        EXPECT_LT(answered, asked);
+        EXPECT_GE(answered, 1u);
+        if (c.status == 403) {
+            EXPECT_EQ(answered, 1u);
+        }
+    }
+}
+
+// A film's answer that its reader stops taking (a paused film) is not
+// closed for the wait, which may be longer than the request time: the rest
+// of the file comes whole once the reader takes it again.
+TEST_F(LocalServerTest, AFilmPausedLongerThanTheRequestTimeArrivesWhole) {
+    web::LocalServer::setRequestSeconds(1);
+    const std::string path = dir.sub("book/film.webm");
+    const std::uint64_t size = 32u << 20, from = 1000;
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size - 8)), 0);
+        ASSERT_EQ(::pwrite(fd, "the end.", 8, static_cast<off_t>(size - 8)), 8);
+        ::close(fd);
+    }
+    const int fd = connectToServer(30, 4096);
+    ASSERT_GE(fd, 0);
+    const std::string asked = "GET /film.webm HTTP/1.1\r\nHost: " + host + "\r\nRange: bytes=" +
+                              std::to_string(from) + "-\r\n\r\n";
+    ASSERT_EQ(::send(fd, asked.data(), asked.size(), MSG_NOSIGNAL), static_cast<ssize_t>(asked.size()));
+    std::string got;
+    char buffer[1 << 16];
+    auto read = [&](std::size_t until) {
+        while (got.size() < until) {
+            const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, until - got.size()), 0);
+            if (n <= 0) return false;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    ASSERT_TRUE(read(1 << 20));
+    const std::size_t head = got.find("\r\n\r\n") + 4;
+    ASSERT_EQ(got.rfind("HTTP/1.1 206", 0), 0u) << got.substr(0, 200);
+    // Paused for three request times and more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(read(head + (size - from)));
+    ::close(fd);
+    EXPECT_EQ(got.size(), head + (size - from));
+    EXPECT_EQ(got.substr(got.size() - 9), std::string(1, '\0') + "the end.");
+}
+
+// The memory a burst of connections took is given back once they have
+// gone: once, not at each look at the connections.
+TEST_F(LocalServerTest, TheMemoryOfABurstOfConnectionsIsGivenBackOnceTheyHaveGone) {
+    const std::size_t count = 2 * web::LocalServer::kBurstConnections;
+    const std::uint64_t trims = web::LocalServer::shared().connections().trims;
+    std::vector<std::unique_ptr<Client>> burst;
+    for (std::size_t i = 0; i < count; ++i) {
+        burst.push_back(std::make_unique<Client>());
+        EXPECT_EQ(burst.back()->next("GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n").body, "<p>");
+    }
+    EXPECT_GE(web::LocalServer::shared().connections().open, count);
+    EXPECT_EQ(web::LocalServer::shared().connections().trims, trims);
+    burst.clear();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (web::LocalServer::shared().connections().trims == trims && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(web::LocalServer::shared().connections().trims, trims + 1);
+    // (Looked at a few times more since.)
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(web::LocalServer::shared().connections().trims, trims + 1);
+}
+
+// The server learns who owns the socket at the other end of a connection:
+// this process's user for its own, the other user for one that user made
+// (root only), and nobody for a socket no process holds any more or none
+// at all.
+TEST(LocalServerOwners, TheOwnerOfAConnectionIsLearnt) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in listening{};
+    listening.sin_family = AF_INET;
+    listening.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof listening;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&listening), sizeof listening), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&listening), &length), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    if (!web::LocalServer::ownerOf(listening, sockaddr_in{}))
+        GTEST_SKIP() << "no socket diagnostics in this kernel";
+    EXPECT_EQ(web::LocalServer::ownerOf(listening, sockaddr_in{}), ::geteuid());   // the listener itself
+    auto acceptOne = [&](sockaddr_in& peer) {
+        socklen_t size = sizeof peer;
+        return ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    };
+
+    const int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(own, reinterpret_cast<sockaddr*>(&listening), sizeof listening), 0);
+    sockaddr_in ownPeer{};
+    const int ownAccepted = acceptOne(ownPeer);
+    ASSERT_GE(ownAccepted, 0);
+    EXPECT_EQ(web::LocalServer::ownerOf(ownPeer, listening), ::geteuid());
+    // The other way round: the accepted socket, whose peer is the listener's address.
+    EXPECT_EQ(web::LocalServer::ownerOf(listening, ownPeer), ::geteuid());
+    // Closed by this process: held by none (the kernel tells root).
+    ::close(own);
+    ASSERT_TRUE(endedUnread(ownAccepted));
+    EXPECT_EQ(web::LocalServer::ownerOf(ownPeer, listening), std::nullopt);
+    ::close(ownAccepted);
+    sockaddr_in nowhere = listening;
+    nowhere.sin_port = htons(static_cast<std::uint16_t>(ntohs(listening.sin_port) ^ 1));
+    EXPECT_EQ(web::LocalServer::ownerOf(nowhere, listening), std::nullopt);
+
+    if (::geteuid() == 0) {
+        const auto other = nobodyUser();
+        ASSERT_TRUE(other);
+        for (Family family : {Family::ipv4, Family::mappedIpv6}) {
+            const std::vector<int> theirs = socketsOf(*other, 1, ntohs(listening.sin_port), {}, family);
+            ASSERT_EQ(theirs.size(), 1u);
+            sockaddr_in peer{};
+            const int accepted = acceptOne(peer);
+            ASSERT_GE(accepted, 0);
+            EXPECT_EQ(web::LocalServer::ownerOf(peer, listening), other->uid);
+            ::close(accepted);
+            ::close(theirs[0]);
+        }
+    }
+    ::close(listener);
+}
+
+// Run as root, a process of another user ("nobody") gets no connection
+// taken, whatever it sends: each is closed at once with not a byte of an
+// answer, even one asking with a right host name, and none is counted among
+// the connections taken. This process's own connection is answered beside
+// them. While the browser runs as that user (serveUser), its connections are
+// answered; once it does no more, they are refused again.
+TEST_F(LocalServerTest, AnotherUsersConnectionsAreClosedUnread) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a process of another user is made by root only";
+    if (!web::LocalServer::shared().checksOwners()) GTEST_SKIP() << "no socket diagnostics in this kernel";
+    const auto other = nobodyUser();
+    ASSERT_TRUE(other);
+    const int port = doc.port;
+    std::string guessed = host;
+    guessed[0] = guessed[0] == '0' ? '1' : '0';
+    const std::string right = "GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    std::string pipelined;
+    for (int i = 0; i < 2000; ++i) pipelined += "GET / HTTP/1.1\r\nHost: " + guessed + "\r\n\r\n";
+    const web::LocalServer::Connections before = web::LocalServer::shared().connections();
+
+    std::vector<int> theirs;
+    for (const auto& [text, family] : std::vector<std::pair<std::string, Family>>{
+             {std::string(), Family::ipv4},                                   // idle
+             {"GET / HTTP/1.1\r\nHost: " + guessed + "\r\n\r\n", Family::ipv4},   // asking with a wrong name
+             {pipelined, Family::ipv4},                                       // pipelined, never read
+             {right, Family::ipv4},                                           // knowing the name
+             {right, Family::mappedIpv6}}) {
+        const std::vector<int> made = socketsOf(*other, 20, port, text, family);
+        EXPECT_EQ(made.size(), 20u);
+        theirs.insert(theirs.end(), made.begin(), made.end());
+    }
+    Client mine;
+    EXPECT_EQ(mine.next(right).body, "<p>");
+    for (int fd : theirs) {
+        EXPECT_TRUE(endedUnread(fd));
+        ::close(fd);
+    }
+    EXPECT_EQ(mine.next(right).body, "<p>");
+    const web::LocalServer::Connections after = web::LocalServer::shared().connections();
+    EXPECT_EQ(after.opened, before.opened + 1);
+    EXPECT_GE(after.refused, before.refused + theirs.size());
+
+    // The browser's own user is served while it is the browser's.
+    web::LocalServer::serveUser(other->uid);
+    std::vector<int> browsers = socketsOf(*other, 2, port, right);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (web::LocalServer::shared().connections().opened < after.opened + browsers.size() &&
+           std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const web::LocalServer::Connections taken = web::LocalServer::shared().connections();
+    web::LocalServer::serveUser(std::nullopt);
+    ASSERT_EQ(browsers.size(), 2u);
+    EXPECT_EQ(taken.opened, after.opened + browsers.size()) << taken.refused - after.refused << " refused";
+    for (int fd : browsers) {
+        Client served(fd);
+        EXPECT_EQ(served.next("").body, "<p>");
+        EXPECT_EQ(served.next(right).body, "<p>");
+    }
+    for (int fd : socketsOf(*other, 2, port, right)) {
+        EXPECT_TRUE(endedUnread(fd));
+        ::close(fd);
+    }
+}
+
+// Runs one test of this program alone in a child process, with
+// BOOKLOOM_SERVER_CHILD set to `setting` (the test then does the child's
+// part) and, when given, that bound on descriptors: a process whose server
+// has not run yet. The child's exit status; kBoundRefused when the bound
+// could not be set.
+constexpr int kBoundRefused = 77;
+int runAlone(const std::string& test, const std::string& setting, std::optional<rlimit> bound = std::nullopt) {
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> words = {program, "--gtest_filter=" + test};
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).substr(0, 6) != "GTEST_") env.push_back(*entry);
+    env.push_back("BOOKLOOM_SERVER_CHILD=" + setting);
+    std::vector<char*> argv, envp;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (bound && ::setrlimit(RLIMIT_NOFILE, &*bound) != 0) ::_exit(kBoundRefused);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(126);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The child's part of a test run alone (see runAlone), when this is that child.
+const char* childSetting() { return std::getenv("BOOKLOOM_SERVER_CHILD"); }
+
+// The descriptors this process may open are raised as the server starts,
+// up to the number wanted, when the soft bound is lower and the hard one
+// allows it; a soft bound above that number is left as it is. Each case
+// runs in a child process of this program, started with that bound, whose
+// server has not run before.
+TEST(LocalServerStart, TheSoftBoundOnDescriptorsIsRaised) {
+    if (const char* expected = childSetting()) {
+        ASSERT_TRUE(web::LocalServer::shared().start());
+        rlimit files{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        EXPECT_EQ(files.rlim_cur, std::strtoull(expected, nullptr, 10));
+        return;
+    }
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    constexpr rlim_t wanted = 65536;
+    struct Case {
+        rlim_t soft, hard, expected;
+    };
+    // (A hard bound above this process's is tried only as root, and may be
+    // refused even then: that case is passed by.)
+    const rlim_t higher = std::max<rlim_t>(now.rlim_max, 2 * wanted);
+    std::vector<Case> cases;
+    if (now.rlim_max > 1024) cases.push_back({1024, now.rlim_max, std::min(now.rlim_max, wanted)});
+    if (now.rlim_max > wanted + 1000 || ::geteuid() == 0) {
+        cases.push_back({1024, higher, wanted});
+        cases.push_back({wanted + 1000, higher, wanted + 1000});
+    }
+    if (cases.empty()) GTEST_SKIP() << "the hard bound on descriptors is " << now.rlim_max;
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("soft " + std::to_string(c.soft) + ", hard " + std::to_string(c.hard));
+        const int status = runAlone("LocalServerStart.TheSoftBoundOnDescriptorsIsRaised", std::to_string(c.expected),
+                                    rlimit{c.soft, c.hard});
+        if (status == kBoundRefused && c.hard > now.rlim_max) continue;
+        EXPECT_EQ(status, 0);
+        ++run;
+    }
+    EXPECT_GT(run, 0);
+}
+
+// Where the kernel gives no socket diagnostics (here a filter of the
+// child's system calls refuses it the netlink sockets they are asked on, as
+// a kernel without them does), the server cannot tell who connects: it
+// serves every connection, as before it learnt owners, rather than none.
+TEST(LocalServerStart, WithoutSocketDiagnosticsEveryConnectionIsServed) {
+    if (!childSetting()) {
+        EXPECT_EQ(runAlone("LocalServerStart.WithoutSocketDiagnosticsEveryConnectionIsServed", "no-diagnostics"), 0);
+        return;
+    }
+    // (This machine's own system calls.)
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPROTONOSUPPORT & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+    ASSERT_LT(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG), 0);
+
+    testsupport::TempDir dir;
+    ASSERT_TRUE(base::Files::writeAtomic(dir.sub("index.html"), "<p>"));
+    auto doc = web::LocalContent::document(base::Url::fileUrl(dir.sub("index.html")).toString(), {});
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(web::LocalServer::shared().place(*doc));
+    EXPECT_FALSE(web::LocalServer::shared().checksOwners());
+    Client client;
+    EXPECT_EQ(client.next("GET /index.html HTTP/1.1\r\nHost: " + doc->host + ":" + std::to_string(doc->port) +
+                          "\r\n\r\n")
+                  .body,
+              "<p>");
 }
 
 } // namespace

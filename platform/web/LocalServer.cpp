@@ -62,7 +62,6 @@ std::atomic<double>& requestSeconds() {
 // How often the connections are looked at for that (a connection is closed
 // at most this much after its time, or a quarter of the time when shorter).
 constexpr auto kLookEvery = std::chrono::milliseconds(500);
-
 // How long an answer being sent may wait for its reader to take more (a
 // paused film's connection may stay unread a while).
 constexpr unsigned kIdleSeconds = 600;
@@ -534,8 +533,13 @@ void LocalServer::serveUser(std::optional<uid_t> uid) { browserUser() = uid ? st
 bool LocalServer::checksOwners() const { return impl_->ownerCheck.load() == Impl::OwnerCheck::on; }
 
 std::optional<uid_t> LocalServer::ownerOf(const sockaddr_in& from, const sockaddr_in& to) {
+    // An asking that failed for a passing reason (the kernel short of
+    // memory, say) is tried once more, so that no connection of the browser
+    // is refused for it.
     SocketDiagnostics::Owner owner;
-    if (diagnostics().ask(from, to, owner) != 0 || !owner.held) return std::nullopt;
+    int error = diagnostics().ask(from, to, owner);
+    if (error != 0 && error != ENOENT) error = diagnostics().ask(from, to, owner);
+    if (error != 0 || !owner.held) return std::nullopt;
     return owner.uid;
 }
 

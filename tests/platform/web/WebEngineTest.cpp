@@ -25,6 +25,7 @@
 #include <cctype>
 #include <mutex>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -163,15 +164,20 @@ protected:
         })) << url;
     }
 
+    // (The answer is kept where the callback owns it: after a wait that
+    // failed it may still come, once this call has returned.)
     std::optional<std::string> evaluate(const std::string& script) {
-        std::optional<std::string> answer;
-        bool answered = false;
-        view->evaluate(script, [&](std::optional<std::string> text) {
-            answer = std::move(text);
-            answered = true;
+        struct Answer {
+            std::optional<std::string> text;
+            bool answered = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        view->evaluate(script, [answer](std::optional<std::string> text) {
+            answer->text = std::move(text);
+            answer->answered = true;
         });
-        EXPECT_TRUE(spinUntil([&] { return answered; })) << script;
-        return answer;
+        EXPECT_TRUE(spinUntil([&] { return answer->answered; })) << script;
+        return answer->text;
     }
 
     // Evaluates until the script gives an answer.
@@ -834,11 +840,13 @@ TEST_F(WebEngineTest, APageThatNeverAnswersEndsNoOtherView) {
     // something, which it never answers, and is left to spin well past the
     // time the browser has to answer.
     web::Browser::setHangSeconds(2);
-    int answers = 0;
-    spinning->evaluate("document.title", [&answers](std::optional<std::string>) { ++answers; });
+    // (The answer is taken by a count the callback owns: it may come, empty,
+    // only when the view goes, after this test.)
+    auto answers = std::make_shared<int>(0);
+    spinning->evaluate("document.title", [answers](std::optional<std::string>) { ++*answers; });
     spinFor(8s);
     web::Browser::setHangSeconds(web::Browser::kHangSeconds);
-    EXPECT_EQ(answers, 0) << "the spinning page still answers nothing";
+    EXPECT_EQ(*answers, 0) << "the spinning page still answers nothing";
     EXPECT_EQ(web::Browser::shared().processId(), browser);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"})) << "the other view never loads again";
     EXPECT_EQ(evaluate("document.body.innerText"), "Page");

@@ -564,8 +564,8 @@ void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>
     }
     page->whenSettled([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
         auto self = weak.lock();
-        auto page = drawing.lock();
-        if (self && page) self->drawingPageSettled(page);
+        auto settled = drawing.lock();
+        if (self && settled) self->drawingPageSettled(settled);
     });
 }
 
@@ -580,8 +580,8 @@ void EPubViewController::drawingPageSettled(const base::Strong<ContentViewContro
     makePagesAround(page->tag);
     page->curWebView()->whenDrawn([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
         auto self = weak.lock();
-        auto page = drawing.lock();
-        if (self && page && self->drawingPage_ == page) self->showOnly(page);
+        auto drawn = drawing.lock();
+        if (self && drawn && self->drawingPage_ == drawn) self->showOnly(drawn);
     });
 }
 

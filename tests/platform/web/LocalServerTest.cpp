@@ -42,6 +42,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -1031,28 +1032,44 @@ TEST(LocalServerStart, TheSoftBoundOnDescriptorsIsRaised) {
     EXPECT_GT(run, 0);
 }
 
-// Where the kernel gives no socket diagnostics (here a filter of the
-// child's system calls refuses it the netlink sockets they are asked on, as
-// a kernel without them does), the server cannot tell who connects: it
-// serves every connection, as before it learnt owners, rather than none.
+// Where the kernel gives no socket diagnostics, or gives this process none,
+// the server's look-up of its own socket fails with one of these errors:
+// the server cannot tell who connects, and serves every connection, as
+// before it learnt owners, rather than none. Each error in a child process
+// of this program whose server has not run yet, where a filter of its
+// system calls refuses it the netlink sockets with that error.
 TEST(LocalServerStart, WithoutSocketDiagnosticsEveryConnectionIsServed) {
-    if (!childSetting()) {
-        EXPECT_EQ(runAlone("LocalServerStart.WithoutSocketDiagnosticsEveryConnectionIsServed", "no-diagnostics"), 0);
+    static const std::pair<const char*, int> errors[] = {
+        {"EAFNOSUPPORT", EAFNOSUPPORT}, {"EPROTONOSUPPORT", EPROTONOSUPPORT}, {"ENOENT", ENOENT},
+        {"EOPNOTSUPP", EOPNOTSUPP},     {"EACCES", EACCES},                   {"EPERM", EPERM},
+        {"EINVAL", EINVAL},
+    };
+    const char* setting = childSetting();
+    if (!setting) {
+        for (const auto& [name, error] : errors)
+            EXPECT_EQ(runAlone("LocalServerStart.WithoutSocketDiagnosticsEveryConnectionIsServed",
+                               std::to_string(error)),
+                      0)
+                << name;
         return;
     }
+    const int error = std::atoi(setting);
+    ASSERT_GT(error, 0);
     // (This machine's own system calls.)
     sock_filter rules[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPROTONOSUPPORT & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog filter{static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
     ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
     ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+    errno = 0;
     ASSERT_LT(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG), 0);
+    ASSERT_EQ(errno, error);
 
     testsupport::TempDir dir;
     ASSERT_TRUE(base::Files::writeAtomic(dir.sub("index.html"), "<p>"));

@@ -321,6 +321,49 @@ TEST_F(ScriptedBrowserTest, ACommandOnlyItsPageLeavesUnansweredEndsABrowserThatI
     EXPECT_EQ(starts(), 1u);
 }
 
+// A browser that answers the question about itself each time is asked it
+// once for each time a page's command has waited the hang time with nothing
+// heard: the answer is news of the browser, and the next question waits a
+// hang time after it. (Asked at once again after each answer, the two would
+// trade questions and answers as fast as they can, for as long as the
+// command waits.) The bound is counted from the time the test watched, so
+// that a busy machine, which only asks less often, holds it too.
+TEST_F(ScriptedBrowserTest, ABrowserThatAnswersAboutItselfIsAskedOnceAHangTime) {
+    constexpr double kHang = 0.5;
+    web::Browser::setHangSeconds(kHang);
+    scriptedBrowser({
+        {"\"targetId\":\"T1\"", {}, R"({"sessionId":"S1"})", {}},
+        {"Test.spin", {}, "-", {}},
+        {"Browser.getVersion", {}, R"({"product":"stand-in"})", {}},
+    });
+    ASSERT_EQ(sendAndWait("Target.attachToTarget", {{"targetId", "T1"}, {"flatten", true}}),
+              web::Json({{"sessionId", "S1"}}));
+    const pid_t browser = web::Browser::shared().processId();
+    auto asked = [&] {
+        const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+        std::size_t count = 0;
+        for (std::size_t at = heard.find("Browser.getVersion"); at != std::string::npos;
+             at = heard.find("Browser.getVersion", at + 1))
+            ++count;
+        return count;
+    };
+    // (Answered as the test ends: the answer is kept where the callback owns it.)
+    auto error = std::make_shared<std::optional<std::string>>();
+    const auto sent = std::chrono::steady_clock::now();
+    web::Browser::shared().send("Test.spin", web::Json::object(), "S1",
+                                [error](const std::optional<web::Json>& result, const std::string& why) {
+                                    *error = result ? "answered" : why;
+                                });
+    ASSERT_TRUE(spinUntil([&] { return asked() >= 1; })) << "asked once the command has waited";
+    testsupport::spinUntil([] { return false; }, 2s);
+    const std::size_t count = asked();
+    const double watched = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_LE(count, static_cast<std::size_t>(watched / kHang) + 1) << "in " << watched << " s";
+    EXPECT_FALSE(error->has_value()) << "the command still waits";
+    EXPECT_EQ(web::Browser::shared().processId(), browser);
+    EXPECT_EQ(starts(), 1u);
+}
+
 // A browser that does not answer in time may only be slow (a busy
 // machine): it is ended and started again, each time given twice as long,
 // and never given up for it. Its views go on loading; none says its page
@@ -495,6 +538,63 @@ TEST_F(ScriptedBrowserTest, ABrowserThatEndsAfterEachPageLoadedIsNeverGivenUp) {
     EXPECT_FALSE(view->cannotBeShown());
     EXPECT_TRUE(said.empty());
 }
+
+// A view that keeps its document refuses the documents the page asks for
+// itself; one asked for while the view's own navigation is under way may
+// have cost that navigation its place (the browser then answers it
+// aborted): the view asks for its navigation again, so that its page loads
+// rather than staying as it was (a chapter counted as one page, a page left
+// white). A few times at most: a navigation aborted whenever it is asked
+// fails as cancelled.
+struct RefusedRace {
+    const char* name;
+    int aborted;   // navigations the stand-in answers aborted (0: all)
+    std::vector<std::string> heard;
+    std::size_t navigated;
+};
+
+void PrintTo(const RefusedRace& race, std::ostream* out) { *out << race.name; }
+
+class RefusedRaceTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<RefusedRace> {};
+
+TEST_P(RefusedRaceTest, TheViewsOwnNavigationAbortedByARefusedDocumentIsAskedAgain) {
+    const RefusedRace& race = GetParam();
+    // Before each answer the page asks for a document of its own for its
+    // main frame, which the view refuses.
+    const web::Json ownRequest = {
+        {"method", "Fetch.requestPaused"},
+        {"params",
+         {{"requestId", "R1"},
+          {"request", {{"url", "http://example.invalid/elsewhere"}}},
+          {"resourceType", "Document"},
+          {"frameId", "T1"}}},
+        {"sessionId", "S1"}};
+    Rule aborted{{}, {ownRequest}, R"({"frameId":"T1","loaderId":"L1","errorText":"net::ERR_ABORTED"})", {},
+                 race.aborted};
+    std::vector<Rule> navigations{aborted};
+    if (race.aborted > 0)
+        navigations.push_back({{}, {}, R"({"frameId":"T1","loaderId":"L2"})", {loadedIn("S1", "L2")}});
+    scriptedBrowser(pagesNavigating(navigations), false);
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->setKeepsDocument(true);
+    view->load("http://example.invalid/page");
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
+    EXPECT_EQ(ends->heard, race.heard);
+    const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+    std::size_t navigated = 0;
+    for (auto at = heard.find("Page.navigate"); at != std::string::npos; at = heard.find("Page.navigate", at + 1))
+        ++navigated;
+    EXPECT_EQ(navigated, race.navigated);
+    EXPECT_NE(heard.find("\"errorReason\":\"Aborted\""), std::string::npos) << "the page's own document is refused";
+    EXPECT_EQ(starts(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, RefusedRaceTest,
+                         ::testing::Values(RefusedRace{"Once", 1, {"start", "finish"}, 2},
+                                           RefusedRace{"Always", 0, {"start", "fail 1"}, 4}),
+                         [](const ::testing::TestParamInfo<RefusedRace>& info) { return info.param.name; });
 
 // Run as root, the browser runs under ids drawn at random, and two hosts
 // started at once may draw the same. Ids that another host's profile folder

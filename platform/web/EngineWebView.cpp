@@ -1173,7 +1173,13 @@ void EngineWebView::dismissDialog(const Json& params) {
     // Dismissed: an alert closes, a confirmation answers no, a prompt gives
     // nothing; a question on leaving lets the document go.
     command("Page.handleJavaScriptDialog", {{"accept", type == "beforeunload"}});
-    base::logEvent("web", "page " + base::logFileName(url()) + " opened a dialog (" + type + "): dismissed");
+    // Named by the document that opened it: a question on leaving comes
+    // once the view has been sent to its next address. (Its file's name
+    // only: the address of a local document holds its origin's label.)
+    const auto opener = base::Url::parse(params.value("url", std::string()));
+    const std::string file = opener ? base::logFileName(opener->path()) : std::string();
+    base::logEvent("web", "page " + (file.empty() ? base::logFileName(url()) : file) + " opened a dialog (" + type +
+                              "): dismissed");
 }
 
 // The pictures of what the page shows: a view that is hidden itself (an

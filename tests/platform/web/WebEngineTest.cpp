@@ -6,6 +6,7 @@
 #include "platform/base/OwnerMarker.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Url.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/Browser.h"
 #include "platform/web/LocalServer.h"
 #include "platform/web/WebView.h"
@@ -30,6 +31,8 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -876,6 +879,36 @@ TEST_F(WebEngineTest, ADocumentsDialogsAreDismissedAtOnceAndSaid) {
             said.push_back(line.substr(line.find("(")));
     EXPECT_EQ(said, (std::vector<std::string>{"(alert): dismissed", "(confirm): dismissed", "(prompt): dismissed",
                                               "(confirm): dismissed"}));
+}
+
+// A document that asks before it is left (as a web object may, once the
+// reader has touched it: the engine asks only then) does not keep its place:
+// the question is answered "leave", said in the event log, and the view's
+// next load shows its own document.
+TEST_F(WebEngineTest, ADocumentThatAsksBeforeItIsLeftLetsTheViewsNextLoadGo) {
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    write(book + "/asks.html",
+          "<html><body style='margin: 0; height: 100vh'><p>Asks</p><script>"
+          "window.addEventListener('beforeunload', function (event) { event.preventDefault();"
+          " event.returnValue = 'stay'; return 'stay'; });</script></body></html>");
+    write(book + "/next.html", "<html><body><p>Next</p></body></html>");
+    loadAndWait(fileUrl(book + "/asks.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    auto finger = std::make_shared<ui::Touch>();
+    finger->location_ = {160, 120};
+    view->touchesBegan({finger}, nullptr);
+    view->touchesEnded({finger}, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return evaluate("navigator.userActivation.hasBeenActive") == "true"; }))
+        << "the document was touched";
+    loadAndWait(fileUrl(book + "/next.html"));
+    base::setEventLogSink({});
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+    EXPECT_EQ(evaluate("document.body.innerText"), "Next");
+    std::vector<std::string> said;
+    for (const std::string& line : log)
+        if (line.find(" web page asks.html opened a dialog (") != std::string::npos) said.push_back(line.substr(line.find("(")));
+    EXPECT_EQ(said, (std::vector<std::string>{"(beforeunload): dismissed"}));
 }
 
 // A view that keeps its document keeps it whatever navigation the document

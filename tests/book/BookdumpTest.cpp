@@ -79,7 +79,7 @@ TEST(Bookdump, FailsWithoutABookDescription) {
 
 #ifdef SAMPLE_BOOK_DIR
 TEST(Bookdump, ReadsTheSamplePublication) {
-    testsupport::ProgramRun run = runBookdump("'" SAMPLE_BOOK_DIR "'");
+    testsupport::ProgramRun run = runBookdump("'" + std::string(SAMPLE_BOOK_DIR) + "'");
     ASSERT_EQ(run.status, 0);
     auto dump = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded());

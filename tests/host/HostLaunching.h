@@ -10,6 +10,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RealTime.h"
 
 #include <chrono>
 #include <functional>
@@ -22,8 +23,8 @@ namespace hosttest {
 
 // Turns the main loop, its virtual clock moving with real time, while
 // something outside (the browser) answers; false when the condition is not
-// met within the limit.
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+// met within the limit (by default as long as a busy machine may take).
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = testsupport::kPatience) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

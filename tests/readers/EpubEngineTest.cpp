@@ -150,7 +150,7 @@ protected:
     // styled and scrolled (the scroll is the last script it runs).
     base::Strong<ContentViewController> showPage(const std::shared_ptr<EPub>& book, int index, int page,
                                                  std::shared_ptr<SearchResult> hit = nullptr, int textSize = 100,
-                                                 std::chrono::seconds limit = 30s) {
+                                                 std::chrono::seconds limit = testsupport::kPatience) {
         auto content = base::make<ContentViewController>();
         content->setLoadedEpub(book);
         content->setCurrentTextSize(textSize);
@@ -355,7 +355,7 @@ TEST_F(EpubEngineTest, TheScreenCountsTheBookAndShowsItsFirstPage) {
     screen->view();
     screen->loadEpub(base::Url::fileUrl(path).toString());
     EXPECT_EQ(screen->getCurrentPageLabel()->text(), "?/?");
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
     int counted = 0;
     for (const auto& chapter : screen->getLoadedEpub()->spineArray()) {
         EXPECT_GE(chapter->pageCount(), 1) << chapter->chapterIndex();
@@ -517,7 +517,7 @@ protected:
                                                 const std::string& name, const std::set<std::size_t>& fixed = {},
                                                 const Scripted& scripted = {}) {
         auto screen = startScreen(documents, files, name, fixed, scripted);
-        EXPECT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        EXPECT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
         return screen;
     }
 
@@ -604,7 +604,7 @@ TEST_F(EpubEngineScreenTest, ACoverTallerThanThePageShowsOnItsOwnFirstPage) {
         // At a larger text size, which zooms the chapter's lengths, the
         // cover is fitted to the page still.
         screen->increaseTextSizeClicked();
-        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
         EXPECT_EQ(spine[0]->pageCount(), 1) << "at A+";
     }
 }
@@ -658,7 +658,7 @@ TEST_F(EpubEngineScreenTest, AVerticalChapterPagesInItsBlockDirection) {
 
         screen->getSearchBar()->setText("lantern");
         screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
-        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }));
         const auto& results = screen->getSearchResViewController()->getResults();
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0]->pageIndex(), 2);
@@ -821,7 +821,7 @@ TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
     auto book = openBook(documents);
     auto pictureOf = [&](int index, int* styled, std::string* named) {
         // (Many pages, each a new view: on a busy machine one may take long.)
-        auto page = showPage(book, index, 0, nullptr, 100, 120s);
+        auto page = showPage(book, index, 0, nullptr, 100);
         if (styled) *styled = evaluateInt(*page->curWebView(), "document.querySelectorAll('body [style]').length");
         if (named)
             *named = evaluate(*page->curWebView(), "(getComputedStyle(document.querySelector('span')).fontFamily"
@@ -1016,7 +1016,7 @@ TEST_F(EpubEngineTest, AChapterThatSpinsWhenLeftHoldsNoLaterChapter) {
             chapter->setDelegate(done);
             chapter->setContentRoot(book->unpackFolder());
             chapter->loadChapterWithWindowSize(window, 100, shared);
-            ASSERT_TRUE(spinUntil([&] { return done->finished == 1; }, 60s)) << "chapter " << index;
+            ASSERT_TRUE(spinUntil([&] { return done->finished == 1; })) << "chapter " << index;
         }
         EXPECT_EQ(book->spineArray()[0]->pageCount(), alone);
         EXPECT_FALSE(book->spineArray()[0]->countedApart());
@@ -1267,7 +1267,7 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
         auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
         screen->view();
         screen->loadEpub(base::Url::fileUrl(path).toString());
-        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+        ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
         for (const auto& chapter : screen->getLoadedEpub()->spineArray()) EXPECT_EQ(chapter->pageCount(), 1);
         EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/3");
 
@@ -1293,7 +1293,7 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
         // corner.
         screen->getSearchBar()->setText("corner");
         screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
-        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }));
         const auto& results = screen->getSearchResViewController()->getResults();
         ASSERT_EQ(results.size(), 3u);
         for (int i = 0; i < 3; ++i) {
@@ -1357,7 +1357,7 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     };
     check(plain);
     screen->increaseTextSizeClicked();
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
     const int larger = spine[0]->pageCount();
     EXPECT_GT(larger, plain);
     check(larger);
@@ -1400,7 +1400,7 @@ TEST_F(EpubEngineScreenTest, ATextSizeChangeNeverShowsABlankPage) {
             ContentViewController* page = screen->shownPage();
             return !screen->isPaginating() && page->currentTextSize() == size && page->isShowingItsPage() &&
                    screen->getCurPageIndex() == page->tag + 1 && !blank(shownPicture());
-        }, 60s);
+        });
         screen->showChapterIndex();
         base::RunLoop::main().removePhaseHook(hook);
         ASSERT_TRUE(shown);
@@ -1534,7 +1534,7 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
     const std::string query = "LANTERN";
     screen->getSearchBar()->setText(query);
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
-    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }));
     std::vector<Listed> listed;
     for (const auto& result : screen->getSearchResViewController()->getResults()) {
         EXPECT_EQ(result->originatingQuery(), query);
@@ -1553,7 +1553,7 @@ TEST_F(EpubEngineScreenTest, TheSearchListsWhatMarkingHitByHitFinds) {
         auto loaded = std::make_shared<Loaded>();
         view->setDelegate(loaded);
         view->load(base::Url::fileUrl(chapter->spinePath()).toString());
-        ASSERT_TRUE(spinUntil([&] { return loaded->done; }, 30s));
+        ASSERT_TRUE(spinUntil([&] { return loaded->done; }));
         ASSERT_FALSE(loaded->failed);
         const gfx::Rect frame = view->frame();
         bool styled = false;
@@ -1689,7 +1689,7 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
 
     screen->getSearchBar()->setText("LANTERN");
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
-    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isSearching(); }));
     std::vector<std::vector<std::pair<int, std::string>>> byChapter(spine.size());
     std::vector<std::shared_ptr<SearchResult>> firstHit(spine.size());
     for (const auto& result : screen->getSearchResViewController()->getResults()) {
@@ -1809,7 +1809,7 @@ protected:
     std::vector<std::vector<std::pair<int, std::string>>> hits(EPubViewController& screen, const std::string& query) {
         screen.getSearchBar()->setText(query);
         screen.searchBarSearchButtonClicked(screen.getSearchBar().get());
-        EXPECT_TRUE(spinUntil([&] { return !screen.isSearching(); }, 60s));
+        EXPECT_TRUE(spinUntil([&] { return !screen.isSearching(); }));
         std::vector<std::vector<std::pair<int, std::string>>> byChapter(screen.getLoadedEpub()->spineArray().size());
         for (const auto& result : screen.getSearchResViewController()->getResults())
             byChapter.at(static_cast<std::size_t>(result->chapterIndex()))
@@ -1875,7 +1875,7 @@ TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
     for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << rows[c].name;
 
     screen->increaseTextSizeClicked();
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
     const int larger = spine[0]->pageCount();
     EXPECT_GT(larger, pages);
     for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
@@ -2021,7 +2021,7 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
         ContentViewController* page = screen->shownPage();
         ASSERT_TRUE(page);
         SCOPED_TRACE(walk + ", page " + std::to_string(page->tag + 1));
-        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }, 20s));
+        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
         web::WebView& view = *page->curWebView();
         if (page->chapterIndex() % 2 == 0) {
             EXPECT_EQ(evaluate(view, "document.documentElement.style.zoom"), "0.710938");
@@ -2031,10 +2031,12 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
             EXPECT_EQ(evaluate(view, "getComputedStyle(document.querySelector('p')).textAlign"), "justify");
         }
         // The view comes to show the page as it is laid out: what it shows
-        // is what a screenshot taken now shows (a busy machine may take a
-        // while to send the pictures).
+        // is what a screenshot taken now shows. A busy machine may take long
+        // to send the pictures: each look that differs waits for the next
+        // picture, as long as a page may take.
         gfx::ImagePtr shown, now;
-        for (int look = 0; look < 30; ++look) {
+        for (const auto end = std::chrono::steady_clock::now() + testsupport::kPatience;
+             std::chrono::steady_clock::now() < end;) {
             shown = view.layer()->contents();
             now = shown ? snapshot(view) : nullptr;
             if (now && differingPixels(*shown, *now) == 0) break;
@@ -2109,7 +2111,7 @@ TEST_F(EpubEngineScreenTest, APrePaginatedPictureFillsTheFittedPage) {
     auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
     screen->view();
     screen->loadEpub(base::Url::fileUrl(path).toString());
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
     EXPECT_EQ(screen->getCurrentPageLabel()->text(), "1/2");
 
     auto page = screen->getCurContentViewController();
@@ -2202,7 +2204,7 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
                                    ".columnWidth + ' ' + (document.body.innerText.indexOf('Paragraph') >= 0)")
                         .value_or("<none>");
             return state == want;
-        }, 90s)) << state << (page.isSettling() ? " settling" : "") << (view.isLoading() ? " loading " : " ") << view.url();
+        })) << state << (page.isSettling() ? " settling" : "") << (view.isLoading() ? " loading " : " ") << view.url();
         auto picture = snapshot(view);
         ASSERT_TRUE(picture);
         EXPECT_GT(darkPixels(*picture), 20);
@@ -2282,7 +2284,7 @@ TEST_F(EpubEngineScreenTest, ASearchGoesOnWhenTheBrowserIsKilledWhileAChapterIsS
         screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
     };
     auto listed = [&] {
-        EXPECT_TRUE(spinUntil([&] { return !screen->isSearching(); }, 60s));
+        EXPECT_TRUE(spinUntil([&] { return !screen->isSearching(); }));
         std::vector<std::string> rows;
         for (const auto& result : screen->getSearchResViewController()->getResults())
             rows.push_back(SearchResultsViewController::detailText(*result));
@@ -2405,7 +2407,7 @@ TEST_F(EpubEngineScreenTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDecl
             }
             web::WebView& view = *page->curWebView();
             reading.pages.push_back(evaluate(view, kShownMarksScript, true).value_or("<none>"));
-            EXPECT_TRUE(spinUntil([&] { return view.layer()->contents() != nullptr; }, 10s)) << "page " << n + 1;
+            EXPECT_TRUE(spinUntil([&] { return view.layer()->contents() != nullptr; })) << "page " << n + 1;
         }
         screen.reset();
         base::RunLoop::main().runUntilIdle();

@@ -126,7 +126,7 @@ TEST(SliderWebTouch, TapsOnAWebPageInThePageCountOnceThereAndADragReachesItAsACa
             ui::Touches::tap({150.0f + 50.0f * static_cast<float>(i), 200});
             h.run(1.0);
             const std::string expected = std::to_string(i) + ",0";
-            EXPECT_TRUE(spinUntil([&] { return counts() == expected; }, 10s)) << "seen: " << counts();
+            EXPECT_TRUE(spinUntil([&] { return counts() == expected; })) << "seen: " << counts();
         }
         EXPECT_TRUE(pageTaps.posts.empty()) << "the taps are the web page's, not the page's";
         EXPECT_EQ(h.currentMainId(), "p0");
@@ -139,7 +139,7 @@ TEST(SliderWebTouch, TapsOnAWebPageInThePageCountOnceThereAndADragReachesItAsACa
             ui::Touches::move(1, {450.0f - 25.0f * static_cast<float>(step), 200});
             h.run(1.0 / 60);
         }
-        EXPECT_TRUE(spinUntil([&] { return counts() == "4,1"; }, 10s)) << "seen: " << counts();
+        EXPECT_TRUE(spinUntil([&] { return counts() == "4,1"; })) << "seen: " << counts();
         ui::Touches::up(1);
         h.run(1.0);
         h.settle();

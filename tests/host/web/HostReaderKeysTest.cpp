@@ -90,7 +90,7 @@ TEST_P(HostReaderKeys, LeftAndRightTurnOnePageEachWayWithinTheBook) {
     base::Strong<bookLoom> facade = bookLoom::openedBook();
     ASSERT_TRUE(facade && facade->bookController);
     const KXBookController& controller = *facade->bookController;
-    ASSERT_TRUE(spinUntil([&] { return book.count(controller) > 0; }, 60s)) << "the reader screen gets its book";
+    ASSERT_TRUE(spinUntil([&] { return book.count(controller) > 0; })) << "the reader screen gets its book";
     const int count = book.count(controller);
     ASSERT_GE(count, 3);
     ASSERT_EQ(book.page(controller), 1);
@@ -106,7 +106,7 @@ TEST_P(HostReaderKeys, LeftAndRightTurnOnePageEachWayWithinTheBook) {
     for (const Step& s : steps) {
         SCOPED_TRACE(::testing::Message() << s.key << " to page " << s.page);
         EXPECT_EQ(HostInput::pressKey(s.key), s.taken);
-        spinUntil([&] { return book.page(controller) == s.page; }, 5s);
+        spinUntil([&] { return book.page(controller) == s.page; });
         settle();
         ASSERT_EQ(book.page(controller), s.page);
     }

@@ -79,7 +79,7 @@ TEST_P(HostWebCard, EveryTapOnTheGardenCardCountsInItsPage) {
             answer = std::move(text);
             answered = true;
         });
-        spinUntil([&] { return answered; }, 10s);
+        spinUntil([&] { return answered; });
         return answer.value_or("");
     };
     ASSERT_EQ(count(), "0");
@@ -97,7 +97,7 @@ TEST_P(HostWebCard, EveryTapOnTheGardenCardCountsInItsPage) {
         const gfx::Point p{frame.origin.x + fx * frame.size.width, frame.origin.y + fy * frame.size.height};
         ui::Touches::tap(ui::Application::shared().uprightPointFromWindow(p));
         ++taps;
-        EXPECT_TRUE(spinUntil([&] { return count() == std::to_string(taps); }, 10s)) << "taps counted: " << count();
+        EXPECT_TRUE(spinUntil([&] { return count() == std::to_string(taps); })) << "taps counted: " << count();
     }
     token.remove();
     EXPECT_TRUE(pageTaps.empty()) << "taps on the card do not reach the page's own tap";

@@ -186,7 +186,7 @@ protected:
     // Evaluates until the script gives an answer.
     std::string evaluateUntilAnswered(const std::string& script) {
         std::optional<std::string> answer;
-        spinUntil([&] { return (answer = evaluate(script)).has_value(); }, 20s);
+        spinUntil([&] { return (answer = evaluate(script)).has_value(); });
         return answer.value_or("<none>");
     }
 
@@ -207,7 +207,7 @@ protected:
                   "</script></body></html>");
         loadAndWait(fileUrl(book + "/index.html"));
         ASSERT_EQ(recorder->events.back(), "finish");
-        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }));
     }
     // The view's picture has this colour at (160, 120).
     bool showsAtMiddle(std::uint32_t colour) const {
@@ -272,7 +272,7 @@ TEST_F(WebEngineTest, ALocalPageLoadsWithItsFolderAndComesBackAsPictures) {
     EXPECT_TRUE(spinUntil([&] {
         const auto& shown = view->layer()->contents();
         return shown && shown->pixelAt(300, 230) == 0xffc80000u;
-    }, 10s));
+    }));
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
 }
 
@@ -581,13 +581,13 @@ TEST_F(WebEngineTest, ASecondViewsPageLoadsWhileAnotherViewsFilesWaitUnread) {
     ASSERT_EQ(recorder->events.back(), "finish");
     // (The engine opens a few connections to a host at a time: the rest of
     // the page's fetches wait in the engine for one of them.)
-    ASSERT_TRUE(spinUntil([&] { return evaluate("heads >= 6 ? 'yes' : undefined") == "yes"; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return evaluate("heads >= 6 ? 'yes' : undefined") == "yes"; }));
 
     auto otherRecorder = std::make_shared<Recorder>();
     auto other = web::WebView::create({0, 0, 320, 240});
     other->setDelegate(otherRecorder);
     other->load(fileUrl(book + "/small.html"));
-    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return otherRecorder->events.size() == 2; }));
     EXPECT_EQ(otherRecorder->events.back(), "finish");
     std::optional<std::string> small;
     other->evaluate("window.small + ' ' + document.getElementById('box').naturalWidth",
@@ -666,14 +666,14 @@ TEST_F(WebEngineTest, ASecondViewsPicturesComeWhateverAnotherViewsPageDoes) {
         ASSERT_TRUE(busy->isLoading() || busyRecorder->events.back() == "finish");
         loadAndWait(fileUrl(book + "/pictures.html") + "?" + std::to_string(++round));
         ASSERT_EQ(recorder->events.back(), "finish");
-        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }));
         // Its own events come and go; the clock moves on past them.
         spinFor(1000ms);
         base::RunLoop::main().advance(0.6);
         spinFor(500ms);
         base::RunLoop::main().advance(0.6);
         write(book + "/go.txt", "go");
-        EXPECT_TRUE(spinUntil([&] { return showsAtMiddle(kBlue); }, 30s));
+        EXPECT_TRUE(spinUntil([&] { return showsAtMiddle(kBlue); }));
     }
 }
 
@@ -768,7 +768,7 @@ TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewLoadsItsDocumentAgai
     view->setTextZoom(1.5);
     loadAndWait(fileUrl(book + "/index.html"));
     ASSERT_EQ(recorder->events.back(), "finish");
-    ASSERT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }));
     pid_t first = web::Browser::shared().processId();
     ASSERT_GT(first, 0);
     ::kill(first, SIGKILL);
@@ -779,7 +779,7 @@ TEST_F(WebEngineTest, AKilledBrowserIsStartedAgainAndTheViewLoadsItsDocumentAgai
     EXPECT_NE(second, first);
     EXPECT_EQ(evaluate("document.body.innerText"), "One");
     EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('p')).fontSize"), "24px");
-    EXPECT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return view->layer()->contents() != nullptr; }));
 
     // Killed once the load has started (its navigation sent), before the
     // main loop has heard anything of it.
@@ -989,7 +989,7 @@ TEST_F(WebEngineTest, EveryViewLoadsItsPageAgainHoweverTheBrowserEnds) {
         for (std::size_t i = 0; i < views.size(); ++i) {
             ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() == 2; }));
             ASSERT_EQ(recorders[i]->events.back(), "finish");
-            ASSERT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }, 10s));
+            ASSERT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }));
         }
         const pid_t browser = web::Browser::shared().processId();
         ASSERT_GT(browser, 0);
@@ -1004,14 +1004,14 @@ TEST_F(WebEngineTest, EveryViewLoadsItsPageAgainHoweverTheBrowserEnds) {
         }
         for (std::size_t i = 0; i < views.size(); ++i) {
             SCOPED_TRACE(names[i]);
-            ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() >= 4; }, 60s))
+            ASSERT_TRUE(spinUntil([&] { return recorders[i]->events.size() >= 4; }))
                 << ::testing::PrintToString(recorders[i]->events);
             EXPECT_EQ(recorders[i]->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
             auto text = std::make_shared<std::optional<std::string>>();
             views[i]->evaluate("document.body.innerText", [text](std::optional<std::string> answer) { *text = answer; });
             EXPECT_TRUE(spinUntil([&] { return text->has_value(); }));
             EXPECT_EQ(*text, names[i]);
-            EXPECT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }, 10s));
+            EXPECT_TRUE(spinUntil([&] { return views[i]->layer()->contents() != nullptr; }));
             EXPECT_FALSE(views[i]->cannotBeShown());
         }
         EXPECT_NE(web::Browser::shared().processId(), browser);
@@ -1061,7 +1061,7 @@ TEST_F(WebEngineTest, TheBrowserRunsAsItsOwnProgramAndLeavesNothingWhenItStops) 
     EXPECT_TRUE(std::filesystem::is_directory(profile));
 
     web::Browser::shared().shutdown();
-    EXPECT_TRUE(spinUntil([&] { return livingInGroup(pid) == 0; }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return livingInGroup(pid) == 0; }));
     // Nothing of the browser writes into its profile folder once it is gone.
     spinFor(1000ms);
     EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
@@ -1078,7 +1078,7 @@ TEST_F(WebEngineTest, AHiddenViewIsSentNoPicturesUntilShown) {
     // A visible view of the same page has its picture meanwhile.
     auto shown = web::WebView::create({0, 0, 320, 240});
     shown->load(fileUrl(book + "/index.html"));
-    ASSERT_TRUE(spinUntil([&] { return shown->layer()->contents() != nullptr; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return shown->layer()->contents() != nullptr; }));
     spinFor(300ms);
     EXPECT_EQ(view->layer()->contents(), nullptr);
     EXPECT_EQ(evaluate("document.body.style.background"), "rgb(200, 0, 0)");
@@ -1087,7 +1087,7 @@ TEST_F(WebEngineTest, AHiddenViewIsSentNoPicturesUntilShown) {
     EXPECT_TRUE(spinUntil([&] {
         const auto& picture = view->layer()->contents();
         return picture && picture->pixelAt(300, 230) == 0xffc80000u;
-    }, 10s));
+    }));
 }
 
 // The page's picture taken before a scroll is not shown for the page after
@@ -1118,7 +1118,7 @@ TEST_F(WebEngineTest, APageScrolledWhilePicturesWaitShowsWhereItWasScrolledTo) {
         // Once its pictures are acknowledged, the view shows the page where
         // it is, never where it was.
         const std::uint32_t now = x == 320 ? blue : red, before = x == 320 ? red : blue;
-        EXPECT_TRUE(spinUntil([&] { return shows(now); }, 10s));
+        EXPECT_TRUE(spinUntil([&] { return shows(now); }));
         spinFor(500ms);
         EXPECT_TRUE(shows(now));
         EXPECT_FALSE(shows(before));
@@ -1195,7 +1195,7 @@ TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
         std::this_thread::sleep_for(600ms);
         ASSERT_TRUE(spinUntil([&] { return changed; }));
         const std::uint32_t now = toBlue ? blue : red, before = toBlue ? red : blue;
-        EXPECT_TRUE(spinUntil([&] { return shows(now); }, 10s));
+        EXPECT_TRUE(spinUntil([&] { return shows(now); }));
         spinFor(500ms);
         EXPECT_TRUE(shows(now));
         EXPECT_FALSE(shows(before));

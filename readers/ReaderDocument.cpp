@@ -89,7 +89,8 @@ bool ReaderDocument::saveState() const {
     state["lastOpen"] = lastOpen_;
     const std::string target = statePath(guid_);
     if (!base::Files::createDirectories(base::Files::deletingLastComponent(target))) return false;
-    return base::Files::writeAtomic(target, state.dump());
+    // The reader's page and bookmarks are the user's own.
+    return base::Files::writeAtomic(target, state.dump(), base::Files::Access::Private);
 }
 
 } // namespace pdf

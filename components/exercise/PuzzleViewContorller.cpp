@@ -347,7 +347,9 @@ void PuzzleViewContorller::saveRecords() {
     auto path = puzzle::recordsPath(entityID);
     if (!path) return;
     // A folder that cannot be written keeps the times for this screen only.
-    (void)base::Files::writeAtomic(*path, puzzle::formatRecords({bestInterval1, bestInterval2, bestInterval3}));
+    // The records are the user's own, as the settings are.
+    (void)base::Files::writeAtomic(*path, puzzle::formatRecords({bestInterval1, bestInterval2, bestInterval3}),
+                                   base::Files::Access::Private);
 }
 
 // ---- pieces ----

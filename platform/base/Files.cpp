@@ -5,6 +5,7 @@
 #include "platform/base/Trace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,17 +177,19 @@ std::optional<Bytes> Files::readBytes(const std::string& path, std::size_t maxBy
     // goes back to blocking reads once its kind is known.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
+    // Closes the file and answers none, with errno set to why.
+    auto fail = [fd](int why) -> std::optional<Bytes> {
+        ::close(fd);
+        errno = why;
+        return std::nullopt;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) return fail(EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return fail(EFBIG);
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(errno);
     Bytes bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];
@@ -193,18 +197,27 @@ std::optional<Bytes> Files::readBytes(const std::string& path, std::size_t maxBy
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return fail(errno);
         }
         if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {   // grew while reading
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return fail(EFBIG);   // grew while reading
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);
     return bytes;
+}
+
+int Files::whyUnreadable(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int why = 0;
+    if (::fstat(fd, &st) != 0) why = errno;
+    else if (S_ISDIR(st.st_mode)) why = EISDIR;
+    else if (!S_ISREG(st.st_mode)) why = EINVAL;
+    ::close(fd);
+    return why;
 }
 
 std::optional<std::string> Files::readText(const std::string& path, std::size_t maxBytes) {
@@ -413,6 +426,38 @@ std::size_t sweepTemporaries(const std::string& path, const std::string& prefix,
     return removed;
 }
 
+// Makes a temporary file at name, whose last six characters ("XXXXXX") it
+// replaces with letters and digits, as mkostemp does, but with the mode
+// given: the kernel takes the umask (or the folder's default ACL) off it as
+// for any new file. O_EXCL makes it a new file, never one that was there and
+// never through a link. The descriptor, or -1 with errno set.
+int makeTemporary(std::vector<char>& name, mode_t mode) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t kSuffix = Files::kTemporarySuffixLength;
+    if (name.size() < kSuffix + 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* suffix = name.data() + name.size() - 1 - kSuffix;
+    // Names in use are tried again with other letters, as mkostemp does.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[kSuffix];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            // No random bytes to be had: the time and a count still give
+            // names that differ, and O_EXCL keeps each one new.
+            static std::atomic<unsigned> count{0};
+            const auto mix = static_cast<unsigned long long>(std::time(nullptr)) * 1000003ull + ::getpid() * 7919ull +
+                             count.fetch_add(1) * 104729ull + static_cast<unsigned>(attempt);
+            for (std::size_t i = 0; i < kSuffix; ++i) random[i] = static_cast<unsigned char>(mix >> (8 * i));
+        }
+        for (std::size_t i = 0; i < kSuffix; ++i) suffix[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        const int fd = ::open(name.data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // After writeAtomic put name into dir: the folder's new time of change is
 // this process's own, and a temporary-shaped name it wrote is noted.
 void noteWritten(const std::string& dir, std::string_view name) {
@@ -431,7 +476,7 @@ void noteWritten(const std::string& dir, std::string_view name) {
 
 } // namespace
 
-bool Files::writeAtomic(const std::string& path, const void* data, std::size_t size) {
+bool Files::writeAtomic(const std::string& path, const void* data, std::size_t size, Access access) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::string dir = deletingLastComponent(path);
     if (dir.empty()) dir = ".";
@@ -440,7 +485,7 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
     std::string tmpl = appendComponent(dir, temporaryPrefix(path) + "XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int fd = makeTemporary(name, access == Access::Private ? 0600 : 0666);
     if (fd < 0) return false;
     // The error of the step that failed, for the caller to read in errno.
     int failure = 0;
@@ -472,7 +517,9 @@ bool Files::writeAtomic(const std::string& path, const void* data, std::size_t s
             ok = false;
         }
     };
-    if (ok) step(::fchmod(fd, 0600) == 0);
+    // A private file is the user's alone also under a umask that would
+    // leave it wider or narrower (0600 less the umask).
+    if (ok && access == Access::Private) step(::fchmod(fd, 0600) == 0);
     if (ok) step(::fsync(fd) == 0);
     if (ok) {
         std::function<bool(const std::string&)> hook;
@@ -511,12 +558,12 @@ std::size_t Files::removeStaleTemporaries(const std::string& path) {
     return sweepTemporaries(path, temporaryPrefix(path), true);
 }
 
-bool Files::writeAtomic(const std::string& path, std::string_view bytes) {
-    return writeAtomic(path, bytes.data(), bytes.size());
+bool Files::writeAtomic(const std::string& path, std::string_view bytes, Access access) {
+    return writeAtomic(path, bytes.data(), bytes.size(), access);
 }
 
-bool Files::writeAtomic(const std::string& path, const Bytes& bytes) {
-    return writeAtomic(path, bytes.data(), bytes.size());
+bool Files::writeAtomic(const std::string& path, const Bytes& bytes, Access access) {
+    return writeAtomic(path, bytes.data(), bytes.size(), access);
 }
 
 bool Files::createDirectories(const std::string& path) {

@@ -45,24 +45,43 @@ public:
     static bool isDirectory(const std::string& path);
     static constexpr std::size_t kDefaultMaxRead = 512u * 1024u * 1024u;
     // The whole file, or none when missing, unreadable, not a regular file
-    // (a folder, a FIFO, a device: never waited on) or larger than maxBytes.
+    // (a folder, a FIFO, a device: never waited on) or larger than maxBytes,
+    // with errno set to why: the error of the open or the read, EISDIR for
+    // a folder, EINVAL for anything else that is not a regular file, EFBIG
+    // for a file too large.
     static std::optional<Bytes> readBytes(const std::string& path,
                                           std::size_t maxBytes = kDefaultMaxRead);
+    // 0 when path is a regular file this process may open for reading, else
+    // why not, as readBytes sets errno (ENOENT, EACCES, EISDIR, EINVAL...).
+    // Nothing is read.
+    static int whyUnreadable(const std::string& path);
     // The whole file as text (bytes as they are; see isValidUtf8).
     static std::optional<std::string> readText(const std::string& path,
                                                std::size_t maxBytes = kDefaultMaxRead);
     static bool isValidUtf8(std::string_view text);
+    // Who a written file is for. Shared: readers and tools, other users
+    // included (page packs, manifests, screenshots, pictures): the file gets
+    // the mode any program's new file gets, 0666 less the umask (or what the
+    // folder's default ACL gives). Private: the user's own (settings,
+    // bookmarks and reading state, anything holding a secret): 0600 whatever
+    // the umask.
+    enum class Access { Shared, Private };
     // Temporary file in the same folder, fsync, rename over the target,
     // fsync of the folder. False (and nothing changed) on any failure, with
     // errno set to the error of the step that failed.
+    // The temporary is made anew (never through a link, never a file that
+    // was there), with the mode `access` gives a new file; the file it
+    // replaces passes nothing on, so a target written earlier with another
+    // mode has the mode of its kind again after the write.
     // Temporaries of earlier writes to the same target that were cut short
     // (see removeStaleTemporaries) are removed first: the folder is read for
     // them at the first write into it in this process, later writes check
     // only the ones of their target found then, so that writing many files
     // into one folder costs no more per file as the folder fills.
-    static bool writeAtomic(const std::string& path, const void* data, std::size_t size);
-    static bool writeAtomic(const std::string& path, std::string_view bytes);
-    static bool writeAtomic(const std::string& path, const Bytes& bytes);
+    static bool writeAtomic(const std::string& path, const void* data, std::size_t size,
+                            Access access = Access::Shared);
+    static bool writeAtomic(const std::string& path, std::string_view bytes, Access access = Access::Shared);
+    static bool writeAtomic(const std::string& path, const Bytes& bytes, Access access = Access::Shared);
     // Removes the temporaries writeAtomic(path) leaves when its process dies
     // mid-write: files beside path named "." + last component + ".tmp-" and
     // six letters or digits, owned by this user, at least

@@ -665,7 +665,8 @@ bool UserDefaults::Impl::save(std::int64_t waitMs) {
         if (std::rename(file.c_str(), bad.c_str()) == 0)
             TRACE("user defaults: damaged file set aside as %s", bad.c_str());
     }
-    if (!Files::writeAtomic(file, *text)) return fail(std::string("it cannot be written: ") + std::strerror(errno));
+    if (!Files::writeAtomic(file, *text, Files::Access::Private))
+        return fail(std::string("it cannot be written: ") + std::strerror(errno));
     // Now in the file: gone, so that no later save brings their values back.
     for (const std::string& pendingPath : mergedPending) {
         if (::unlink(pendingPath.c_str()) == 0)
@@ -711,7 +712,7 @@ bool UserDefaults::Impl::keepPending() {
               text->size());
         return fail("the changes take " + std::to_string(text->size()) + " bytes, more than a load reads");
     }
-    if (!Files::writeAtomic(keptPath, *text)) {
+    if (!Files::writeAtomic(keptPath, *text, Files::Access::Private)) {
         const int writeError = errno;
         TRACE("user defaults: the changes not saved could not be kept either (%s); they are lost",
               keptPath.c_str());

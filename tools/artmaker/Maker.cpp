@@ -18,7 +18,7 @@ std::string soundFile() {
 }
 
 // Writes the file atomically, readable by everyone like any installed
-// resource (the atomic write makes it private to its owner).
+// resource, whatever the umask.
 bool writeResource(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (!base::Files::writeAtomic(path, bytes)) return false;
     namespace fs = std::filesystem;

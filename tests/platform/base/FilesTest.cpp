@@ -540,6 +540,84 @@ TEST(Files, ReadingSpecialFilesNeverWaits) {
     EXPECT_EQ(Files::readText(t.sub("big")), big);
 }
 
+// Sets the process's umask for a scope and puts the old one back.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+// A file written for readers and tools has the mode any new file gets under
+// the umask, also where it replaces a file of another mode (a pack written
+// owner-only by an earlier build, one with execute bits); a private one is
+// the user's alone whatever the umask. The temporary is made anew: a link
+// at the target is replaced, and what it points to is left as it was.
+TEST(Files, AtomicWritesGiveSharedFilesTheUmasksModeAndPrivateOnesTheUsersOwn) {
+    testsupport::TempDir t;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        const Umask scope(mask);
+        const std::string shared = t.sub("book.dat");
+        const std::string privateFile = t.sub("defaults.json");
+        ASSERT_TRUE(Files::writeAtomic(shared, std::string("pack")));
+        EXPECT_EQ(modeOf(shared), 0666 & ~mask) << "a new file";
+        for (const mode_t before : {mode_t{0600}, mode_t{0755}, mode_t{0444}}) {
+            ASSERT_EQ(::chmod(shared.c_str(), before), 0);
+            ASSERT_TRUE(Files::writeAtomic(shared, Bytes{1, 2}));
+            EXPECT_EQ(modeOf(shared), 0666 & ~mask) << "replacing a file of mode " << std::oct << before;
+        }
+        ASSERT_TRUE(Files::writeAtomic(privateFile, std::string("{}"), Files::Access::Private));
+        EXPECT_EQ(modeOf(privateFile), 0600u) << "a new private file";
+        ASSERT_EQ(::chmod(privateFile.c_str(), 0644), 0);
+        ASSERT_TRUE(Files::writeAtomic(privateFile, std::string("{}"), Files::Access::Private));
+        EXPECT_EQ(modeOf(privateFile), 0600u) << "replacing a readable one";
+        ASSERT_TRUE(Files::remove(shared));
+        ASSERT_TRUE(Files::remove(privateFile));
+    }
+    touch(t.sub("elsewhere"), "kept");
+    ASSERT_EQ(::chmod(t.sub("elsewhere").c_str(), 0600), 0);
+    std::filesystem::create_symlink(t.sub("elsewhere"), t.sub("shot.png"));
+    ASSERT_TRUE(Files::writeAtomic(t.sub("shot.png"), std::string("picture")));
+    EXPECT_FALSE(std::filesystem::is_symlink(t.sub("shot.png")));
+    EXPECT_EQ(Files::readText(t.sub("shot.png")), "picture");
+    EXPECT_EQ(Files::readText(t.sub("elsewhere")), "kept");
+    EXPECT_EQ(modeOf(t.sub("elsewhere")), 0600u);
+    EXPECT_EQ(Files::list(t.path()), (std::vector<std::string>{"elsewhere", "shot.png"})) << "no temporary is left";
+}
+
+// A file that cannot be read says why in errno; whyUnreadable says the
+// same without reading.
+TEST(Files, ReadingSaysWhyAFileCannotBeRead) {
+    testsupport::TempDir t;
+    touch(t.sub("big"), "0123456789");
+    touch(t.sub("locked"));
+    ASSERT_EQ(::chmod(t.sub("locked").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo(t.sub("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error;
+        std::size_t limit = Files::kDefaultMaxRead;
+    };
+    std::vector<Case> cases = {
+        {t.sub("none"), ENOENT}, {t.sub("big/inside"), ENOTDIR}, {t.path(), EISDIR},
+        {t.sub("pipe"), EINVAL}, {"/dev/null", EINVAL},          {t.sub("big"), EFBIG, 9},
+    };
+    // (Root reads what it is not let.)
+    if (::geteuid() != 0) cases.push_back({t.sub("locked"), EACCES});
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(Files::readBytes(c.path, c.limit), std::nullopt) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+        EXPECT_EQ(Files::whyUnreadable(c.path), c.error == EFBIG ? 0 : c.error) << c.path;
+    }
+    EXPECT_EQ(Files::readText(t.sub("big"), 10), "0123456789");
+}
+
 TEST(Files, AtomicWritesRemoveTheLeftoversOfEarlierCutShortWrites) {
     testsupport::TempDir t;
     const std::string target = t.sub("state.json");

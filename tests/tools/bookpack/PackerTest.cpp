@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -209,6 +210,31 @@ TEST_F(Packing, APackCutShortIsClearedNextTime) {
     ASSERT_TRUE(pack()) << error_;
     EXPECT_EQ(readAll(out_ / "media" / "sub" / "clip.mp4"), "film bytes");
     EXPECT_EQ(ids(out_ / "book.dat"), (std::vector<std::string>{"b", "a", "c"}));
+}
+
+// The pack and its manifest are made for every reader of the book: they get
+// the mode any new file gets under the umask, as the copied files and
+// folders do, also where they replace a pack an earlier build wrote for its
+// owner alone.
+TEST_F(Packing, ThePackAndItsManifestTakeTheModeTheUmaskGives) {
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        fs::remove_all(out_);
+        const bool packed = pack();
+        for (const char* name : {"book.dat", ".bookpack-manifest"}) ::chmod((out_ / name).c_str(), 0600);
+        const bool repacked = pack();
+        ::umask(old);
+        ASSERT_TRUE(packed && repacked) << error_;
+        EXPECT_EQ(modeOf(out_ / "book.dat"), 0666 & ~mask);
+        EXPECT_EQ(modeOf(out_ / ".bookpack-manifest"), 0666 & ~mask);
+        EXPECT_EQ(modeOf(out_ / "media"), 0777 & ~mask);
+    }
 }
 
 TEST_F(Packing, Refusals) {

@@ -18,6 +18,7 @@
 #include "readers/KXReaderViewController.h"
 #include "readers/ReaderDocument.h"
 
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/PathForms.h"
 #include "platform/base/Trace.h"
@@ -30,7 +31,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +47,17 @@ std::string strategyFor(const std::string& flipType) {
     if (flipType == "hard_flip") return "HARD_FLIP";
     if (flipType == "slider_flip") return "FLIP_SLIDE";
     return {};
+}
+
+// Why the PDF file of a book gives no document: the file cannot be read, or
+// it can and is no PDF the reader can show.
+std::string pdfProblem(const std::string& file) {
+    const std::string name = base::Files::lastComponent(file);
+    const int why = base::Files::whyUnreadable(file);
+    if (why == ENOENT) return name + " is missing";
+    if (why == EISDIR || why == EINVAL) return name + " is not a file";
+    if (why != 0) return name + " cannot be read: " + std::strerror(why);
+    return name + " is not a PDF that can be shown (damaged, locked by a password or without a page)";
 }
 
 // The answer to the alert of a book that cannot be opened: once the alert
@@ -116,18 +130,18 @@ bool KXBookController::loadBookEntity(const std::string& bookFolder) {
     // addresses (web objects, EPUB chapters), which need absolute paths.
     const std::string folder = base::absolutePath(bookFolder);
     rootPath = folder;
+    cannotShow_.clear();
     entity = KXBookDecoder::decode(folder);
     if (!entity) return false;
     if (entity->bookType == kBookTypePDF) {
         // A fresh document at page 1 in the PDF viewer; a file that cannot
         // be opened gives no viewer, and the book shows an alert once it is
         // on screen (strartView).
-        auto document = pdf::ReaderDocument::open(base::Files::appendComponent(folder, "book.pdf"), {}, true);
+        const std::string file = base::Files::appendComponent(folder, "book.pdf");
+        auto document = pdf::ReaderDocument::open(file, {}, true);
         if (document)
             readerViewController = KXReaderViewController::initWithReaderDocument(document, documentFrame(), 1, true);
-        if (!readerViewController)
-            TRACE("%s has no readable book.pdf: the book shows the alert that says so",
-                  base::Files::lastComponent(folder).c_str());
+        if (!readerViewController) cannotShow_ = pdfProblem(file);
     } else if (entity->bookType == kBookTypeEPUB) {
         // The EPUB screen for the device opens "book.epub"; a missing or
         // broken archive gives an empty book and the screen's alert, whose
@@ -136,7 +150,17 @@ bool KXBookController::loadBookEntity(const std::string& bookFolder) {
         ePubViewController = screen;
         screen->loadEpub(base::Url::fileUrl(base::Files::appendComponent(folder, "book.epub")).toString());
         screen->setBookController(weakSelf<KXBookController>());
+    } else {
+        // The pages come from this book's own pack: its index is built now
+        // (an index left by a book before goes), and a pack that cannot be
+        // read is known before anything is shown.
+        KXPageDecoder::close();
+        KXPageDecoder::initXmlManager(folder);
+        cannotShow_ = KXPageDecoder::packProblem();
     }
+    if (!cannotShow_.empty())
+        TRACE("%s cannot be shown: %s; the book shows the alert that says so",
+              base::Files::lastComponent(folder).c_str(), cannotShow_.c_str());
     setupOrientation();
     return true;
 }
@@ -310,17 +334,22 @@ void KXBookController::openBook() {
 }
 
 void KXBookController::strartView() {
-    if (isDocumentBook()) {
-        // A PDF book without its viewer would be a white screen with the
-        // panel's buttons: the reader is told, and the answer leaves it.
-        if (entity->bookType == kBookTypePDF && !readerViewController && !openFailureAlert_) {
-            openFailureAnswer_ = std::make_shared<LeaveTheBook>(weakSelf<KXBookController>());
-            openFailureAlert_ = ui::Alert::create(kOpenErrorTitle, kPdfOpenErrorMessage, openFailureAnswer_,
-                                                  kOpenErrorButton);
-            openFailureAlert_->show();
-        }
+    // A PDF book without its viewer, or an interactive book whose pages
+    // cannot be read, would be a white screen with the panel's buttons: the
+    // reader is told, and the answer leaves it; the event log and the host
+    // are told why.
+    if (!cannotShow_.empty()) {
+        if (openFailureAlert_) return;
+        base::logEvent("book", "cannot be shown: " + cannotShow_);
+        bookLoom::bookCannotBeShown(rootPath, cannotShow_);
+        openFailureAnswer_ = std::make_shared<LeaveTheBook>(weakSelf<KXBookController>());
+        openFailureAlert_ =
+            ui::Alert::create(kOpenErrorTitle, isDocumentBook() ? kPdfOpenErrorMessage : kBookOpenErrorMessage,
+                              openFailureAnswer_, kOpenErrorButton);
+        openFailureAlert_->show();
         return;
     }
+    if (isDocumentBook()) return;
     if (auto flip = turner()) flip->strartView();
 }
 

@@ -47,10 +47,13 @@ public:
     // The device type of books made for the tall phone screen.
     static constexpr char kDeviceTypeTallPhone[] = "iphone5_book";
     // The alert shown over a PDF book whose file cannot be opened (missing,
-    // not a PDF, locked by a password, no page that can be shown); its one
-    // button leaves the book.
+    // unreadable, not a PDF, locked by a password, no page that can be
+    // shown), and over an interactive book whose page pack cannot be read
+    // (missing, unreadable, cut short, a broken index); its one button
+    // leaves the book.
     static constexpr char kOpenErrorTitle[] = "Error";
     static constexpr char kPdfOpenErrorMessage[] = "This document cannot be opened.";
+    static constexpr char kBookOpenErrorMessage[] = "This book cannot be opened.";
     static constexpr char kOpenErrorButton[] = "OK";
     // Navigation types that choose the control panel.
     static constexpr char kNavTypeBasic[] = "threed_navigation_view";
@@ -103,7 +106,9 @@ public:
 
     // ---- operations ----
     // Reads the book of the folder; NO when no record came back (rootPath
-    // stays set, nothing else is made).
+    // stays set, nothing else is made). An interactive book's page pack is
+    // read here, its index built for the pages to come; a pack or a PDF
+    // that cannot be read leaves the book open, to say so (strartView).
     bool loadBookEntity(const std::string& folder);
     // Sets the status-bar orientation the book opens in.
     void setupOrientation();
@@ -113,10 +118,14 @@ public:
     // Lays the views out, makes the turner for the book's turning style and
     // opens it.
     void openBook();
-    // Shows the launch page, then the first page; for a PDF book whose
-    // file could not be opened, the alert that says so, whose answer
-    // closes the book.
+    // Shows the launch page, then the first page. A book whose PDF or page
+    // pack cannot be read shows none: the alert that says so, whose answer
+    // closes the book, and the same in the event log ("book cannot be
+    // shown: ...") and to the facade's handler of books that cannot be
+    // shown.
     void strartView();
+    // Why the book cannot be shown ("book.dat is missing"), "" when it can.
+    const std::string& cannotShowReason() const { return cannotShow_; }
     // YES when the book accepts the interface orientation.
     bool checkOrientation(int orientation);
     // Follows a rotation the book accepts.
@@ -164,8 +173,10 @@ private:
     // Sets the scale factors on the panel and the page decoder.
     void setFactors();
     bool releasedBook_ = false;
-    // The alert of a PDF book that cannot be opened, while it may show, and
-    // its answer (closes the book); the book's release takes it down.
+    // Why the book cannot be shown: its PDF or its page pack cannot be read.
+    std::string cannotShow_;
+    // The alert of a book that cannot be shown, while it may show, and its
+    // answer (closes the book); the book's release takes it down.
     base::Strong<ui::Alert> openFailureAlert_;
     std::shared_ptr<ui::AlertDelegate> openFailureAnswer_;
 };

@@ -6,9 +6,11 @@
 #include "platform/base/Trace.h"
 #include "platform/xml/Document.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +24,8 @@ struct DecoderState {
     float bookWidth = 1.0f;
     float bookHeight = 1.0f;
     std::unique_ptr<KXXMLManager> xmlManager;
+    // Why the pack of xmlManager cannot be read; "" when it can.
+    std::string packProblem;
     bool isVerHorMode = false;
     bool isAndriod = false;
 };
@@ -59,25 +63,72 @@ void KXPageDecoder::setBodyWalk(BodyWalk walk, ObjectRead read) {
 }
 bool KXPageDecoder::hasBodyWalk() { return static_cast<bool>(bodyWalk()); }
 
+namespace {
+
+constexpr char kPackName[] = "book.dat";
+
+// Why a pack whose index was read cannot be read whole: an entry whose
+// bytes end before they start, or lie past the end of the file (the pack
+// was cut short). "" when every entry's bytes are there.
+std::string entriesProblem(const KXXMLManager& manager) {
+    const std::int64_t size = static_cast<std::int64_t>(manager.data.size());
+    for (const KXXMLItem& item : manager.items) {
+        const std::string page = "page \"" + item.itemid + "\"";
+        if (item.start < 0 || item.end < item.start)
+            return std::string(kPackName) + " has a broken index: " + page + " runs from byte " +
+                   std::to_string(item.start) + " to byte " + std::to_string(item.end);
+        if (std::int64_t{manager.offset} + item.end > size)
+            return std::string(kPackName) + " is cut short: " + page + " ends at byte " +
+                   std::to_string(std::int64_t{manager.offset} + item.end) + ", past its end (" + std::to_string(size) +
+                   " bytes)";
+    }
+    return {};
+}
+
+} // namespace
+
 void KXPageDecoder::initXmlManager(const std::string& path) {
     auto manager = std::make_unique<KXXMLManager>();
-    auto bytes = base::Files::readBytes(base::Files::appendComponent(path, "book.dat"));
-    if (bytes && bytes->size() >= 4) {
+    std::string problem;
+    errno = 0;
+    auto bytes = base::Files::readBytes(base::Files::appendComponent(path, kPackName));
+    if (!bytes) {
+        const int why = errno;
+        if (why == ENOENT) problem = std::string(kPackName) + " is missing";
+        else if (why == EISDIR || why == EINVAL) problem = std::string(kPackName) + " is not a file";
+        else problem = std::string(kPackName) + " cannot be read: " + std::strerror(why ? why : EIO);
+    } else if (bytes->size() < 4) {
+        problem = std::string(kPackName) + " is cut short: " + std::to_string(bytes->size()) +
+                  " bytes, too few to hold its index length";
+    } else {
         const auto& b = *bytes;
         const std::uint64_t n = (std::uint64_t{b[0]} << 24) | (std::uint64_t{b[1]} << 16) |
                                 (std::uint64_t{b[2]} << 8) | std::uint64_t{b[3]};
         // The data-area position must fit the 32-bit offset and the file.
-        if (n + 4 <= b.size() && n + 4 <= static_cast<std::uint64_t>(INT32_MAX)) {
+        if (n + 4 > b.size()) {
+            problem = std::string(kPackName) + " is cut short: its index of " + std::to_string(n) +
+                      " bytes runs past its end (" + std::to_string(b.size()) + " bytes)";
+        } else if (n + 4 > static_cast<std::uint64_t>(INT32_MAX)) {
+            problem = std::string(kPackName) + " has a broken index: " + std::to_string(n) + " bytes long";
+        } else {
             std::string_view indexText(reinterpret_cast<const char*>(b.data()) + 4, static_cast<std::size_t>(n));
             manager->offset = static_cast<int>(n + 4);
-            manager->decode(indexText);
+            const bool indexRead = manager->decode(indexText);
             manager->data = std::move(*bytes);
+            problem = indexRead ? entriesProblem(*manager)
+                                : std::string(kPackName) + " has a broken index: it is not well-formed UTF-8 XML";
         }
     }
+    state().packProblem = std::move(problem);
     state().xmlManager = std::move(manager);
 }
 
-void KXPageDecoder::close() { state().xmlManager.reset(); }
+void KXPageDecoder::close() {
+    state().xmlManager.reset();
+    state().packProblem.clear();
+}
+
+std::string KXPageDecoder::packProblem() { return state().packProblem; }
 
 int KXPageDecoder::effectTypeNumber(const std::string& text) {
     static const char* const names[] = {"transitionFade", "transitionPush", "transitionReveal",
@@ -255,6 +306,7 @@ void KXPageDecoder::reset() {
     s.psx = s.psy = s.psx1 = s.psy1 = 1.0f;
     s.bookWidth = s.bookHeight = 1.0f;
     s.xmlManager.reset();
+    s.packProblem.clear();
     s.isVerHorMode = false;
     s.isAndriod = false;
 }

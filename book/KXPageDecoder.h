@@ -72,6 +72,16 @@ public:
     static void initXmlManager(const std::string& path);
     // Drops the index.
     static void close();
+    // Why the pack the index was last built from cannot be read, or "" when
+    // it can (and when no index was built): missing, unreadable (with the
+    // system's reason: no permission, ...), not a regular file, cut short
+    // (too short to hold its index length, an index or a page that runs past
+    // its end) or with a broken index (not XML, a page whose bytes end before
+    // they start). One line that names the file by its name alone, as
+    // "book.dat cannot be read: Permission denied". The index itself is as
+    // the rules above leave it; the book controller says the problem and
+    // does not show the book's pages.
+    static std::string packProblem();
 
     static void setSX(float value);
     static void setSY(float value);

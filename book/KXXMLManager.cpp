@@ -7,12 +7,12 @@
 
 KXXMLManager::KXXMLManager() { items.reserve(10); }
 
-void KXXMLManager::decode(std::string_view indexText) {
+bool KXXMLManager::decode(std::string_view indexText) {
     items.clear();
     firstById_.clear();
     indexedCount_ = 0;
     auto doc = xml::Document::parse(indexText);
-    if (!doc) return;
+    if (!doc) return false;
     xml::Node root = doc->root();
     for (auto entry = root.firstChild("xmlIndex"); entry; entry = entry->nextSibling("xmlIndex")) {
         KXXMLItem item;
@@ -28,6 +28,7 @@ void KXXMLManager::decode(std::string_view indexText) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!items[i].itemid.empty()) firstById_.try_emplace(items[i].itemid, i);   // the first one stays
     indexedCount_ = items.size();
+    return true;
 }
 
 const KXXMLItem* KXXMLManager::getXMLItem(const std::string& id) const {

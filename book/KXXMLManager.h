@@ -23,8 +23,9 @@ public:
     KXXMLManager();
 
     // Empties the entry list and appends one entry per "xmlIndex" child of
-    // the root, in order. A text without a root element leaves it empty.
-    void decode(std::string_view indexText);
+    // the root, in order. A text without a root element leaves it empty and
+    // answers NO.
+    bool decode(std::string_view indexText);
     // The first entry whose id equals `id`, or none (the empty id matches
     // nothing). The pointer is valid until `items` changes. Found through an
     // index by id that decode builds; once entries have been added or removed

@@ -33,9 +33,26 @@ std::vector<base::Strong<bookLoom>>& openFacades() {
     return *facades;
 }
 
+bookLoom::CannotShowHandler& cannotShowHandler() {
+    static bookLoom::CannotShowHandler handler;
+    static const bool registered = [] {
+        base::onTestReset("bookLoom.cannotShowHandler", [] { cannotShowHandler() = {}; });
+        return true;
+    }();
+    (void)registered;
+    return handler;
+}
+
 } // namespace
 
 bookLoom::~bookLoom() = default;
+
+void bookLoom::setCannotShowHandler(CannotShowHandler handler) { cannotShowHandler() = std::move(handler); }
+
+void bookLoom::bookCannotBeShown(const std::string& folder, const std::string& why) {
+    // A copy: the handler may set another one while it runs.
+    if (CannotShowHandler handler = cannotShowHandler()) handler(folder, why);
+}
 
 // ---- for the host ----
 

@@ -81,6 +81,18 @@ public:
     // book is open.
     static base::Strong<bookLoom> openedBook();
 
+    // Who is told, besides the reader, that a book that opened cannot be
+    // shown: its page pack or its PDF cannot be read (the book screen shows
+    // an alert whose OK closes the book, and the event log has a "book"
+    // line). Gets the publication folder and why, one line ("book.dat
+    // cannot be read: Permission denied"). The host says it on standard
+    // error and ends with a failed status. Main thread; an empty function
+    // removes it.
+    using CannotShowHandler = std::function<void(const std::string& folder, const std::string& why)>;
+    static void setCannotShowHandler(CannotShowHandler handler);
+    // Tells the handler, when there is one (the book controller).
+    static void bookCannotBeShown(const std::string& folder, const std::string& why);
+
     bool checkOrientation(int orientation) const;
     base::Strong<ui::View> getBookContentView() const;
     std::string getBookCurPageIndex() const;

@@ -204,6 +204,14 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     // are said, each failed save once; the run goes on as before.
     base::UserDefaults::setSaveFailureHandler(
         [&err](const std::string& message) { err << "bookloom-host: " << message << "\n"; });
+    // A book that opened but cannot be shown (its page pack or its PDF
+    // cannot be read) shows the reader an alert and logs why; said here too,
+    // and the run fails.
+    bool cannotShow = false;
+    bookLoom::setCannotShowHandler([&err, &cannotShow](const std::string& folder, const std::string& why) {
+        err << "bookloom-host: the book in " << folder << " cannot be shown: " << why << "\n";
+        cannotShow = true;
+    });
 
     // A window when there is a display and no headless run was asked for.
     HostInput input;
@@ -299,5 +307,9 @@ int Host::run(const HostOptions& options, std::ostream& out, std::ostream& err, 
     media::AudioOutput::shared().setNoDeviceHandler({});
     base::UserDefaults::setSaveFailureHandler({});
     web::WebView::setCannotShowHandler({});
+    bookLoom::setCannotShowHandler({});
+    // A book that could not be shown fails the run, also when its alert was
+    // answered and the book closed.
+    if (status == 0 && cannotShow) status = 1;
     return status;
 }

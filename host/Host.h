@@ -18,8 +18,10 @@ namespace render { class Presenter; }
 class Host {
 public:
     // Runs the host and answers the process's exit status: 0 when it ran
-    // to the end, 1 when the script failed, 2 for a bad set-up (no such
-    // resources folder, an unreadable script). Messages go to `out` (shots
+    // to the end, 1 when the script failed or the book could not be shown
+    // (its page pack or its PDF cannot be read: said on `err`, in the event
+    // log and by the book's alert), 2 for a bad set-up (no such resources
+    // folder, an unreadable script). Messages go to `out` (shots
     // written) and `err` (problems).
     static int run(const HostOptions& options, std::ostream& out, std::ostream& err,
                    AppDelegate::RootFactory makeRoot = {});

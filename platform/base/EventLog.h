@@ -10,8 +10,8 @@
 // session logs the same lines every run) and hands the sink
 //   "<seconds, 3 decimals> <kind> <text>"
 // Kinds in use: notification, behavior, turner, page, panel, defaults, sound,
-// delegate, host. Texts hold no absolute paths: a file is named by its last
-// path component, so logs compare across machines.
+// delegate, host, book. Texts hold no absolute paths: a file is named by its
+// last path component, so logs compare across machines.
 #include <functional>
 #include <string>
 #include <string_view>

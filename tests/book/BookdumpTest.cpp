@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 
 using booktest::TempDir;
 
@@ -75,6 +77,22 @@ TEST(Bookdump, FailsWithoutABookDescription) {
     TempDir dir;
     EXPECT_EQ(runBookdump("'" + dir.path() + "'").status, 1);
     EXPECT_EQ(runBookdump("").status, 2);
+}
+
+// A pack that cannot be read prints what could be read and says why on
+// standard error, and the run fails.
+TEST(Bookdump, SaysAPackThatCannotBeReadAndFails) {
+    TempDir dir;
+    const std::string folder = booktest::packFixture("basic", dir);
+    ASSERT_EQ(::truncate((folder + "/book.dat").c_str(), 3), 0);
+    const testsupport::ProgramRun run =
+        testsupport::runProgram(std::string(BOOKDUMP_PATH) + " '" + folder + "' 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "bookdump: " + folder + ": book.dat is cut short: 3 bytes, too few to hold its index length\n");
+    auto dump = nlohmann::json::parse(runBookdump("'" + folder + "'").out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded());
+    EXPECT_EQ(dump["book"]["name"], "Basic sample");
+    EXPECT_TRUE(dump["index"].empty());
 }
 
 #ifdef SAMPLE_BOOK_DIR

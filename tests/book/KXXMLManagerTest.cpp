@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using booktest::TempDir;
 using bookpack::IndexEntry;
 using bookpack::PagePack;
@@ -102,33 +110,132 @@ TEST(KXXMLManager, InvalidUtf8PageTextIsEmpty) {
     EXPECT_EQ(m.getStringByID("bad"), "");
 }
 
+// Each also says why the pack cannot be read.
 TEST(KXXMLManager, BrokenFilesGiveAnEmptyIndex) {
     const std::string index = indexXml({{"a", 0, 4}});
     const std::string whole = PagePack::assemble(index, "<a/>");
+    const std::string notXml = "book.dat has a broken index: it is not well-formed UTF-8 XML";
     struct Case {
         const char* name;
         std::string bytes;
+        std::string problem;
     };
     const Case cases[] = {
-        {"empty file", ""},
-        {"three bytes", std::string("\x00\x00\x00", 3)},
-        {"index length only", std::string("\x00\x00\x00\x00", 4)},
-        {"index cut short", whole.substr(0, 4 + index.size() - 1)},
-        {"index length past the end", std::string("\xFF\xFF\xFF\xFF", 4) + index + "<a/>"},
-        {"index not XML", PagePack::assemble("not xml", "<a/>")},
-        {"index not UTF-8", PagePack::assemble("<i><xmlIndex><id>\xFF</id></xmlIndex></i>", "<a/>")},
+        {"empty file", "", "book.dat is cut short: 0 bytes, too few to hold its index length"},
+        {"three bytes", std::string("\x00\x00\x00", 3),
+         "book.dat is cut short: 3 bytes, too few to hold its index length"},
+        {"index length only", std::string("\x00\x00\x00\x00", 4), notXml},
+        {"index cut short", whole.substr(0, 4 + index.size() - 1),
+         "book.dat is cut short: its index of " + std::to_string(index.size()) + " bytes runs past its end (" +
+             std::to_string(3 + index.size()) + " bytes)"},
+        {"index length past the end", std::string("\xFF\xFF\xFF\xFF", 4) + index + "<a/>",
+         "book.dat is cut short: its index of 4294967295 bytes runs past its end (" + std::to_string(8 + index.size()) +
+             " bytes)"},
+        {"index not XML", PagePack::assemble("not xml", "<a/>"), notXml},
+        {"index not UTF-8", PagePack::assemble("<i><xmlIndex><id>\xFF</id></xmlIndex></i>", "<a/>"), notXml},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const KXXMLManager& m = loadPack(dir, c.bytes);
         EXPECT_TRUE(m.items.empty()) << c.name;
         EXPECT_EQ(m.getStringByID("a"), "") << c.name;
+        EXPECT_EQ(KXPageDecoder::packProblem(), c.problem) << c.name;
         // A header read then gives start values only.
         EXPECT_EQ(KXPageDecoder::decode("a", dir.path())->entityid, "") << c.name;
     }
-    // The whole file, for contrast, holds the page.
+    // The whole file, for contrast, holds the page, and nothing is said.
     TempDir dir;
     EXPECT_EQ(loadPack(dir, whole).getStringByID("a"), "<a/>");
+    EXPECT_EQ(KXPageDecoder::packProblem(), "");
+}
+
+namespace {
+
+// The problem the page decoder finds with the pack of `folder` when it is
+// read by a user who does not own it: as root, in a child process that has
+// become the user "nobody" (root reads every file); otherwise this process.
+std::string packProblemForAnotherUser(const std::string& folder) {
+    if (::geteuid() != 0) {
+        KXPageDecoder::close();
+        KXPageDecoder::initXmlManager(folder);
+        return KXPageDecoder::packProblem();
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string said = "could not become another user";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+            KXPageDecoder::close();
+            KXPageDecoder::initXmlManager(folder);
+            said = KXPageDecoder::packProblem();
+        }
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+} // namespace
+
+// A pack that is missing, is no file, cannot be read by its reader (the
+// pack its owner keeps to themselves), is cut short inside its pages or
+// whose index gives a page bytes that run backwards says so; the pages
+// that are there still read.
+TEST(KXXMLManager, APackThatCannotBeReadSaysWhy) {
+    const std::string data = "<a/><b>bb</b>";
+    const std::string whole = PagePack::assemble(indexXml({{"a", 0, 4}, {"b", 4, 13}}), data);
+    {
+        TempDir dir;
+        KXPageDecoder::initXmlManager(dir.path());
+        EXPECT_EQ(KXPageDecoder::packProblem(), "book.dat is missing");
+        ASSERT_TRUE(std::filesystem::create_directory(dir.sub("book.dat")));
+        KXPageDecoder::initXmlManager(dir.path());
+        EXPECT_EQ(KXPageDecoder::packProblem(), "book.dat is not a file");
+    }
+    {
+        TempDir dir;
+        const KXXMLManager& m = loadPack(dir, whole.substr(0, whole.size() - 3));
+        EXPECT_EQ(KXPageDecoder::packProblem(), "book.dat is cut short: page \"b\" ends at byte " +
+                                                    std::to_string(whole.size()) + ", past its end (" +
+                                                    std::to_string(whole.size() - 3) + " bytes)");
+        EXPECT_EQ(m.getStringByID("a"), "<a/>");
+    }
+    {
+        TempDir dir;
+        loadPack(dir, PagePack::assemble(indexXml({{"a", 0, 4}, {"b", 9, 4}}), data));
+        EXPECT_EQ(KXPageDecoder::packProblem(), "book.dat has a broken index: page \"b\" runs from byte 9 to byte 4");
+    }
+    {
+        TempDir dir;
+        loadPack(dir, whole);
+        ASSERT_EQ(::chmod(dir.sub("book.dat").c_str(), 0600), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        if (::geteuid() != 0) {
+            ASSERT_EQ(::chmod(dir.sub("book.dat").c_str(), 0), 0);
+        }
+        EXPECT_EQ(packProblemForAnotherUser(dir.path()),
+                  "book.dat cannot be read: " + std::string(std::strerror(EACCES)));
+        // Readable by everyone, as a pack made under the usual umask is, it reads.
+        ASSERT_EQ(::chmod(dir.sub("book.dat").c_str(), 0644), 0);
+        EXPECT_EQ(packProblemForAnotherUser(dir.path()), "");
+    }
+    // Closing the book forgets the problem with the index.
+    KXPageDecoder::close();
+    EXPECT_EQ(KXPageDecoder::packProblem(), "");
 }
 
 TEST(KXXMLManager, MissingPackGivesAnEmptyIndexThatStays) {
@@ -162,8 +269,9 @@ TEST(KXXMLManager, DecodeReplacesTheEntries) {
     m.decode(indexXml({{"c", 0, 1}}));
     ASSERT_EQ(m.items.size(), 1u);
     EXPECT_EQ(m.items[0].itemid, "c");
-    m.decode("no root here");
+    EXPECT_FALSE(m.decode("no root here"));
     EXPECT_TRUE(m.items.empty());
+    EXPECT_TRUE(m.decode("<i/>")) << "a root without entries";
 }
 
 // Lookups go through an index by id: over many entries, each id finds its

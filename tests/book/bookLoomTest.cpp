@@ -9,6 +9,7 @@
 #include "book/KXPageDecoder.h"
 #include "panel/KXBasicControlPanelViewController.h"
 #include "tests/book/BookControllerFixture.h"
+#include "tools/bookpack/PagePack.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
@@ -24,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,96 @@ TEST_F(Host, TheLaunchImageFollowsTheBookModeAndTheStatusBar) {
         EXPECT_FALSE(facade->defaultImgView);
         EXPECT_TRUE(root->view()->subviews().empty());
     }
+}
+
+// A book whose pages cannot be read (an interactive book's page pack
+// missing, cut short, with a broken index or a folder in its place; a PDF
+// book's file missing) shows none of them: the alert that says so over the
+// book screen, a "book" line in the event log and the reason to the
+// facade's handler, once; OK closes the book. A readable pack shows its first
+// page and says nothing.
+TEST_F(Host, ABookWhosePagesCannotBeReadSaysSoAndItsAlertLeavesTheBook) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    const auto pack = bookpack::PagePack::build({{"p1", "<Page><ID>p1</ID><Title>One</Title></Page>"},
+                                                 {"p2", "<Page><ID>p2</ID><Title>Two</Title></Page>"}});
+    ASSERT_TRUE(pack);
+    const std::string cutAt = std::to_string(pack->size() - 5);
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;   // none: no book.dat; "/": a folder in its place
+        std::string why;                    // "" for a readable pack
+        const char* bookType = "interact_book_hor";
+    };
+    const Case cases[] = {
+        {"a readable pack", *pack, ""},
+        {"no pack", std::nullopt, "book.dat is missing"},
+        {"a folder in its place", "/", "book.dat is not a file"},
+        {"cut short", pack->substr(0, pack->size() - 5),
+         "book.dat is cut short: page \"p2\" ends at byte " + std::to_string(pack->size()) + ", past its end (" +
+             cutAt + " bytes)"},
+        {"a broken index", bookpack::PagePack::assemble("<index", "<Page/>"),
+         "book.dat has a broken index: it is not well-formed UTF-8 XML"},
+        {"a PDF book without its file", std::nullopt, "book.pdf is missing", "PDF"},
+    };
+    std::vector<std::string> log, told;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    bookLoom::setCannotShowHandler(
+        [&told](const std::string& folder, const std::string& why) { told.push_back(folder + ": " + why); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        told.clear();
+        int closed = 0;
+        receiver->onCloseBook = [&closed] { ++closed; };
+        BookSpec spec;
+        spec.bookType = c.bookType;
+        spec.flipType = "hard_flip";
+        const std::string folder = writeBook(dir.sub(c.what), spec);
+        if (c.bytes && *c.bytes == "/") {
+            std::filesystem::create_directory(folder + "/book.dat");
+        } else if (c.bytes) {
+            ASSERT_TRUE(base::Files::writeAtomic(folder + "/book.dat", *c.bytes));
+        }
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        ASSERT_TRUE(open(folder));
+        base::RunLoop::main().advance(5);
+        auto pages = std::count_if(log.begin(), log.end(),
+                                   [](const std::string& line) { return line.find(" page p1 ") != std::string::npos; });
+        auto alerts = ui::Alert::visibleAlerts();
+        if (c.why.empty()) {
+            EXPECT_EQ(pages, 1) << ::testing::PrintToString(log);
+            EXPECT_EQ(alerts.size(), before);
+            EXPECT_TRUE(told.empty());
+            bookLoom::openedBook()->bookController->close();
+            continue;
+        }
+        EXPECT_EQ(pages, 0) << ::testing::PrintToString(log);
+        EXPECT_EQ(told, (std::vector<std::string>{folder + ": " + c.why}));
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) {
+                                    return line.substr(line.find(' ') + 1) == "book cannot be shown: " + c.why;
+                                }),
+                  1)
+            << ::testing::PrintToString(log);
+        ASSERT_EQ(alerts.size(), before + 1);
+        EXPECT_EQ(alerts.back()->title(), "Error");
+        EXPECT_EQ(alerts.back()->message(), std::string(c.bookType) == "PDF" ? "This document cannot be opened."
+                                                                              : "This book cannot be opened.");
+        ASSERT_EQ(alerts.back()->numberOfButtons(), 1);
+        EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "OK");
+        // The book stays under its alert until the reader answers: OK closes it.
+        ASSERT_TRUE(bookLoom::openedBook());
+        EXPECT_EQ(closed, 0);
+        alerts.back()->answer(0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(bookLoom::openedBook());
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
+        EXPECT_EQ(told.size(), 1u) << "said once";
+    }
+    bookLoom::setCannotShowHandler({});
+    base::setEventLogSink({});
 }
 
 TEST_F(Host, ADocumentBookWithoutItsFileOpensShowingOnlyItsPanel) {

@@ -104,12 +104,13 @@ Json pageHeaderJson(const KXPageEntity& page) {
                 {"contentHeight", page.contentHeight}};
 }
 
-std::optional<Json> dumpPublication(const std::string& folder) {
+std::optional<Json> dumpPublication(const std::string& folder, std::string* packProblem) {
     auto book = KXBookDecoder::decode(folder);
     if (!book) return std::nullopt;
     KXPageDecoder::close();
     KXPageDecoder::setHorVerMode(book->isVerHorMode);
     KXPageDecoder::initXmlManager(folder);
+    if (packProblem) *packProblem = KXPageDecoder::packProblem();
 
     Json index = Json::array();
     Json pages = Json::array();

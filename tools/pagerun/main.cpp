@@ -257,7 +257,10 @@ int main(int argc, char** argv) {
     KXPageDecoder::setHorVerMode(book->isVerHorMode);
     auto page = KXPageDecoder::decode(o.pageId, o.dir);
     if (!page || page->entityid.empty()) {
-        std::fprintf(stderr, "pagerun: no page %s in %s\n", o.pageId.c_str(), o.dir.c_str());
+        // A pack that cannot be read holds no page: said as the cause.
+        const std::string why = KXPageDecoder::packProblem();
+        std::fprintf(stderr, "pagerun: no page %s in %s%s\n", o.pageId.c_str(), o.dir.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
     page->width = static_cast<float>(page->contentWidth > 0 ? page->contentWidth : book->width);

@@ -1,5 +1,6 @@
 // pagerun --shot: a page too large for any picture is reported as such, not
-// as a file that cannot be written; a real write failure still says so.
+// as a file that cannot be written; a real write failure still says so. A
+// page that is not there is said, with the pack's problem when it has one.
 #include "platform/base/Files.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -66,4 +67,18 @@ TEST(PagerunShot, SaysWhyNoShotWasWritten) {
         EXPECT_EQ(r.out.find(c.neverSays), std::string::npos) << r.out;
         EXPECT_EQ(base::Files::exists(shot), c.status == 0);
     }
+}
+
+// A page that is not there is said, with the cause when the pack cannot be
+// read.
+TEST(PagerunShot, SaysWhyThereIsNoPage) {
+    testsupport::TempDir dir;
+    const std::string book = tallBook(dir, 1024);
+    auto r = pagerun(book + " nowhere --for 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("pagerun: no page nowhere in " + book + "\n"), std::string::npos) << r.out;
+    ASSERT_TRUE(base::Files::remove(book + "/book.dat"));
+    r = pagerun(book + " tall --for 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("pagerun: no page tall in " + book + " (book.dat is missing)\n"), std::string::npos) << r.out;
 }

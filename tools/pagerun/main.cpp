@@ -119,7 +119,10 @@ std::optional<Options> parse(int argc, char** argv) {
     Options o;
     o.dir = argv[1];
     o.pageId = argv[2];
-    std::optional<double> nextAt;
+    // The time --at gave the next tap; below 0 for none (then a second after
+    // the tap before). A plain number: an optional draws a false warning of
+    // gcc 12 here.
+    double nextAt = -1;
     double lastTap = 0;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -138,11 +141,11 @@ std::optional<Options> parse(int argc, char** argv) {
             auto y = number(argv[++i]);
             if (!x || !y) return std::nullopt;
             Tap t;
-            t.at = nextAt ? *nextAt : lastTap + 1.0;
+            t.at = nextAt >= 0 ? nextAt : lastTap + 1.0;
             t.point = gfx::Point{static_cast<float>(*x), static_cast<float>(*y)};
             if (!o.taps.empty() && t.at < o.taps.back().at) return std::nullopt;
             lastTap = t.at;
-            nextAt.reset();
+            nextAt = -1;
             o.taps.push_back(t);
         } else if (arg == "--shot" && i + 1 < argc) {
             o.shot = argv[++i];

@@ -136,6 +136,14 @@ TEST(HostBookFiles, TheFilesOfAPackAndARunTakeTheUmasksModeAndTheSettingsStayPri
 TEST(HostBookFiles, ABookIsShownToAnotherUserOrTheHostSaysWhyItCannotBe) {
     testsupport::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
+    if (::geteuid() == 0) {
+        const std::string reach = "setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                                  quote(BOOKLOOM_HOST_EXE) + " -a -r " +
+                                  quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources/book/book.xml");
+        ASSERT_EQ(testsupport::runProgram(reach).status, 0)
+            << "run as root, this test runs the host as the user nobody, who must reach the build's program and "
+               "resources (a build tree made under the umask 022)";
+    }
     const std::string book = dir.sub("book");
     const testsupport::ProgramRun packed = pack(book, 022);
     ASSERT_EQ(packed.status, 0) << packed.out;

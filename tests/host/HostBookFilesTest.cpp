@@ -64,7 +64,8 @@ struct RunFolder {
 // as the user "nobody", in a folder of that user's; otherwise as this
 // process's user, for whom the test takes files away by their mode.
 testsupport::ProgramRun runHost(const std::string& book, const std::string& folder, mode_t mask, bool otherUser,
-                                RunFolder& files) {
+                                RunFolder& files, const std::string& exe = BOOKLOOM_HOST_EXE,
+                                const std::string& resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources") {
     fs::create_directories(folder);
     const bool asNobody = otherUser && ::geteuid() == 0;
     if (asNobody) ::chown(folder.c_str(), 65534, 65534);
@@ -75,8 +76,8 @@ testsupport::ProgramRun runHost(const std::string& book, const std::string& fold
     std::ostringstream command;
     command << "umask " << std::oct << mask << " && "
             << (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") << "env HOME=" << quote(folder)
-            << " BOOKLOOM_HOME=" << quote(files.home) << " " << quote(BOOKLOOM_HOST_EXE) << " --headless --resources "
-            << quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") << " --book " << quote(book) << " --script "
+            << " BOOKLOOM_HOME=" << quote(files.home) << " " << quote(exe) << " --headless --resources "
+            << quote(resources) << " --book " << quote(book) << " --script "
             << quote(script) << " --shots " << quote(files.shots) << " --log " << quote(files.log) << " 2>&1";
     return testsupport::runProgram(command.str());
 }
@@ -136,13 +137,30 @@ TEST(HostBookFiles, TheFilesOfAPackAndARunTakeTheUmasksModeAndTheSettingsStayPri
 TEST(HostBookFiles, ABookIsShownToAnotherUserOrTheHostSaysWhyItCannotBe) {
     testsupport::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
+    // Run as root, the host runs as the user nobody, who must reach its
+    // program and resources: a build tree nobody can enter (a checkout under
+    // a private home, a umask of 077) lends them through a copy in the
+    // test's own folder.
+    std::string exe = BOOKLOOM_HOST_EXE;
+    std::string resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
     if (::geteuid() == 0) {
-        const std::string reach = "setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
-                                  quote(BOOKLOOM_HOST_EXE) + " -a -r " +
-                                  quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources/book/book.xml");
-        ASSERT_EQ(testsupport::runProgram(reach).status, 0)
-            << "run as root, this test runs the host as the user nobody, who must reach the build's program and "
-               "resources (a build tree made under the umask 022)";
+        auto nobodyReaches = [&] {
+            return testsupport::runProgram("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " + quote(exe) +
+                                           " -a -r " + quote(resources + "/book/book.xml"))
+                       .status == 0;
+        };
+        if (!nobodyReaches()) {
+            const std::string lent = dir.sub("programs");
+            fs::create_directories(lent);
+            std::error_code linked;
+            fs::create_hard_link(exe, lent + "/bookloom-host", linked);
+            if (linked) fs::copy_file(exe, lent + "/bookloom-host", fs::copy_options::overwrite_existing);
+            fs::copy(resources, lent + "/resources", fs::copy_options::recursive);
+            ASSERT_EQ(testsupport::runProgram("chmod -R a+rX " + quote(lent)).status, 0);
+            exe = lent + "/bookloom-host";
+            resources = lent + "/resources";
+            ASSERT_TRUE(nobodyReaches()) << "the user nobody reaches no copy of the host's program and resources";
+        }
     }
     const std::string book = dir.sub("book");
     const testsupport::ProgramRun packed = pack(book, 022);
@@ -177,7 +195,7 @@ TEST(HostBookFiles, ABookIsShownToAnotherUserOrTheHostSaysWhyItCannotBe) {
         }
         c.change();
         RunFolder files;
-        const testsupport::ProgramRun run = runHost(book, dir.sub("run" + std::to_string(runs++)), 022, true, files);
+        const testsupport::ProgramRun run = runHost(book, dir.sub("run" + std::to_string(runs++)), 022, true, files, exe, resources);
         const std::string log = readAll(files.log);
         const double drawn = drawnShare(files.shots + "/first.png");
         if (c.why.empty()) {

@@ -44,6 +44,15 @@ bool Browser::ensureRunning() {
     Impl& d = *impl_;
     if (d.pid > 0) return true;
     if (!d.givenUp.empty()) return false;
+    // A browser that cannot show a page with the descriptors this process
+    // may have is never started: it would lose its helpers as it starts
+    // them, again and again, and say nothing. (This process never raises
+    // its hard limit: the browser is given up for good.)
+    if (descriptorsTooFewToStart()) {
+        d.givenUp = descriptorShortage();
+        TRACE("web engine given up before it started: %s", d.givenUp.c_str());
+        return false;
+    }
     if (d.startsWithoutPage >= kStartsWithoutPage) {
         // What a person can mend comes first: a browser with too few
         // descriptors dies in ways that name no cause.
@@ -70,7 +79,7 @@ void Browser::pageLoaded() {
     impl_->loadedPage = true;
 }
 
-bool Browser::hasLoadedPage() const { return impl_->loadedPage; }
+bool Browser::hasLoadedPage() const { return impl_->loadedPage.load(); }
 
 const std::string& Browser::givenUp() const { return impl_->givenUp; }
 

@@ -27,7 +27,9 @@
 // command of one view waits behind another view's files. A browser
 // that dies, closes the pipe, sends a message beyond the size bound or leaves
 // a command to the browser itself unanswered for kHangSeconds (a browser
-// that stopped) is killed and forgotten; the browser counts as answering
+// that stopped), or that keeps losing its helper processes before it has
+// shown a page (see kHelpersLostWithoutPage), is killed with its helpers,
+// which this process reaps, and forgotten; the browser counts as answering
 // while it writes, or while it takes what is written at kProgressBytes or
 // more within that time. A command to a page's session may wait on that
 // page's document alone (a script that never ends, a dialog): when such
@@ -133,19 +135,34 @@ public:
     using IdsDraw = std::function<std::optional<Ids>()>;
     static void setIdsDraw(IdsDraw draw);
 
-    // The descriptors the browser needs to show pages: a browser whose
-    // process may not have this many open files dies as it starts or soon
-    // after.
-    static constexpr std::uint64_t kDescriptorsNeeded = 256;
+    // Descriptors: the browser and each of its helper processes may open
+    // as many files as this process's hard limit allows (the browser raises
+    // its soft limit to it), and one that may open too few loses its
+    // helpers as it starts them, or stops answering, saying nothing of why.
+    // The fewest with which it shows a page at all (measured with the
+    // headless shell 156: a page with one web object shows with a hard
+    // limit of 104 and never with 103). A browser whose hard limit is below
+    // this is never started: ensureRunning gives it up at once, saying why.
+    static constexpr std::uint64_t kDescriptorsToShowAPage = 104;
+    // The descriptors the browser needs to show a reader's pages (measured
+    // likewise: the sample EPUB book reads at 108 and not at 104, the long
+    // books of the benchmarks, counted, turned and searched, at 120 and
+    // 112; the browser then holds up to 117 itself): below this, a browser
+    // given up is said to have had too few.
+    static constexpr std::uint64_t kDescriptorsNeeded = 128;
     // Fewer descriptors free than this in this process, and the browser's
     // pipe, its profile or the server of local documents may fail for want
     // of one.
     static constexpr std::uint64_t kDescriptorsSpare = 16;
     // Why the web engine cannot run for want of file descriptors, in words
-    // for a person (this process's limit, and how to raise it), when the
-    // hard limit on open files is below kDescriptorsNeeded or fewer than
-    // kDescriptorsSpare are free now; empty otherwise.
+    // for a person (this process's limit, what the browser needs and how to
+    // raise it), when the hard limit on open files is below
+    // kDescriptorsNeeded or fewer than kDescriptorsSpare are free now; empty
+    // otherwise.
     static std::string descriptorShortage();
+    // The hard limit on open files is below kDescriptorsToShowAPage: the
+    // browser cannot show a page however it is started.
+    static bool descriptorsTooFewToStart();
 
     // A proxy address on this machine that refuses every connection: a port
     // this process keeps bound without listening on it, so that no other
@@ -159,9 +176,17 @@ public:
     // the process: it cannot show pages, so starting it again would only
     // load, lose and load again the same pages. Why it was given up names
     // the descriptors when they fall short (see descriptorShortage), which
-    // is what a person can mend.
+    // is what a person can mend. A browser that cannot show a page with the
+    // descriptors this process may have (see descriptorsTooFewToStart) is
+    // given up so at once, never started.
     bool ensureRunning();
     static constexpr int kStartsWithoutPage = 3;
+    // A browser that has shown no page and has lost this many of its helper
+    // processes (helpers that ended and that it never took back: they
+    // failed as it started them) is ended, and counts as a start that
+    // showed no page, however well it answers. Its helpers are reaped as it
+    // is ended.
+    static constexpr std::size_t kHelpersLostWithoutPage = 8;
     // A page has loaded in the browser: it works, and the count of starts
     // without a page begins anew.
     void pageLoaded();

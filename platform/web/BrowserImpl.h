@@ -14,6 +14,8 @@
 //                           browser needs;
 //   BrowserProxy.cpp        the refusing proxy its pages are given;
 //   BrowserFonts.cpp        the font configuration it reads;
+//   BrowserHelpers.cpp      its helper processes: those it lost, and their
+//                           reaping as it is ended;
 //   BrowserPipe.cpp         the pipe: commands out, answers and events in,
 //                           the sessions of its pages;
 //   BrowserWatch.cpp        the watcher thread and the hang rule.
@@ -31,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -90,6 +93,9 @@ struct Browser::Impl {
     std::atomic<std::int64_t> lastProgress{0};
     std::atomic<bool> hung{false};
     std::atomic<bool> exited{false};
+    // The browser has lost kHelpersLostWithoutPage of its helpers before it
+    // showed a page (see watch).
+    std::atomic<bool> helpersLost{false};
     // Output waits for the pipe to take it: the watcher waits for room too.
     std::atomic<bool> wantsRoom{false};
 
@@ -122,7 +128,7 @@ struct Browser::Impl {
     // broken browser (a busy machine is slow): such a start is not counted
     // towards giving up, and the next browser may take twice as long.
     std::atomic<int> hangsWithoutPage{0};
-    bool loadedPage = false;   // in the browser that runs now
+    std::atomic<bool> loadedPage{false};   // in the browser that runs now (the watcher reads it)
     std::string givenUp;
     std::string lastLoss;
     unsigned instance = 0;
@@ -138,6 +144,14 @@ struct Browser::Impl {
     bool makeProfile();
     void stop();
     void watch(int readFd, int stopFd, pid_t child);
+    // Adds to `lost` the browser's helpers that have ended and that it has
+    // not taken back (its children that are zombies); their count.
+    static std::size_t noteLostHelpers(pid_t browser, std::set<pid_t>& lost);
+    // Kills the browser's process group and waits for the browser, then
+    // reaps every helper of its group: those orphaned as it ends come to
+    // this process (a subreaper meanwhile) rather than to init, which may
+    // never reap them.
+    static void endGroup(pid_t browser);
     // The browser itself is asked a question it answers at once, when the
     // watcher wants it and none is on its way (see watch).
     void probeIfWanted();

@@ -106,7 +106,7 @@ void Browser::forget(const std::string& sessionId) {
 void Browser::drain() {
     Impl& d = *impl_;
     if (d.fd < 0) return;
-    bool ended = d.broken || d.hung.load() || d.exited.load();
+    bool ended = d.broken || d.hung.load() || d.exited.load() || d.helpersLost.load();
     char buffer[65536];
     std::size_t budget = 32u * 1024u * 1024u;   // per turn, so that one turn stays short
     while (!ended && budget > 0) {

@@ -178,6 +178,8 @@ bool Browser::Impl::start() {
     }
     hung = false;
     exited = false;
+    helpersLost = false;
+    loadedPage = false;
     wantsRoom = false;
     broken = false;
     pending = 0;
@@ -203,11 +205,7 @@ void Browser::Impl::stop() {
         [[maybe_unused]] auto written = ::write(stopPipe[1], &byte, 1);
     }
     if (watcher.joinable()) watcher.join();
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    endGroup(pid);
     LocalServer::serveUser(std::nullopt);
     pid = -1;
     ::close(fd);

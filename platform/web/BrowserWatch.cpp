@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -25,6 +26,14 @@ namespace web {
 namespace {
 
 constexpr int kMostHangDoublings = 16;
+
+// How soon the helpers a browser has lost are counted again while it has
+// shown no page: at first soon, then half as often each time, down to once
+// in a while (a browser that waits long for its first page, on the network,
+// is not looked at all the time). How soon one that loses them is ended,
+// never whether it is: a lost helper stays there until it is reaped.
+constexpr std::int64_t kFirstHelperLookNanos = 250'000'000;
+constexpr std::int64_t kLongestHelperLookNanos = 8'000'000'000;
 
 std::atomic<double>& hangSetting() {
     static std::atomic<double> seconds{Browser::kHangSeconds};
@@ -45,11 +54,26 @@ void Browser::setHangSeconds(double seconds) {
 double Browser::hangSeconds() const { return Impl::hangLimit(impl_->hangsWithoutPage.load()); }
 
 void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
+    // The helpers this browser has lost, and when they are looked for next.
+    std::set<pid_t> lost;
+    std::int64_t nextLook = 0;
+    std::int64_t lookEvery = kFirstHelperLookNanos;
     while (true) {
         const auto hangNanos = static_cast<std::int64_t>(hangLimit(hangsWithoutPage.load()) * 1e9);
         const short events = wantsRoom.load() ? POLLIN | POLLOUT : POLLIN;
         pollfd fds[2] = {{readFd, events, 0}, {stopFd, POLLIN, 0}};
         int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, 200);
+        // A browser that has shown no page and keeps losing its helpers as
+        // it starts them (with too few descriptors, say) cannot show one,
+        // however well it answers: it is ended, and counts as a start that
+        // showed no page. Its children are looked at now and then, not at
+        // every wake, and outside the lock the main loop takes.
+        bool helpersLostNow = false;
+        if (!loadedPage.load() && !helpersLost.load() && detail::steadyNanos() >= nextLook) {
+            nextLook = detail::steadyNanos() + lookEvery;
+            lookEvery = std::min(2 * lookEvery, kLongestHelperLookNanos);
+            helpersLostNow = noteLostHelpers(child, lost) >= kHelpersLostWithoutPage;
+        }
         std::unique_lock<std::mutex> lock(mutex);
         if (stopping) return;
         // The other end wakes the poll when output starts to wait for room.
@@ -70,14 +94,15 @@ void Browser::Impl::watch(int readFd, int stopFd, pid_t child) {
         // document spins, or waits in a dialog), which says nothing of the
         // browser: the browser itself is then asked something it answers at
         // once, and only its not answering counts.
+        // (A browser that stopped is ended by the main loop, which reaps its
+        // helpers as it ends it.)
         const bool quiet = detail::steadyNanos() - lastProgress.load() > hangNanos;
         if (pending.load() > 0 && quiet && !hung.exchange(true)) {
-            ::kill(-child, SIGKILL);
-            ::kill(child, SIGKILL);
             wake = true;
         } else if (pending.load() == 0 && sessionPending.load() > 0 && quiet && !probeWanted.exchange(true)) {
             wake = true;
         }
+        if (helpersLostNow && !helpersLost.exchange(true)) wake = true;
         // The browser's helpers may keep the pipe open after it died: its
         // exit is looked at too (without reaping it).
         siginfo_t info{};
@@ -112,15 +137,18 @@ void Browser::Impl::probeIfWanted() {
 
 void Browser::Impl::ended() {
     const bool hungNow = hung.load();
+    const bool helpersLostNow = helpersLost.load();
     // Slow is not broken: a browser that has shown no page and did not
     // answer in time does not count towards giving it up, and the next
     // one is given twice the time. One that may not open the files it
-    // needs is broken, however long it is given.
-    if (hungNow && !loadedPage && descriptorShortage().empty()) {
+    // needs, or that loses its helpers, is broken, however long it is given.
+    if (hungNow && !helpersLostNow && !loadedPage.load() && descriptorShortage().empty()) {
         if (startsWithoutPage > 0) --startsWithoutPage;
         if (hangsWithoutPage.load() < kMostHangDoublings) ++hangsWithoutPage;
     }
-    lose(hungNow ? "the browser stopped answering" : "the browser has gone");
+    lose(helpersLostNow ? "its helper processes kept ending as it started them, before it showed a page"
+         : hungNow      ? "the browser stopped answering"
+                        : "the browser has gone");
 }
 
 } // namespace web

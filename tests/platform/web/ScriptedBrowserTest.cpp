@@ -17,20 +17,24 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +97,12 @@ protected:
     // Starts the stand-in with these rules. (Run as root, the browser runs
     // as another user: the folder is open to it.)
     void scriptedBrowser(const std::vector<Rule>& rules, bool start = true) {
+        // (Each start adds a line to "starts".)
+        program("echo >> '" + dir.sub("starts") + "'\nexec " + standIn(rules));
+        if (start) ASSERT_TRUE(web::Browser::shared().ensureRunning());
+    }
+    // The command that runs the stand-in with these rules.
+    std::string standIn(const std::vector<Rule>& rules) {
         ::chmod(dir.path().c_str(), 0777);
         std::ofstream(dir.sub("standin.pl")) << kStandIn;
         {
@@ -106,11 +116,8 @@ protected:
                 table << rule.contains << '\t' << joined(rule.before) << '\t' << rule.result << '\t'
                       << joined(rule.after) << '\t' << (rule.times > 0 ? std::to_string(rule.times) : "") << '\n';
         }
-        // (Each start adds a line to "starts".)
-        program("echo >> '" + dir.sub("starts") + "'\nexec perl '" + dir.sub("standin.pl") + "' '" +
-                dir.sub("rules") + "' '" + dir.sub("heard") + "'");
         for (const char* file : {"standin.pl", "rules"}) ::chmod(dir.sub(file).c_str(), 0644);
-        if (start) ASSERT_TRUE(web::Browser::shared().ensureRunning());
+        return "perl '" + dir.sub("standin.pl") + "' '" + dir.sub("rules") + "' '" + dir.sub("heard") + "'";
     }
     // The browser is a shell script of this text. (Run as root, each start
     // may run under other ids: the files every start writes are open to all.)
@@ -511,6 +518,83 @@ INSTANTIATE_TEST_SUITE_P(
                          2 * web::Browser::kStartsWithoutPage}),
     [](const ::testing::TestParamInfo<CrashingRenderer>& info) { return info.param.name; });
 
+// A browser that answers whatever it is asked but loses its helpers as it
+// starts them, and so never shows a page (as one with too few descriptors
+// does): once it has lost kHelpersLostWithoutPage of them it is ended, a
+// start that showed no page; after its starts it is given up, the view
+// shows that its page cannot be shown and the process is told once, why.
+// Its helpers are reaped as it is ended: none is left, whether this process
+// takes in orphans itself (a subreaper, as a session's first process may
+// be) or leaves them to its forebears.
+struct LosingHelpers {
+    const char* name;
+    bool subreaper;
+};
+
+void PrintTo(const LosingHelpers& losing, std::ostream* out) { *out << losing.name; }
+
+class LostHelpersTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<LosingHelpers> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::prctl(PR_GET_CHILD_SUBREAPER, &wasSubreaper_), 0);
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, GetParam().subreaper ? 1 : 0), 0);
+    }
+    void TearDown() override {
+        ScriptedBrowserTest::TearDown();
+        ::prctl(PR_SET_CHILD_SUBREAPER, wasSubreaper_);
+    }
+    // The processes, ended or not, of the process groups of these leaders.
+    static std::vector<std::string> processesOfGroups(const std::set<long>& leaders) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+            const std::string stat = base::Files::readText(entry.path().string() + "/stat").value_or("");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(stat.substr(close + 2));
+            std::string state;
+            long parent = 0, group = 0;
+            if (fields >> state >> parent >> group && leaders.count(group) > 0)
+                found.push_back(name + " " + state + " of " + std::to_string(parent));
+        }
+        return found;
+    }
+    int wasSubreaper_ = 0;
+};
+
+TEST_P(LostHelpersTest, ABrowserThatKeepsLosingItsHelpersIsAStartThatShowedNoPageAndLeavesNone) {
+    // Each start notes its process (its group's leader), makes helpers that
+    // end at once and that it never takes back, and answers all but the
+    // navigations.
+    const std::size_t helpers = web::Browser::kHelpersLostWithoutPage + 2;
+    program("echo $$ >> '" + dir.sub("starts") + "'\nexec perl -e 'for (1.." + std::to_string(helpers) +
+            ") { my $p = fork; exit 0 if defined $p && $p == 0 } exec @ARGV' " +
+            standIn(pagesNavigating({{{}, {}, "-", {}}})));
+    std::vector<std::string> said;
+    web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->load("http://example.invalid/");
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
+    EXPECT_EQ(ends->heard, (std::vector<std::string>{"start", "fail 4 cannot be shown"}));
+    EXPECT_TRUE(view->cannotBeShown());
+    EXPECT_EQ(starts(), static_cast<std::size_t>(web::Browser::kStartsWithoutPage));
+    EXPECT_EQ(said, (std::vector<std::string>{"the web browser could not run: 3 starts in a row showed no page (last: "
+                                              "its helper processes kept ending as it started them, before it "
+                                              "showed a page)"}));
+    std::set<long> leaders;
+    std::istringstream lines(base::Files::readText(dir.sub("starts")).value_or(""));
+    for (long leader = 0; lines >> leader;) leaders.insert(leader);
+    EXPECT_EQ(leaders.size(), static_cast<std::size_t>(web::Browser::kStartsWithoutPage));
+    EXPECT_EQ(processesOfGroups(leaders), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Orphans, LostHelpersTest,
+                         ::testing::Values(LosingHelpers{"TakenInHere", true}, LosingHelpers{"LeftToForebears", false}),
+                         [](const ::testing::TestParamInfo<LosingHelpers>& info) { return info.param.name; });
+
 // A browser that shows pages and then ends, however often, is started
 // again and its pages load again in the next one: ends that are not hangs,
 // each after a page loaded, never give it up.
@@ -748,24 +832,35 @@ TEST(NoDescriptorsTest, EveryViewShowsItsPageCannotBeShownAndWhyIsSaidOnce) {
         "said: the server of local documents could not start: this program ran out of file descriptors");
 }
 
-// A browser whose process may not open the files it needs dies as it
-// starts, or stops answering, saying nothing of why: when this process's
-// hard limit on open files is below what the browser needs, though it has
-// descriptors free, the browser is given up after its starts as any that
-// shows no page (one that does not answer is not taken for a slow one), and
-// the process is told the cause, the descriptors. With the limit the
+// The words that tell a person the hard limit on descriptors is below what
+// the browser needs.
+std::string tooFewDescriptors(rlim_t limit) {
+    return "this program may open too few file descriptors for the web browser (its limit is " +
+           std::to_string(limit) + " and the browser needs " + std::to_string(web::Browser::kDescriptorsNeeded) +
+           "; raise it with `ulimit -n`)";
+}
+
+// A browser whose process may not open the files it needs loses its helpers
+// as it starts them, or dies, or stops answering, saying nothing of why.
+// With a hard limit on open files too low for it to show any page, it is
+// never started, and the process is told at once the cause, the
+// descriptors. With one high enough to start but below what the browser
+// needs, though it has descriptors free, it is given up after its starts
+// as any that shows no page (one that does not answer is not taken for a
+// slow one), and the process is told the same cause. With the limit the
 // browser needs it is told how the starts went. (In a process of its own.)
 struct BrowserLimit {
     const char* name;
     rlim_t limit;
     const char* program;   // what the browser does: its shell script's text
     std::string said;
+    std::size_t starts;
 };
 
 void PrintTo(const BrowserLimit& limit, std::ostream* out) { *out << limit.name; }
 
 // (In the process of its own.)
-void browserWithLimit(const std::string& program, const BrowserLimit& limit) {
+void browserWithLimit(const std::string& program, const std::string& starts, const BrowserLimit& limit) {
     web::Browser::setProgram(program);
     web::Browser::setHangSeconds(0.5);
     const rlimit files{limit.limit, limit.limit};
@@ -778,8 +873,14 @@ void browserWithLimit(const std::string& program, const BrowserLimit& limit) {
     view->load("http://example.invalid/");
     const bool ended = spinUntil([&] { return ends->heard.size() >= 2; }, 60s);
     for (const std::string& why : said) std::fprintf(stderr, "said: %s\n", why.c_str());
+    const std::string lines = base::Files::readText(starts).value_or("");
+    const auto started = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+    std::fprintf(stderr, "started %zu times\n", started);
     std::fflush(stderr);
-    ::_exit(ended && view->cannotBeShown() && said == std::vector<std::string>{limit.said} ? 0 : 1);
+    ::_exit(ended && view->cannotBeShown() && said == std::vector<std::string>{limit.said} &&
+                    started == limit.starts
+                ? 0
+                : 1);
 }
 
 class BrowserLimitTest : public ::testing::TestWithParam<BrowserLimit> {};
@@ -789,19 +890,30 @@ TEST_P(BrowserLimitTest, TheBrowserGivenUpIsSaidToHaveTooFewDescriptorsWhenItHas
     testsupport::TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string program = dir.sub("browser");
-    std::ofstream(program) << "#!/bin/sh\n" << GetParam().program << "\n";
+    const std::string starts = dir.sub("starts");
+    std::ofstream(starts).flush();
+    ::chmod(starts.c_str(), 0666);
+    std::ofstream(program) << "#!/bin/sh\necho >> '" << starts << "'\n" << GetParam().program << "\n";
     ::chmod(program.c_str(), 0755);
-    EXPECT_EXIT(browserWithLimit(program, GetParam()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(browserWithLimit(program, starts, GetParam()), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, BrowserLimitTest,
-    ::testing::Values(BrowserLimit{"TooFew", 64, "exit 0", "the web browser could not run: " + outOfDescriptors(64)},
-                      BrowserLimit{"TooFewAndNotAnswering", 64, "exec sleep 600",
-                                   "the web browser could not run: " + outOfDescriptors(64)},
-                      BrowserLimit{"AsManyAsItNeeds", web::Browser::kDescriptorsNeeded, "exit 0",
-                                   "the web browser could not run: 3 starts in a row showed no page (last: the "
-                                   "browser has gone)"}),
+    ::testing::Values(
+        BrowserLimit{"JustTooFewToShowAPage", web::Browser::kDescriptorsToShowAPage - 1, "exit 0",
+                     "the web browser could not run: " + tooFewDescriptors(web::Browser::kDescriptorsToShowAPage - 1),
+                     0},
+        BrowserLimit{"TooFew", web::Browser::kDescriptorsToShowAPage, "exit 0",
+                     "the web browser could not run: " + tooFewDescriptors(web::Browser::kDescriptorsToShowAPage),
+                     web::Browser::kStartsWithoutPage},
+        BrowserLimit{"TooFewAndNotAnswering", web::Browser::kDescriptorsNeeded - 1, "exec sleep 600",
+                     "the web browser could not run: " + tooFewDescriptors(web::Browser::kDescriptorsNeeded - 1),
+                     web::Browser::kStartsWithoutPage},
+        BrowserLimit{"AsManyAsItNeeds", web::Browser::kDescriptorsNeeded, "exit 0",
+                     "the web browser could not run: 3 starts in a row showed no page (last: the "
+                     "browser has gone)",
+                     web::Browser::kStartsWithoutPage}),
     [](const ::testing::TestParamInfo<BrowserLimit>& info) { return info.param.name; });
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:

@@ -577,7 +577,7 @@ TEST_P(LostHelpersTest, ABrowserThatKeepsLosingItsHelpersIsAStartThatShowedNoPag
     auto ends = std::make_shared<LoadEnds>();
     view->setDelegate(ends);
     view->load("http://example.invalid/");
-    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }));
     EXPECT_EQ(ends->heard, (std::vector<std::string>{"start", "fail 4 cannot be shown"}));
     EXPECT_TRUE(view->cannotBeShown());
     EXPECT_EQ(starts(), static_cast<std::size_t>(web::Browser::kStartsWithoutPage));
@@ -664,7 +664,7 @@ TEST_P(RefusedRaceTest, TheViewsOwnNavigationAbortedByARefusedDocumentIsAskedAga
     view->setDelegate(ends);
     view->setKeepsDocument(true);
     view->load("http://example.invalid/page");
-    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }));
     EXPECT_EQ(ends->heard, race.heard);
     const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
     std::size_t navigated = 0;

@@ -219,6 +219,14 @@ struct LoadEnds : web::WebViewDelegate {
     }
 };
 
+// A new engine view, loading `url`, whose delegate `ends` hears its loads.
+base::Strong<web::WebView> loading(const std::string& url, const std::shared_ptr<LoadEnds>& ends) {
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    view->setDelegate(ends);
+    view->load(url);
+    return view;
+}
+
 // A browser that can never show a page: however it fails, it is started
 // kStartsWithoutPage times in all and then given up; every view's load
 // fails as the engine's, the view shows that its page cannot be shown, and
@@ -491,10 +499,8 @@ protected:
 TEST_P(CrashingRendererTest, ThePageIsMadeAgainInTheSameBrowserOnce) {
     const CrashingRenderer& renderer = GetParam();
     scriptedBrowser(pagesNavigating(renderer.navigations), false);
-    auto view = web::makeEngineWebView({0, 0, 8, 8});
     auto ends = std::make_shared<LoadEnds>();
-    view->setDelegate(ends);
-    view->load("http://example.invalid/");
+    auto view = loading("http://example.invalid/", ends);
     ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }, 60s));
     EXPECT_EQ(ends->heard, renderer.heard);
     EXPECT_EQ(starts(), renderer.starts);
@@ -573,10 +579,8 @@ TEST_P(LostHelpersTest, ABrowserThatKeepsLosingItsHelpersIsAStartThatShowedNoPag
             standIn(pagesNavigating({{{}, {}, "-", {}}})));
     std::vector<std::string> said;
     web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
-    auto view = web::makeEngineWebView({0, 0, 8, 8});
     auto ends = std::make_shared<LoadEnds>();
-    view->setDelegate(ends);
-    view->load("http://example.invalid/");
+    auto view = loading("http://example.invalid/", ends);
     ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 2; }));
     EXPECT_EQ(ends->heard, (std::vector<std::string>{"start", "fail 4 cannot be shown"}));
     EXPECT_TRUE(view->cannotBeShown());
@@ -602,10 +606,8 @@ TEST_F(ScriptedBrowserTest, ABrowserThatEndsAfterEachPageLoadedIsNeverGivenUp) {
     scriptedBrowser(pagesNavigating({{{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {loadedIn("S1", "L1")}}}), false);
     std::vector<std::string> said;
     web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
-    auto view = web::makeEngineWebView({0, 0, 8, 8});
     auto ends = std::make_shared<LoadEnds>();
-    view->setDelegate(ends);
-    view->load("http://example.invalid/");
+    auto view = loading("http://example.invalid/", ends);
     std::vector<std::string> loads{"start", "finish"};
     ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= loads.size(); }));
     ASSERT_EQ(ends->heard, loads);
@@ -867,10 +869,8 @@ void browserWithLimit(const std::string& program, const std::string& starts, con
     if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(2);
     std::vector<std::string> said;
     web::WebView::setCannotShowHandler([&said](const std::string& why) { said.push_back(why); });
-    auto view = web::makeEngineWebView({0, 0, 8, 8});
     auto ends = std::make_shared<LoadEnds>();
-    view->setDelegate(ends);
-    view->load("http://example.invalid/");
+    auto view = loading("http://example.invalid/", ends);
     const bool ended = spinUntil([&] { return ends->heard.size() >= 2; }, 60s);
     for (const std::string& why : said) std::fprintf(stderr, "said: %s\n", why.c_str());
     const std::string lines = base::Files::readText(starts).value_or("");

@@ -13,21 +13,38 @@
 //                   scrolled into place), while the book is being counted
 //   pagination      the whole book counted, chapter after chapter, and the
 //                   time per chapter (mean, median and slowest)
-//   swipe           pages reached by swipes, from the turn to the page shown
-//                   (laid out, scrolled and with a picture from the browser),
-//                   at reading pace (a swipe every 1.5 s), at two swipes a
-//                   second and at four: median and slowest, and how many
-//                   pages were not laid out yet when the swipe showed them
-//                   (blank)
-//   jump            a page reached by a jump (as the slider or the chapter
-//                   list give), which no page was made ahead for: from the
-//                   jump to the page shown
+//   steps           the steps of a page not made ahead, each timed, in a web
+//                   view of the page's size and its scripts off (as an
+//                   undeclared chapter's): the browser's page made for the
+//                   view, the chapter loaded, the reader's rules and layout,
+//                   the turn to the column and the frame after it, the first
+//                   picture of it; in a new view, in a view that showed
+//                   another chapter, and a turn in a view that has the
+//                   chapter laid out (median of 5 each)
+//   swipe           pages reached by the paging view's turns (as a swipe or a
+//                   page key makes them), one every 1.5 s (reading pace),
+//                   two a second and four a second: from the turn to its
+//                   page shown with its picture (median and slowest), and
+//                   the turns during which the page area showed no picture
+//                   at some frame (white), looked at every frame from the
+//                   first after the turn
+//   jump            a page no page was made ahead for, reached by the slider
+//                   (a page inside a chapter), the chapter list (a
+//                   chapter's first page) and a search hit (a page inside a
+//                   chapter with its hits marked): from the tap to the page
+//                   shown with its picture, median and slowest of 10, and
+//                   the jumps during which the page area was white at some
+//                   frame; for the slider, the page's own steps (its load
+//                   ended, laid out and turned, its first picture)
 //   text size       A+ and then A- on a page inside the book: from the click
 //                   to the page at the new size shown (laid out, turned to
 //                   and with a picture from the browser), and how long the
 //                   page view showed no picture meanwhile (looked at every
 //                   turn of the main loop)
 //
+// The main loop runs on a clock that stands still while the book is
+// counted (the count waits for nothing by the clock), and follows real time
+// from then on, so that the paging view's turns end as they do on screen.
 // Times are real (wall) time; the main loop is turned until the answer is
 // there. Run it from the build folder of the default preset. With
 // BOOKLOOM_BENCH_BROWSER_CPU and BOOKLOOM_BENCH_BOOK_CPU set to core
@@ -47,6 +64,7 @@
 #include "readers/ContentViewController.h"
 #include "readers/EPub.h"
 #include "readers/EPubViewController.h"
+#include "readers/SearchResult.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -133,13 +151,33 @@ void pinProcesses() {
             if (below(pid)) pinAll(pid, browserCpu);
 }
 
+// The main loop's clock follows real time (see the header comment).
+bool clockRuns = false;
+Clock::time_point clockSince;
+
+void runTurn() {
+    if (clockRuns) {
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - clockSince).count();
+        clockSince = now;
+        base::RunLoop::main().advance(seconds);
+    } else {
+        base::RunLoop::main().runOneTurn();
+    }
+}
+
+void startClock() {
+    clockRuns = true;
+    clockSince = Clock::now();
+}
+
 // Turns the main loop until done, for at most `limit`; false if it never was.
 bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = 300s) {
     const auto end = Clock::now() + limit;
     auto pinned = Clock::now();
     while (!done()) {
         if (Clock::now() > end) return false;
-        base::RunLoop::main().runOneTurn();
+        runTurn();
         std::this_thread::sleep_for(200us);
         if (Clock::now() - pinned > 1s) {
             pinProcesses();
@@ -366,45 +404,255 @@ void startBrowser() {
     base::RunLoop::main().runUntilIdle();
 }
 
-struct SwipeFigures {
-    std::vector<double> shown;  // ms from the turn to the page shown
-    int blank = 0;              // pages not laid out yet when the swipe showed them
+// Looks at the page area at every turn of the main loop (every frame the
+// screen would show): it is white when the page shown has no picture of its
+// page.
+class Looks {
+public:
+    Looks(EPubViewController& screen, std::function<void(bool white)> onFrame)
+        : screen_(screen), onFrame_(std::move(onFrame)) {
+        hook_ = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, [this] {
+            ContentViewController* page = screen_.shownPage();
+            onFrame_(!page || !page->curWebView()->layer()->contents());
+        });
+    }
+    ~Looks() { base::RunLoop::main().removePhaseHook(hook_); }
+
+private:
+    EPubViewController& screen_;
+    std::function<void(bool)> onFrame_;
+    base::RunLoop::HookToken hook_ = 0;
 };
 
-// Swipes forward `count` times, one swipe every `pace`, from the shown page.
-SwipeFigures swipe(EPubViewController& screen, int count, std::chrono::milliseconds pace) {
-    auto* pvc = screen.getPageViewController().get();
-    SwipeFigures figures;
+// The page shown shows its page, with a picture of it.
+bool drawnPage(ContentViewController* page) {
+    return page && page->isShowingItsPage() && page->curWebView()->layer()->contents();
+}
+
+struct Figures {
+    std::vector<double> shown;  // ms from the tap or turn to its page shown with its picture
+    int white = 0;              // taps or turns during which the page area was white at some frame
+    int lost = 0;               // turns or jumps whose page was never shown
+};
+
+void printFigures(const char* what, const Figures& figures) {
+    if (figures.shown.empty()) {
+        std::printf("%s: no page shown (%d lost)\n", what, figures.lost);
+        return;
+    }
+    std::printf("%s: page shown %.0f ms after (median of %zu), slowest %.0f ms, %d white, %d never shown\n", what,
+                median(figures.shown), figures.shown.size(),
+                *std::max_element(figures.shown.begin(), figures.shown.end()), figures.white, figures.lost);
+    std::printf("%s: each, in order:", what);
+    for (double ms : figures.shown) std::printf(" %.0f", ms);
+    std::printf("\n");
+}
+
+// Turns forward `count` times through the paging view (as a swipe or the
+// page key does), one turn every `pace`, from the shown page. A turn is done
+// when its page, or one past it, is shown with its picture; the next turn
+// does not wait for it.
+Figures swipe(EPubViewController& screen, int count, std::chrono::milliseconds pace) {
+    struct Turn {
+        int target;
+        Clock::time_point start;
+        bool white = false;
+    };
+    std::vector<Turn> turns;
+    Figures figures;
+    Looks looks(screen, [&](bool white) {
+        if (white)
+            for (Turn& turn : turns) turn.white = true;
+    });
+    auto settle = [&] {
+        ContentViewController* page = screen.shownPage();
+        if (!drawnPage(page)) return;
+        std::erase_if(turns, [&](const Turn& turn) {
+            if (turn.target > page->tag) return false;
+            figures.shown.push_back(msSince(turn.start));
+            if (turn.white) ++figures.white;
+            return true;
+        });
+    };
+    ContentViewController* first = screen.shownPage();
+    int target = first ? first->tag : 0;
     for (int i = 0; i < count; ++i) {
-        ContentViewController* shown = screen.shownPage();
-        if (!shown) break;
         const auto start = Clock::now();
-        auto next = std::dynamic_pointer_cast<ContentViewController>(screen.viewControllerAfterViewController(pvc, shown));
-        if (!next) break;
-        // Shown: laid out, scrolled to its column, and with a picture from
-        // the browser (a page just scrolled may show its last picture for
-        // the few milliseconds until the next arrives).
-        auto ready = [&] { return next->isShowingItsPage() && next->curWebView()->layer()->contents(); };
-        if (!ready()) ++figures.blank;
-        const auto left = pvc->viewControllers();
-        pvc->setViewControllers({next}, ui::PageViewControllerNavigationDirection::Forward, false);
-        screen.didFinishAnimating(pvc, true, left, true);
-        if (!spinUntil(ready, 30s)) break;
-        figures.shown.push_back(msSince(start));
+        if (!screen.turnPage(true)) break;
+        turns.push_back({++target, start});
         const auto following = start + pace;
+        spinUntil([&] {
+            settle();
+            return Clock::now() >= following;
+        });
+    }
+    spinUntil([&] {
+        settle();
+        return turns.empty();
+    }, 30s);
+    figures.lost = static_cast<int>(turns.size());
+    return figures;
+}
+
+// Jumps as `jump` makes them, one every second at most: each to a page no
+// page was made ahead for, from its tap to its page shown with its picture.
+// With `steps`, the page's own steps too: its load ended, laid out and
+// turned to its column, its first picture.
+Figures jumps(EPubViewController& screen, int count, const std::function<void(int)>& jump,
+              std::map<std::string, std::vector<double>>* steps = nullptr) {
+    Figures figures;
+    bool white = false;
+    Looks looks(screen, [&](bool frameWhite) { white = white || frameWhite; });
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        white = false;
+        jump(i);
+        auto page = screen.getCurContentViewController();
+        const int target = page ? page->tag : -1;
+        double loaded = -1, laidOut = -1, drawn = -1;
+        bool wasLoading = page && page->curWebView()->isLoading();
+        const bool shown = spinUntil([&] {
+            if (page) {
+                const bool loading = page->curWebView()->isLoading();
+                if (loaded < 0 && (wasLoading && !loading)) loaded = msSince(start);
+                wasLoading = wasLoading || loading;
+                if (laidOut < 0 && page->isShowingItsPage()) laidOut = msSince(start);
+                if (drawn < 0 && drawnPage(page.get())) drawn = msSince(start);
+            }
+            ContentViewController* now = screen.shownPage();
+            return now && now->tag == target && drawnPage(now);
+        }, 30s);
+        if (!shown) {
+            ++figures.lost;
+            continue;
+        }
+        figures.shown.push_back(msSince(start));
+        if (white) ++figures.white;
+        if (steps) {
+            (*steps)["load ended"].push_back(loaded);
+            (*steps)["laid out and turned"].push_back(laidOut);
+            (*steps)["first picture"].push_back(drawn);
+        }
+        const auto following = start + 1000ms;
         spinUntil([&] { return Clock::now() >= following; });
     }
     return figures;
 }
 
-void printSwipes(const char* what, const SwipeFigures& figures) {
-    if (figures.shown.empty()) return;
-    std::printf("swipe %s: page shown %.0f ms after the turn (median of %zu), slowest %.0f ms, %d blank\n", what,
-                median(figures.shown), figures.shown.size(),
-                *std::max_element(figures.shown.begin(), figures.shown.end()), figures.blank);
-    std::printf("swipe %s: each, in order:", what);
-    for (double ms : figures.shown) std::printf(" %.0f", ms);
-    std::printf("\n");
+class LoadEnd : public web::WebViewDelegate {
+public:
+    void webViewDidFinishLoad(web::WebView&) override { *done = true; }
+    void webViewDidFailLoad(web::WebView&, const web::WebError&) override { *done = *failed = true; }
+    std::shared_ptr<bool> done = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failed = std::make_shared<bool>(false);
+};
+
+// Asks a script of the view's own world and waits for its answer.
+bool answered(web::WebView& view, const std::string& script) {
+    auto done = std::make_shared<bool>(false);
+    view.evaluateIsolated(script, [done](std::optional<std::string>) { *done = true; });
+    return spinUntil([&] { return *done; }, 30s);
+}
+
+// The steps of a page, each timed, in ms: the browser's page made for the
+// view (a new view only), the chapter loaded, the reader's rules and layout,
+// the turn to the column and the frame after it, the first picture of it.
+// Without a url, only the turn and the picture (the chapter laid out).
+std::map<std::string, double> pageSteps(web::WebView& view, const std::string& url, int column, bool fresh) {
+    std::map<std::string, double> steps;
+    const gfx::Size size = view.bounds().size;
+    auto start = Clock::now();
+    auto lap = [&](const char* step) {
+        steps[step] = msSince(start);
+        start = Clock::now();
+    };
+    if (fresh) {
+        view.prepare();
+        auto done = std::make_shared<bool>(false);
+        view.evaluate("1", [done](std::optional<std::string>) { *done = true; });
+        if (!spinUntil([&] { return *done; }, 60s)) return {};
+        lap("1 engine page made");
+    }
+    if (!url.empty()) {
+        auto delegate = std::make_shared<LoadEnd>();
+        view.setDelegate(delegate);
+        view.load(url);
+        if (!spinUntil([&] { return *delegate->done; }, 30s) || *delegate->failed) return {};
+        lap("2 chapter loaded");
+        view.setStyleRules(Chapter::readerStyleRules(size.width, size.height, 100, false), {});
+        if (!answered(view, Chapter::pageLayoutScript(size.width, size.height, 100, false))) return {};
+        lap("3 rules and layout");
+    }
+    char turn[160];
+    std::snprintf(turn, sizeof turn, "window.scroll(%f, 0); Math.round(window.scrollX)",
+                  column * static_cast<double>(size.width));
+    if (!answered(view, turn) ||
+        !answered(view, "new Promise(function (answer) { requestAnimationFrame(function () {"
+                        " requestAnimationFrame(function () { answer(window.scrollX); }); }); })"))
+        return {};
+    lap("4 turn and a frame");
+    auto drawn = std::make_shared<bool>(false);
+    view.whenDrawn([drawn] { *drawn = true; });
+    if (!spinUntil([&] { return *drawn; }, 30s)) return {};
+    lap("5 first picture");
+    return steps;
+}
+
+void printSteps(const char* what, const std::vector<std::map<std::string, double>>& runs) {
+    std::map<std::string, std::vector<double>> byStep;
+    std::vector<double> totals;
+    for (const auto& run : runs) {
+        double total = 0;
+        for (const auto& [step, ms] : run) {
+            byStep[step].push_back(ms);
+            total += ms;
+        }
+        totals.push_back(total);
+    }
+    if (totals.empty()) {
+        std::printf("steps %s: none measured\n", what);
+        return;
+    }
+    std::printf("steps %s (median of %zu):", what, totals.size());
+    for (const auto& [step, times] : byStep) std::printf(" %s %.0f ms,", step.c_str() + 2, median(times));
+    std::printf(" in all %.0f ms\n", median(totals));
+}
+
+// The steps of a page not made ahead, in web views of a page's size that
+// run no scripts of the chapter's (see the header comment).
+void stepFigures(const std::string& path) {
+    EPub book(path);
+    const auto& spine = book.spineArray();
+    if (spine.size() < 12) return;
+    const gfx::Rect frame({0, 0}, ContentViewController::webViewFrame().size);
+    auto urlOf = [&](std::size_t chapter) { return base::Url::fileUrl(spine[chapter]->spinePath()).toString(); };
+    auto makeView = [&] {
+        auto view = web::WebView::create(frame);
+        view->setBackgroundColor(gfx::Color::clear());
+        view->setFileRoot(book.unpackFolder());
+        view->setScriptsDisabled(true);
+        view->setSilencesLeaving(true);
+        view->setKeepsDocument(true);
+        return view;
+    };
+    std::vector<std::map<std::string, double>> fresh, warm, scroll;
+    for (std::size_t i = 1; i <= 5; ++i) {
+        auto view = makeView();
+        if (auto steps = pageSteps(*view, urlOf(i), 1, true); !steps.empty()) fresh.push_back(steps);
+        view.reset();
+        base::RunLoop::main().runUntilIdle();
+    }
+    auto view = makeView();
+    pageSteps(*view, urlOf(6), 0, true);
+    for (std::size_t i = 7; i <= 11; ++i)
+        if (auto steps = pageSteps(*view, urlOf(i), 1, false); !steps.empty()) warm.push_back(steps);
+    for (int column : {2, 1, 0, 1, 2})
+        if (auto steps = pageSteps(*view, {}, column, false); !steps.empty()) scroll.push_back(steps);
+    view.reset();
+    base::RunLoop::main().runUntilIdle();
+    printSteps("in a new view", fresh);
+    printSteps("in a view that showed another chapter", warm);
+    printSteps("in a view with the chapter laid out", scroll);
 }
 
 void bookFigures(const char* name, const std::string& path) {
@@ -448,28 +696,33 @@ void bookFigures(const char* name, const std::string& path) {
                 name, whole - unpacked, (whole - unpacked) / std::max(1, chapters), median(perChapter),
                 perChapter.empty() ? 0.0 : *std::max_element(perChapter.begin(), perChapter.end()));
 
-    // Swipes forward from the first page: at reading pace, then two a
-    // second through the pages after those.
-    printSwipes("at reading pace", swipe(*screen, kSwipes, 1500ms));
-    printSwipes("at two a second", swipe(*screen, kSwipes * 2, 500ms));
-    printSwipes("at four a second", swipe(*screen, kSwipes * 2, 250ms));
+    // From here on the clock follows real time, as on screen.
+    startClock();
+    // Turns forward from the first page: at reading pace, then two a
+    // second and four a second through the pages after those.
+    printFigures("swipe at reading pace", swipe(*screen, kSwipes, 1500ms));
+    printFigures("swipe at two a second", swipe(*screen, kSwipes * 2, 500ms));
+    printFigures("swipe at four a second", swipe(*screen, kSwipes * 2, 250ms));
 
-    // Jumps to pages not laid out before (the second page of chapters spread
-    // over the book): what a page costs that was not made ahead.
-    std::vector<double> jumps;
-    for (int i = 0; i < 10; ++i) {
-        const auto start = Clock::now();
-        screen->loadSpine((i * 7 + 3) % chapters, 1, nullptr);
-        auto page = screen->getCurContentViewController();
-        if (!spinUntil([&] { return page->isShowingItsPage() && page->curWebView()->layer()->contents(); }, 30s))
-            break;
-        jumps.push_back(msSince(start));
-        const auto following = start + 500ms;
-        spinUntil([&] { return Clock::now() >= following; });
+    // Jumps to pages not laid out before, spread over the book: the second
+    // page of a chapter (as the slider gives it), a chapter's first page (as
+    // the chapter list gives it), and the second page of a chapter with its
+    // hits marked (as a search hit gives it).
+    std::map<std::string, std::vector<double>> steps;
+    printFigures("jump to a page not made ahead",
+                 jumps(*screen, 10, [&](int i) { screen->loadSpine((i * 7 + 3) % chapters, 1, nullptr); }, &steps));
+    if (!steps.empty()) {
+        std::printf("jump: the page's own steps from the tap (median):");
+        for (const auto& [step, times] : steps) std::printf(" %s %.0f ms,", step.c_str(), median(times));
+        std::printf("\n");
     }
-    if (!jumps.empty())
-        std::printf("jump to a page not made ahead: shown after %.0f ms (median of %zu), slowest %.0f ms\n",
-                    median(jumps), jumps.size(), *std::max_element(jumps.begin(), jumps.end()));
+    printFigures("chapter picked from the list",
+                 jumps(*screen, 10, [&](int i) { screen->loadSpine((i * 7 + 5) % chapters, 0, nullptr); }));
+    printFigures("search hit picked", jumps(*screen, 10, [&](int i) {
+                     const int chapter = (i * 11 + 2) % chapters;
+                     screen->loadSpine(chapter, 1,
+                                       std::make_shared<SearchResult>(chapter, 1, 0, "the lantern", "lantern"));
+                 }));
 
     // Text size changes on a page inside the book, each once the count of
     // the one before has ended.
@@ -518,7 +771,9 @@ int main() {
     unpackFigures();
     startBrowser();
     pinProcesses();
-    bookFigures("long book", longBook());
+    const std::string longPath = longBook();
+    stepFigures(longPath);
+    bookFigures("long book", longPath);
     bookFigures("novel", novel());
     std::filesystem::remove_all(workFolder());
     return 0;

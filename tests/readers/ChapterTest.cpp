@@ -436,7 +436,9 @@ TEST_F(ChapterTest, ACountIsTakenOnlyFromALayoutHoldingTheReaders) {
 
 // The layout script's answer picks the paging axis: a document written
 // vertically counts its scroll height over the window height, any other
-// its scroll width over the window width.
+// its scroll width over the window width. Each holds the reader's layout
+// (a vertical document's columns are one window high): it is counted from
+// its first layout and keeps its scripts.
 TEST_F(ChapterTest, AVerticalDocumentCountsDownItsColumns) {
     struct Case { const char* axis; int pages; };
     const Case cases[] = {{nullptr, 2}, {"horizontal", 2}, {Chapter::kVerticalAxis, 3}};
@@ -449,6 +451,7 @@ TEST_F(ChapterTest, AVerticalDocumentCountsDownItsColumns) {
         ch->loadChapterWithWindowSize(gfx::Rect(0, 0, 728, 862), 100);
         base::RunLoop::main().runUntilIdle();
         EXPECT_EQ(delegate->finished, (std::vector<int>{c.pages})) << (c.axis ? c.axis : "no answer");
+        EXPECT_FALSE(ch->scriptsOff()) << (c.axis ? c.axis : "no answer");
     }
 }
 

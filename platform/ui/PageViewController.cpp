@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -27,6 +28,7 @@ PageViewController::PageViewController(PageViewControllerTransitionStyle style,
 
 void PageViewController::teardown() {
     base::RunLoop::main().cancel(this);
+    cancelWaiting();
     pending_.reset();
     shown_.clear();
     ViewController::teardown();
@@ -75,6 +77,7 @@ void PageViewController::setViewControllers(const ViewControllerList& controller
                                             PageViewControllerNavigationDirection direction, bool animated,
                                             std::function<void(bool)> completion) {
     if (controllers.empty() || !controllers.front()) return;
+    cancelWaiting();
     show(controllers.front(), direction, animated);
     if (completion) {
         base::RunLoop::main().performAfter(animated ? kTurnDuration : 0, weak_from_this(),
@@ -88,7 +91,8 @@ bool PageViewController::beginInteractive(PageViewControllerNavigationDirection 
     auto ds = dataSource_.lock();
     if (!ds) return false;
     auto keep = weak_from_this().lock();
-    ViewController* current = shown_.front().get();
+    // A turn asked while another waits for its page turns from that page.
+    ViewController* current = waiting_ ? waiting_.get() : shown_.front().get();
     base::Strong<ViewController> next = direction == PageViewControllerNavigationDirection::Forward
                                             ? ds->viewControllerAfterViewController(this, current)
                                             : ds->viewControllerBeforeViewController(this, current);
@@ -102,19 +106,57 @@ bool PageViewController::beginInteractive(PageViewControllerNavigationDirection 
 void PageViewController::finishInteractive(bool completed) {
     if (!pending_) return;
     auto keep = weak_from_this().lock();
-    ViewControllerList previous = shown_;
     auto next = std::move(pending_);
     pending_.reset();
-    if (completed) {
-        show(next, pendingDirection_, true);
-        if (auto d = delegate_.lock()) d->didTurnToViewControllers(this, previous);
-        if (isReleased()) return;
+    const PageViewControllerNavigationDirection direction = pendingDirection_;
+    if (!completed) {
+        base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
+        base::RunLoop::main().performAfter(kTurnDuration, weak, [weak, previous = shown_] {
+            auto p = weak.lock();
+            if (!p) return;
+            if (auto d = p->delegate_.lock()) d->didFinishAnimating(p.get(), true, previous, false);
+        }, "", true);
+        return;
+    }
+    // Back to the page shown: the turn waited for ends, nothing turns.
+    if (!shown_.empty() && next == shown_.front()) {
+        cancelWaiting();
+        return;
+    }
+    // The page is shown once it is ready; until then the page shown stays.
+    cancelWaiting();
+    waiting_ = next;
+    waitingDirection_ = direction;
+    const unsigned wait = ++waitCount_;
+    auto ds = dataSource_.lock();
+    if (!ds) {
+        completeTurn(std::exchange(waiting_, nullptr), direction);
+        return;
     }
     base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
-    base::RunLoop::main().performAfter(kTurnDuration, weak, [weak, previous, completed] {
+    ds->whenViewControllerReady(this, next.get(), [weak, wait] {
+        auto p = weak.lock();
+        if (!p || wait != p->waitCount_ || !p->waiting_ || p->isReleased()) return;
+        p->completeTurn(std::exchange(p->waiting_, nullptr), p->waitingDirection_);
+    });
+}
+
+void PageViewController::cancelWaiting() {
+    waiting_.reset();
+    ++waitCount_;
+}
+
+void PageViewController::completeTurn(base::Strong<ViewController> next, PageViewControllerNavigationDirection direction) {
+    auto keep = weak_from_this().lock();
+    ViewControllerList previous = shown_;
+    show(next, direction, true);
+    if (auto d = delegate_.lock()) d->didTurnToViewControllers(this, previous);
+    if (isReleased()) return;
+    base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
+    base::RunLoop::main().performAfter(kTurnDuration, weak, [weak, previous] {
         auto p = weak.lock();
         if (!p) return;
-        if (auto d = p->delegate_.lock()) d->didFinishAnimating(p.get(), true, previous, completed);
+        if (auto d = p->delegate_.lock()) d->didFinishAnimating(p.get(), true, previous, true);
     }, "", true);
 }
 

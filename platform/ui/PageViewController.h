@@ -13,6 +13,15 @@
 //   shows its page at once (it slides in for 0.3 s) and tells
 //   didTurnToViewControllers then; 0.3 s later
 //   didFinishAnimating(YES, previous, completed).
+// - A completed turn shows its page once the data source says it is ready
+//   (whenViewControllerReady; at once by default): until then the page
+//   shown stays and the turn waits, and only then is the delegate told
+//   didTurnToViewControllers, the page sliding in. A turn asked while one
+//   waits (a key, a swipe) turns from the page waited for: the data source
+//   is asked for the page next to it, and a completed turn waits for that
+//   page instead (or shows it at once when it is ready). A turn back to the
+//   page shown ends the wait, nothing turning. setViewControllers ends the
+//   wait too.
 // - With interaction off on its view, gestures stop.
 #include "platform/ui/ViewController.h"
 
@@ -38,6 +47,14 @@ public:
                                                                             ViewController* vc) = 0;
     virtual base::Strong<ViewController> viewControllerAfterViewController(PageViewController* pvc,
                                                                            ViewController* vc) = 0;
+    // Runs `ready` once the controller a completed turn goes to can be shown
+    // (at once, or on a later turn of the loop); the turn waits until then.
+    // At once by default. A `ready` called after its wait has ended does
+    // nothing.
+    virtual void whenViewControllerReady(PageViewController* /*pvc*/, ViewController* /*vc*/,
+                                         std::function<void()> ready) {
+        ready();
+    }
 };
 
 class PageViewControllerDelegate {
@@ -85,6 +102,11 @@ public:
     bool beginInteractive(PageViewControllerNavigationDirection direction);
     void finishInteractive(bool completed);
     bool isTurning() const { return pending_ != nullptr; }
+    // The page a completed turn waits for (see the header comment); none
+    // while no turn waits.
+    const base::Strong<ViewController>& waitingViewController() const { return waiting_; }
+    // Ends the wait of a turn: its page is not shown.
+    void cancelWaiting();
 
     static constexpr double kTurnDuration = 0.3;
     static constexpr float kFling = 300;
@@ -97,6 +119,8 @@ protected:
 private:
     void show(const base::Strong<ViewController>& vc, PageViewControllerNavigationDirection direction, bool animated);
     void handlePan();
+    // Shows the page of a completed turn, slid in, and tells the delegate.
+    void completeTurn(base::Strong<ViewController> next, PageViewControllerNavigationDirection direction);
 
     PageViewControllerTransitionStyle style_;
     PageViewControllerNavigationOrientation orientation_;
@@ -105,6 +129,11 @@ private:
     ViewControllerList shown_;
     base::Strong<ViewController> pending_;
     PageViewControllerNavigationDirection pendingDirection_ = PageViewControllerNavigationDirection::Forward;
+    // The page a completed turn waits for, the turn's direction, and the
+    // count of waits (a ready call of an earlier wait does nothing).
+    base::Strong<ViewController> waiting_;
+    PageViewControllerNavigationDirection waitingDirection_ = PageViewControllerNavigationDirection::Forward;
+    unsigned waitCount_ = 0;
     base::Strong<PanGestureRecognizer> pan_;
     bool panTurning_ = false;
 };

@@ -10,6 +10,10 @@
 #include "platform/ui/Touches.h"
 #include "platform/ui/UrlOpener.h"
 
+#include <functional>
+#include <map>
+#include <set>
+
 namespace services_test {
 
 using namespace uitest;
@@ -221,6 +225,113 @@ TEST_F(PageTurns, AKeyTurnGoesAsACompletedSwipe) {
     loop().advance(ui::PageViewController::kTurnDuration + 0.1);
     EXPECT_EQ(pages->log.joined(), "after 1 will 2 did YES 1 cancelled");
     EXPECT_EQ(pvc->viewControllers().front(), pages->pages[1]);
+}
+
+namespace {
+
+// Pages that are ready to be shown only once the test says so.
+struct SlowPages : Pages {
+    std::set<int> ready;
+    std::map<int, std::vector<std::function<void()>>> waiting;
+    void whenViewControllerReady(ui::PageViewController*, ui::ViewController* vc,
+                                 std::function<void()> done) override {
+        const int i = index(vc);
+        log.add("wait " + std::to_string(i));
+        if (ready.count(i)) done();
+        else waiting[i].push_back(std::move(done));
+    }
+    void makeReady(int i) {
+        ready.insert(i);
+        auto calls = std::move(waiting[i]);
+        waiting.erase(i);
+        for (auto& call : calls) call();
+    }
+};
+
+} // namespace
+
+// A turn to a page not ready yet waits for it: the page shown stays, and the
+// delegate hears of the turn only as its page is shown. Turns asked
+// meanwhile, by key or swipe, turn from the page waited for; a turn back to
+// the page shown ends the wait, as setting the pages does.
+TEST_F(PageTurns, ATurnWaitsForItsPageAndTurnsOnFromIt) {
+    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
+    auto pages = std::make_shared<SlowPages>();
+    for (int i = 0; i < 6; ++i) pages->pages.push_back(ui::ViewController::create());
+    pvc->setDataSource(pages);
+    pvc->setDelegate(pages);
+    content().addSubview(pvc->view());
+    pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false);
+    loop().runUntilIdle();
+    using Dir = ui::PageViewControllerNavigationDirection;
+    auto shown = [&] { return pages->index(pvc->viewControllers().front().get()); };
+    auto settle = [&] { loop().advance(ui::PageViewController::kTurnDuration + 0.1); };
+
+    // One turn: nothing is shown or told until its page is ready.
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    settle();
+    EXPECT_EQ(pages->log.joined(), "after 0 will 1 wait 1");
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[1]);
+    pages->log.clear();
+    pages->makeReady(1);
+    EXPECT_EQ(shown(), 1);
+    EXPECT_FALSE(pvc->waitingViewController());
+    settle();
+    EXPECT_EQ(pages->log.joined(), "turned 1 from 0 did YES 0 completed");
+
+    // Quick turns, a key and then a swipe, each before the page of the one
+    // before is ready: each turns on from the page waited for, and only the
+    // last one's page is shown, from the page shown before them.
+    pages->log.clear();
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    ASSERT_TRUE(pvc->beginInteractive(Dir::Forward));
+    pvc->finishInteractive(true);
+    pages->makeReady(2);
+    settle();
+    EXPECT_EQ(shown(), 1);
+    pages->makeReady(3);
+    settle();
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(pages->log.joined(), "after 1 will 2 wait 2 after 2 will 3 wait 3 turned 3 from 1 did YES 1 completed");
+
+    // A turn back to the page shown ends the wait: 4 is waited for, then a
+    // turn back from it to 3.
+    pages->log.clear();
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    ASSERT_TRUE(pvc->turnPage(Dir::Reverse));
+    EXPECT_FALSE(pvc->waitingViewController());
+    pages->makeReady(4);
+    settle();
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(pages->log.joined(), "after 3 will 4 wait 4 before 4 will 3");
+    // A turn to a page that is ready shows it at once; a swipe given up
+    // while another turn waits leaves that wait as it was.
+    pages->log.clear();
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    EXPECT_EQ(shown(), 4);
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    ASSERT_TRUE(pvc->beginInteractive(Dir::Reverse));
+    pvc->finishInteractive(false);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[5]);
+    settle();
+    pages->makeReady(5);
+    settle();
+    EXPECT_EQ(shown(), 5);
+    EXPECT_EQ(pages->log.joined(),
+              "after 3 will 4 wait 4 turned 4 from 3 after 4 will 5 wait 5 before 5 will 4 did YES 3 completed"
+              " did YES 4 cancelled turned 5 from 4 did YES 4 completed");
+
+    // Pages set by code end the wait: the page waited for is not shown.
+    pages->ready.clear();
+    pages->log.clear();
+    pvc->setViewControllers({pages->pages[2]}, Dir::Forward, false);
+    ASSERT_TRUE(pvc->turnPage(Dir::Forward));
+    pvc->setViewControllers({pages->pages[0]}, Dir::Forward, false);
+    pages->makeReady(3);
+    settle();
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(pages->log.joined(), "after 2 will 3 wait 3");
 }
 
 } // namespace services_test

@@ -4,6 +4,7 @@
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "readers/Chapter.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,8 @@ void ContentViewController::loadView() {
 
 void ContentViewController::teardown() {
     ++generation_;
+    onSettled_.clear();
+    onReady_.clear();
     if (curWebView_) {
         curWebView_->clearDelegate();
         curWebView_->stopLoading();
@@ -113,10 +117,47 @@ void ContentViewController::loadSpine(int pageNumber) {
     // A number past the pages counted so far lies in no chapter.
     ++generation_;
     showing_ = false;
+    drawn_ = false;
     settling_ = false;
     chapterIndex_ = -1;
     currentPageInSpineIndex_ = 0;
     showNothing();
+}
+
+void ContentViewController::takeWebViewOf(ContentViewController& donor) {
+    view();
+    // The two pages swap web views: the donor's comes here, in this page's
+    // place; the donor is left with this page's, which has shown nothing.
+    auto taken = donor.curWebView_;
+    auto given = curWebView_;
+    const gfx::Rect frame = given->frame();
+    given->removeFromSuperview();
+    taken->removeFromSuperview();
+    taken->setFrame(frame);
+    view()->insertSubview(taken, 0);
+    curWebView_ = taken;
+    curWebView_->setDelegate(weakSelf<ContentViewController>());
+    donor.curWebView_ = given;
+    given->setDelegate(donor.weakSelf<ContentViewController>());
+    if (donor.isViewLoaded()) donor.view()->insertSubview(given, 0);
+    donor.becomeEmpty();
+}
+
+void ContentViewController::becomeEmpty() {
+    ++generation_;
+    chapterIndex_ = -1;
+    showing_ = false;
+    drawn_ = false;
+    const bool wasSettling = settling_;
+    settling_ = false;
+    showFailureNote(false);
+    // Whoever waited for it to be shown waits no more: it shows nothing now
+    // and is not to be shown. Whoever waited for it to settle goes on.
+    onReady_.clear();
+    if (!wasSettling) return;
+    auto keep = strongSelf<ContentViewController>();
+    auto calls = std::exchange(onSettled_, {});
+    for (auto& call : calls) call();
 }
 
 bool ContentViewController::loadSpine(int pageNumber, ContentViewController& donor) {
@@ -125,40 +166,54 @@ bool ContentViewController::loadSpine(int pageNumber, ContentViewController& don
         donor.loadedEpub_ != loadedEpub_ || donor.currentTextSize_ != currentTextSize_ ||
         donor.currentSearchResult_ != currentSearchResult_ || !donor.curWebView_)
         return false;
-    view();
-    // The two pages swap web views: the laid-out one comes here, in this
-    // page's place; the donor is left with an empty one.
-    auto laidOut = donor.curWebView_;
-    auto empty = curWebView_;
-    const gfx::Rect frame = empty->frame();
-    empty->removeFromSuperview();
-    laidOut->removeFromSuperview();
-    laidOut->setFrame(frame);
-    view()->addSubview(laidOut);
-    curWebView_ = laidOut;
-    curWebView_->setDelegate(weakSelf<ContentViewController>());
-    donor.curWebView_ = empty;
-    empty->setDelegate(donor.weakSelf<ContentViewController>());
-    if (donor.isViewLoaded()) donor.view()->addSubview(empty);
-    ++donor.generation_;
-    donor.showing_ = false;
-    donor.settling_ = false;
-    donor.chapterIndex_ = -1;
-
+    const bool rightToLeft = donor.rightToLeft_, vertical = donor.vertical_;
+    takeWebViewOf(donor);
     ++generation_;
+    showFailureNote(false);
     chapterIndex_ = place->first;
     currentPageInSpineIndex_ = place->second;
-    rightToLeft_ = donor.rightToLeft_;
-    vertical_ = donor.vertical_;
-    showing_ = false;
-    settling_ = true;
+    rightToLeft_ = rightToLeft;
+    vertical_ = vertical;
     gotoPageInCurrentSpine(currentPageInSpineIndex_);
     return true;
 }
 
+bool ContentViewController::loadSpineInViewOf(int pageNumber, ContentViewController& donor) {
+    if (&donor == this || !donor.curWebView_) return false;
+    takeWebViewOf(donor);
+    loadSpine(pageNumber);
+    return true;
+}
+
 void ContentViewController::showNothing() {
+    showFailureNote(false);
     // A view that never loaded shows nothing already.
     if (!curWebView_->url().empty()) curWebView_->load("");
+    becameReady();
+}
+
+void ContentViewController::showFailureNote(bool show) {
+    if (!show) {
+        if (failureNote_) failureNote_->removeFromSuperview();
+        failureNote_.reset();
+        return;
+    }
+    // The web view says so itself when its engine cannot show pages.
+    if (failureNote_ || curWebView_->cannotBeShown()) return;
+    // A plain panel over the web view with one centred line, as the web
+    // view's own.
+    auto note = ui::View::create(curWebView_->frame());
+    note->autoresizingMask = ui::FlexibleAll;
+    note->setBackgroundColor(gfx::Color::fromWhite(0.92f));
+    auto label = ui::Label::create(note->bounds());
+    label->autoresizingMask = ui::FlexibleAll;
+    label->setText(web::WebView::kCannotBeShownText);
+    label->setTextColor(gfx::Color::fromWhite(0.3f));
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    note->addSubview(label);
+    view()->addSubview(note);
+    failureNote_ = note;
 }
 
 void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
@@ -167,7 +222,10 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     currentPageInSpineIndex_ = pageIndex;
     ++generation_;
     showing_ = false;
+    drawn_ = false;
     settling_ = false;
+    failed_ = false;
+    showFailureNote(false);
     const auto* spine = loadedEpub_ ? &loadedEpub_->spineArray() : nullptr;
     if (!spine || chapterIndex < 0 || chapterIndex >= static_cast<int>(spine->size())) {
         chapterIndex_ = -1;
@@ -195,12 +253,51 @@ void ContentViewController::chapterScriptsTurnedOff() {
     loadSpine(chapterIndex_, currentPageInSpineIndex_, currentSearchResult_);
 }
 
-void ContentViewController::whenSettled(std::function<void()> fn) { onSettled_ = std::move(fn); }
+void ContentViewController::whenSettled(std::function<void()> fn) {
+    if (fn) onSettled_.push_back(std::move(fn));
+}
+
+bool ContentViewController::isReady() const { return !settling_ && (!showing_ || drawn_); }
+
+void ContentViewController::whenReady(std::function<void()> fn) {
+    if (!fn) return;
+    if (isReady()) {
+        fn();
+        return;
+    }
+    onReady_.push_back(std::move(fn));
+}
+
+void ContentViewController::becameReady() {
+    if (!isReady()) return;
+    auto keep = strongSelf<ContentViewController>();
+    auto calls = std::exchange(onReady_, {});
+    for (auto& call : calls) call();
+}
 
 void ContentViewController::settle(bool shown) {
     showing_ = shown;
+    drawn_ = false;
     settling_ = false;
-    if (auto fn = std::exchange(onSettled_, nullptr)) fn();
+    // A page whose chapter could not be loaded says so.
+    showFailureNote(!shown && chapterIndex_ >= 0 && failed_);
+    auto keep = strongSelf<ContentViewController>();
+    const unsigned generation = generation_;
+    auto calls = std::exchange(onSettled_, {});
+    for (auto& call : calls) call();
+    if (generation != generation_) return;
+    if (!shown) {
+        becameReady();
+        return;
+    }
+    // Ready once the web view shows a picture of the page as it was turned
+    // to (a view that shows no pictures of its own: on the next turn).
+    curWebView_->whenDrawn([weak = weakSelf<ContentViewController>(), generation] {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_ || !self->showing_) return;
+        self->drawn_ = true;
+        self->becameReady();
+    });
 }
 
 void ContentViewController::webViewDidStartLoad(web::WebView& view) {
@@ -210,12 +307,16 @@ void ContentViewController::webViewDidStartLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0 || view.url().empty()) return;
     ++generation_;
     showing_ = false;
+    drawn_ = false;
     settling_ = true;
+    failed_ = false;
+    showFailureNote(false);
 }
 
 void ContentViewController::webViewDidFailLoad(web::WebView& view, const web::WebError& error) {
     // A load given up for a newer one is not this page's end.
     if (&view != curWebView_.get() || error.code == web::WebView::kErrorCancelled || !settling_) return;
+    failed_ = true;
     settle(false);
 }
 
@@ -289,7 +390,13 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, unsigne
     }
 }
 
-void ContentViewController::gotoPageInCurrentSpine(int pageIndex) { turnTo(pageIndex, false); }
+void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
+    // Not shown at the page asked for until the turn is seen painted there.
+    showing_ = false;
+    drawn_ = false;
+    settling_ = true;
+    turnTo(pageIndex, false);
+}
 
 void ContentViewController::showWithScriptsOff() {
     const auto& spine = loadedEpub_->spineArray();

@@ -11,6 +11,8 @@
 // layout or hold their renderer, is shown with its scripts off from its
 // first load; no navigation or reload of the chapter's own takes the page
 // off its chapter.
+// A page is ready to be shown once its web view shows a picture of its
+// column; one whose chapter cannot be loaded says so, in place of the page.
 // The web view takes no touches: the screen's paging view turns the pages.
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -48,6 +50,12 @@ public:
     // nothing changes, when the donor cannot serve: another chapter, book,
     // text size or search result, or a layout not finished.
     bool loadSpine(int pageNumber, ContentViewController& donor);
+    // Page number n of the whole book loaded in the web view of `donor`,
+    // whatever that view shows: its engine's page is made and set up
+    // already, so the load starts at once. The donor takes this page's new
+    // view and shows nothing from then on. False, and nothing changes, for
+    // the page itself or a donor without a view.
+    bool loadSpineInViewOf(int pageNumber, ContentViewController& donor);
     void gotoPageInCurrentSpine(int pageIndex);
 
     void webViewDidStartLoad(web::WebView& view) override;
@@ -68,8 +76,19 @@ public:
     // it scrolled): neither shown nor given up yet.
     bool isSettling() const { return settling_; }
     // Runs fn once, when the page settles: it shows its page, or its load
-    // failed. Replaces an earlier one.
+    // failed, or it was left to show nothing. Several may wait.
     void whenSettled(std::function<void()> fn);
+    // The page may take the place of a page shown: it shows its page and its
+    // web view a picture of it, or it has settled without its page (its
+    // chapter could not be shown, which it says), or it shows nothing (a
+    // number past the pages counted).
+    bool isReady() const;
+    // Runs fn once the page is ready: at once when it is now. Several may
+    // wait.
+    void whenReady(std::function<void()> fn);
+    // The page says that its page cannot be shown (its chapter failed to
+    // load).
+    bool saysItCannotBeShown() const { return failureNote_ != nullptr; }
     // The chapter shown, or -1 for an empty page.
     int chapterIndex() const { return chapterIndex_; }
     // The page's chapter runs without its scripts from now on (they undid
@@ -87,6 +106,15 @@ protected:
 private:
     void showNothing();
     void settle(bool shown);
+    // Runs what waits for the page to be ready.
+    void becameReady();
+    // Takes the donor's web view, the donor taking this page's; the donor
+    // shows nothing from then on.
+    void takeWebViewOf(ContentViewController& donor);
+    // The page shows nothing and settles so (its view lent to another).
+    void becomeEmpty();
+    // The note that the page cannot be shown, over its web view.
+    void showFailureNote(bool show);
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
     // The page's style rules, then its scripts in order, the layout script
@@ -119,5 +147,11 @@ private:
     bool vertical_ = false;
     bool showing_ = false;
     bool settling_ = false;
-    std::function<void()> onSettled_;
+    // The web view shows a picture of the page as it was turned to.
+    bool drawn_ = false;
+    // The last load of the chapter failed.
+    bool failed_ = false;
+    std::vector<std::function<void()>> onSettled_;
+    std::vector<std::function<void()>> onReady_;
+    base::Strong<ui::View> failureNote_;
 };

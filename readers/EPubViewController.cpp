@@ -247,9 +247,15 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     }
     // The web engine starts while the archive is unpacked: the first page
     // and the view the chapters are counted in are ready when it is read.
+    // Their engine pages are made for documents without scripts, as most
+    // books' chapters are (a chapter whose book declares its scripts is
+    // given a page of the other kind as it loads).
     curContentViewController->view();
+    curContentViewController->curWebView()->setScriptsDisabled(true);
     curContentViewController->curWebView()->prepare();
-    paginationViewFor(paginationWindow())->prepare();
+    auto counting = paginationViewFor(paginationWindow());
+    counting->setScriptsDisabled(true);
+    counting->prepare();
     loadedEpub->openInBackground([weak = weakSelf<EPubViewController>(), book = std::weak_ptr<EPub>(loadedEpub)] {
         auto self = weak.lock();
         if (self && self->loadedEpub == book.lock()) self->epubOpened();
@@ -329,24 +335,37 @@ void EPubViewController::updatePagination() {
     if (!epubLoaded || paginating) return;
     curPageViewController->view()->setUserInteractionEnabled(false);
     paginating = true;
+    // The page looked at: the one shown, or the one a turn or a jump waits
+    // for, which the page at the new size takes the place of.
+    auto looked = currentPage() ? std::static_pointer_cast<ContentViewController>(currentPage()->shared_from_this())
+                                : nullptr;
+    curPageViewController->cancelWaiting();
+    // The pages made ahead are of the text size left: they lend their web
+    // views to the pages made now.
+    std::vector<base::Strong<ContentViewController>> spare;
+    for (const auto& [index, page] : pagesAhead_)
+        if (page != looked && page.get() != shownPage()) spare.push_back(page);
     pagesAhead_.clear();
     ++countHold_;
     waitedInVain_.clear();
     totalPagesCount = 0;
+    countedChapters_ = 0;
     placeToKeep_.reset();
+    placeToShow_.reset();
     if (textFontChange) {
         textFontChange = false;
-        // The shown page's place in the text is kept: the chapters before it
-        // may count other pages at the new size, so its number (and, within
-        // its chapter, its page) is found again once its chapter is counted.
-        // Meanwhile the same page of its chapter is shown at the new size,
-        // once it is drawn: until then the page shown stays on screen.
-        ContentViewController* shown = currentPage();
-        if (shown && shown->chapterIndex() >= 0 &&
-            shown->chapterIndex() < static_cast<int>(loadedEpub->spineArray().size()))
-            placeToKeep_ = Place{shown->chapterIndex(), shown->currentPageInSpineIndex(),
-                                 loadedEpub->spineArray()[static_cast<std::size_t>(shown->chapterIndex())]->pageCount()};
-        showOnceDrawn(getContentViewController(shown ? shown->tag : 0));
+        dismissPopovers();
+        // The place in the text of the page looked at is kept: the chapters
+        // before it may count other pages at the new size, so its number
+        // (and, within its chapter, its page) is found again once its
+        // chapter is counted. Meanwhile the same page of its chapter is
+        // shown at the new size, once it is drawn: until then the page shown
+        // stays on screen.
+        if (looked && looked->chapterIndex() >= 0 &&
+            looked->chapterIndex() < static_cast<int>(loadedEpub->spineArray().size()))
+            placeToKeep_ = Place{looked->chapterIndex(), looked->currentPageInSpineIndex(),
+                                 loadedEpub->spineArray()[static_cast<std::size_t>(looked->chapterIndex())]->pageCount()};
+        showOnceDrawn(makePage(looked ? looked->tag : 0, &spare));
     } else {
         curContentViewController->loadSpine();
     }
@@ -417,7 +436,12 @@ void EPubViewController::dropPaginationView() {
 void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     if (!paginating || !loadedEpub) return;
     totalPagesCount = Chapter::addPages(totalPagesCount, chapter->pageCount());
+    countedChapters_ = chapter->chapterIndex() + 1;
     if (placeToKeep_ && placeToKeep_->chapter == chapter->chapterIndex()) keepPlace(*chapter);
+    if (placeToShow_ && placeToShow_->chapter == chapter->chapterIndex()) {
+        const Jump jump = *std::exchange(placeToShow_, std::nullopt);
+        loadSpine(jump.chapter, jump.page, currentSearchResult);
+    }
     // A chapter found while it was counted to need its scripts off: the
     // pages that loaded it with them load it again without them.
     if (chapter->scriptsOff()) {
@@ -444,9 +468,11 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
         countAfterNeighbours(next);
         return;
     }
-    if (totalPagesCount < curPageIndex) {
+    // A page shown past the new total (and none to be drawn in its place)
+    // is numbered the last.
+    if (!drawingPage_ && totalPagesCount < curPageIndex) {
         curPageIndex = totalPagesCount;
-        if (ContentViewController* shown = currentPage()) shown->tag = totalPagesCount - 1;
+        if (ContentViewController* shown = shownPage()) shown->tag = totalPagesCount - 1;
     }
     finishPagination();
 }
@@ -463,13 +489,13 @@ void EPubViewController::keepPlace(const Chapter& chapter) {
         page = static_cast<int>(std::min<long long>(static_cast<long long>(place.page) * pages / place.pages, pages - 1));
     const int before = std::max(totalPagesCount - chapter.pageCount(), 0);
     const int tag = Chapter::addPages(before, page);
-    curPageIndex = tag + 1;
-    ContentViewController* shown = currentPage();
-    if (shown && shown->chapterIndex() == place.chapter && shown->currentPageInSpineIndex() == page) {
-        // The page shown is that page already: only its number changes, and
-        // the pages around it are made for the number.
-        if (shown->tag != tag) {
-            shown->tag = tag;
+    ContentViewController* current = currentPage();
+    if (current && current->chapterIndex() == place.chapter && current->currentPageInSpineIndex() == page) {
+        // The page looked at is that page already: only its number changes,
+        // and the pages around it are made for the number.
+        if (current == shownPage()) curPageIndex = tag + 1;
+        if (current->tag != tag) {
+            current->tag = tag;
             makePagesAround(tag);
         }
         return;
@@ -478,10 +504,12 @@ void EPubViewController::keepPlace(const Chapter& chapter) {
 }
 
 void EPubViewController::finishPagination() {
-    currentPageLabel->setText(pageText(curPageIndex, totalPagesCount));
-    // With no pages at all there is no position to show.
-    if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(curPageIndex) * 100 / totalPagesCount), true);
     paginating = false;
+    placeToShow_.reset();
+    // The label names the page shown; one still to be drawn in its place
+    // (the place kept after a text size change) names itself once shown.
+    if (drawingPage_) currentPageLabel->setText(countText());
+    else showPosition(curPageIndex);
     curPageViewController->view()->setUserInteractionEnabled(true);
     if (ContentViewController* shown = currentPage()) makePagesAround(shown->tag);
 }
@@ -494,17 +522,38 @@ ContentViewController* EPubViewController::shownPage() const {
 }
 
 ContentViewController* EPubViewController::currentPage() const {
-    return drawingPage_ ? drawingPage_.get() : shownPage();
+    if (drawingPage_) return drawingPage_.get();
+    if (ContentViewController* waiting = waitingPage()) return waiting;
+    return shownPage();
 }
 
 base::Strong<ContentViewController> EPubViewController::getContentViewController(int index) {
     dismissPopovers();
+    // The page shown serves its own place: a turn back to it while another
+    // waits for its page ends that wait.
+    if (auto shown = std::dynamic_pointer_cast<ContentViewController>(
+            curPageViewController && !curPageViewController->viewControllers().empty()
+                ? curPageViewController->viewControllers().front()
+                : nullptr);
+        shown && shown->tag == index && fitsNow(*shown))
+        return shown;
     // A page made ahead for this place serves: its chapter is laid out
     // already. It stays among the pages ahead until the shown page moves, so
     // that a swipe given up and begun again finds it still.
     if (auto ahead = pagesAhead_.find(index); ahead != pagesAhead_.end() && fitsNow(*ahead->second))
         return ahead->second;
-    return makePage(index);
+    // Otherwise the pages made ahead that the place does not need lend what
+    // they have: a layout of its chapter, or a web view whose engine page is
+    // set up.
+    std::vector<base::Strong<ContentViewController>> spare;
+    for (const auto& [tag, page] : pagesAhead_)
+        if (std::abs(tag - index) > kPagesAhead && page.get() != currentPage()) spare.push_back(page);
+    auto page = makePage(index, &spare);
+    std::erase_if(pagesAhead_, [&spare](const auto& entry) {
+        return std::find(spare.begin(), spare.end(), entry.second) == spare.end() &&
+               entry.second->chapterIndex() < 0;
+    });
+    return page;
 }
 
 bool EPubViewController::fitsNow(const ContentViewController& page) const {
@@ -518,18 +567,41 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
     page->setCurrentTextSize(currentTextSize);
     page->setLoadedEpub(loadedEpub);
     page->setCurrentSearchResult(currentSearchResult);
-    // A page no longer needed that has this page's chapter laid out gives
-    // it its layout: one scroll instead of a load.
     if (spare) {
+        // A page no longer needed that has this page's chapter laid out
+        // gives it its layout: one scroll instead of a load.
         for (auto it = spare->begin(); it != spare->end(); ++it) {
             if (page->loadSpine(index + 1, **it)) {
                 spare->erase(it);
                 return page;
             }
         }
+        // Else one gives its web view, its engine page made and set up: the
+        // load starts at once. One of the same kind (its chapter's scripts
+        // off or on, as this page's) first: the engine makes a new page for
+        // a load of the other kind.
+        const bool scriptsOff = chapterScriptsOff(index + 1);
+        auto same = std::find_if(spare->begin(), spare->end(), [scriptsOff](const auto& other) {
+            return other->curWebView() && other->curWebView()->scriptsDisabled() == scriptsOff;
+        });
+        if (same == spare->end()) same = spare->begin();
+        if (same != spare->end() && page->loadSpineInViewOf(index + 1, **same)) {
+            spare->erase(same);
+            return page;
+        }
     }
     page->loadSpine(index + 1);
     return page;
+}
+
+bool EPubViewController::chapterScriptsOff(int pageNumber) const {
+    if (!loadedEpub) return true;
+    int sum = 0;
+    for (const auto& chapter : loadedEpub->spineArray()) {
+        sum = Chapter::addPages(sum, chapter->pageCount());
+        if (sum >= pageNumber) return chapter->scriptsOff();
+    }
+    return true;
 }
 
 void EPubViewController::showOnly(const base::Strong<ContentViewController>& page) {
@@ -537,115 +609,125 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
     ui::ViewControllerList left = curPageViewController->viewControllers();
     curContentViewController = page;
     curPageViewController->setViewControllers({page}, ui::PageViewControllerNavigationDirection::Forward, false);
+    // The label and the slider name the page shown.
+    curPageIndex = page->tag + 1;
+    showPosition(curPageIndex);
     makePagesAround(page->tag, left);
 }
 
 void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>& page) {
-    // A page with nothing to lay out (an empty page, a load that failed) is
-    // shown at once.
+    // The page set by the screen from now on, the one looked at: a turn
+    // waiting for its page is given up for it.
+    curContentViewController = page;
+    curPageViewController->cancelWaiting();
+    // With no page shown yet, or a page ready (drawn, or one that says it
+    // cannot be shown, or an empty one), it is shown at once.
     ContentViewController* shown = shownPage();
-    if (!shown || shown == page.get() || (!page->isSettling() && !page->isShowingItsPage())) {
+    if (!shown || shown == page.get() || page->isReady()) {
         showOnly(page);
         return;
     }
     // The page shown stays until this one has drawn its page: a new page's
     // web view shows nothing until its chapter is loaded, styled and turned
-    // to the page, and a picture of it has come. The page is the one looked
-    // at meanwhile: the pages around it wait for it and are made once it is
-    // laid out, and it is not among the pages ahead (whose loads the count
-    // may wait for).
+    // to the page, and a picture of it has come. The pages around it wait
+    // for it to be laid out (see makePagesAround), and it is not among the
+    // pages ahead (whose loads the count may wait for).
     drawingPage_ = page;
     if (auto ahead = pagesAhead_.find(page->tag); ahead != pagesAhead_.end() && ahead->second == page)
         pagesAhead_.erase(ahead);
     makePagesAround(page->tag);
-    if (!page->isSettling()) {
-        drawingPageSettled(page);
-        return;
-    }
-    page->whenSettled([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
-        auto self = weak.lock();
-        auto settled = drawing.lock();
-        if (self && settled) self->drawingPageSettled(settled);
-    });
-}
-
-void EPubViewController::drawingPageSettled(const base::Strong<ContentViewController>& page) {
-    if (drawingPage_ != page) return;
-    // Laid out: shown once its web view shows the page as laid out. (One
-    // whose load failed is shown now: there is nothing more to wait for.)
-    if (!page->isShowingItsPage()) {
-        showOnly(page);
-        return;
-    }
-    makePagesAround(page->tag);
-    page->curWebView()->whenDrawn([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
+    page->whenReady([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
         auto self = weak.lock();
         auto drawn = drawing.lock();
         if (self && drawn && self->drawingPage_ == drawn) self->showOnly(drawn);
     });
 }
 
+void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::ViewController* vc,
+                                                 std::function<void()> ready) {
+    auto* page = dynamic_cast<ContentViewController*>(vc);
+    // A turn wins over a page still to be drawn in the place it turns from.
+    drawingPage_.reset();
+    if (!page || page->isReady()) {
+        ready();
+        return;
+    }
+    // The page the turn waits for is the one looked at: the pages around it
+    // are made now, so that the turns that follow find theirs.
+    makePagesAround(page->tag, {}, true);
+    page->whenReady(std::move(ready));
+}
+
+ContentViewController* EPubViewController::waitingPage() const {
+    if (!curPageViewController) return nullptr;
+    return dynamic_cast<ContentViewController*>(curPageViewController->waitingViewController().get());
+}
+
 void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool swiped) {
     if (!loadedEpub) return;
-    ContentViewController* shown = currentPage();
+    ContentViewController* current = currentPage();
+    ContentViewController* shown = shownPage();
     // Pages made before that serve no place any more; those with their
-    // chapter laid out give it to the new pages of the same chapter.
+    // chapter laid out give it to the new pages of the same chapter, the
+    // others their web views.
     std::vector<base::Strong<ContentViewController>> spare;
     auto setAside = [&](const base::Strong<ContentViewController>& page) {
-        if (page && page.get() != shown && page->tag != tag) spare.push_back(page);
+        if (page && page.get() != current && page.get() != shown && page->tag != tag) spare.push_back(page);
     };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter
     // was counted again).
     for (const auto& vc : paginating ? ui::ViewControllerList{} : left) {
         auto page = std::dynamic_pointer_cast<ContentViewController>(vc);
-        if (!page || page->tag == tag || !fitsNow(*page)) continue;
+        if (!page || page->tag == tag || !fitsNow(*page) || page->chapterIndex() < 0) continue;
         if (auto there = pagesAhead_.find(page->tag); there != pagesAhead_.end() && there->second != page)
             setAside(there->second);
         pagesAhead_[page->tag] = page;
     }
-    // The shown page first: while it is being laid out (the first page, a
-    // page jumped to), the pages around it wait for it, so that their loads
-    // do not hold up the one looked at. (A page reached by a swipe that is
-    // not laid out yet does not hold up the pages after it: the swipes go
-    // on.)
-    if (!swiped && shown && shown->tag == tag && shown->isSettling()) {
+    // The page looked at first: while it is being laid out (the first page,
+    // a page jumped to), the pages around it wait for it, so that their
+    // loads do not hold up the one looked at. (A page turned to that is not
+    // laid out yet does not hold up the pages after it: the turns go on.)
+    if (!swiped && current && current->tag == tag && current->isSettling()) {
         // Pages still loading for another place are let go (their loads
-        // stop); those laid out stay, to lend their layouts.
+        // stop); those laid out stay, to lend their layouts or views.
         std::erase_if(pagesAhead_, [tag](const auto& entry) {
-            return entry.second->isSettling() && std::abs(entry.first - tag) > 2;
+            return entry.second->isSettling() && std::abs(entry.first - tag) > kPagesAhead;
         });
-        // (A page still to be drawn in the shown one's place makes them as
-        // it is shown.)
-        if (shown == drawingPage_.get()) return;
-        shown->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
+        if (awaitedForAround_.lock().get() == current) return;
+        awaitedForAround_ = std::static_pointer_cast<ContentViewController>(current->shared_from_this());
+        current->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
             auto self = weak.lock();
             if (!self) return;
-            if (ContentViewController* now = self->shownPage(); now && now->tag == tag) self->makePagesAround(tag);
+            self->awaitedForAround_.reset();
+            if (ContentViewController* now = self->currentPage(); now && now->tag == tag) self->makePagesAround(tag);
         });
         return;
     }
-    // Two pages on either side, so that quick swipes, also after a change
-    // of direction, find their pages laid out; one while the book is being
-    // counted, so that the count shares the browser with fewer loads.
+    // kPagesAhead pages on either side, so that quick turns, also after a
+    // change of direction, find their pages laid out; one while the book is
+    // being counted, so that the count shares the browser with fewer loads.
     // Only pages among those counted so far: while the book is counted, a
     // page whose number the chapters counted already reach lies where it
     // will stay, since later chapters only add pages after it.
     std::vector<int> wanted;
-    const int reach = paginating ? 1 : 2;
+    const int reach = paginating ? 1 : kPagesAhead;
     for (int index = tag - reach; index <= tag + reach; ++index)
         if (index != tag && index >= 0 && index < totalPagesCount) wanted.push_back(index);
     std::map<int, base::Strong<ContentViewController>> kept;
     for (int index : wanted) {
+        // (The page shown serves its place.)
+        if (shown && shown->tag == index && fitsNow(*shown)) continue;
         auto ahead = pagesAhead_.find(index);
-        if (ahead != pagesAhead_.end() && fitsNow(*ahead->second)) {
+        if (ahead != pagesAhead_.end() && fitsNow(*ahead->second) && ahead->second->chapterIndex() >= 0) {
             kept[index] = ahead->second;
             pagesAhead_.erase(ahead);
         }
     }
     for (const auto& [index, page] : pagesAhead_) setAside(page);
     for (int index : wanted)
-        if (!kept.count(index)) kept[index] = makePage(index, &spare);
+        if (!kept.count(index) && !(shown && shown->tag == index && fitsNow(*shown)))
+            kept[index] = makePage(index, &spare);
     pagesAhead_ = std::move(kept);
 }
 
@@ -663,14 +745,16 @@ base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewCont
     return getContentViewController(page->tag + 1);
 }
 
-void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const ui::ViewControllerList&) {
+void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const ui::ViewControllerList& previous) {
     // The label and the slider name the page shown from the moment it is
-    // shown, while it slides in, not once the slide has ended. A page still
-    // to be drawn for the place left is not wanted any more.
+    // shown, while it slides in, not once the slide has ended; the pages
+    // around it are made at once, so that the next turn finds its page. A
+    // page still to be drawn for the place left is not wanted any more.
     drawingPage_.reset();
     if (ContentViewController* shown = shownPage()) {
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
+        makePagesAround(shown->tag, previous, true);
     }
 }
 
@@ -678,6 +762,8 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
                                             bool completed) {
     if (ContentViewController* shown = shownPage()) curPageIndex = shown->tag + 1;
     if (completed) showPosition(curPageIndex);
+    // (Made as the turn showed its page already: this keeps the page left
+    // among them when another turn came meanwhile.)
     if (ContentViewController* shown = shownPage())
         makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
@@ -688,7 +774,19 @@ bool EPubViewController::turnPage(bool forward) {
                                                    : ui::PageViewControllerNavigationDirection::Reverse);
 }
 
+std::string EPubViewController::countText() const {
+    return totalPagesCount > 0 ? "?/" + std::to_string(totalPagesCount) : std::string("?/?");
+}
+
 void EPubViewController::showPosition(int pageNumber) {
+    // While the book is counted the total is not known, and after a text
+    // size change neither is the number of the page shown until its chapter
+    // is counted again: the label keeps the count's "?/N", and the slider
+    // stays.
+    if (paginating) {
+        currentPageLabel->setText(countText());
+        return;
+    }
     currentPageLabel->setText(pageText(pageNumber, totalPagesCount));
     if (totalPagesCount > 0) pageSlider->setValue(static_cast<float>(static_cast<long long>(pageNumber) * 100 / totalPagesCount), true);
 }
@@ -696,13 +794,15 @@ void EPubViewController::showPosition(int pageNumber) {
 // ---- slider, text size, jumps ----
 
 void EPubViewController::slidingStarted() {
+    // While the book is counted its total is not known: the number of the
+    // page the slider stands on among the pages counted so far.
     if (totalPagesCount <= 0) {
-        currentPageLabel->setText("0/0");
+        currentPageLabel->setText(paginating ? "?/?" : "0/0");
         return;
     }
     int n = static_cast<int>(pageSlider->value() / 100 * static_cast<float>(totalPagesCount));
     if (n == 0) n = 1;
-    currentPageLabel->setText(pageText(n, totalPagesCount));
+    currentPageLabel->setText(paginating ? std::to_string(n) + "/?" : pageText(n, totalPagesCount));
 }
 
 void EPubViewController::slidingEnded() {
@@ -710,8 +810,10 @@ void EPubViewController::slidingEnded() {
     int n = static_cast<int>(pageSlider->value() / 100 * static_cast<float>(totalPagesCount));
     if (n < 1) n = 1;
     placeToKeep_.reset();
-    showOnly(getContentViewController(n - 1));
-    curPageIndex = n;
+    placeToShow_.reset();
+    // The label names the page shown until the page jumped to is.
+    currentPageLabel->setText(paginating ? countText() : pageText(curPageIndex, totalPagesCount));
+    showOnceDrawn(getContentViewController(n - 1));
 }
 
 void EPubViewController::increaseTextSizeClicked() {
@@ -736,15 +838,19 @@ void EPubViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_
     currentSearchResult = std::move(result);
     dismissPopovers();
     placeToKeep_.reset();
+    placeToShow_.reset();
     if (!loadedEpub) return;
     const auto& spine = loadedEpub->spineArray();
+    // A chapter the count has not reached yet has no page numbers: its page
+    // is shown once it is counted, the page shown staying meanwhile.
+    if (paginating && chapterIndex >= countedChapters_ && chapterIndex < static_cast<int>(spine.size())) {
+        placeToShow_ = Jump{chapterIndex, pageIndex};
+        return;
+    }
     int n = pageIndex + 1;
     for (int c = 0; c < chapterIndex && c < static_cast<int>(spine.size()); ++c)
         n = Chapter::addPages(n, spine[static_cast<std::size_t>(c)]->pageCount());
-    auto page = getContentViewController(n - 1);
-    showOnly(page);
-    curPageIndex = page->tag + 1;
-    if (!paginating) showPosition(n);
+    showOnceDrawn(getContentViewController(n - 1));
 }
 
 void EPubViewController::dismissPopovers() {

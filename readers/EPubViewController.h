@@ -5,8 +5,12 @@
 // paging view whose pages each show one column of one chapter. Chapters are
 // counted in one off-screen web view kept for the purpose, and the two pages
 // on either side of the shown one are laid out ahead of a swipe, a page no
-// longer needed lending its layout to a new page of its chapter. A label
-// shows "page/total", a slider jumps by percent, two buttons change the
+// longer needed lending its layout to a new page of its chapter, or else its
+// web view, whose engine page is made and set up already. No page is shown
+// before it has drawn its page: a turn, a jump and a text size change leave
+// the page shown on screen until the page they bring is drawn (or says it
+// cannot be shown). A label shows "page/total" of the page shown ("?/N" while
+// the book is counted), a slider jumps by percent, two buttons change the
 // text size in steps of 25 between 50 and 200, popovers list the chapters
 // and the search results, and the done button closes the book. A book that
 // cannot be opened shows the book's alert, whose OK closes the book; the
@@ -19,6 +23,7 @@
 #include "platform/web/WebView.h"
 #include "readers/Chapter.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +119,9 @@ public:
     void didTurnToViewControllers(ui::PageViewController* pvc, const ui::ViewControllerList& previous) override;
     void didFinishAnimating(ui::PageViewController* pvc, bool finished, const ui::ViewControllerList& previous,
                             bool completed) override;
+    // A turn's page is shown once it is ready (see ContentViewController).
+    void whenViewControllerReady(ui::PageViewController* pvc, ui::ViewController* vc,
+                                 std::function<void()> ready) override;
     void searchBarSearchButtonClicked(ui::SearchBar* bar) override;
     void searchBarTextDidChange(ui::SearchBar* bar, const std::string& text) override;
     void chapterDidFinishLoad(Chapter* chapter) override;
@@ -124,6 +132,8 @@ public:
     static constexpr int kTextSizeStep = 25;
     static constexpr int kMinTextSize = 50;
     static constexpr int kMaxTextSize = 200;
+    // Pages made ahead on either side of the page looked at.
+    static constexpr int kPagesAhead = 2;
     // The longest the count waits for a page made ahead, in seconds.
     static constexpr double kNeighbourWait = 2.0;
     // The bar at the top: its height, the width the search field wants at
@@ -157,8 +167,11 @@ private:
     void dropPaginationView();
     void finishPagination();
     base::Strong<ContentViewController> getContentViewController(int index);
+    // The chapter of page number n shows with its scripts off.
+    bool chapterScriptsOff(int pageNumber) const;
     // A new page for the index; one of `spare` that has its chapter laid
-    // out gives it its layout (and is taken out of the list).
+    // out gives it its layout, or else one gives its web view (and is taken
+    // out of the list).
     base::Strong<ContentViewController> makePage(int index,
                                                  std::vector<base::Strong<ContentViewController>>* spare = nullptr);
     // Makes the two pages before and the two after the shown one ahead of a
@@ -170,18 +183,22 @@ private:
     void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool swiped = false);
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
+    // Shows the page now, numbered in the label.
     void showOnly(const base::Strong<ContentViewController>& page);
-    // Shows the page in place of the one shown once it has drawn its page
-    // (laid out, turned to, and its web view showing a picture of it):
-    // until then the page shown stays. A page that cannot be laid out takes
-    // its place once it has failed, an empty page at once.
+    // Shows the page in place of the one shown once it is ready (laid out,
+    // turned to, and its web view showing a picture of it; or failed, which
+    // it says): until then the page shown stays. An empty page at once.
     void showOnceDrawn(const base::Strong<ContentViewController>& page);
-    // The page waiting to be shown has settled.
-    void drawingPageSettled(const base::Strong<ContentViewController>& page);
-    // The page that is shown, or is to be shown once drawn: the one the
-    // label numbers and the pages made ahead are made around.
+    // The page a turn of the paging view waits for, if any.
+    ContentViewController* waitingPage() const;
+    // The page looked at: the one to be shown once drawn, the one a turn
+    // waits for, or the one shown. The pages made ahead are made around it.
     ContentViewController* currentPage() const;
+    // The label and the slider name the page number (the label says "?/N"
+    // while the book is counted).
     void showPosition(int pageNumber);
+    // The count's label: "?/N", N the pages counted so far ("?/?" before any).
+    std::string countText() const;
     void dismissPopovers();
     gfx::Rect paginationWindow() const;
 
@@ -234,8 +251,19 @@ private:
         int pages = 0;
     };
     std::optional<Place> placeToKeep_;
+    // A page of a chapter not counted yet that a jump asked for: shown once
+    // the chapter is counted (a newer jump, or the count's end, forgets it).
+    struct Jump {
+        int chapter = 0;
+        int page = 0;
+    };
+    std::optional<Jump> placeToShow_;
+    // Chapters counted so far by the count under way.
+    int countedChapters_ = 0;
+    // The page whose settling the pages around it wait for.
+    base::Weak<ContentViewController> awaitedForAround_;
     // The page that takes the shown one's place once it has drawn its page
-    // (after a text size change); a jump, a turn, a new book or the
+    // (a jump, a text size change); a newer jump, a turn, a new book or the
     // screen's end lets go of it.
     base::Strong<ContentViewController> drawingPage_;
     void keepPlace(const Chapter& chapter);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -112,11 +113,13 @@ TEST_F(EPubScreenTest, PaginationLabelsAndTotals) {
     screen->doneClicked();
     EXPECT_EQ(link->closes, 1);
 
-    // Page 0 of the third chapter is page 5 of the book: half way.
+    // Page 0 of the third chapter is page 5 of the book: half way. The label
+    // names it once it is shown, drawn.
     screen->loadSpine(2, 0, nullptr);
+    EXPECT_EQ(label(*screen), "1/10");
+    base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(label(*screen), "5/10");
     EXPECT_EQ(screen->getCurPageIndex(), 5);
-    base::RunLoop::main().runUntilIdle();
     EXPECT_FLOAT_EQ(screen->getPageSlider()->value(), 50.0f);
     EXPECT_EQ(shown(*screen).tag, 4);
     EXPECT_EQ(shown(*screen).chapterIndex(), 2);
@@ -551,9 +554,10 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     };
     screen->getPageSlider()->setValue(50);
     screen->slidingEnded();
-    ContentViewController& jumped = shown(*screen);
+    ContentViewController& jumped = *screen->getCurContentViewController();
     ASSERT_EQ(jumped.tag, 4);
     EXPECT_FALSE(jumped.isShowingItsPage());
+    EXPECT_EQ(shown(*screen).tag, 0) << "the page shown stays until the page jumped to is drawn";
     for (int turn = 0; turn < 50 && !jumped.isShowingItsPage(); ++turn) {
         EXPECT_LE(loading(), 1) << "turn " << turn;
         base::RunLoop::main().runOneTurn();
@@ -577,7 +581,7 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     ASSERT_GT(loading(), 0) << "the pages around it are loading";
     screen->getPageSlider()->setValue(100);
     screen->slidingEnded();
-    ASSERT_EQ(shown(*screen).tag, 9);
+    ASSERT_EQ(screen->getCurContentViewController()->tag, 9);
     EXPECT_EQ(loading(), 1);
 }
 
@@ -749,12 +753,18 @@ TEST_F(EPubScreenTest, SliderMovesTheLabelAndJumpsOnRelease) {
     screen->slidingStarted();
     EXPECT_EQ(label(*screen), "4/10");
     EXPECT_EQ(shown(*screen).tag, 0) << "moving changes no page";
+    // Let go: the label names the page shown, until the page jumped to is
+    // drawn and shown.
     screen->slidingEnded();
+    EXPECT_EQ(shown(*screen).tag, 0);
+    EXPECT_EQ(label(*screen), "1/10");
+    base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(shown(*screen).tag, 3);
     EXPECT_EQ(screen->getCurPageIndex(), 4);
     EXPECT_EQ(label(*screen), "4/10");
     slider->setValue(0);
     screen->slidingEnded();
+    base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(shown(*screen).tag, 0);
 }
 
@@ -791,6 +801,7 @@ TEST_F(EPubScreenTest, TextSizeStepsLimitsAndRepagination) {
     screen->slidingEnded();
     screen->getPageSlider()->setValue(90);
     screen->slidingEnded();
+    base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(screen->getCurPageIndex(), 9);
 
     // Larger text, fewer pages: the fourth of the second chapter's five
@@ -947,17 +958,20 @@ TEST_F(EPubScreenTest, ASwipeWhileThePageAtTheNewSizeIsDrawnLeavesTheSwipedToPag
     pagesPerChapter = {3, 6};
     screen->increaseTextSizeClicked();
     paginate(*screen, false);
-    ASSERT_EQ(label(*screen), "7/9");
     ASSERT_NE(shown(*screen).tag, 6) << "the page holding the place is still being drawn";
+    EXPECT_EQ(label(*screen), "?/9") << "the label names no page but the one shown";
 
     auto* pvc = screen->getPageViewController().get();
+    const int from = shown(*screen).tag;
     ASSERT_TRUE(pvc->beginInteractive(ui::PageViewControllerNavigationDirection::Forward));
     pvc->finishInteractive(true);
-    const auto swipedTo = pvc->viewControllers().front();
-    const int number = shown(*screen).tag + 1;
-    EXPECT_NE(number, 7);
+    // (Shown once drawn.)
     base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
     base::RunLoop::main().runUntilIdle();
+    const auto swipedTo = pvc->viewControllers().front();
+    const int number = shown(*screen).tag + 1;
+    EXPECT_EQ(number, from + 2);
+    EXPECT_NE(number, 7);
     base::RunLoop::main().advance(1);
     EXPECT_EQ(pvc->viewControllers().front().get(), swipedTo.get()) << "the swiped-to page stays shown";
     EXPECT_TRUE(shown(*screen).isShowingItsPage());
@@ -1100,7 +1114,9 @@ TEST_F(EPubScreenTest, ChaptersAnsweringHugeWidthsKeepTheTotalInBounds) {
     // The last page can be turned to.
     screen->getPageSlider()->setValue(100);
     screen->slidingEnded();
+    base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(screen->getCurPageIndex(), counted);
+    EXPECT_EQ(shown(*screen).tag + 1, counted);
 }
 
 // A chapter whose file fails to load still lets pagination finish.
@@ -1547,6 +1563,9 @@ TEST_F(EPubScreenTest, AChapterItsBookDoesNotDeclareScriptedRunsNoScriptAnywhere
     pagesPerChapter = {2, 4, 3};
     paginate(*screen);
     EXPECT_EQ(label(*screen), "1/9");
+    // The first page, which loaded its chapter with its scripts off, is not
+    // loaded again as the chapter is counted.
+    EXPECT_EQ(webViewOf(shown(*screen))->loads().size(), 1u);
     for (const auto& chapter : spine) {
         EXPECT_FALSE(chapter->scripted());
         EXPECT_TRUE(chapter->scriptsOff());
@@ -1583,4 +1602,105 @@ TEST_F(EPubScreenTest, AChapterItsBookDoesNotDeclareScriptedRunsNoScriptAnywhere
     }
     EXPECT_GE(loaded, 3u) << "the pages shown and made ahead";
     for (const std::string& line : log) EXPECT_EQ(line.find("scripts"), std::string::npos) << line;
+}
+
+// No page view is shown before its page is drawn: whatever brings a page
+// (quick turns by key and swipe past the pages made ahead, a slider jump, a
+// chapter picked, a search hit picked, a turn under way as the text size
+// changes), the page shown at every frame shows its page, and the label
+// names the page shown, or says "?/N" while the book is counted: never a
+// page beside a total of 0. The turns asked meanwhile are all taken: the
+// last one's page is the one shown at the end.
+TEST_F(EPubScreenTest, NoPageIsShownBeforeItIsDrawnAndTheLabelNamesThePageShown) {
+    auto screen = open(book(3), {6, 1, 6});
+    auto* pvc = screen->getPageViewController().get();
+    int looks = 0;
+    std::vector<std::string> faults;
+    auto look = [&] {
+        ++looks;
+        ContentViewController* page = screen->shownPage();
+        if (!page || !page->isShowingItsPage() || !page->isReady())
+            faults.push_back("page " + std::to_string(page ? page->tag + 1 : 0) + " shown before it is drawn");
+        // "?/N" (N the pages counted) names no page; "n/N" must name the
+        // page shown, the total known; "n/?" the page shown, the total not.
+        const std::string text = label(*screen);
+        const std::string total = std::to_string(screen->getTotalPagesCount());
+        const std::string number = page ? std::to_string(page->tag + 1) : "none";
+        const bool fine = text == "?/?" || text == "?/" + total ||
+                          text == number + "/" + (screen->isPaginating() ? "?" : total);
+        if (!fine) faults.push_back("label " + text + " beside page " + number + " of " + total);
+    };
+    const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, look);
+    using Dir = ui::PageViewControllerNavigationDirection;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int tag;   // the page shown at the end (0-based), -1: not checked
+    };
+    const Step steps[] = {
+        {"three quick keys", [&] { for (int i = 0; i < 3; ++i) ASSERT_TRUE(screen->turnPage(true)); }, 3},
+        {"a key and two swipes",
+         [&] {
+             ASSERT_TRUE(screen->turnPage(true));
+             for (int i = 0; i < 2; ++i) {
+                 ASSERT_TRUE(pvc->beginInteractive(Dir::Forward));
+                 pvc->finishInteractive(true);
+             }
+         },
+         6},
+        {"the slider", [&] { screen->getPageSlider()->setValue(90); screen->slidingEnded(); }, 10},
+        {"a chapter picked", [&] { screen->loadSpine(0, 0, nullptr); }, 0},
+        {"a search hit picked",
+         [&] { screen->loadSpine(2, 3, std::make_shared<SearchResult>(2, 3, 0, "a word", "word")); }, 10},
+        {"back and forth", [&] {
+             ASSERT_TRUE(screen->turnPage(false));
+             ASSERT_TRUE(screen->turnPage(true));
+             ASSERT_TRUE(screen->turnPage(true));
+         }, 11},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        look();
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(shown(*screen).tag, s.tag);
+        EXPECT_FALSE(pvc->waitingViewController());
+    }
+    // A turn still sliding in as the text size changes.
+    pagesPerChapter = {4, 1, 4};
+    ASSERT_TRUE(screen->turnPage(true));
+    base::RunLoop::main().runUntilIdle();
+    screen->increaseTextSizeClicked();
+    paginate(*screen);
+    base::RunLoop::main().removePhaseHook(hook);
+    EXPECT_GT(looks, 20);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? "" : faults[0]);
+    EXPECT_EQ(label(*screen), std::to_string(shown(*screen).tag + 1) + "/9");
+}
+
+// A chapter found, as the book is counted again, to need its scripts off is
+// loaded again without them by the page that loaded it with them, at the
+// same page of the chapter: the reader stays where they were.
+TEST_F(EPubScreenTest, APageLoadedAgainWithoutItsChaptersScriptsStaysOnItsPage) {
+    auto screen = open(book(2), {3, 3});
+    screen->loadSpine(1, 2, nullptr);
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(label(*screen), "6/6");
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    // From now on the second chapter never loads with its scripts on: the
+    // count lays it out apart once the wait is over, with them off.
+    web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(3, 125));
+    screen->increaseTextSizeClicked();
+    base::RunLoop::main().advance(Chapter::kLoadTimeLimit + 1);
+    pagesPerChapter = {3, 3};
+    paginate(*screen);
+    ASSERT_TRUE(spine[1]->scriptsOff());
+    ContentViewController& page = shown(*screen);
+    EXPECT_EQ(page.chapterIndex(), 1);
+    EXPECT_EQ(page.currentPageInSpineIndex(), 2);
+    EXPECT_TRUE(page.isShowingItsPage());
+    EXPECT_TRUE(webViewOf(page)->scriptsDisabled());
+    EXPECT_EQ(label(*screen), "6/6");
 }

@@ -162,14 +162,15 @@ TEST_F(EPubSearchTest, SearchesChaptersWithHitsInOrder) {
     EXPECT_EQ(cell->textLabel()->text(), "...The Lantern...");
     EXPECT_EQ(cell->detailTextLabel()->text(), "Chapter 1 - page 2");
 
-    // Picking a hit of chapter 1, page 1 shows page 2 + 2 = 4 of the book,
-    // and that page marks the query.
+    // Picking a hit of chapter 1, page 1 shows page 2 + 2 = 4 of the book
+    // (once drawn), and that page marks the query.
     searcher->didSelectRowAtIndexPath(table.get(), {0, 1});
+    base::RunLoop::main().runUntilIdle();
     EXPECT_EQ(screen->getCurPageIndex(), 4);
     auto page = screen->shownPage();
     ASSERT_TRUE(page);
+    EXPECT_EQ(page->tag, 3);
     EXPECT_EQ(page->currentSearchResult(), results[1]);
-    base::RunLoop::main().runUntilIdle();
     bool marked = false;
     for (const auto& s : webViewOf(*page)->scripts()) marked |= s.find("\"LANTERN\"") != std::string::npos;
     EXPECT_TRUE(marked);
@@ -442,7 +443,8 @@ TEST_F(EPubSearchTest, ChapterListJumpsToTheFirstPageOfAChapter) {
     EXPECT_EQ(list->numberOfRowsInSection(table.get(), 0), 3);
     EXPECT_EQ(list->cellForRowAtIndexPath(table.get(), {0, 1})->textLabel()->text(), "Chapter 2");
     list->didSelectRowAtIndexPath(table.get(), {0, 2});
-    EXPECT_EQ(screen->getCurPageIndex(), 6);
     base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(screen->getCurPageIndex(), 6);
+    EXPECT_EQ(screen->shownPage()->tag, 5);
     EXPECT_FALSE(popover->isPopoverVisible());
 }

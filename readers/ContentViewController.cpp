@@ -236,7 +236,7 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
     const auto& chapter = (*spine)[static_cast<std::size_t>(chapterIndex)];
     curWebView_->setFileRoot(loadedEpub_->unpackFolder());
     // A chapter whose scripts undo its layout or its turn runs without them.
-    curWebView_->setScriptsDisabled(chapter->scriptsOff());
+    curWebView_->setScriptsDisabled(chapter->scriptsOff() || scriptsOff_);
     // A chapter whose file lies outside the book has no path: an empty page.
     if (chapter->spinePath().empty()) {
         showNothing();

@@ -70,6 +70,9 @@ public:
     int currentTextSize() const { return currentTextSize_; }
     void setCurrentTextSize(int size) { currentTextSize_ = size; }
     int currentPageInSpineIndex() const { return currentPageInSpineIndex_; }
+    // The page loads its chapter with its scripts off, whatever the chapter
+    // runs (from the next load).
+    void setScriptsOff(bool off) { scriptsOff_ = off; }
     // The page's chapter is laid out and scrolled to the page's column.
     bool isShowingItsPage() const { return showing_; }
     // The page's chapter is being loaded and laid out (or the layout lent to
@@ -151,6 +154,7 @@ private:
     bool drawn_ = false;
     // The last load of the chapter failed.
     bool failed_ = false;
+    bool scriptsOff_ = false;
     std::vector<std::function<void()>> onSettled_;
     std::vector<std::function<void()>> onReady_;
     base::Strong<ui::View> failureNote_;

@@ -1,8 +1,10 @@
 #include "readers/EPubViewController.h"
 
 #include "page/KXBookControllerLink.h"
+#include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Trace.h"
 #include "platform/base/Url.h"
 #include "platform/gfx/BitmapContext.h"
@@ -190,6 +192,7 @@ void EPubViewController::teardown() {
     curPageViewController.reset();
     curContentViewController.reset();
     drawingPage_.reset();
+    laidOutApart_.reset();
     pagesAhead_.clear();
     ++countHold_;
     dropPaginationView();
@@ -215,6 +218,7 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     totalPagesCount = 0;
     placeToKeep_.reset();
     drawingPage_.reset();
+    laidOutApart_.reset();
     ++countHold_;
     searching = false;
     epubLoaded = false;
@@ -444,16 +448,7 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
     }
     // A chapter found while it was counted to need its scripts off: the
     // pages that loaded it with them load it again without them.
-    if (chapter->scriptsOff()) {
-        std::vector<base::Strong<ContentViewController>> pages;
-        if (curPageViewController && !curPageViewController->viewControllers().empty())
-            pages.push_back(
-                std::dynamic_pointer_cast<ContentViewController>(curPageViewController->viewControllers().front()));
-        if (drawingPage_) pages.push_back(drawingPage_);
-        for (const auto& [index, page] : pagesAhead_) pages.push_back(page);
-        for (const auto& page : pages)
-            if (page && page->chapterIndex() == chapter->chapterIndex()) page->chapterScriptsTurnedOff();
-    }
+    if (chapter->scriptsOff()) loadAgainWithoutScripts(*chapter);
     // A chapter not laid out in time in the shared view, and so laid out
     // apart, may still be running a script that never yields there: that
     // view, with the engine's page behind it, goes, and the next chapter is
@@ -475,6 +470,59 @@ void EPubViewController::chapterDidFinishLoad(Chapter* chapter) {
         if (ContentViewController* shown = shownPage()) shown->tag = totalPagesCount - 1;
     }
     finishPagination();
+}
+
+void EPubViewController::loadAgainWithoutScripts(const Chapter& chapter) {
+    std::vector<base::Strong<ContentViewController>> pages;
+    if (curPageViewController && !curPageViewController->viewControllers().empty())
+        pages.push_back(std::dynamic_pointer_cast<ContentViewController>(curPageViewController->viewControllers().front()));
+    if (drawingPage_) pages.push_back(drawingPage_);
+    if (ContentViewController* waiting = waitingPage())
+        pages.push_back(std::static_pointer_cast<ContentViewController>(waiting->shared_from_this()));
+    for (const auto& [index, page] : pagesAhead_) pages.push_back(page);
+    for (const auto& page : pages)
+        if (page && page->chapterIndex() == chapter.chapterIndex()) page->chapterScriptsTurnedOff();
+}
+
+void EPubViewController::watchForHeldScripts(ContentViewController& page) {
+    if (page.chapterIndex() < 0 || page.curWebView()->scriptsDisabled()) return;
+    base::RunLoop::main().performAfter(
+        Chapter::kLoadTimeLimit, weakSelf<EPubViewController>(),
+        [weak = weakSelf<EPubViewController>(),
+         held = base::Weak<ContentViewController>(std::static_pointer_cast<ContentViewController>(page.shared_from_this()))]() {
+            auto self = weak.lock();
+            auto waited = held.lock();
+            if (!self || !waited || !self->loadedEpub || waited->isReady() || self->currentPage() != waited.get() ||
+                waited->curWebView()->scriptsDisabled())
+                return;
+            // The page's chapter, scripts on, has not drawn it within the
+            // time: it is laid out apart as well, with its scripts off, and
+            // the first of the two to be drawn is shown.
+            auto apart = base::make<ContentViewController>();
+            apart->tag = waited->tag;
+            apart->setCurrentTextSize(waited->currentTextSize());
+            apart->setLoadedEpub(self->loadedEpub);
+            apart->setScriptsOff(true);
+            apart->loadSpine(waited->chapterIndex(), waited->currentPageInSpineIndex(), waited->currentSearchResult());
+            self->laidOutApart_ = apart;
+            apart->whenReady([weak, held, drawn = base::Weak<ContentViewController>(apart)] {
+                auto screen = weak.lock();
+                auto stillWaited = held.lock();
+                auto withoutScripts = drawn.lock();
+                if (!screen || !withoutScripts || screen->laidOutApart_ != withoutScripts) return;
+                screen->laidOutApart_.reset();
+                if (!stillWaited || stillWaited->isReady() || screen->currentPage() != stillWaited.get() ||
+                    !screen->loadedEpub)
+                    return;
+                const auto& spine = screen->loadedEpub->spineArray();
+                const auto& chapter = spine[static_cast<std::size_t>(withoutScripts->chapterIndex())];
+                base::logEvent("epub", "chapter " + base::logFileName(chapter->spinePath()) +
+                                           " is shown with its scripts off (its page was drawn without them first)");
+                chapter->layOutWithScriptsOff();
+                screen->showOnceDrawn(withoutScripts);
+                screen->loadAgainWithoutScripts(*chapter);
+            });
+        });
 }
 
 void EPubViewController::keepPlace(const Chapter& chapter) {
@@ -636,6 +684,7 @@ void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>
     if (auto ahead = pagesAhead_.find(page->tag); ahead != pagesAhead_.end() && ahead->second == page)
         pagesAhead_.erase(ahead);
     makePagesAround(page->tag);
+    watchForHeldScripts(*page);
     page->whenReady([weak = weakSelf<EPubViewController>(), drawing = base::Weak<ContentViewController>(page)] {
         auto self = weak.lock();
         auto drawn = drawing.lock();
@@ -655,6 +704,7 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::Vi
     // The page the turn waits for is the one looked at: the pages around it
     // are made now, so that the turns that follow find theirs.
     makePagesAround(page->tag, {}, true);
+    watchForHeldScripts(*page);
     page->whenReady(std::move(ready));
 }
 

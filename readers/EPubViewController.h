@@ -267,4 +267,16 @@ private:
     // screen's end lets go of it.
     base::Strong<ContentViewController> drawingPage_;
     void keepPlace(const Chapter& chapter);
+    // The pages that loaded the chapter with its scripts on load it again
+    // without them (it runs without them from now on).
+    void loadAgainWithoutScripts(const Chapter& chapter);
+    // A page waited for (by a turn or a jump) whose chapter runs its scripts
+    // and that is not drawn within Chapter::kLoadTimeLimit seconds of the
+    // run loop's clock is laid out apart as well, with its scripts off: the
+    // first of the two to be drawn is shown, and when that is the one
+    // without scripts, the chapter runs without them from then on (said in
+    // the event log), as a chapter whose scripts hold their renderer.
+    void watchForHeldScripts(ContentViewController& page);
+    // That page laid out apart, until it is drawn.
+    base::Strong<ContentViewController> laidOutApart_;
 };

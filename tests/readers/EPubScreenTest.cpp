@@ -1704,3 +1704,87 @@ TEST_F(EPubScreenTest, APageLoadedAgainWithoutItsChaptersScriptsStaysOnItsPage) 
     EXPECT_TRUE(webViewOf(page)->scriptsDisabled());
     EXPECT_EQ(label(*screen), "6/6");
 }
+
+// A page whose chapter cannot be loaded is still reached, by a jump and by
+// turns: it is shown once its load has failed, and says so in place of the
+// page; a page of another chapter says nothing of the kind.
+TEST_F(EPubScreenTest, APageWhoseChapterCannotBeLoadedIsReachedAndSaysSo) {
+    auto screen = open(book(3), {2, 3, 2});
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    web::FakeWebView::failUrl(base::Url::fileUrl(spine[1]->spinePath()).toString());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int tag;
+        bool fails;
+    };
+    const Step steps[] = {
+        {"a jump", [&] { screen->loadSpine(1, 2, nullptr); }, 4, true},
+        {"a turn back", [&] { ASSERT_TRUE(screen->turnPage(false)); }, 3, true},
+        {"a turn forward", [&] { ASSERT_TRUE(screen->turnPage(true)); }, 4, true},
+        {"a turn into the next chapter", [&] { ASSERT_TRUE(screen->turnPage(true)); }, 5, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        base::RunLoop::main().runUntilIdle();
+        ContentViewController& page = shown(*screen);
+        EXPECT_EQ(page.tag, s.tag);
+        EXPECT_EQ(label(*screen), std::to_string(s.tag + 1) + "/7");
+        EXPECT_EQ(page.saysItCannotBeShown(), s.fails);
+        EXPECT_EQ(page.isShowingItsPage(), !s.fails);
+    }
+}
+
+// A page a jump or a turn waits for, whose chapter runs its scripts and is
+// not drawn within the time limit (its scripts hold it), is laid out apart
+// as well, with its scripts off: that one is shown as soon as it is drawn,
+// and the chapter runs without its scripts from then on, as the event log
+// says. Until then the page shown stays.
+TEST_F(EPubScreenTest, APageItsScriptsHoldIsShownWithItsScriptsOffOnceDrawnSo) {
+    auto screen = open(book(4), {2, 2, 2, 2});
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    std::vector<std::string> log;
+    base::setEventLogSink([&](const std::string& line) { log.push_back(line); });
+    struct NoSink {
+        ~NoSink() { base::setEventLogSink({}); }
+    } noSink;
+    for (std::size_t c : {2u, 3u}) web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[c]->spinePath()).toString());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int stays;         // the page shown while it waits (0-based)
+        int tag;           // the page then shown
+        std::size_t held;  // its chapter
+    };
+    const Step steps[] = {
+        {"a jump", [&] { screen->loadSpine(3, 1, nullptr); }, 0, 7, 3},
+        {"a turn into the chapter before", [&] {
+             ASSERT_TRUE(screen->turnPage(false));
+             base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+             ASSERT_EQ(shown(*screen).tag, 6) << "made ahead without its scripts";
+             ASSERT_TRUE(screen->turnPage(false));
+         }, 6, 5, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        log.clear();
+        s.act();
+        base::RunLoop::main().runUntilIdle();
+        base::RunLoop::main().advance(Chapter::kLoadTimeLimit / 2);
+        EXPECT_EQ(shown(*screen).tag, s.stays) << "the page shown stays";
+        EXPECT_FALSE(spine[s.held]->scriptsOff());
+        base::RunLoop::main().advance(Chapter::kLoadTimeLimit);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(shown(*screen).tag, s.tag);
+        EXPECT_TRUE(shown(*screen).isShowingItsPage());
+        EXPECT_TRUE(webViewOf(shown(*screen))->scriptsDisabled());
+        EXPECT_EQ(label(*screen), std::to_string(s.tag + 1) + "/8");
+        EXPECT_TRUE(spine[s.held]->scriptsOff());
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log[0].find("is shown with its scripts off (its page was drawn without them first)"),
+                  std::string::npos)
+            << log[0];
+    }
+}

@@ -1342,7 +1342,7 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
             SCOPED_TRACE(rows[i].name);
             EXPECT_EQ(spine[i]->pageCount(), rows[i].fixed ? 1 : reflowed);
             screen->loadSpine(static_cast<int>(i), 0, nullptr);
-            ContentViewController* shown = screen->shownPage();
+            auto shown = screen->getCurContentViewController();
             ASSERT_TRUE(shown);
             ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
             web::WebView& view = *shown->curWebView();
@@ -1408,6 +1408,64 @@ TEST_F(EpubEngineScreenTest, ATextSizeChangeNeverShowsABlankPage) {
         EXPECT_EQ(screen->shownPage()->chapterIndex(), 1);
         EXPECT_EQ(screen->getCurPageIndex(), screen->shownPage()->tag + 1);
     }
+}
+
+// No page view is shown blank while its page is made, whatever brings the
+// page: three quick turns past the pages made ahead, a chapter picked, a
+// search hit picked, a turn as the text size changes. At every turn of the
+// loop the page shown shows a picture of a page, and the label names the
+// page shown (or says "?/N" while the book is counted).
+TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
+    auto screen = openScreen({epubtest::chapterXhtml("One", paragraphs(30)),
+                              epubtest::chapterXhtml("Two", paragraphs(30, 20)),
+                              epubtest::chapterXhtml("Three", paragraphs(30))},
+                             {}, "jumps.epub");
+    auto blank = [](const gfx::ImagePtr& picture) {
+        if (!picture) return true;
+        const gfx::PixelSize size = picture->pixelSize();
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if (picture->pixelAt(x, y) != picture->pixelAt(0, 0)) return false;
+        return true;
+    };
+    auto shownPicture = [&] { return screen->shownPage()->curWebView()->layer()->contents(); };
+    int looks = 0, blankLooks = 0;
+    std::vector<std::string> wrongLabels;
+    const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, [&] {
+        ++looks;
+        if (blank(shownPicture())) ++blankLooks;
+        const std::string text = screen->getCurrentPageLabel()->text();
+        const std::string total = std::to_string(screen->getTotalPagesCount());
+        if (text != "?/?" && text != "?/" + total &&
+            text != std::to_string(screen->shownPage()->tag + 1) + "/" + (screen->isPaginating() ? "?" : total))
+            wrongLabels.push_back(text);
+    });
+    // Each step ends once the page it brings is shown with its picture.
+    auto shows = [&](int tag, int textSize = 100) {
+        return spinUntil([&] {
+            ContentViewController* page = screen->shownPage();
+            return !screen->isPaginating() && page->tag == tag && page->currentTextSize() == textSize &&
+                   page->isShowingItsPage() && !blank(shownPicture());
+        }, 60s);
+    };
+    const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
+    ASSERT_TRUE(shows(0));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(screen->turnPage(true));
+    EXPECT_TRUE(shows(3)) << "three quick turns";
+    screen->loadSpine(2, 0, nullptr);
+    EXPECT_TRUE(shows(2 * pages)) << "a chapter picked";
+    screen->loadSpine(1, 1, std::make_shared<SearchResult>(1, 1, 0, "a lantern", "lantern"));
+    EXPECT_TRUE(shows(pages + 1)) << "a search hit picked";
+    ASSERT_TRUE(screen->turnPage(false));
+    screen->increaseTextSizeClicked();
+    EXPECT_TRUE(spinUntil([&] {
+        ContentViewController* page = screen->shownPage();
+        return !screen->isPaginating() && page->currentTextSize() == 125 && page->chapterIndex() == 1 &&
+               page->isShowingItsPage() && !blank(shownPicture());
+    }, 60s)) << "a turn as the text size changes";
+    base::RunLoop::main().removePhaseHook(hook);
+    EXPECT_EQ(blankLooks, 0) << "of " << looks << " looks";
+    EXPECT_TRUE(wrongLabels.empty()) << wrongLabels.size() << " wrong labels, the first " << wrongLabels.front();
 }
 
 namespace {
@@ -1732,7 +1790,7 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         SCOPED_TRACE(rows[c].name);
         ASSERT_TRUE(firstHit[c]);
         screen->loadSpine(static_cast<int>(c), firstHit[c]->pageIndex(), firstHit[c]);
-        ContentViewController* shown = screen->shownPage();
+        auto shown = screen->getCurContentViewController();
         ASSERT_TRUE(shown);
         ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
         EXPECT_EQ(evaluateInt(*shown->curWebView(), "document.getElementsByTagName('highlight').length"),
@@ -2221,8 +2279,9 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     auto shownNow = [&] {
         return std::dynamic_pointer_cast<ContentViewController>(pvc->viewControllers().front());
     };
+    // (The second turn's page is shown once drawn.)
+    ASSERT_TRUE(spinUntil([&] { return shownNow()->tag == 2; }));
     auto shown = shownNow();
-    ASSERT_EQ(shown->tag, 2);
     ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
     auto neighbours = around(*shown);
     ASSERT_EQ(neighbours.size(), 4u);

@@ -1446,7 +1446,7 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
             ContentViewController* page = screen->shownPage();
             return !screen->isPaginating() && page->tag == tag && page->currentTextSize() == textSize &&
                    page->isShowingItsPage() && !blank(shownPicture());
-        }, 60s);
+        });
     };
     const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
     ASSERT_TRUE(shows(0));
@@ -1462,7 +1462,7 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
         ContentViewController* page = screen->shownPage();
         return !screen->isPaginating() && page->currentTextSize() == 125 && page->chapterIndex() == 1 &&
                page->isShowingItsPage() && !blank(shownPicture());
-    }, 60s)) << "a turn as the text size changes";
+    })) << "a turn as the text size changes";
     base::RunLoop::main().removePhaseHook(hook);
     EXPECT_EQ(blankLooks, 0) << "of " << looks << " looks";
     EXPECT_TRUE(wrongLabels.empty()) << wrongLabels.size() << " wrong labels, the first " << wrongLabels.front();

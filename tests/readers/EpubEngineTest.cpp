@@ -1363,6 +1363,20 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     check(larger);
 }
 
+namespace {
+
+// No picture, or one of a single colour: nothing of the page shows.
+bool blank(const gfx::ImagePtr& picture) {
+    if (!picture) return true;
+    const gfx::PixelSize size = picture->pixelSize();
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (picture->pixelAt(x, y) != picture->pixelAt(0, 0)) return false;
+    return true;
+}
+
+} // namespace
+
 // A text size change lays the book out anew in the browser, but the screen
 // never shows a blank page meanwhile: at every turn of the loop, from the
 // click until the page at the new size shows, the page view shows a picture
@@ -1371,15 +1385,6 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
 TEST_F(EpubEngineScreenTest, ATextSizeChangeNeverShowsABlankPage) {
     auto screen = openScreen({epubtest::chapterXhtml("One", paragraphs(30)), epubtest::chapterXhtml("Two", paragraphs(30))},
                              {}, "textsize.epub");
-    // No picture, or one of a single colour: nothing of the page shows.
-    auto blank = [](const gfx::ImagePtr& picture) {
-        if (!picture) return true;
-        const gfx::PixelSize size = picture->pixelSize();
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x)
-                if (picture->pixelAt(x, y) != picture->pixelAt(0, 0)) return false;
-        return true;
-    };
     auto shownPicture = [&] { return screen->shownPage()->curWebView()->layer()->contents(); };
     screen->loadSpine(1, 1, nullptr);
     ASSERT_TRUE(spinUntil([&] { return screen->shownPage()->isShowingItsPage() && !blank(shownPicture()); }));
@@ -1420,14 +1425,6 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
                               epubtest::chapterXhtml("Two", paragraphs(30, 20)),
                               epubtest::chapterXhtml("Three", paragraphs(30))},
                              {}, "jumps.epub");
-    auto blank = [](const gfx::ImagePtr& picture) {
-        if (!picture) return true;
-        const gfx::PixelSize size = picture->pixelSize();
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x)
-                if (picture->pixelAt(x, y) != picture->pixelAt(0, 0)) return false;
-        return true;
-    };
     auto shownPicture = [&] { return screen->shownPage()->curWebView()->layer()->contents(); };
     int looks = 0, blankLooks = 0;
     std::vector<std::string> wrongLabels;

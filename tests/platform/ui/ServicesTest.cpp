@@ -138,15 +138,23 @@ struct Pages : ui::PageViewControllerDataSource, ui::PageViewControllerDelegate 
 
 } // namespace
 
-class PageTurns : public UiTest {};
+class PageTurns : public UiTest {
+protected:
+    // A paging view over the pages, in the window, showing the first.
+    base::Strong<ui::PageViewController> pager(const std::shared_ptr<Pages>& pages, std::size_t count,
+                                               ui::PageViewControllerTransitionStyle style) {
+        auto pvc = ui::PageViewController::create(style);
+        for (std::size_t i = 0; i < count; ++i) pages->pages.push_back(ui::ViewController::create());
+        pvc->setDataSource(pages);
+        pvc->setDelegate(pages);
+        content().addSubview(pvc->view());
+        return pvc;
+    }
+};
 
 TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
-    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::PageCurl);
     auto pages = std::make_shared<Pages>();
-    for (int i = 0; i < 3; ++i) pages->pages.push_back(ui::ViewController::create());
-    pvc->setDataSource(pages);
-    pvc->setDelegate(pages);
-    content().addSubview(pvc->view());
+    auto pvc = pager(pages, 3, ui::PageViewControllerTransitionStyle::PageCurl);
     Log log;
     pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false,
                             [&](bool f) { log.add(f ? "set YES" : "set NO"); });
@@ -188,12 +196,8 @@ TEST_F(PageTurns, GesturesAskTheDataSourceOnceAndReportTheirEnd) {
 // delegate told before and after; none past either end, and none while a
 // swipe is turning.
 TEST_F(PageTurns, AKeyTurnGoesAsACompletedSwipe) {
-    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
     auto pages = std::make_shared<Pages>();
-    for (int i = 0; i < 3; ++i) pages->pages.push_back(ui::ViewController::create());
-    pvc->setDataSource(pages);
-    pvc->setDelegate(pages);
-    content().addSubview(pvc->view());
+    auto pvc = pager(pages, 3, ui::PageViewControllerTransitionStyle::Scroll);
     pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false);
     loop().runUntilIdle();
     using Dir = ui::PageViewControllerNavigationDirection;
@@ -255,12 +259,8 @@ struct SlowPages : Pages {
 // meanwhile, by key or swipe, turn from the page waited for; a turn back to
 // the page shown ends the wait, as setting the pages does.
 TEST_F(PageTurns, ATurnWaitsForItsPageAndTurnsOnFromIt) {
-    auto pvc = ui::PageViewController::create(ui::PageViewControllerTransitionStyle::Scroll);
     auto pages = std::make_shared<SlowPages>();
-    for (int i = 0; i < 6; ++i) pages->pages.push_back(ui::ViewController::create());
-    pvc->setDataSource(pages);
-    pvc->setDelegate(pages);
-    content().addSubview(pvc->view());
+    auto pvc = pager(pages, 6, ui::PageViewControllerTransitionStyle::Scroll);
     pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false);
     loop().runUntilIdle();
     using Dir = ui::PageViewControllerNavigationDirection;

@@ -100,7 +100,9 @@ TEST(BrowserProfiles, TheMarkerInsideDecidesOverTheProcessItsNameGives) {
     EXPECT_EQ(web::Browser::sweepProfiles(tmp.path()), 3u);
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(tmp.sub(c.name) + "/Default"), c.kept) << c.name;
-        if (c.held) EXPECT_TRUE(base::OwnerMarker::isHeld(tmp.sub(c.name) + "/" + web::Browser::kOwnerMarkerName));
+        if (c.held) {
+            EXPECT_TRUE(base::OwnerMarker::isHeld(tmp.sub(c.name) + "/" + web::Browser::kOwnerMarkerName));
+        }
     }
 }
 

@@ -99,7 +99,9 @@ protected:
     void scriptedBrowser(const std::vector<Rule>& rules, bool start = true) {
         // (Each start adds a line to "starts".)
         program("echo >> '" + dir.sub("starts") + "'\nexec " + standIn(rules));
-        if (start) ASSERT_TRUE(web::Browser::shared().ensureRunning());
+        if (start) {
+            ASSERT_TRUE(web::Browser::shared().ensureRunning());
+        }
     }
     // The command that runs the stand-in with these rules.
     std::string standIn(const std::vector<Rule>& rules) {
@@ -301,7 +303,7 @@ std::vector<Rule> losesEveryPage() {
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserGivenUpTest,
                          ::testing::Values(NoPageBrowser{"EndsAtOnce", {}},
                                            NoPageBrowser{"LosesEveryPage", losesEveryPage()}),
-                         [](const ::testing::TestParamInfo<NoPageBrowser>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NoPageBrowser>& param) { return param.param.name; });
 
 // A command that its page never answers (the page's document spins, or
 // waits in a dialog) is no sign of a stopped browser: once it has waited
@@ -443,7 +445,7 @@ TEST_P(HangTimeTest, TheNextBrowserIsGivenTwiceAsLongOnlyWhenTheHungOneShowedNoP
 
 INSTANTIATE_TEST_SUITE_P(Hangs, HangTimeTest,
                          ::testing::Values(HangAfter{"BeforeAnyPage", false, 2}, HangAfter{"AfterAPage", true, 1}),
-                         [](const ::testing::TestParamInfo<HangAfter>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HangAfter>& param) { return param.param.name; });
 
 // The stand-in's rules for a browser in which each page gets the sessions
 // S1, S2... in turn and the navigations go as `navigations` says, one rule
@@ -522,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"start", "fail 4 cannot be shown"},
                          web::Browser::kStartsWithoutPage,
                          2 * web::Browser::kStartsWithoutPage}),
-    [](const ::testing::TestParamInfo<CrashingRenderer>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CrashingRenderer>& param) { return param.param.name; });
 
 // A browser that answers whatever it is asked but loses its helpers as it
 // starts them, and so never shows a page (as one with too few descriptors
@@ -597,7 +599,7 @@ TEST_P(LostHelpersTest, ABrowserThatKeepsLosingItsHelpersIsAStartThatShowedNoPag
 
 INSTANTIATE_TEST_SUITE_P(Orphans, LostHelpersTest,
                          ::testing::Values(LosingHelpers{"TakenInHere", true}, LosingHelpers{"LeftToForebears", false}),
-                         [](const ::testing::TestParamInfo<LosingHelpers>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LosingHelpers>& param) { return param.param.name; });
 
 // A browser that shows pages and then ends, however often, is started
 // again and its pages load again in the next one: ends that are not hangs,
@@ -680,7 +682,7 @@ TEST_P(RefusedRaceTest, TheViewsOwnNavigationAbortedByARefusedDocumentIsAskedAga
 INSTANTIATE_TEST_SUITE_P(Races, RefusedRaceTest,
                          ::testing::Values(RefusedRace{"Once", 1, {"start", "finish"}, 2},
                                            RefusedRace{"Always", 0, {"start", "fail 1"}, 4}),
-                         [](const ::testing::TestParamInfo<RefusedRace>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RefusedRace>& param) { return param.param.name; });
 
 // Run as root, the browser runs under ids drawn at random, and two hosts
 // started at once may draw the same. Ids that another host's profile folder
@@ -748,7 +750,7 @@ TEST_P(DrawnIdsTest, IdsAnotherProfileHoldsAreDrawnAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Held, DrawnIdsTest,
                          ::testing::Values(HeldIds{"User", true, false}, HeldIds{"Group", false, true}),
-                         [](const ::testing::TestParamInfo<HeldIds>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HeldIds>& param) { return param.param.name; });
 
 // The words that tell a person the process ran out of descriptors, with its
 // limit.
@@ -914,7 +916,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the web browser could not run: 3 starts in a row showed no page (last: the "
                      "browser has gone)",
                      web::Browser::kStartsWithoutPage}),
-    [](const ::testing::TestParamInfo<BrowserLimit>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BrowserLimit>& param) { return param.param.name; });
 
 // The pictures of a page of one colour, 8 x 8, as the stand-in sends them:
 // its load (pictures of the red page come with it), a picture sent as the

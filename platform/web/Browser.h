@@ -146,9 +146,9 @@ public:
     static constexpr std::uint64_t kDescriptorsToShowAPage = 104;
     // The descriptors the browser needs to show a reader's pages (measured
     // likewise: the sample EPUB book reads at 108 and not at 104, the long
-    // books of the benchmarks, counted, turned and searched, at 120 and
-    // 112; the browser then holds up to 117 itself): below this, a browser
-    // given up is said to have had too few.
+    // books of the benchmarks, counted, turned, jumped through and set at
+    // another text size, at 120 and 112, the browser then holding up to 117
+    // itself): below this, a browser given up is said to have had too few.
     static constexpr std::uint64_t kDescriptorsNeeded = 128;
     // Fewer descriptors free than this in this process, and the browser's
     // pipe, its profile or the server of local documents may fail for want

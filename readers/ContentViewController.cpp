@@ -25,18 +25,21 @@ constexpr const char* kDirectionScript = "getComputedStyle(document.documentElem
 // the first turn on, the page stays where the reader scrolled it: a scroll
 // of the viewport made by anyone else (the document's own scripts) is undone
 // before it is drawn, and the document's scroll listeners never hear of a
-// viewport scroll.
+// viewport scroll. Every scroll of the turn is instant, whatever the
+// document's scroll-behavior: a smooth one would still be on its way when
+// the place is read, and the page would be taken back to where it started.
 constexpr const char* kPageScrollScript = R"JS( function pageScroll(xOffset, yOffset) {
   var at = window.readerPageAt;
+  var go = function (x, y) { window.scroll({left: x, top: y, behavior: "instant"}); };
   if (!at) {
     at = window.readerPageAt = {x: 0, y: 0};
     window.addEventListener("scroll", function (event) {
       if (event.target !== document) { return; }
       event.stopImmediatePropagation();
-      if (window.scrollX != at.x || window.scrollY != at.y) { window.scroll(at.x, at.y); }
+      if (window.scrollX != at.x || window.scrollY != at.y) { go(at.x, at.y); }
     }, true);
   }
-  window.scroll(xOffset, yOffset || 0);
+  go(xOffset, yOffset || 0);
   at.x = window.scrollX;
   at.y = window.scrollY;
   return Math.round(at.x) + "," + Math.round(at.y);

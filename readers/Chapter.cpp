@@ -76,24 +76,33 @@ std::string pixels(double length) {
     return text;
 }
 
-// The root is a block in the flow, with no margins, paddings or size limits
-// of the book's, untransformed and with no transition (a transition of the
-// book's would carry the reader's values in slowly, above every rule). A
-// chapter that reflows is cut into columns exactly one window wide and
-// high, unzoomed, its overflow showing (so that the viewport scrolls); its
-// body is a block in the flow of the columns (not taken out of them,
+// The root is a block in the flow, with no margins, paddings, borders or
+// size limits of the book's, in its place (untransformed, on no
+// offset path) and still (with no transition or animation: a transition of
+// the book's would carry the reader's values in slowly, above every rule,
+// and an animation would make the layout one moment's). A chapter that
+// reflows is cut into columns exactly one window wide and high, unzoomed,
+// its overflow showing (so that the viewport scrolls) and its scrolling
+// neither snapped nor narrowed by a scrollbar's gutter, so that the first
+// column begins where the window does and the turn lands where it aims;
+// its body is a block in the flow of the columns (not taken out of them,
 // turned into a box that does not break, or made a box of its own that
-// scrolls or hides), set in the reader's text size and zoom. The layout
-// script gives a document written vertically columns one window high, and
-// a chapter of fixed pages its page's size and zoom.
+// scrolls or hides), set in the reader's text size and zoom, in its place
+// and still as the root is. The body is also a formatting context of its
+// own: nothing in it (a heading, a paragraph, a box generated before or after
+// one) spans the root's columns, whatever the book's style, layers,
+// selectors or style attributes say, since only a box in the root's own
+// formatting context could. The layout script gives a document written
+// vertically columns one window high, and a chapter of fixed pages its
+// page's size and zoom.
 ReaderLayout readerLayout(double width, double height, int fontPercentSize, bool fixedLayout) {
     ReaderLayout layout;
     const std::vector<Declaration> inFlow = {
-        {"display", "block"}, {"position", "static"}, {"transform", "none"}, {"translate", "none"},
-        {"rotate", "none"}, {"scale", "none"}, {"transition", "none"}, {"contain", "none"},
-        {"content-visibility", "visible"}};
-    layout.root = {{"margin", "0px"}, {"padding", "0px"}, {"min-width", "0px"}, {"max-width", "none"},
-                   {"min-height", "0px"}, {"max-height", "none"}};
+        {"position", "static"}, {"transform", "none"}, {"translate", "none"}, {"rotate", "none"},
+        {"scale", "none"}, {"offset", "none"}, {"transition", "none"}, {"animation", "none"},
+        {"contain", "none"}, {"content-visibility", "visible"}};
+    layout.root = {{"display", "block"}, {"margin", "0px"}, {"padding", "0px"}, {"border", "none"},
+                   {"min-width", "0px"}, {"max-width", "none"}, {"min-height", "0px"}, {"max-height", "none"}};
     layout.root.insert(layout.root.end(), inFlow.begin(), inFlow.end());
     if (fixedLayout) return layout;
     char zoom[32];
@@ -101,9 +110,10 @@ ReaderLayout readerLayout(double width, double height, int fontPercentSize, bool
     const std::vector<Declaration> columns = {
         {"width", pixels(width)},  {"height", pixels(height)},  {"column-width", pixels(width)},
         {"column-count", "auto"},  {"column-gap", "0px"},       {"overflow", "visible"},
-        {"zoom", "1"}};
+        {"zoom", "1"},             {"scroll-snap-type", "none"}, {"scrollbar-gutter", "auto"}};
     layout.root.insert(layout.root.end(), columns.begin(), columns.end());
-    layout.body = {{"font-size", pixels(Chapter::kBaseFontSize)},
+    layout.body = {{"display", "flow-root"},
+                   {"font-size", pixels(Chapter::kBaseFontSize)},
                    {"zoom", zoom},
                    {"float", "none"},
                    {"height", "auto"},
@@ -134,8 +144,12 @@ namespace {
 
 // The reader's layout goes first: the root and the body get its
 // declarations as their own, !important in their style attributes, which
-// outrank every rule of every style sheet whatever its selector (a
+// outrank every rule of every style sheet whatever its selector or layer (a
 // declaration of the book's in the same style attribute is replaced).
+// Transitions of the book's that the
+// reader's declarations set off (a transition of every property carries the
+// reader's text size in slowly) are ended at once, as the script ends: the
+// layout counted and shown is the one they lead to.
 //
 // The writing mode of the body is the document's (a book often sets it on
 // the body only): the root takes it, so that its columns follow it.
@@ -177,6 +191,12 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
   };
   own(root, layout.root);
   if (body != root) { own(body, layout.body); }
+  var settle = function () {
+    var running = document.getAnimations();
+    for (var a = 0; a < running.length; a++) {
+      if (running[a] instanceof CSSTransition) { try { running[a].finish(); } catch (e) {} }
+    }
+  };
   var firstGeneric = function (list) {
     var names = list.split(",");
     for (var n = 0; n < names.length; n++) {
@@ -237,6 +257,7 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
     root.style.setProperty("width", page[0] + "px", "important");
     root.style.setProperty("height", page[1] + "px", "important");
     root.style.setProperty("zoom", String(Math.min(width / page[0], height / page[1])), "important");
+    settle();
     return "fixed";
   }
   var mode = getComputedStyle(document.body || root).writingMode;
@@ -277,6 +298,7 @@ constexpr const char* kPageLayoutScript = R"JS((function (width, height, fixedLa
       picture.style.setProperty("vertical-align", "top", "important");
     }
   }
+  settle();
   return vertical ? "vertical" : "horizontal";
 }))JS";
 
@@ -510,13 +532,18 @@ void Chapter::count(Layout& layout, const std::optional<std::string>& measured) 
     };
     const gfx::Size bounds = layout.view->bounds().size;
     // The reader's layout held when the root is one window, its columns one
-    // window wide (high, written vertically) and the body at the reader's
-    // text size and zoom: the extent read with them is the count of pages.
+    // window wide (high, written vertically), its box the window's at the
+    // document's origin (so that the first column sits where the window
+    // begins, and every other one a whole window on), and the body at the
+    // reader's text size and zoom: the extent read with them is the count
+    // of pages.
     const double width = bounds.width, height = bounds.height;
     const double column = layout.vertical ? height : width;
     auto near = [](double a, double b, double within) { return std::abs(a - b) <= within; };
     const bool held = near(number("width"), width, 0.01) && near(number("height"), height, 0.01) &&
-                      near(number("columnWidth"), column, 0.01) && near(number("fontSize"), kBaseFontSize, 0.01) &&
+                      near(number("columnWidth"), column, 0.01) && near(number("left"), 0, 0.01) &&
+                      near(number("top"), 0, 0.01) && near(number("right"), width, 0.01) &&
+                      near(number("bottom"), height, 0.01) && near(number("fontSize"), kBaseFontSize, 0.01) &&
                       near(number("zoom"), textZoomFor(fontPercentSize_), 1e-4);
     if (!held) {
         // A layout the chapter's scripts undid counts nothing: the chapter

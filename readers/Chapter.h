@@ -8,12 +8,13 @@
 // width over the window width is the page count, measured in the view's own
 // script world, so that no script of the document sets it. The count is
 // taken only from a layout seen to hold the reader's layout (the root's size
-// and column width and the body's text size and zoom, read with the scroll
-// width): a chapter whose scripts undid it is laid out again with its
-// scripts off; one whose layout does not hold even then is counted as
-// measured, which the trace says. The answer comes later,
-// through the delegate, also when the load fails (the count then stays as
-// it was), so whoever paginates chapter after chapter always goes on.
+// and column width, its box where the window begins, and the body's text
+// size and zoom, read with the scroll width): a chapter whose scripts undid
+// it is laid out again with its scripts off; one whose layout does not hold
+// even then is counted as measured, which the trace says. The answer comes
+// later, through the delegate, also when the load fails (the count then
+// stays as it was), so whoever paginates chapter after chapter always goes
+// on.
 //
 // No count comes from a time limit. A chapter not laid out and counted
 // within kLoadTimeLimit seconds of the run loop's clock is still being
@@ -114,10 +115,14 @@ public:
     // The reader's layout of a chapter for a window and a text size: its
     // root is cut into columns exactly one window wide and high (a chapter
     // of fixed pages is not, see pageLayoutScript), with no margins,
-    // paddings, size limits, zoom, transform or transition of the book's;
-    // its body is set in the reader's text size (kBaseFontSize) and zoomed
-    // by textZoomFor, so that every length in it scales, `px` too. The root
-    // and the body are the reader's: the book styles what they hold.
+    // paddings, borders, size limits, zoom, transform, offset path,
+    // transition, animation, scroll snapping or scrollbar gutter of the
+    // book's, so that its first column begins where the window does; its
+    // body is set in the reader's text size (kBaseFontSize) and zoomed by
+    // textZoomFor, so that every length in it scales, `px` too, and is a
+    // formatting context of its own, so that nothing in it spans the
+    // columns. The root and the body are the reader's: the book styles what
+    // they hold.
     //
     // The reader's style rules that a chapter, a page and the search give a
     // loaded chapter document: the layout's declarations on the root and the
@@ -141,7 +146,8 @@ public:
     // a column, with the margins, borders and paddings around it, the size
     // that fits, so that a full-page picture shows on its own page. It
     // answers kVerticalAxis for a document paged top to bottom, anything
-    // else for one paged sideways.
+    // else for one paged sideways. Transitions that the reader's layout
+    // sets off in the book's elements are ended before it answers.
     // A chapter of fixed pages (fixedLayout) is not cut into columns: it is
     // one page of its viewport's width and height (or, without both, its
     // laid-out size), scaled to fit the window, and the script answers
@@ -159,16 +165,19 @@ public:
     // The script that measures a laid-out chapter, run after the layout
     // script in the view's own world: in one answer, the root's scroll
     // width and height and what shows whether the reader's layout holds
-    // (the root's size and column width, the body's text size and zoom), a
-    // JSON object {"across", "down", "width", "height", "columnWidth",
-    // "fontSize", "zoom"}, lengths in CSS pixels, the zoom the body's
-    // effective one.
+    // (the root's size and column width, where its box lies in the
+    // document, the body's text size and zoom), a JSON object {"across",
+    // "down", "width", "height", "columnWidth", "left", "top", "right",
+    // "bottom", "fontSize", "zoom"}, lengths in CSS pixels, the box the
+    // root's border box as drawn (moved, turned or bordered as it is), the
+    // zoom the body's effective one.
     static constexpr const char* kMeasureScript =
         "(function () { var root = document.documentElement, body = document.body || root;"
-        " var r = getComputedStyle(root), b = getComputedStyle(body);"
+        " var r = getComputedStyle(root), b = getComputedStyle(body), box = root.getBoundingClientRect();"
         " return JSON.stringify({across: root.scrollWidth, down: root.scrollHeight, width: parseFloat(r.width) || 0,"
         " height: parseFloat(r.height) || 0, columnWidth: parseFloat(r.columnWidth) || 0,"
-        " fontSize: parseFloat(b.fontSize) || 0, zoom: body.currentCSSZoom || 0}); })()";
+        " left: box.left + scrollX, top: box.top + scrollY, right: box.right + scrollX,"
+        " bottom: box.bottom + scrollY, fontSize: parseFloat(b.fontSize) || 0, zoom: body.currentCSSZoom || 0}); })()";
     // The reader's text size of a chapter's body at 100 %, in CSS pixels.
     static constexpr double kBaseFontSize = 16;
     // The reader's sans-serif CJK faces, by family name without the region

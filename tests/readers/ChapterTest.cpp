@@ -379,7 +379,8 @@ TEST_F(ChapterTest, AChapterLaidOutWithItsScriptsOffRunsInAViewOfItsOwn) {
 }
 
 // A count is taken only from a layout seen to hold the reader's layout:
-// a measure whose root, columns, text size or zoom are not the reader's
+// a measure whose root (its size, or where its box lies: moved, bordered),
+// columns, text size or zoom are not the reader's
 // (or that says nothing) lays the chapter out again with its scripts off,
 // as the event log says, and that layout gives the count. One that does not
 // hold with the scripts off either is counted as measured, once, with no
@@ -397,6 +398,10 @@ TEST_F(ChapterTest, ACountIsTakenOnlyFromALayoutHoldingTheReaders) {
                           {"columns wider", notHeld("columnWidth", 1456)},
                           {"a root of any height", notHeld("height", 20000)},
                           {"a narrower root", notHeld("width", 300)},
+                          {"a root moved across", notHeld("left", 300)},
+                          {"a root moved down", notHeld("top", -50)},
+                          {"a bordered root", notHeld("right", 1028)},
+                          {"a root bordered below", notHeld("bottom", 900)},
                           {"another text size", notHeld("fontSize", 40)},
                           {"another zoom", notHeld("zoom", 1)},
                           {"no answer", ""},

@@ -1943,11 +1943,13 @@ TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
 // A count is taken only from a layout seen to hold the reader's layout. A
 // chapter (declared scripted) whose script takes the reader's declarations
 // off its root as they come, with a style of its own that then undoes the
-// columns, is laid out again with its scripts off, which the event log
-// says: it counts, shows and lists the plain chapter's pages and hits. One
-// whose scripts keep emptying the document's adopted style sheets (from
-// animation frames, a 4 ms timer and an observer) leaves the reader's
-// layout whole with its scripts on.
+// columns, or one whose script borders the root as the reader's
+// declarations come (its columns the reader's, but its first one a border
+// away from where the window begins), is laid out again with its scripts
+// off, which the event log says: it counts, shows and lists the plain
+// chapter's pages and hits. One whose scripts keep emptying the document's
+// adopted style sheets (from animation frames, a 4 ms timer and an
+// observer) leaves the reader's layout whole with its scripts on.
 TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
     const std::string undoes = ":root:root:root { column-width: auto !important; height: auto !important }";
     const std::string removesDeclarations =
@@ -1958,6 +1960,11 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
         "var empty = function () { if (document.adoptedStyleSheets.length) { document.adoptedStyleSheets = []; } };"
         "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
         "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});";
+    const std::string bordersTheRoot =
+        "var root = document.documentElement; new MutationObserver(function () {"
+        " if (root.style.borderLeftWidth != '300px') { root.style.setProperty('border-left', '300px solid white',"
+        " 'important'); } })"
+        ".observe(root, {attributes: true, attributeFilter: ['style']});";
     const std::string text = labelledParagraphs(50);
     std::vector<std::string> laidOutAgain;
     base::setEventLogSink([&](const std::string& line) {
@@ -1967,16 +1974,20 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
         ~NoSink() { base::setEventLogSink({}); }
     } noSink;
     auto screen = openScreen({chapterStyled("", text), chapterStyled(undoes, text, {}, removesDeclarations),
-                              chapterStyled(undoes, text, {}, emptiesAdoptedSheets)},
-                             {}, "undoes.epub", {}, {1, 2});
+                              chapterStyled(undoes, text, {}, emptiesAdoptedSheets),
+                              chapterStyled("", text, {}, bordersTheRoot)},
+                             {}, "undoes.epub", {}, {1, 2, 3});
     const auto& spine = screen->getLoadedEpub()->spineArray();
     const int pages = spine[0]->pageCount();
     ASSERT_GT(pages, 2);
     for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << "chapter " << c;
     EXPECT_TRUE(spine[1]->scriptsOff());
     EXPECT_FALSE(spine[2]->scriptsOff());
+    EXPECT_TRUE(spine[3]->scriptsOff());
     ASSERT_FALSE(laidOutAgain.empty());
-    for (const std::string& line : laidOutAgain) EXPECT_NE(line.find(" c1.xhtml "), std::string::npos) << line;
+    for (const std::string& line : laidOutAgain)
+        EXPECT_TRUE(line.find(" c1.xhtml ") != std::string::npos || line.find(" c3.xhtml ") != std::string::npos)
+            << line;
 
     const auto labels = shownLabels(*screen);
     ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
@@ -1984,6 +1995,62 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
     const auto found = hits(*screen, "lantern");
     ASSERT_GT(found[0].size(), 6u);
     for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << "chapter " << c;
+}
+
+// Ordinary styles of real books, with no script, never move the reader's
+// columns: on the root, smooth scrolling (the turn goes to its column at
+// once), a border, an offset path, scroll snapping and a scrollbar gutter;
+// headings, paragraphs and boxes made before them spanning the columns
+// (from a layer too, !important); keyframes that move the body's width and
+// margins, and transitions that would carry the reader's text size in
+// slowly. Each chapter of the book counts and shows the plain chapter's
+// pages, each page its own column with the plain page's first paragraph,
+// and lists the plain chapter's hits on the same pages; so again at A+.
+// (Each style alone moves the columns without what the reader does
+// against it.)
+TEST_F(EpubEngineHostileTest, ABooksOrdinaryStylesNeverMoveTheReadersColumns) {
+    struct Row { const char* name; std::string style; };
+    const Row rows[] = {
+        {"plain", ""},
+        {"the root's box and scrolling",
+         "html { scroll-behavior: smooth; border-left: 300px solid; offset-path: path('M 100 100 L 300 100');"
+         " scroll-snap-type: x mandatory; scrollbar-gutter: stable both-edges } p { scroll-snap-align: start }"},
+        {"spanning headings and paragraphs",
+         "h1, p:nth-of-type(8n) { column-span: all }"
+         " p:nth-of-type(3n)::before { content: ''; display: block; column-span: all }"
+         " @layer book { :where(p:nth-of-type(5n)) { column-span: all !important } }"},
+        {"an animated body and transitions",
+         "@keyframes narrow { from { width: 30%; margin: 0 10% } to { width: 31%; margin: 0 11% } }"
+         " body { font-size: 40px; animation: narrow 100000s linear } p { transition: all 100000s linear }"},
+    };
+    const std::string text = "<h1>Chapter</h1>" + labelledParagraphs(40);
+    std::vector<std::string> documents;
+    for (const Row& row : rows) documents.push_back(chapterStyled(row.style, text));
+    auto screen = openScreen(documents, {}, "styles.epub", {}, false);
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    const int pages = spine[0]->pageCount();
+    ASSERT_GT(pages, 2);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
+
+    const auto labels = shownLabels(*screen);
+    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
+    EXPECT_EQ(labels[0].front(), "P02-001");
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << rows[c].name;
+
+    const auto found = hits(*screen, "lantern");
+    ASSERT_GT(found[0].size(), 4u);
+    EXPECT_NE(found[0].front().first, found[0].back().first) << "hits on several pages";
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << rows[c].name;
+
+    screen->increaseTextSizeClicked();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
+    const int larger = spine[0]->pageCount();
+    EXPECT_GT(larger, pages);
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
+    screen->loadSpine(0, 0, nullptr);
+    const auto largerLabels = shownLabels(*screen);
+    ASSERT_EQ(largerLabels[0].size(), static_cast<std::size_t>(larger));
+    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(largerLabels[c], largerLabels[0]) << rows[c].name;
 }
 
 // Two hits a few letters apart in one run of text: each listed excerpt

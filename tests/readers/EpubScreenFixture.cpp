@@ -21,6 +21,10 @@ std::string measured(double across, double down, double width, double height, in
                           {"width", width},
                           {"height", height},
                           {"columnWidth", vertical ? height : width},
+                          {"left", 0},
+                          {"top", 0},
+                          {"right", width},
+                          {"bottom", height},
                           {"fontSize", Chapter::kBaseFontSize},
                           {"zoom", Chapter::textZoomFor(textSize)}}
         .dump();

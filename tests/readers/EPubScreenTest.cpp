@@ -1705,6 +1705,58 @@ TEST_F(EPubScreenTest, APageLoadedAgainWithoutItsChaptersScriptsStaysOnItsPage) 
     EXPECT_EQ(label(*screen), "6/6");
 }
 
+// As the book is counted again, the count passes the chapter of the page
+// shown, which was drawn at the new size before. A chapter found then to
+// need its scripts off is loaded again without them by that page, at the
+// same page of the chapter: the reader stays where they were. A chapter
+// that runs without scripts already (as in most books) is not loaded again.
+TEST_F(EPubScreenTest, TheCountReloadsOnlyAPageThatRanItsChaptersScriptsAndKeepsItsPage) {
+    struct Case {
+        const char* what;
+        bool scripted;
+        std::size_t reloads;
+    };
+    const Case cases[] = {{"a declared chapter whose scripts hold its layout", true, 1},
+                          {"a chapter without scripts", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptedChapters = c.scripted;
+        auto screen =
+            open(writeBook({"<p>text</p>", "<p>text</p>"}, c.scripted ? "scripted.epub" : "plain.epub"), {3, 3});
+        screen->loadSpine(1, 2, nullptr);
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(label(*screen), "6/6");
+        const auto& spine = screen->getLoadedEpub()->spineArray();
+        // The first chapter is counted late: the page looked at is drawn at
+        // the new size while the count is still there.
+        const double late = Chapter::kLoadTimeLimit / 2;
+        web::FakeWebView::delayUrl(base::Url::fileUrl(spine[0]->spinePath()).toString(), late);
+        web::FakeWebView::setAnswer(Chapter::kMeasureScript, measuredPages(3, 125));
+        screen->increaseTextSizeClicked();
+        base::RunLoop::main().runUntilIdle();
+        ContentViewController& page = shown(*screen);
+        ASSERT_EQ(page.currentTextSize(), 125);
+        ASSERT_TRUE(page.isShowingItsPage());
+        ASSERT_EQ(webViewOf(page)->scriptsDisabled(), !c.scripted);
+        const std::size_t loads = webViewOf(page)->loads().size();
+        // The second chapter holds its layout while its scripts run: the
+        // count lays it out apart, with them off, once the wait is over (a
+        // chapter without scripts is laid out as ever).
+        web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[1]->spinePath()).toString());
+        base::RunLoop::main().advance(late);
+        base::RunLoop::main().advance(Chapter::kLoadTimeLimit + 1);
+        paginate(*screen);
+        EXPECT_TRUE(spine[1]->scriptsOff());
+        ASSERT_EQ(&shown(*screen), &page);
+        EXPECT_EQ(webViewOf(page)->loads().size(), loads + c.reloads);
+        EXPECT_TRUE(webViewOf(page)->scriptsDisabled());
+        EXPECT_EQ(page.chapterIndex(), 1);
+        EXPECT_EQ(page.currentPageInSpineIndex(), 2);
+        EXPECT_TRUE(page.isShowingItsPage());
+        EXPECT_EQ(label(*screen), "6/6");
+    }
+}
+
 // A page whose chapter cannot be loaded is still reached, by a jump and by
 // turns: it is shown once its load has failed, and says so in place of the
 // page; a page of another chapter says nothing of the kind.

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -566,6 +567,39 @@ TEST_F(CornerCurl, NextAndPreviousStayInTheSectionAndHomeGoesToTheHomePage) {
     EXPECT_EQ(turner->currentPageIndex, 4);
     EXPECT_EQ(turner->getCurrentSectionIndex(), 0);
     EXPECT_EQ(panel->disables, disables);
+}
+
+// The panel follows each page shown: a page that turns navigation off
+// refreshes it without its navigation (no next, previous, home or
+// thumbnails), the pages around it with it, whether turned to or gone to.
+TEST_F(CornerCurl, ThePanelHasNavigationOnlyOnPagesThatAllowIt) {
+    BookSpec spec = curlBook();
+    spec.pages[1].navigation = false;
+    open(spec);
+    ASSERT_FALSE(panel->refreshes.empty());
+    EXPECT_TRUE(panel->refreshes.back().enableNav) << "p0";
+    struct Step {
+        const char* what;
+        std::function<void()> turn;
+        int index;
+        bool navigation;
+    };
+    const Step steps[] = {
+        {"next to p1", [&] { turner->nextPage(); }, 1, false},
+        {"next to p2", [&] { turner->nextPage(); }, 2, true},
+        {"back to p1", [&] { turner->gotoPage(1, true); }, 1, false},
+        {"to p0 at once", [&] { turner->gotoPage(0, false); }, 0, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.turn();
+        finishTurn();
+        ASSERT_EQ(shownId(), "p" + std::to_string(step.index));
+        ASSERT_FALSE(panel->refreshes.empty());
+        EXPECT_EQ(panel->refreshes.back().index, step.index);
+        EXPECT_EQ(panel->refreshes.back().count, 5);
+        EXPECT_EQ(panel->refreshes.back().enableNav, step.navigation);
+    }
 }
 
 TEST_F(CornerCurl, IndexesOutsideTheSectionChangeNothing) {

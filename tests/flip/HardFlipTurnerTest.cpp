@@ -566,6 +566,34 @@ TEST(HardFlipTurner, TheDirectionFollowsThePageNumberOrTheSection) {
     }
 }
 
+// The turner's home page, when one is assigned (nothing of the book screen
+// does), always flips back, as going home does, even when it lies ahead;
+// other pages ahead, and every page while none is assigned, flip forward.
+TEST(HardFlipTurner, AGoToTheAssignedHomePageFlipsBackEvenWhenItLiesAhead) {
+    struct Case {
+        const char* name;
+        std::string home;     // the turner's home page id
+        std::string target;   // from a0
+        int flipperPage;      // 4 forward, 2 backward
+    };
+    const Case cases[] = {
+        {"the home page ahead", "a2", "a2", 2},
+        {"another page ahead", "a2", "a3", 4},
+        {"no home page assigned", "", "a2", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HardHarness h;
+        h.open();
+        ASSERT_EQ(h.shownId(), "a0");
+        h.turner->setHomePageid(c.home);
+        EXPECT_TRUE(h.turner->gotoPageWithPageID(c.target, true));
+        EXPECT_EQ(h.turner->pageFlipper->currentPage, c.flipperPage);
+        h.settle();
+        EXPECT_EQ(h.shownId(), c.target);
+    }
+}
+
 TEST(HardFlipTurner, TheSectionEndsAndIndexesOutsideTheSectionTurnNothing) {
     HardHarness h;
     h.open();

@@ -76,7 +76,8 @@ TEST_F(SearchTest, ViewIsWhiteWithABarWithoutBackgroundOrCancelButton) {
 
 TEST_F(SearchTest, MatchesIgnoreLetterCase) {
     search->setAllPageEntityArr({pageOf("p1", "A Big Cat"), pageOf("p2", "the dog"), pageOf("p3", "small CAT here"),
-                                 pageOf("p4", ""), pageOf("p5", "Été à Paris"), pageOf("p6", "ΑΘΗΝΑ")});
+                                 pageOf("p4", ""), pageOf("p5", "Été à Paris"), pageOf("p6", "ΑΘΗΝΑ"),
+                                 pageOf("p7", "ЯБЛОКО И ЁЖ"), pageOf("p8", "моя земля")});
     struct Case {
         const char* text;
         std::vector<std::string> found;
@@ -88,6 +89,9 @@ TEST_F(SearchTest, MatchesIgnoreLetterCase) {
         {"été", {"p5"}},
         {"ÉTÉ À", {"p5"}},
         {"αθηνα", {"p6"}},
+        // The Cyrillic capitals from А to Я, and Ё before them.
+        {"яблоко и ёж", {"p7"}},
+        {"МОЯ ЗЕМЛЯ", {"p8"}},
         {"bird", {}},
         {"the", {"p2"}},
     };

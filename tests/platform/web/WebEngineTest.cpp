@@ -1208,13 +1208,16 @@ TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
 // both worlds) with its text zoom applied; turning scripts on again gives a
 // page whose documents run theirs.
 TEST_F(WebEngineTest, AViewWithScriptsOffRunsNoneOfTheDocumentsInAPageOfItsOwn) {
-    write(book + "/spin.html",
-          "<html><body onload='setTimeout(function () { while (true) {} }, 0)'><p>spins</p></body></html>");
+    // The document spins once the view has heard its load end: a document
+    // that spins as it loads may hold back the engine's own word that it
+    // loaded (the renderer sends it after the task that set the spin off).
+    write(book + "/spin.html", "<html><body><p>spins</p></body></html>");
     write(book + "/marked.html",
           "<html><body style='margin: 0'><div style='width: 1000px; height: 50px'>wide</div><p id='p'>Text</p>"
           "<script>document.body.setAttribute('data-ran', 'yes');</script></body></html>");
     loadAndWait(fileUrl(book + "/spin.html"));
     ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("setTimeout(function () { while (true) {} }, 0); 'spinning'"), "spinning");
 
     view->setScriptsDisabled(true);
     view->setTextZoom(2);

@@ -139,6 +139,8 @@ void KXCurlFlipController::strartView() {
 }
 
 void KXCurlFlipController::onLaunched() {
+    // A go-to on the launch screen shows the first page itself.
+    if (!launchDue()) return;
     curPageController->clean();
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
@@ -152,6 +154,12 @@ void KXCurlFlipController::onLaunched() {
     isScrollCurl = false;
     logShownPage();
     schedulePagePicture(kPagePictureDelay);
+}
+
+void KXCurlFlipController::showAroundFirstPage() {
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    showSectionNavView();
+    if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(true);
 }
 
 void KXCurlFlipController::schedulePagePicture(double delay) {
@@ -247,6 +255,7 @@ bool KXCurlFlipController::confireGotoPageAnimate(int index, bool animate) {
         endGoTo(call);
     isScrollCurl = false;
     logShownPage();
+    pageShownOnLaunchScreen();
     return true;
 }
 

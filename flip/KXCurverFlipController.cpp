@@ -127,6 +127,8 @@ void KXCurverFlipController::strartView() {
 }
 
 void KXCurverFlipController::onLaunched() {
+    // A go-to on the launch screen shows the first page itself.
+    if (!launchDue()) return;
     pageController->clean();
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
@@ -140,6 +142,14 @@ void KXCurverFlipController::onLaunched() {
     if (coverController) coverController->beginView();
     postCoverBackground();
     logShownPage();
+}
+
+void KXCurverFlipController::showAroundFirstPage() {
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    showSectionNavView();
+    if (backgroundMusic) playBackgroundMusic();
+    if (auto pageView = pageController->pageViewController ? pageController->pageViewController->view() : nullptr)
+        pageView->setUserInteractionEnabled(true);
 }
 
 // ---- showing pages and covers --------------------------------------------------
@@ -192,6 +202,7 @@ void KXCurverFlipController::delayShow() {
     if (shown) shown->beginView();
     displayCover();
     logShownPage();
+    pageShownOnLaunchScreen();
     endGoTo();
 }
 
@@ -376,6 +387,7 @@ void KXCurverFlipController::animationEnd() {
     pageController->beginView();
     if (coverController) coverController->beginView();
     logShownPage();
+    pageShownOnLaunchScreen();
     endGoTo();
 }
 

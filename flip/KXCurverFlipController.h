@@ -81,6 +81,9 @@ public:
     void strartView() override;
     // Shows the first page after the launch page.
     void onLaunched();
+    // What comes with the first page when a go-to on the launch screen
+    // showed it.
+    void showAroundFirstPage() override;
     // Shows the page at this index of the current section, not begun.
     void loadPage(int index);
     // Reloads the cover for the page at this index of the current section.

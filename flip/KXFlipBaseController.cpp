@@ -504,7 +504,20 @@ void KXFlipBaseController::pageChangeStarted() {
 void KXFlipBaseController::scheduleLaunch(std::function<void()> launched) {
     auto book = bookEntity.lock();
     const double delay = book ? book->startDelay : 0;
+    launching_ = true;
     base::RunLoop::main().performAfter(delay, weakSelf<KXFlipBaseController>(), std::move(launched));
+}
+
+bool KXFlipBaseController::launchDue() {
+    if (!launching_ || isTurning()) return false;
+    launching_ = false;
+    return true;
+}
+
+void KXFlipBaseController::pageShownOnLaunchScreen() {
+    if (!launching_) return;
+    launching_ = false;
+    showAroundFirstPage();
 }
 
 void KXFlipBaseController::showSectionNavView() {

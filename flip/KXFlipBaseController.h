@@ -290,8 +290,22 @@ protected:
     // titles, refreshes it and shows it (nothing without a view or a book).
     void showSectionNavView();
     // Runs `launched` after the book's start delay (read now), unless the
-    // turner is gone or its delayed calls were cancelled.
+    // turner is gone or its delayed calls were cancelled. The launch screen
+    // shows from now on.
     void scheduleLaunch(std::function<void()> launched);
+    // The start delay is over: YES when the turner is to show its first
+    // page now, which ends the launch screen. NO when a go-to asked for on
+    // the launch screen has ended it already, or runs still: its page, once
+    // shown, ends it (pageShownOnLaunchScreen), and the page is shown once.
+    bool launchDue();
+    // Every turner calls this once a go-to has shown its page and begun it.
+    // On the launch screen that page is the book's first: the launch screen
+    // is over, and what comes with the first page (the panel, the page's
+    // touches, the navigation view, the music) comes now, through
+    // showAroundFirstPage; the start delay's end then shows nothing again.
+    void pageShownOnLaunchScreen();
+    // What comes with the first page besides the page itself. Empty here.
+    virtual void showAroundFirstPage() {}
     // Every turner calls this when a turn has ended: the page key kept
     // meanwhile turns, just after, unless another turn has begun by then
     // (it then waits for that one's end).
@@ -317,6 +331,10 @@ private:
     // turner is carrying one out now.
     std::optional<PageKey> waitingPageKey_;
     bool runningPageKey_ = false;
+    // The launch screen shows: from strartView until the first page of the
+    // book shows, after the start delay or once a go-to asked for on the
+    // launch screen has shown its page.
+    bool launching_ = false;
     // Turns the waiting key, when no turn runs.
     void runWaitingPageKey();
 };

@@ -186,6 +186,8 @@ void KXFolioFlip::strartView() {
 }
 
 void KXFolioFlip::onLaunched() {
+    // A go-to on the launch screen shows the first page itself.
+    if (!launchDue()) return;
     _pageController->clean();
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
@@ -197,6 +199,13 @@ void KXFolioFlip::onLaunched() {
     _pageController->beginView();
     logShownPage();
     schedulePagePictures();
+}
+
+void KXFolioFlip::showAroundFirstPage() {
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    showSectionNavView();
+    if (backgroundMusic) playBackgroundMusic();
+    if (auto page = pageView()) page->setUserInteractionEnabled(true);
 }
 
 // ---- turning ---------------------------------------------------------------
@@ -346,6 +355,7 @@ void KXFolioFlip::animationEnd() {
     if (coverController) coverController->beginView();
     isBusy = false;
     logShownPage();
+    pageShownOnLaunchScreen();
     schedulePagePictures();
     turnEnded();
 }
@@ -359,6 +369,7 @@ void KXFolioFlip::delayShow() {
     _pageController->beginView();
     displayCover();
     logShownPage();
+    pageShownOnLaunchScreen();
     schedulePagePictures();
 }
 

@@ -81,6 +81,9 @@ public:
     void openBook() override;
     void strartView() override;
     void onLaunched();
+    // What comes with the first page when a go-to on the launch screen
+    // showed it.
+    void showAroundFirstPage() override;
     void nextPage() override;
     void prePage() override;
     void homePage() override;

@@ -346,27 +346,15 @@ void KXSliderFlipController::strartView() {
 
 void KXSliderFlipController::onLaunched() {
     if (sectionPages.empty()) return;
-    // A go-to asked for on the launch screen (a key) is let end first: the
-    // launch lays the columns out again, which would stop its scroll with
-    // no end to come.
-    if (isGotoPage || isBusy) {
-        launchWaits_ = true;
-        return;
-    }
-    launchWaits_ = false;
+    // A go-to asked for on the launch screen (a key) shows the first page
+    // itself, once its scroll has ended: the launch would lay the columns
+    // out again, which would stop its scroll with no end to come, and load
+    // and begin its page a second time.
+    if (!launchDue()) return;
     scrollView->setUserInteractionEnabled(true);
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     loadPage(currentPageIndex);
-    auto book = bookEntity.lock();
-    if (navView && book) {
-        navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
-        navView->snapshotsIndesign = book->getIndesignSectionSnapshots(currentSectionIndex, rootPath);
-        navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
-        navView->allPageIdArr = book->getAllPageId(currentSectionIndex, rootPath);
-        if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
-        navView->refresh();
-        navView->setHidden(false);
-    }
+    showNavViewOfSection();
     if (backgroundMusic) playBackgroundMusic();
 
     auto column = currentPageController.lock();
@@ -382,6 +370,25 @@ void KXSliderFlipController::onLaunched() {
     // began it already, and a page begun twice would start its media again).
     if (column == page1Controller) beginView();
     logShownPage();
+}
+
+void KXSliderFlipController::showAroundFirstPage() {
+    scrollView->setUserInteractionEnabled(true);
+    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
+    showNavViewOfSection();
+    if (backgroundMusic) playBackgroundMusic();
+}
+
+void KXSliderFlipController::showNavViewOfSection() {
+    auto book = bookEntity.lock();
+    if (!navView || !book) return;
+    navView->snapshots = book->getSectionSnapshots(currentSectionIndex);
+    navView->snapshotsIndesign = book->getIndesignSectionSnapshots(currentSectionIndex, rootPath);
+    navView->snapTitles = book->getSectionSnapTitles(currentSectionIndex);
+    navView->allPageIdArr = book->getAllPageId(currentSectionIndex, rootPath);
+    if (navView->allSectionPageId.empty()) navView->allSectionPageId = book->getAllSectionPageId();
+    navView->refresh();
+    navView->setHidden(false);
 }
 
 // ---- the reader's scrolling ----
@@ -839,8 +846,8 @@ void KXSliderFlipController::scrollViewDidEndScrollingAnimation(ui::ScrollView* 
     isGotoPage = false;
     isBusy = false;
     goToPageEnableAction();
+    pageShownOnLaunchScreen();
     turnEnded();
-    if (launchWaits_) onLaunched();
 }
 
 void KXSliderFlipController::addPageChangeAnimation() {

@@ -135,6 +135,9 @@ public:
     void beginView();
     void strartView() override;
     void onLaunched();
+    // What comes with the first page when a go-to on the launch screen
+    // showed it.
+    void showAroundFirstPage() override;
 
     // ---- scrolling by the reader ----
     // Cover test toward the next (kCoverNext) or previous (kCoverPrevious)
@@ -267,8 +270,9 @@ private:
     // the history learn it in place of the page the go-to announced.
     void learnCutShortLanding(const base::Strong<KXSliderPageController>& column);
 
-    // The launch came while a go-to ran; it follows that go-to's end.
-    bool launchWaits_ = false;
+    // Fills the navigation view with the current section's thumbnails,
+    // titles and page ids, refreshes it and shows it.
+    void showNavViewOfSection();
     base::ObserverToken scrollEnabledObserver_;
     bool linked_ = false;
     // The first historyLogged_ entries are as the last page line left them;

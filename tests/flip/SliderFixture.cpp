@@ -87,7 +87,7 @@ std::string bookXml(const BookSpec& spec) {
     x += "    <BookWidth>1024</BookWidth>\n    <BookHeight>768</BookHeight>\n";
     x += "    <BookFlipType>slider_flip</BookFlipType>\n";
     x += "    <HomePageID>" + spec.home + "</HomePageID>\n";
-    x += "    <StartPageTime>0.5</StartPageTime>\n  </BookInfo>\n  <Pages>\n";
+    x += "    <StartPageTime>" + spec.startTime + "</StartPageTime>\n  </BookInfo>\n  <Pages>\n";
     for (const auto& section : spec.sections)
         for (const auto& id : section) x += "    <Page><ID>" + id + "</ID></Page>\n";
     x += "  </Pages>\n  <StartPageID>" + spec.launch + "</StartPageID>\n  <Sections>\n";

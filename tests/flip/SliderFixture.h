@@ -67,6 +67,8 @@ struct BookSpec {
     // Every page of the pack: section pages, sub-pages, covers, launch page.
     std::vector<PageSpec> pages;
     std::string launch = "launch";
+    // Seconds the launch page shows ("StartPageTime").
+    std::string startTime = "0.5";
     std::string home;
     std::string navType = "indesign_slider_view";
     std::string bookType = "interact_book_hor";

@@ -10,6 +10,7 @@
 #include "flip/KXFlipBaseViewController.h"
 #include "flip/KXSliderFlipController.h"
 #include "flip/KXSliderPageController.h"
+#include "panel/KXNavView.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/ui/ScrollView.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,84 @@ struct AnyTurner : slidertest::TurnerInWindow {
     Strings shown;
 };
 
+// The six pages' book with the home page p0 and a launch screen of three
+// seconds, in the turner of a strategy with a panel, left on the launch
+// screen; the pages shown are read from the event log.
+struct LaunchingTurner : slidertest::TurnerInWindow {
+    static slidertest::BookSpec book() {
+        auto spec = sixPages("p0");
+        spec.startTime = "3";
+        return spec;
+    }
+    explicit LaunchingTurner(const std::string& strategy) : TurnerInWindow(book(), strategy) {
+        base::setEventLogSink([this](const std::string& line) {
+            const auto at = line.find(" page ");
+            if (at == std::string::npos) return;
+            const auto from = at + 6;
+            shown.push_back(line.substr(from, line.find(' ', from) - from));
+        });
+        panel = base::make<slidertest::RecordingPanel>();
+        madeTurner->setControlPanelViewController(panel);
+        openToLaunch();
+    }
+    ~LaunchingTurner() { base::setEventLogSink({}); }
+
+    // YES while a page of the section shows and no turn runs.
+    bool atRestOnAPage() const {
+        auto page = madeTurner->currentPageEntity();
+        return page && madeTurner->searchPageIndex(page->entityid) >= 0 && !madeTurner->isTurning();
+    }
+
+    const base::Strong<KXFlipBaseController>& turner = madeTurner;
+    base::Strong<slidertest::RecordingPanel> panel;
+    Strings shown;
+};
+
 } // namespace
+
+// A page key pressed on the launch screen starts its go-to there, and the
+// page it shows is the book's first: shown once (its title and sounds play
+// once), with the panel and the navigation view as soon as it rests, and
+// the end of the start delay shows nothing again. Home early, Home whose
+// go-to still runs when the delay ends, Right; Left and Back have nowhere
+// to go and leave the launch as it was.
+TEST(TurnerKeyTiming, AGoToOnTheLaunchScreenShowsItsPageOnceWithThePanel) {
+    struct Case {
+        const char* name;
+        Key key;
+        double at;   // seconds after the launch screen showed (it lasts 3)
+        Strings shown;
+    };
+    const Case cases[] = {
+        {"Home", Key::Home, 0.1, {"p0"}},
+        {"Home, its go-to running when the launch ends", Key::Home, 2.95, {"p0"}},
+        {"Right", Key::Next, 0.1, {"p1"}},
+        {"Left", Key::Previous, 0.1, {"p0"}},
+        {"Back", Key::Back, 0.1, {"p0"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* strategy : kStrategies) {
+            SCOPED_TRACE(std::string(c.name) + " in " + strategy);
+            LaunchingTurner t(strategy);
+            t.run(c.at);
+            EXPECT_TRUE(t.panel->view()->isHidden());
+            t.turner->pressPageKey(c.key);
+            // Until well after the launch's end: a page at rest has its panel.
+            int hiddenAtRest = 0;
+            for (double clock = c.at; clock < 6; clock += 0.05) {
+                t.run(0.05);
+                if (t.atRestOnAPage() && t.panel->view()->isHidden()) ++hiddenAtRest;
+            }
+            EXPECT_EQ(hiddenAtRest, 0) << "moments a page rested without its panel";
+            EXPECT_EQ(t.shown, c.shown);
+            EXPECT_FALSE(t.panel->view()->isHidden());
+            ASSERT_TRUE(t.atRestOnAPage());
+            EXPECT_EQ(t.turner->currentPageEntity()->entityid, c.shown.back());
+            ASSERT_TRUE(t.turner->getNavView());
+            EXPECT_FALSE(t.turner->getNavView()->isHidden());
+        }
+    }
+}
 
 TEST(TurnerKeyTiming, KeysInATurnsFirstMomentsWaitForItsEndOnEveryTurner) {
     for (const char* strategy : kStrategies) {

@@ -16,6 +16,7 @@
 #include "panel/KXIndesignSliderView.h"
 #include "panel/KXMagazineViewController.h"
 #include "panel/KXNavView.h"
+#include "readers/EPubViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ModalContentView.h"
@@ -213,4 +214,15 @@ HostReadingState HostCheck::read() {
             r.problem("the cover shown is " + shownName(showing) + ", the page's cover " + shownName(wanted));
     }
     return r.state;
+}
+
+bool HostCheck::atRest() {
+    base::Strong<bookLoom> book = bookLoom::openedBook();
+    if (!book || !book->bookController) return true;
+    const KXBookController& controller = *book->bookController;
+    if (auto screen = std::dynamic_pointer_cast<EPubViewController>(controller.ePubViewController))
+        return screen->isAtRest();
+    base::Strong<KXFlipBaseController> turner = controller.turner();
+    if (!turner) return true;
+    return !read().launching && !turner->isTurning() && !turner->waitingPageKey();
 }

@@ -23,6 +23,7 @@
 //
 // The host's script command `check` logs the state and fails the script
 // when a part is out of step; during the launch it waits for the first page.
+// The command `settle` waits until the book is at rest (atRest).
 #include <string>
 #include <vector>
 
@@ -43,4 +44,9 @@ class HostCheck {
 public:
     // The state of the book open now.
     static HostReadingState read();
+    // YES when what the reader sees of the open book has settled: an
+    // interactive book's launch is over and no turn runs or waits; an EPUB
+    // book is unpacked and counted, no search runs and the page looked at is
+    // drawn and shown. YES with no book, and for a PDF book.
+    static bool atRest();
 };

@@ -178,6 +178,15 @@ std::optional<HostScriptCommand> readLine(LineReader& r) {
             r.fail("the text is not valid UTF-8");
             return std::nullopt;
         }
+    } else if (verb == "settle") {
+        c.kind = Kind::Settle;
+        if (!r.arity(0, 1, "settle [SECONDS]")) return std::nullopt;
+        c.seconds = HostScript::kDefaultSettle;
+        if (r.w.size() == 2) {
+            auto s = r.value(1, "the longest settle", 0, HostScript::kMaxWait);
+            if (!s) return std::nullopt;
+            c.seconds = *s;
+        }
     } else if (verb == "enter") {
         c.kind = Kind::Enter;
         if (!r.arity(0, 0, "enter")) return std::nullopt;
@@ -433,6 +442,23 @@ bool HostScript::run(const std::string& shotsDir, HostScriptError* error, std::v
                 for (const std::string& p : problems) text += (text.empty() ? "" : "; ") + p;
                 base::logEvent("host", "out of step: " + text);
                 setError(error, c.line, "out of step: " + text);
+                return false;
+            }
+            break;
+        }
+        case Kind::Settle: {
+            // Ends on the book coming to rest (the browser's answers come in
+            // real time), never on a time of its own; the bound only ends a
+            // book that never settles.
+            base::logEvent("host", "settle");
+            loop.advance(0);
+            double waited = 0;
+            while (!HostCheck::atRest() && waited < c.seconds) {
+                waitFor(loop, kSettleStep);
+                waited += kSettleStep;
+            }
+            if (!HostCheck::atRest()) {
+                setError(error, c.line, "the book did not come to rest within " + num(c.seconds) + " seconds");
                 return false;
             }
             break;

@@ -25,6 +25,12 @@
 //                            event log and the output ("memory NAME
 //                            rss=<kB>"), for soak runs
 //   shot NAME                write the screen to NAME.png in the shots folder
+//   settle [S]               wait until the open book is at rest (see
+//                            HostCheck::atRest: the launch over, no turn
+//                            running or waiting, an EPUB book counted and
+//                            its page drawn), the clock moving as in a
+//                            wait; the script fails when it is not within S
+//                            seconds (60 when left out)
 //   check [PAGE]             log whether the open book is in step ("host
 //                            check page=... turner=idle ...", see
 //                            host/HostCheck.h); the script fails here when
@@ -55,12 +61,12 @@ struct HostScriptError {
 };
 
 struct HostScriptCommand {
-    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Type, Enter, Rotate, Shot, Memory, Check };
+    enum class Kind { Wait, Tap, Swipe, Drag, Pinch, Key, Type, Enter, Rotate, Shot, Memory, Check, Settle };
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Wait;
     int line = 0;
-    double seconds = 0;          // wait, drag, pinch
+    double seconds = 0;          // wait, drag, pinch; settle: the longest wait
     gfx::Point from, to;         // tap (from), drag, pinch (from: the centre)
     float scale = 1;             // pinch
     Direction direction = Direction::Left;
@@ -89,6 +95,10 @@ public:
     // this many seconds, at most kMaxLaunchWait seconds.
     static constexpr double kLaunchStep = 0.1;
     static constexpr double kMaxLaunchWait = 60;
+    // `settle` looks at the book every this many seconds, at most
+    // kDefaultSettle seconds unless the script says how long.
+    static constexpr double kSettleStep = 0.05;
+    static constexpr double kDefaultSettle = 60;
 
     // None (and the error) on the first line that cannot be read.
     static std::optional<HostScript> parse(std::string_view text, HostScriptError* error = nullptr);

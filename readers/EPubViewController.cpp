@@ -10,6 +10,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/layer/Layer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -567,6 +568,17 @@ void EPubViewController::finishPagination() {
 ContentViewController* EPubViewController::shownPage() const {
     if (!curPageViewController || curPageViewController->viewControllers().empty()) return nullptr;
     return dynamic_cast<ContentViewController*>(curPageViewController->viewControllers().front().get());
+}
+
+bool EPubViewController::isAtRest() const {
+    if (!loadedEpub || isOpening() || paginating || searching) return false;
+    if (curPageViewController && curPageViewController->isTurning()) return false;
+    // The turn's slide of the page shown still runs.
+    if (curPageViewController && curPageViewController->isViewLoaded() &&
+        curPageViewController->view()->layer()->transitionAt(base::RunLoop::main().now()))
+        return false;
+    ContentViewController* shown = shownPage();
+    return currentPage() == shown && (!shown || shown->isReady());
 }
 
 ContentViewController* EPubViewController::currentPage() const {

@@ -110,6 +110,10 @@ public:
     base::Strong<SearchResultsViewController> getSearchResViewController() const { return searchResViewController; }
     // The page the paging view shows now.
     ContentViewController* shownPage() const;
+    // What the reader sees has settled: the book is unpacked and counted,
+    // no search runs, no turn moves the pages, and the page looked at is the
+    // page shown, ready (no turn or jump waits for its page to be drawn).
+    bool isAtRest() const;
 
     // ---- paging view, search bar and chapters ----
     base::Strong<ui::ViewController> viewControllerBeforeViewController(ui::PageViewController* pvc,

@@ -262,6 +262,43 @@ TEST_F(HostWithBook, TheProgramStartsOnThePageAskedForAndTheCheckNamesIt) {
     }
 }
 
+// The script's settle waits until the book is at rest: past the launch
+// screen, to the end of a turn (a check right after it finds the turner
+// idle), and fails the script when the book is not at rest in the time it
+// allows.
+TEST_F(HostWithBook, SettleWaitsUntilTheBookIsAtRest) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* script;
+        int status;
+        const char* logged;   // in the event log
+        const char* said;     // on standard error ("" for nothing)
+    };
+    const Case cases[] = {
+        {"settle\ncheck page1\n", 0, "host check page=page1 turner=idle", ""},
+        {"wait 4\nkey right\nsettle\ncheck page2\n", 0, "host check page=page2 turner=idle", ""},
+        {"settle 1\ncheck page1\n", 1, "host settle", "line 1: the book did not come to rest within 1 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string script = dir.sub("script.txt");
+        std::ofstream(script) << c.script;
+        HostOptions o;
+        o.headless = true;
+        o.script = script;
+        o.resources = std::string(BOOKLOOM_BINARY_DIR) + "/resources";
+        o.book = sampleBook();
+        o.log = dir.sub("events.txt");
+        std::ostringstream out, err;
+        EXPECT_EQ(Host::run(o, out, err), c.status) << err.str();
+        const std::vector<std::string> lines = readLines(o.log);
+        EXPECT_TRUE(hasLine(lines, c.logged)) << ::testing::PrintToString(lines);
+        EXPECT_FALSE(hasLine(lines, "host check waits for the launch")) << ::testing::PrintToString(lines);
+        if (*c.said) EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        else EXPECT_EQ(err.str(), "");
+    }
+}
+
 // Settings the store cannot keep (a read-only settings folder here) are
 // said once on standard error and in the event log, naming the file and
 // why; the run's status is unchanged.

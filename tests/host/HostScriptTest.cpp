@@ -72,12 +72,14 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
         "type  the   night sky \n"
         "enter\n"
         "check\n"
-        "check page2_1\n";
+        "check page2_1\n"
+        "settle\n"
+        "settle 20\n";
     HostScriptError error;
     auto script = HostScript::parse(text, &error);
     ASSERT_TRUE(script) << error.message;
     const auto& c = script->commands();
-    ASSERT_EQ(c.size(), 11u);
+    ASSERT_EQ(c.size(), 13u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i].kind, Kind::Key);
     EXPECT_EQ(c[0].name, "right");
     EXPECT_EQ(c[1].name, "left");
@@ -99,6 +101,10 @@ TEST(HostScriptParse, ReadsTheBookSessionCommands) {
     EXPECT_EQ(c[9].name, "");   // any page, as long as the book is in step
     EXPECT_EQ(c[10].kind, Kind::Check);
     EXPECT_EQ(c[10].name, "page2_1");
+    EXPECT_EQ(c[11].kind, Kind::Settle);
+    EXPECT_DOUBLE_EQ(c[11].seconds, HostScript::kDefaultSettle);
+    EXPECT_EQ(c[12].kind, Kind::Settle);
+    EXPECT_DOUBLE_EQ(c[12].seconds, 20);
 }
 
 TEST(HostScriptParse, EmptyScriptHasNoCommands) {
@@ -126,6 +132,8 @@ TEST(HostScriptParse, ErrorsNameTheirLine) {
         {"wait inf", 1, "not a number"},
         {"wait -1", 1, "must lie between"},
         {"wait 3601", 1, "must lie between"},
+        {"settle 1 2", 1, "expected \"settle [SECONDS]\""},
+        {"settle soon", 1, "not a number"},
         {"tap 1", 1, "expected \"tap X Y\""},
         {"tap 1 two", 1, "y is not a number"},
         {"tap 1e9 2", 1, "x must lie between"},

@@ -386,6 +386,7 @@ TEST(HostOptionsParse, TheUsageNamesEveryScriptCommand) {
         {"memory NAME", "memory soak"},
         {"shot NAME", "shot first"},
         {"check [PAGE]", "check page2"},
+        {"settle [S]", "settle 30"},
     };
     const std::string usage = HostOptions::usage();
     std::size_t kinds = 0;
@@ -398,7 +399,7 @@ TEST(HostOptionsParse, TheUsageNamesEveryScriptCommand) {
         kinds |= std::size_t(1) << unsigned(script->commands().front().kind);
     }
     // Every kind of command the script knows is among them.
-    EXPECT_EQ(kinds, (std::size_t(1) << (unsigned(HostScriptCommand::Kind::Check) + 1)) - 1);
+    EXPECT_EQ(kinds, (std::size_t(1) << (unsigned(HostScriptCommand::Kind::Settle) + 1)) - 1);
 }
 
 // The window's input, as the presenter hands it over.

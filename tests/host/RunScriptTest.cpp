@@ -1,7 +1,8 @@
 // scripts/run, the script that builds the host and opens the sample book,
 // run in a copy of the clone's layout where the build, the set-up and the
 // host are stand-ins: --help prints the usage, exits 0 and deletes nothing;
-// relative paths given to the host are taken from the caller's folder.
+// relative paths given to the host are taken from the caller's folder; each
+// sample book is opened with its own session.
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -46,6 +48,11 @@ protected:
         writeProgram(root + "/build/default/tools/bookpack/bookpack", "#!/bin/sh\nexit 0\n");
         fs::create_directories(root + "/build/default/resources/book");
         fs::create_directories(root + "/build/default/resources/book-magazine");
+        fs::create_directories(root + "/build/default/resources/book-pdf");
+        fs::create_directories(root + "/build/default/resources/book-epub");
+        fs::create_directories(root + "/samples/sessions");
+        fs::copy(std::string(BOOKLOOM_SOURCE_DIR) + "/samples/sessions", root + "/samples/sessions",
+                 fs::copy_options::recursive);
         // The host writes down its arguments, one a line, and answers
         // --help with a usage naming --log.
         writeProgram(root + "/build/default/host/bookloom-host",
@@ -127,4 +134,20 @@ TEST_F(RunScript, RelativePathsAreTheCallers) {
     fs::remove(dir.sub("host-args.txt"));
     EXPECT_EQ(run("--book magazine").status, 0);
     EXPECT_EQ(hostValue("--book"), caller + "/magazine");
+}
+
+// The headless session is the book's own: the variant's or document book's
+// named by --book NAME, the sample book's for the sample and for any other
+// folder.
+TEST_F(RunScript, EachSampleBookPlaysItsOwnSession) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "book"},           {"--book magazine", "magazine"}, {"--book pdf", "pdf"},
+        {"--book epub", "epub"}, {"--book pubs/tale", "book"},
+    };
+    for (const auto& [args, session] : cases) {
+        fs::remove(dir.sub("host-args.txt"));
+        const testsupport::ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
+        EXPECT_EQ(hostValue("--script"), "samples/sessions/" + session + ".script") << args << "\n" << r.out;
+    }
 }

@@ -49,15 +49,16 @@ std::string strategyFor(const std::string& flipType) {
     return {};
 }
 
-// Why the PDF file of a book gives no document: the file cannot be read, or
-// it can and is no PDF the reader can show.
-std::string pdfProblem(const std::string& file) {
+// Why the document file of a book (its PDF, its EPUB archive) gives nothing
+// to show: the file cannot be read, or it can and `shownNot` says what is
+// wrong with it ("is not a PDF that can be shown (...)").
+std::string documentProblem(const std::string& file, const std::string& shownNot) {
     const std::string name = base::Files::lastComponent(file);
     const int why = base::Files::whyUnreadable(file);
     if (why == ENOENT) return name + " is missing";
     if (why == EISDIR || why == EINVAL) return name + " is not a file";
     if (why != 0) return name + " cannot be read: " + std::strerror(why);
-    return name + " is not a PDF that can be shown (damaged, locked by a password or without a page)";
+    return name + " " + shownNot;
 }
 
 // The answer to the alert of a book that cannot be opened: once the alert
@@ -141,11 +142,14 @@ bool KXBookController::loadBookEntity(const std::string& bookFolder) {
         auto document = pdf::ReaderDocument::open(file, {}, true);
         if (document)
             readerViewController = KXReaderViewController::initWithReaderDocument(document, documentFrame(), 1, true);
-        if (!readerViewController) cannotShow_ = pdfProblem(file);
+        if (!readerViewController)
+            cannotShow_ =
+                documentProblem(file, "is not a PDF that can be shown (damaged, locked by a password or without a page)");
     } else if (entity->bookType == kBookTypeEPUB) {
         // The EPUB screen for the device opens "book.epub"; a missing or
         // broken archive gives an empty book and the screen's alert, whose
-        // OK closes the book.
+        // OK closes the book, once the screen has read it
+        // (documentCannotBeOpened).
         auto screen = base::make<EPubViewController>(EPubViewController::layoutNameForDevice());
         ePubViewController = screen;
         screen->loadEpub(base::Url::fileUrl(base::Files::appendComponent(folder, "book.epub")).toString());
@@ -338,7 +342,8 @@ void KXBookController::strartView() {
     // cannot be read, would be a white screen with the panel's buttons: the
     // reader is told, and the answer leaves it; the event log and the host
     // are told why.
-    if (!cannotShow_.empty()) {
+    // An EPUB book's screen says itself that its archive cannot be opened.
+    if (!cannotShow_.empty() && getBookType() != 0) {
         if (openFailureAlert_) return;
         base::logEvent("book", "cannot be shown: " + cannotShow_);
         bookLoom::bookCannotBeShown(rootPath, cannotShow_);
@@ -351,6 +356,16 @@ void KXBookController::strartView() {
     }
     if (isDocumentBook()) return;
     if (auto flip = turner()) flip->strartView();
+}
+
+void KXBookController::documentCannotBeOpened() {
+    if (!cannotShow_.empty() || getBookType() != 0) return;
+    cannotShow_ = documentProblem(base::Files::appendComponent(rootPath, "book.epub"),
+                                  "is not an EPUB that can be shown (not a zip archive, or without a chapter to show)");
+    TRACE("%s cannot be shown: %s; its screen shows the alert that says so",
+          base::Files::lastComponent(rootPath).c_str(), cannotShow_.c_str());
+    base::logEvent("book", "cannot be shown: " + cannotShow_);
+    bookLoom::bookCannotBeShown(rootPath, cannotShow_);
 }
 
 // ---- rotation and position ----

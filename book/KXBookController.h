@@ -103,6 +103,11 @@ public:
     }
     bool getIsHideBackBtn() const override { return isHideBackBtn; }
     bool getIsHideWeiboBtn() const override { return isHideWeiboBtn; }
+    // An EPUB book whose archive cannot be opened (missing, unreadable, not
+    // a zip archive, without a chapter to show): its screen has shown its
+    // alert; the event log ("book cannot be shown: ...") and the facade's
+    // handler of books that cannot be shown are told why, once.
+    void documentCannotBeOpened() override;
 
     // ---- operations ----
     // Reads the book of the folder; NO when no record came back (rootPath
@@ -122,7 +127,8 @@ public:
     // pack cannot be read shows none: the alert that says so, whose answer
     // closes the book, and the same in the event log ("book cannot be
     // shown: ...") and to the facade's handler of books that cannot be
-    // shown.
+    // shown. (An EPUB book's archive is read later, by its screen:
+    // documentCannotBeOpened.)
     void strartView();
     // Why the book cannot be shown ("book.dat is missing"), "" when it can.
     const std::string& cannotShowReason() const { return cannotShow_; }
@@ -173,7 +179,8 @@ private:
     // Sets the scale factors on the panel and the page decoder.
     void setFactors();
     bool releasedBook_ = false;
-    // Why the book cannot be shown: its PDF or its page pack cannot be read.
+    // Why the book cannot be shown: its PDF, its page pack or its EPUB
+    // archive cannot be read.
     std::string cannotShow_;
     // The alert of a book that cannot be shown, while it may show, and its
     // answer (closes the book); the book's release takes it down.

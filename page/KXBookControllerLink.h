@@ -35,6 +35,10 @@ public:
     // Closes the book (the panels' exit buttons, the EPUB screen's done
     // button).
     virtual void close() = 0;
+    // The EPUB screen read its archive and cannot open the book (it has
+    // shown its alert, whose OK closes the book): the book says why, as one
+    // whose pages cannot be read does. Nothing here.
+    virtual void documentCannotBeOpened() {}
 
 protected:
     KXBookControllerLink() = default;

@@ -282,6 +282,9 @@ void EPubViewController::epubOpened() {
     epubLoaded = true;
     paginating = false;
     updatePagination();
+    // The archive cannot be opened: besides the alert, the book says why.
+    if (loadedEpub->couldNotOpen())
+        if (auto controller = bookController.lock()) controller->documentCannotBeOpened();
 }
 
 void EPubViewController::shrinkImages() {

@@ -9,10 +9,12 @@
 #include "book/KXPageDecoder.h"
 #include "panel/KXBasicControlPanelViewController.h"
 #include "tests/book/BookControllerFixture.h"
+#include "tests/support/ZipMaker.h"
 #include "tools/bookpack/PagePack.h"
 
 #include "platform/base/EventLog.h"
 #include "platform/base/Files.h"
+#include "platform/base/PathForms.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -394,6 +397,71 @@ TEST_F(Host, ABookWhosePagesCannotBeReadSaysSoAndItsAlertLeavesTheBook) {
         EXPECT_FALSE(bookLoom::openedBook());
         EXPECT_FALSE(root->presentedViewController());
         EXPECT_EQ(ui::Alert::visibleAlerts().size(), before);
+        EXPECT_EQ(told.size(), 1u) << "said once";
+    }
+    bookLoom::setCannotShowHandler({});
+    base::setEventLogSink({});
+}
+
+// An EPUB book whose archive cannot be opened (missing, not a zip archive,
+// a zip without its container) shows its screen's alert once the archive
+// was read, and says why as a book whose pages cannot be read does: a
+// "book" line in the event log and the reason to the facade's handler,
+// once; OK closes the book.
+TEST_F(Host, AnEpubBookWhoseArchiveCannotBeOpenedSaysWhy) {
+    ASSERT_TRUE(ui::Device::current().useProfile("tablet"));
+    const std::string broken = "book.epub is not an EPUB that can be shown (not a zip archive, or without a chapter to show)";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"no archive", [](const std::string&) {}, "book.epub is missing"},
+        {"not a zip archive", [](const std::string& file) { ASSERT_TRUE(base::Files::writeAtomic(file, "no zip")); },
+         broken},
+        {"a zip without its container",
+         [](const std::string& file) {
+             ASSERT_TRUE(testsupport::writeZip(file, {{"mimetype", "application/epub+zip", false, true}}));
+         },
+         broken},
+    };
+    std::vector<std::string> log, told;
+    base::setEventLogSink([&log](const std::string& line) { log.push_back(line); });
+    bookLoom::setCannotShowHandler(
+        [&told](const std::string& folder, const std::string& why) { told.push_back(folder + ": " + why); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        told.clear();
+        int closed = 0;
+        receiver->onCloseBook = [&closed] { ++closed; };
+        BookSpec spec;
+        spec.bookType = "EPUB";
+        const std::string folder = writeBook(dir.sub(c.what), spec);
+        c.make(folder + "/book.epub");
+        const std::size_t before = ui::Alert::visibleAlerts().size();
+        ASSERT_TRUE(open(folder));
+        auto facade = bookLoom::openedBook();
+        ASSERT_TRUE(facade);
+        bookctltest::waitForDocumentOpening(*facade->bookController);
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(told, (std::vector<std::string>{base::absolutePath(folder) + ": " + c.why}));
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) {
+                                    return line.substr(line.find(' ') + 1) == "book cannot be shown: " + c.why;
+                                }),
+                  1)
+            << ::testing::PrintToString(log);
+        EXPECT_EQ(facade->bookController->cannotShowReason(), c.why);
+        auto alerts = ui::Alert::visibleAlerts();
+        ASSERT_EQ(alerts.size(), before + 1) << "the screen's alert, and no other";
+        EXPECT_EQ(alerts.back()->message(), "Error while unzipping the epub");
+        // OK closes the book; nothing is said again.
+        alerts.back()->answer(0);
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(bookLoom::openedBook());
         EXPECT_EQ(told.size(), 1u) << "said once";
     }
     bookLoom::setCannotShowHandler({});

@@ -3,12 +3,14 @@
 // log, take the mode that umask gives a new file while the settings stay
 // the user's own; a book packed by one user opens on its first page for
 // another; a pack the host cannot read (its owner's alone, missing, cut
-// short) is said on standard error, in the event log and by an alert over
-// the book, and the run fails.
+// short), and an EPUB archive that cannot be opened, are said on standard
+// error, in the event log and by an alert over the book, and the run fails.
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/gfx/Image.h"
+#include "platform/web/Browser.h"
+#include "tests/support/ZipMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,52 @@ TEST(HostBookFiles, ABookIsShownToAnotherUserOrTheHostSaysWhyItCannotBe) {
         EXPECT_NE(log.find(" book cannot be shown: " + c.why), std::string::npos) << log;
         EXPECT_EQ(pageLines(log), 0) << log;
         EXPECT_GT(drawn, 0.9) << "the alert dims the whole screen";
+    }
+}
+
+// An EPUB book whose archive is not a zip archive, or a zip without its
+// container, shows its screen's alert once the archive was read; the host
+// says why on standard error and in the event log, as for a pack that
+// cannot be read, and ends with status 1.
+TEST(HostBookFiles, AnEpubBookWhoseArchiveCannotBeOpenedFailsTheRunAndSaysWhy) {
+    // The EPUB screen starts the browser as it opens, and the script's
+    // settle takes its steps in real time while the browser runs.
+    if (web::Browser::program().empty()) GTEST_SKIP() << "no headless browser installed";
+    testsupport::TempDir dir;
+    const std::string why = "book.epub is not an EPUB that can be shown (not a zip archive, or without a chapter to show)";
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& file)> make;
+    };
+    const Case cases[] = {
+        {"not a zip archive", [](const std::string& file) { return bool(std::ofstream(file) << "no zip"); }},
+        {"a zip without its container",
+         [](const std::string& file) {
+             return testsupport::writeZip(file, {{"mimetype", "application/epub+zip", false, true}});
+         }},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string book = dir.sub("book" + std::to_string(runs));
+        fs::create_directories(book);
+        std::ofstream(book + "/book.xml") << "<Book><BookInfo><BookType>EPUB</BookType>"
+                                             "<BookNavType>threed_navigation_view</BookNavType></BookInfo>"
+                                             "<Pages/><Sections/></Book>\n";
+        ASSERT_TRUE(c.make(book + "/book.epub"));
+        const std::string folder = dir.sub("run" + std::to_string(runs++));
+        fs::create_directories(folder);
+        std::ofstream(folder + ".script") << "settle\nshot first\n";
+        const std::string log = folder + "/events.log";
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            "BOOKLOOM_HOME=" + quote(folder + "/home") + " " + quote(BOOKLOOM_HOST_EXE) + " --headless --resources " +
+            quote(std::string(BOOKLOOM_BINARY_DIR) + "/resources") + " --book " + quote(book) + " --script " +
+            quote(folder + ".script") + " --shots " + quote(folder + "/shots") + " --log " + quote(log) + " 2>&1");
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("bookloom-host: the book in " + book + " cannot be shown: " + why), std::string::npos)
+            << run.out;
+        EXPECT_NE(readAll(log).find(" book cannot be shown: " + why), std::string::npos) << readAll(log);
+        EXPECT_GT(drawnShare(folder + "/shots/first.png"), 0.9) << "the alert dims the whole screen";
     }
 }
 

@@ -710,8 +710,12 @@ std::string japaneseParagraphs(int count) {
 // lines run to the end of the page, so a glyph whose ink went past its box
 // there would be cut. In the reader's CJK face the ink lies inside the
 // boxes; a face of the book's own that paints past them keeps its ink in
-// the room left at the end of the lines.
-TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
+// the room left at the end of the lines. One test per chapter: with lang
+// "ja", written vertically from the root; with no language, from the body;
+// in a face of the book's own.
+class EpubEngineVerticalJapaneseTest : public EpubEngineScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EpubEngineVerticalJapaneseTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
     const std::string withLang = head + " xml:lang=\"ja\" lang=\"ja\"><head><title>縦</title><style>"
                                         "html { writing-mode: vertical-rl; }</style></head><body>" +
@@ -725,11 +729,10 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
     const std::string ownFace = head + " xml:lang=\"ja\" lang=\"ja\"><head><title>縦</title><style>"
                                        "html { writing-mode: vertical-rl; } body { font-family: \"WenQuanYi Micro Hei\"; }"
                                        "</style></head><body>" + japaneseParagraphs(14) + "</body></html>";
-    const char* const what[] = {"lang ja, on the root", "no lang, on the body", "the book's own face"};
-    int n = 0;
-    for (const std::string& document : {withLang, withoutLang, ownFace}) {
-        SCOPED_TRACE(what[n]);
-        auto screen = openScreen({document}, {}, "tategaki" + std::to_string(n++) + ".epub");
+    const std::string documents[] = {withLang, withoutLang, ownFace};
+    {
+        const std::string& document = documents[GetParam()];
+        auto screen = openScreen({document}, {}, "tategaki.epub");
         const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
         ASSERT_GE(pages, 3);
         std::vector<base::Strong<ContentViewController>> shown{screen->getCurContentViewController()};
@@ -779,6 +782,15 @@ TEST_F(EpubEngineScreenTest, VerticalJapanesePagesKeepEveryGlyphWhole) {
         }
     }
 }
+
+namespace {
+const char* const kVerticalJapaneseNames[] = {"LangJaOnTheRoot", "NoLangOnTheBody", "TheBooksOwnFace"};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Chapters, EpubEngineVerticalJapaneseTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(kVerticalJapaneseNames[param.param]);
+                         });
 
 // Chinese, Japanese and Korean text is set in the CJK face of its language
 // that the first generic family of the book's list asks for: serif (a
@@ -1308,8 +1320,13 @@ TEST_F(EpubEngineScreenTest, FixedPagesCountOnePageEachAndFitTheWindow) {
 // into the pages of the same text without one, and into more at A+; a
 // pre-paginated chapter is one page zoomed into the window, by its
 // viewport's width and height, or by its laid-out size when the viewport
-// gives a width only or there is none.
-TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
+// gives a width only or there is none. One test for the reflowable chapters,
+// one for the pre-paginated ones (in a book whose first chapter is the
+// plain reflowable one).
+class EpubEngineViewportTest : public EpubEngineScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EpubEngineViewportTest, OnlyTheBookMakesAChapterAFixedPage) {
+    const bool prePaginated = GetParam();
     auto page = [](const std::string& viewport, const std::string& body, const std::string& style) {
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                "<title>V</title>" + (viewport.empty() ? "" : "<meta name=\"viewport\" content=\"" + viewport + "\"/>") +
@@ -1319,14 +1336,19 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     const std::string fixedStyle = "body { margin: 0; width: 1200px; height: 1600px; } p { margin: 0; }";
     const std::string text = paragraphs(30);
     struct Row { const char* name; std::string viewport; bool fixed; };
-    const Row rows[] = {
+    const Row reflowable[] = {
         {"no viewport, reflowable", "", false},
         {"sized viewport, reflowable", "width=1200, height=1600", false},
         {"width only, reflowable", "width=1200", false},
+    };
+    const Row fixedPages[] = {
+        {"no viewport, reflowable", "", false},
         {"sized viewport, pre-paginated", "width=1200, height=1600", true},
         {"width only, pre-paginated", "width=1200", true},
         {"no viewport, pre-paginated", "", true},
     };
+    const std::vector<Row> rows = prePaginated ? std::vector<Row>(std::begin(fixedPages), std::end(fixedPages))
+                                               : std::vector<Row>(std::begin(reflowable), std::end(reflowable));
     std::vector<std::string> documents;
     std::set<std::size_t> fixed;
     for (const Row& row : rows) {
@@ -1338,9 +1360,11 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     const int plain = spine[0]->pageCount();
     ASSERT_GT(plain, 1);
     auto check = [&](int reflowed) {
-        for (std::size_t i = 0; i < std::size(rows); ++i) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(rows[i].name);
             EXPECT_EQ(spine[i]->pageCount(), rows[i].fixed ? 1 : reflowed);
+            // (The plain chapter is shown in the other test.)
+            if (prePaginated && !rows[i].fixed) continue;
             screen->loadSpine(static_cast<int>(i), 0, nullptr);
             auto shown = screen->getCurContentViewController();
             ASSERT_TRUE(shown);
@@ -1362,6 +1386,11 @@ TEST_F(EpubEngineScreenTest, OnlyTheBookMakesAChapterAFixedPage) {
     EXPECT_GT(larger, plain);
     check(larger);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chapters, EpubEngineViewportTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "PrePaginated" : "Reflowable");
+                         });
 
 namespace {
 
@@ -1667,7 +1696,9 @@ int yellowPixels(const gfx::Image& picture) {
     return yellow;
 }
 
-} // namespace
+// The paragraphs of the chapters of the table of lying scripts below: a
+// few pages, hits on several of them.
+constexpr int kLyingParagraphs = 30;
 
 // Chapters whose scripts redefine what the search, the page and its turn
 // use (the text search, the boxes of the marks, the computed direction, the
@@ -1679,56 +1710,26 @@ int yellowPixels(const gfx::Image& picture) {
 // after the load, one that unwraps every new element of the body, the marks
 // too, a loop of animation frames that scrolls back on every frame, which
 // only showing the chapter with its scripts off stops, and which alone the
-// event log names so): each counts the plain chapter's
-// pages and lists its hits on the same pages with the same texts, and each
-// of its pages shows its own column; the hits of a page made for one are
-// shown marked though the marks are taken out.
-TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
-    struct Row { const char* name; std::string script; };
-    const Row rows[] = {
-        {"plain", ""},
-        {"hides its text", "String.prototype.indexOf = function () { return -1; };"},
-        {"moves its boxes",
-         "Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 1e9, right: 1e9, "
-         "bottom: 0, width: 0, height: 0, x: 1e9, y: 0}; };"},
-        {"turns its direction",
-         "var realStyle = window.getComputedStyle;"
-         "window.getComputedStyle = function (e) { var s = realStyle(e); return new Proxy(s, {get: function (t, k) {"
-         "return k == 'direction' ? 'rtl' : (typeof t[k] == 'function' ? t[k].bind(t) : t[k]); }}); };"},
-        {"redefines scroll", "window.scroll = function () {};"},
-        {"redefines scrollTo", "window.scrollTo = function () {}; window.scroll = function (x, y) { window.scrollTo(x, y); };"},
-        {"fixes its own pageScroll",
-         "Object.defineProperty(window, 'pageScroll', {writable: false, configurable: false, value: function (x) {"
-         "window.scrollTo(Math.max(0, document.documentElement.scrollWidth - window.innerWidth - x), 0); }});"},
-        {"scrolls back from a listener",
-         "window.addEventListener('scroll', function () { if (window.scrollX != 0) { window.scrollTo(0, 0); } });"},
-        {"scrolls back every frame", "(function back() { window.scrollTo(0, 0); requestAnimationFrame(back); })();"},
-        {"redefines insertRule",
-         "delete CSSStyleSheet.prototype.addRule; CSSStyleSheet.prototype.insertRule = function () { return 0; };"},
-        {"redefines addRule", "CSSStyleSheet.prototype.addRule = function () { return -1; };"},
-        {"removes every style sheet added",
-         "new MutationObserver(function (records) { records.forEach(function (r) { r.addedNodes.forEach(function (n) {"
-         "if (/^(style|link)$/i.test(n.nodeName)) { n.parentNode.removeChild(n); } }); }); })"
-         ".observe(document, {childList: true, subtree: true});"},
-        {"replaces its root",
-         "var markup = ''; document.addEventListener('DOMContentLoaded', function () {"
-         "markup = document.documentElement.innerHTML; });"
-         "var replaceRoot = function () { var root = document.createElementNS('http://www.w3.org/1999/xhtml', 'html');"
-         "root.innerHTML = markup; document.replaceChild(root, document.documentElement); };"
-         "window.addEventListener('load', function () { setTimeout(replaceRoot, 0); });"
-         "new MutationObserver(function (records) { records.forEach(function (r) { r.addedNodes.forEach(function (n) {"
-         "if (/^(style|link)$/i.test(n.nodeName)) { replaceRoot(); } }); }); })"
-         ".observe(document, {childList: true, subtree: true});"},
-        {"unwraps new elements",
-         "document.addEventListener('DOMContentLoaded', function () { new MutationObserver(function (records) {"
-         "records.forEach(function (r) { r.addedNodes.forEach(function (n) { if (n.nodeType == 1 ? n.parentNode : null) {"
-         "while (n.firstChild) { n.parentNode.insertBefore(n.firstChild, n); } n.parentNode.removeChild(n); } }); });"
-         "}).observe(document.body, {childList: true, subtree: true}); });"},
-    };
-    const std::string text = chapterWithHits(30);
-    std::vector<std::string> documents;
-    for (const Row& row : rows)
-        documents.push_back(documentWith((row.script.empty() ? "" : "<script>" + row.script + "</script>") + text, false));
+// event log names so): each, after the plain chapter of the same text in a
+// book of its own, counts the plain chapter's pages and lists its hits on
+// the same pages with the same texts, and each of its pages shows its own
+// column; the hits of a page made for one are shown marked though the marks
+// are taken out. One test per script.
+struct LyingScript {
+    const char* name;
+    std::string script;
+    bool shownWithScriptsOff = false;
+    bool marksLooked = false;
+};
+void PrintTo(const LyingScript& row, std::ostream* out) { *out << row.name; }
+
+} // namespace
+
+class EpubEngineLyingScriptTest : public EpubEngineScreenTest, public ::testing::WithParamInterface<LyingScript> {};
+
+TEST_P(EpubEngineLyingScriptTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
+    const LyingScript& row = GetParam();
+    const std::string text = chapterWithHits(kLyingParagraphs);
     std::vector<std::string> scriptsOff;
     base::setEventLogSink([&](const std::string& line) {
         if (line.find(" shown with its scripts off") != std::string::npos) scriptsOff.push_back(line);
@@ -1736,11 +1737,12 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
     struct NoSink {
         ~NoSink() { base::setEventLogSink({}); }
     } noSink;
-    auto screen = openScreen(documents, {}, "lies.epub");
+    auto screen = openScreen({documentWith(text, false), documentWith("<script>" + row.script + "</script>" + text, false)},
+                             {}, "lies.epub");
     const auto& spine = screen->getLoadedEpub()->spineArray();
     const int pages = spine[0]->pageCount();
     ASSERT_GT(pages, 2);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
+    EXPECT_EQ(spine[1]->pageCount(), pages);
 
     screen->getSearchBar()->setText("LANTERN");
     screen->searchBarSearchButtonClicked(screen->getSearchBar().get());
@@ -1754,37 +1756,34 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
     }
     ASSERT_GT(byChapter[0].size(), 6u);
     EXPECT_NE(byChapter[0].front().first, byChapter[0].back().first) << "hits on several pages";
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(byChapter[c], byChapter[0]) << rows[c].name;
+    EXPECT_EQ(byChapter[1], byChapter[0]);
 
     // Every page of the book, reached page by page, is scrolled to its own
     // column, and stays there once drawn: a chapter that scrolls back from
-    // a listener does so when a frame is made, so its pages are drawn (a
-    // picture taken) before they are looked at.
+    // a listener does so when a frame is made, so the pages of the chapter
+    // with the script are drawn (a picture taken) before they are looked at.
     auto page = screen->getCurContentViewController();
     ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
-    for (int n = 0; n < static_cast<int>(spine.size()) * pages; ++n) {
+    for (int n = 0; n < 2 * pages; ++n) {
         if (n > 0) page = pageAfter(*screen, *page);
         ASSERT_TRUE(page);
-        const auto c = static_cast<std::size_t>(n / pages);
         const int within = n % pages;
-        SCOPED_TRACE(std::string(rows[c].name) + ", page " + std::to_string(within + 1));
-        ASSERT_EQ(page->chapterIndex(), static_cast<int>(c));
+        SCOPED_TRACE("chapter " + std::to_string(n / pages) + ", page " + std::to_string(within + 1));
+        ASSERT_EQ(page->chapterIndex(), n / pages);
         web::WebView& view = *page->curWebView();
-        if (rows[c].name == std::string("scrolls back from a listener")) ASSERT_TRUE(snapshot(view));
+        if (n >= pages) ASSERT_TRUE(snapshot(view));
         EXPECT_EQ(evaluate(view, "Math.round(window.scrollX)", true),
                   std::to_string(within * static_cast<int>(view.bounds().size.width)));
     }
-    std::size_t everyFrame = 0;
-    while (rows[everyFrame].name != std::string("scrolls back every frame")) ++everyFrame;
-    EXPECT_FALSE(scriptsOff.empty());
-    for (const std::string& line : scriptsOff)
-        EXPECT_NE(line.find(" c" + std::to_string(everyFrame) + ".xhtml "), std::string::npos) << line;
+    EXPECT_EQ(scriptsOff.empty(), !row.shownWithScriptsOff);
+    for (const std::string& line : scriptsOff) EXPECT_NE(line.find(" c1.xhtml "), std::string::npos) << line;
+    if (!row.marksLooked) return;
 
     // A page made for a hit shows the hits marked, also in the chapter that
     // unwraps the marks.
     int plainYellow = 0;
-    for (std::size_t c : {std::size_t{0}, std::size(rows) - 1}) {
-        SCOPED_TRACE(rows[c].name);
+    for (std::size_t c : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE("chapter " + std::to_string(c));
         ASSERT_TRUE(firstHit[c]);
         screen->loadSpine(static_cast<int>(c), firstHit[c]->pageIndex(), firstHit[c]);
         auto shown = screen->getCurContentViewController();
@@ -1800,6 +1799,57 @@ TEST_F(EpubEngineScreenTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
     }
     EXPECT_GT(plainYellow, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EpubEngineLyingScriptTest,
+    ::testing::Values(
+        LyingScript{"HidesItsText", "String.prototype.indexOf = function () { return -1; };"},
+        LyingScript{"MovesItsBoxes",
+                    "Element.prototype.getBoundingClientRect = function () { return {top: 0, left: 1e9, right: 1e9, "
+                    "bottom: 0, width: 0, height: 0, x: 1e9, y: 0}; };"},
+        LyingScript{"TurnsItsDirection",
+                    "var realStyle = window.getComputedStyle;"
+                    "window.getComputedStyle = function (e) { var s = realStyle(e); return new Proxy(s, {get:"
+                    " function (t, k) { return k == 'direction' ? 'rtl' : (typeof t[k] == 'function' ? t[k].bind(t)"
+                    " : t[k]); }}); };"},
+        LyingScript{"RedefinesScroll", "window.scroll = function () {};"},
+        LyingScript{"RedefinesScrollTo",
+                    "window.scrollTo = function () {}; window.scroll = function (x, y) { window.scrollTo(x, y); };"},
+        LyingScript{"FixesItsOwnPageScroll",
+                    "Object.defineProperty(window, 'pageScroll', {writable: false, configurable: false, value:"
+                    " function (x) { window.scrollTo(Math.max(0, document.documentElement.scrollWidth -"
+                    " window.innerWidth - x), 0); }});"},
+        LyingScript{"ScrollsBackFromAListener",
+                    "window.addEventListener('scroll', function () { if (window.scrollX != 0) {"
+                    " window.scrollTo(0, 0); } });"},
+        LyingScript{"ScrollsBackEveryFrame",
+                    "(function back() { window.scrollTo(0, 0); requestAnimationFrame(back); })();", true},
+        LyingScript{"RedefinesInsertRule",
+                    "delete CSSStyleSheet.prototype.addRule; CSSStyleSheet.prototype.insertRule = function () {"
+                    " return 0; };"},
+        LyingScript{"RedefinesAddRule", "CSSStyleSheet.prototype.addRule = function () { return -1; };"},
+        LyingScript{"RemovesEveryStyleSheetAdded",
+                    "new MutationObserver(function (records) { records.forEach(function (r) {"
+                    " r.addedNodes.forEach(function (n) { if (/^(style|link)$/i.test(n.nodeName)) {"
+                    " n.parentNode.removeChild(n); } }); }); }).observe(document, {childList: true, subtree: true});"},
+        LyingScript{"ReplacesItsRoot",
+                    "var markup = ''; document.addEventListener('DOMContentLoaded', function () {"
+                    "markup = document.documentElement.innerHTML; });"
+                    "var replaceRoot = function () { var root ="
+                    " document.createElementNS('http://www.w3.org/1999/xhtml', 'html');"
+                    "root.innerHTML = markup; document.replaceChild(root, document.documentElement); };"
+                    "window.addEventListener('load', function () { setTimeout(replaceRoot, 0); });"
+                    "new MutationObserver(function (records) { records.forEach(function (r) {"
+                    " r.addedNodes.forEach(function (n) { if (/^(style|link)$/i.test(n.nodeName)) { replaceRoot(); }"
+                    " }); }); }).observe(document, {childList: true, subtree: true});"},
+        LyingScript{"UnwrapsNewElements",
+                    "document.addEventListener('DOMContentLoaded', function () { new MutationObserver(function"
+                    " (records) { records.forEach(function (r) { r.addedNodes.forEach(function (n) {"
+                    " if (n.nodeType == 1 ? n.parentNode : null) { while (n.firstChild) {"
+                    " n.parentNode.insertBefore(n.firstChild, n); } n.parentNode.removeChild(n); } }); });"
+                    "}).observe(document.body, {childList: true, subtree: true}); });",
+                    false, true}),
+    [](const ::testing::TestParamInfo<LyingScript>& param) { return std::string(param.param.name); });
 
 namespace {
 
@@ -1824,6 +1874,10 @@ std::string chapterStyled(const std::string& style, const std::string& body, con
            (script.empty() ? "" : "<script>" + script + "</script>") + "</head><body" +
            (bodyAttributes.empty() ? "" : " " + bodyAttributes) + ">" + body + "</body></html>";
 }
+
+// The paragraphs of the chapters of the tables of hostile styles and
+// scripts below: a few pages, hits on several of them.
+constexpr int kHostileParagraphs = 40;
 
 // The label of the first paragraph a line of which lies in the window,
 // run in the view's own world.
@@ -1871,74 +1925,100 @@ protected:
                 .push_back({result->pageIndex(), result->neighboringText()});
         return byChapter;
     }
+
+    // The screen's book is the plain chapter and one other of the same
+    // text: the other counts, shows (each page its own column with the
+    // plain page's first paragraph) and lists (the same hits on the same
+    // pages) what the plain one does; so again at A+ when `larger`.
+    void expectThePlainChaptersReading(EPubViewController& screen, std::size_t leastHits, bool larger) {
+        const auto& spine = screen.getLoadedEpub()->spineArray();
+        ASSERT_EQ(spine.size(), 2u);
+        const int pages = spine[0]->pageCount();
+        ASSERT_GT(pages, 2);
+        EXPECT_EQ(spine[1]->pageCount(), pages);
+
+        const auto labels = shownLabels(screen);
+        ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
+        EXPECT_EQ(labels[0].front(), "P02-001");
+        EXPECT_NE(labels[0][1], labels[0][0]);
+        EXPECT_EQ(labels[1], labels[0]);
+
+        const auto found = hits(screen, "lantern");
+        ASSERT_GT(found[0].size(), leastHits);
+        EXPECT_NE(found[0].front().first, found[0].back().first) << "hits on several pages";
+        EXPECT_EQ(found[1], found[0]);
+        if (!larger) return;
+
+        screen.increaseTextSizeClicked();
+        ASSERT_TRUE(spinUntil([&] { return !screen.isPaginating(); }));
+        const int largerPages = spine[0]->pageCount();
+        EXPECT_GT(largerPages, pages);
+        EXPECT_EQ(spine[1]->pageCount(), largerPages) << "at A+";
+        screen.loadSpine(0, 0, nullptr);
+        const auto largerLabels = shownLabels(screen);
+        ASSERT_EQ(largerLabels[0].size(), static_cast<std::size_t>(largerPages));
+        EXPECT_EQ(largerLabels[1], largerLabels[0]) << "at A+";
+    }
 };
 
 // A chapter's own style, with no script, whatever its selectors and
 // !important (on the root many times over, on html body, on the body's id),
 // cannot undo the reader's layout: its columns, their width and height, the
 // root's overflow, size limits, zoom and writing mode, the body's place in
-// the columns and its text size. Each such chapter counts and shows the
-// plain chapter's pages, each page its own column with the plain page's
-// text, and the search lists the plain chapter's hits on the same pages. At
-// A+ every chapter grows as the plain one does, also one whose sizes are
-// all in px, and its pages show the plain chapter's.
-TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
-    struct Row { const char* name; std::string style; std::string bodyAttributes; };
-    const Row rows[] = {
-        {"plain", "", ""},
-        {":root:root:root and its body",
-         ":root:root:root, :root:root:root > body { columns: auto !important; column-width: auto !important;"
-         " height: auto !important; overflow: visible !important; font-size: 40px !important }", ""},
-        {"html body", "html body { font-size: 40px !important; height: 300px !important; overflow: hidden !important;"
-                      " zoom: 0.5 !important }", ""},
-        {"the body's id", "#text#text#text { display: flex !important; flex-direction: row !important;"
-                          " position: fixed !important; column-span: all !important; font-size: 10px !important }",
-         "id=\"text\""},
-        {"columns", "html:root { columns: 3 100px !important; column-gap: 200px !important; zoom: 2 !important }", ""},
-        {"column-width and height",
-         "html:root:root { column-width: auto !important; height: auto !important; width: 300px !important;"
-         " max-width: 300px !important; margin: 0 100px !important; padding: 50px !important }", ""},
-        {"overflow", "html:root:root { overflow: hidden !important }"
-                     " html body:not(#none) { overflow: auto !important; height: 100% !important }", ""},
-        {"writing modes", "html:root:root { writing-mode: vertical-rl !important }"
-                          " html body:not(#none) { writing-mode: horizontal-tb !important }", ""},
-        {"root a flex box, body moved",
-         "html:root:root { display: flex !important } html body:not(#none) { transform: translateX(5000px) !important;"
-         " float: left !important }", ""},
-        {"transitions", "html:root:root, html body:not(#none) { transition: all 100000s linear !important;"
-                        " height: 20000px; font-size: 40px }", ""},
-        {"sizes in px", "body { margin: 8px } p { font-size: 16px; margin: 16px 0 }", ""},
-    };
-    const std::string text = labelledParagraphs(50);
-    std::vector<std::string> documents;
-    for (const Row& row : rows) documents.push_back(chapterStyled(row.style, text, row.bodyAttributes));
-    auto screen = openScreen(documents, {}, "hostile.epub");
-    const auto& spine = screen->getLoadedEpub()->spineArray();
-    const int pages = spine[0]->pageCount();
-    ASSERT_GT(pages, 2);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
+// the columns and its text size. Each such chapter, in a book after the
+// plain chapter of the same text, counts and shows the plain chapter's
+// pages, each page its own column with the plain page's text, and the search
+// lists the plain chapter's hits on the same pages. At A+ it grows as the
+// plain one does, also one whose sizes are all in px, and its pages show the
+// plain chapter's. One test per style.
+namespace {
 
-    const auto labels = shownLabels(*screen);
-    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
-    EXPECT_EQ(labels[0].front(), "P02-001");
-    EXPECT_NE(labels[0][1], labels[0][0]);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << rows[c].name;
+struct OwnStyle {
+    const char* name;
+    std::string style;
+    std::string bodyAttributes;
+};
+void PrintTo(const OwnStyle& row, std::ostream* out) { *out << row.name; }
 
-    const auto found = hits(*screen, "lantern");
-    ASSERT_GT(found[0].size(), 6u);
-    EXPECT_NE(found[0].front().first, found[0].back().first) << "hits on several pages";
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << rows[c].name;
+} // namespace
 
-    screen->increaseTextSizeClicked();
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
-    const int larger = spine[0]->pageCount();
-    EXPECT_GT(larger, pages);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
-    screen->loadSpine(0, 0, nullptr);
-    const auto largerLabels = shownLabels(*screen);
-    ASSERT_EQ(largerLabels[0].size(), static_cast<std::size_t>(larger));
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(largerLabels[c], largerLabels[0]) << rows[c].name;
+class EpubEngineOwnStyleTest : public EpubEngineHostileTest, public ::testing::WithParamInterface<OwnStyle> {};
+
+TEST_P(EpubEngineOwnStyleTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
+    const OwnStyle& row = GetParam();
+    const std::string text = labelledParagraphs(kHostileParagraphs);
+    auto screen = openScreen({chapterStyled("", text), chapterStyled(row.style, text, row.bodyAttributes)}, {},
+                             "hostile.epub");
+    expectThePlainChaptersReading(*screen, 6, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, EpubEngineOwnStyleTest,
+    ::testing::Values(
+        OwnStyle{"RootManyTimesOverAndItsBody",
+                 ":root:root:root, :root:root:root > body { columns: auto !important; column-width: auto !important;"
+                 " height: auto !important; overflow: visible !important; font-size: 40px !important }", ""},
+        OwnStyle{"HtmlBody", "html body { font-size: 40px !important; height: 300px !important;"
+                             " overflow: hidden !important; zoom: 0.5 !important }", ""},
+        OwnStyle{"TheBodysId", "#text#text#text { display: flex !important; flex-direction: row !important;"
+                               " position: fixed !important; column-span: all !important; font-size: 10px !important }",
+                 "id=\"text\""},
+        OwnStyle{"Columns", "html:root { columns: 3 100px !important; column-gap: 200px !important; zoom: 2 !important }",
+                 ""},
+        OwnStyle{"ColumnWidthAndHeight",
+                 "html:root:root { column-width: auto !important; height: auto !important; width: 300px !important;"
+                 " max-width: 300px !important; margin: 0 100px !important; padding: 50px !important }", ""},
+        OwnStyle{"Overflow", "html:root:root { overflow: hidden !important }"
+                             " html body:not(#none) { overflow: auto !important; height: 100% !important }", ""},
+        OwnStyle{"WritingModes", "html:root:root { writing-mode: vertical-rl !important }"
+                                 " html body:not(#none) { writing-mode: horizontal-tb !important }", ""},
+        OwnStyle{"RootAFlexBoxBodyMoved",
+                 "html:root:root { display: flex !important } html body:not(#none) {"
+                 " transform: translateX(5000px) !important; float: left !important }", ""},
+        OwnStyle{"Transitions", "html:root:root, html body:not(#none) { transition: all 100000s linear !important;"
+                                " height: 20000px; font-size: 40px }", ""},
+        OwnStyle{"SizesInPx", "body { margin: 8px } p { font-size: 16px; margin: 16px 0 }", ""}),
+    [](const ::testing::TestParamInfo<OwnStyle>& param) { return std::string(param.param.name); });
 
 // A count is taken only from a layout seen to hold the reader's layout. A
 // chapter (declared scripted) whose script takes the reader's declarations
@@ -1949,23 +2029,27 @@ TEST_F(EpubEngineHostileTest, AChaptersOwnStyleNeverUndoesTheReadersLayout) {
 // off, which the event log says: it counts, shows and lists the plain
 // chapter's pages and hits. One whose scripts keep emptying the document's
 // adopted style sheets (from animation frames, a 4 ms timer and an
-// observer) leaves the reader's layout whole with its scripts on.
-TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
-    const std::string undoes = ":root:root:root { column-width: auto !important; height: auto !important }";
-    const std::string removesDeclarations =
-        "new MutationObserver(function () { if (document.documentElement.hasAttribute('style'))"
-        " { document.documentElement.removeAttribute('style'); } })"
-        ".observe(document.documentElement, {attributes: true});";
-    const std::string emptiesAdoptedSheets =
-        "var empty = function () { if (document.adoptedStyleSheets.length) { document.adoptedStyleSheets = []; } };"
-        "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
-        "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});";
-    const std::string bordersTheRoot =
-        "var root = document.documentElement; new MutationObserver(function () {"
-        " if (root.style.borderLeftWidth != '300px') { root.style.setProperty('border-left', '300px solid white',"
-        " 'important'); } })"
-        ".observe(root, {attributes: true, attributeFilter: ['style']});";
-    const std::string text = labelledParagraphs(50);
+// observer) leaves the reader's layout whole with its scripts on. Each
+// such chapter follows the plain chapter of the same text in a book of its
+// own.
+namespace {
+
+struct UndoingScript {
+    const char* name;
+    std::string style;
+    std::string script;
+    bool laidOutAgain;
+};
+void PrintTo(const UndoingScript& row, std::ostream* out) { *out << row.name; }
+
+} // namespace
+
+class EpubEngineUndoingScriptTest : public EpubEngineHostileTest,
+                                    public ::testing::WithParamInterface<UndoingScript> {};
+
+TEST_P(EpubEngineUndoingScriptTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
+    const UndoingScript& row = GetParam();
+    const std::string text = labelledParagraphs(kHostileParagraphs);
     std::vector<std::string> laidOutAgain;
     base::setEventLogSink([&](const std::string& line) {
         if (line.find(" with its scripts off") != std::string::npos) laidOutAgain.push_back(line);
@@ -1973,29 +2057,38 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
     struct NoSink {
         ~NoSink() { base::setEventLogSink({}); }
     } noSink;
-    auto screen = openScreen({chapterStyled("", text), chapterStyled(undoes, text, {}, removesDeclarations),
-                              chapterStyled(undoes, text, {}, emptiesAdoptedSheets),
-                              chapterStyled("", text, {}, bordersTheRoot)},
-                             {}, "undoes.epub", {}, {1, 2, 3});
+    auto screen = openScreen({chapterStyled("", text), chapterStyled(row.style, text, {}, row.script)}, {},
+                             "undoes.epub", {}, {1});
     const auto& spine = screen->getLoadedEpub()->spineArray();
-    const int pages = spine[0]->pageCount();
-    ASSERT_GT(pages, 2);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << "chapter " << c;
-    EXPECT_TRUE(spine[1]->scriptsOff());
-    EXPECT_FALSE(spine[2]->scriptsOff());
-    EXPECT_TRUE(spine[3]->scriptsOff());
-    ASSERT_FALSE(laidOutAgain.empty());
-    for (const std::string& line : laidOutAgain)
-        EXPECT_TRUE(line.find(" c1.xhtml ") != std::string::npos || line.find(" c3.xhtml ") != std::string::npos)
-            << line;
-
-    const auto labels = shownLabels(*screen);
-    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << "chapter " << c;
-    const auto found = hits(*screen, "lantern");
-    ASSERT_GT(found[0].size(), 6u);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << "chapter " << c;
+    EXPECT_EQ(spine[1]->scriptsOff(), row.laidOutAgain);
+    EXPECT_EQ(laidOutAgain.empty(), !row.laidOutAgain);
+    for (const std::string& line : laidOutAgain) EXPECT_NE(line.find(" c1.xhtml "), std::string::npos) << line;
+    expectThePlainChaptersReading(*screen, 6, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EpubEngineUndoingScriptTest,
+    ::testing::Values(
+        UndoingScript{"RemovesTheDeclarations",
+                      ":root:root:root { column-width: auto !important; height: auto !important }",
+                      "new MutationObserver(function () { if (document.documentElement.hasAttribute('style'))"
+                      " { document.documentElement.removeAttribute('style'); } })"
+                      ".observe(document.documentElement, {attributes: true});",
+                      true},
+        UndoingScript{"EmptiesTheAdoptedSheets",
+                      ":root:root:root { column-width: auto !important; height: auto !important }",
+                      "var empty = function () { if (document.adoptedStyleSheets.length) {"
+                      " document.adoptedStyleSheets = []; } };"
+                      "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
+                      "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});",
+                      false},
+        UndoingScript{"BordersTheRoot", "",
+                      "var root = document.documentElement; new MutationObserver(function () {"
+                      " if (root.style.borderLeftWidth != '300px') { root.style.setProperty('border-left',"
+                      " '300px solid white', 'important'); } })"
+                      ".observe(root, {attributes: true, attributeFilter: ['style']});",
+                      true}),
+    [](const ::testing::TestParamInfo<UndoingScript>& param) { return std::string(param.param.name); });
 
 // Ordinary styles of real books, with no script, never move the reader's
 // columns: on the root, smooth scrolling (the turn goes to its column at
@@ -2003,55 +2096,46 @@ TEST_F(EpubEngineHostileTest, ACountFromALayoutNotHoldingTheReadersIsNotKept) {
 // headings, paragraphs and boxes made before them spanning the columns
 // (from a layer too, !important); keyframes that move the body's width and
 // margins, and transitions that would carry the reader's text size in
-// slowly. Each chapter of the book counts and shows the plain chapter's
+// slowly. Each such chapter, after the plain chapter of the same text in a
+// book that declares no scripts, counts and shows the plain chapter's
 // pages, each page its own column with the plain page's first paragraph,
 // and lists the plain chapter's hits on the same pages; so again at A+.
 // (Each style alone moves the columns without what the reader does
 // against it.)
-TEST_F(EpubEngineHostileTest, ABooksOrdinaryStylesNeverMoveTheReadersColumns) {
-    struct Row { const char* name; std::string style; };
-    const Row rows[] = {
-        {"plain", ""},
-        {"the root's box and scrolling",
-         "html { scroll-behavior: smooth; border-left: 300px solid; offset-path: path('M 100 100 L 300 100');"
-         " scroll-snap-type: x mandatory; scrollbar-gutter: stable both-edges } p { scroll-snap-align: start }"},
-        {"spanning headings and paragraphs",
-         "h1, p:nth-of-type(8n) { column-span: all }"
-         " p:nth-of-type(3n)::before { content: ''; display: block; column-span: all }"
-         " @layer book { :where(p:nth-of-type(5n)) { column-span: all !important } }"},
-        {"an animated body and transitions",
-         "@keyframes narrow { from { width: 30%; margin: 0 10% } to { width: 31%; margin: 0 11% } }"
-         " body { font-size: 40px; animation: narrow 100000s linear } p { transition: all 100000s linear }"},
-    };
-    const std::string text = "<h1>Chapter</h1>" + labelledParagraphs(40);
-    std::vector<std::string> documents;
-    for (const Row& row : rows) documents.push_back(chapterStyled(row.style, text));
-    auto screen = openScreen(documents, {}, "styles.epub", {}, false);
-    const auto& spine = screen->getLoadedEpub()->spineArray();
-    const int pages = spine[0]->pageCount();
-    ASSERT_GT(pages, 2);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), pages) << rows[c].name;
+namespace {
 
-    const auto labels = shownLabels(*screen);
-    ASSERT_EQ(labels[0].size(), static_cast<std::size_t>(pages));
-    EXPECT_EQ(labels[0].front(), "P02-001");
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(labels[c], labels[0]) << rows[c].name;
+struct OrdinaryStyle {
+    const char* name;
+    std::string style;
+};
+void PrintTo(const OrdinaryStyle& row, std::ostream* out) { *out << row.name; }
 
-    const auto found = hits(*screen, "lantern");
-    ASSERT_GT(found[0].size(), 4u);
-    EXPECT_NE(found[0].front().first, found[0].back().first) << "hits on several pages";
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(found[c], found[0]) << rows[c].name;
+} // namespace
 
-    screen->increaseTextSizeClicked();
-    ASSERT_TRUE(spinUntil([&] { return !screen->isPaginating(); }));
-    const int larger = spine[0]->pageCount();
-    EXPECT_GT(larger, pages);
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(spine[c]->pageCount(), larger) << rows[c].name;
-    screen->loadSpine(0, 0, nullptr);
-    const auto largerLabels = shownLabels(*screen);
-    ASSERT_EQ(largerLabels[0].size(), static_cast<std::size_t>(larger));
-    for (std::size_t c = 1; c < spine.size(); ++c) EXPECT_EQ(largerLabels[c], largerLabels[0]) << rows[c].name;
+class EpubEngineOrdinaryStyleTest : public EpubEngineHostileTest,
+                                    public ::testing::WithParamInterface<OrdinaryStyle> {};
+
+TEST_P(EpubEngineOrdinaryStyleTest, ABooksOrdinaryStylesNeverMoveTheReadersColumns) {
+    const std::string text = "<h1>Chapter</h1>" + labelledParagraphs(kHostileParagraphs);
+    auto screen = openScreen({chapterStyled("", text), chapterStyled(GetParam().style, text)}, {}, "styles.epub", {},
+                             false);
+    expectThePlainChaptersReading(*screen, 4, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, EpubEngineOrdinaryStyleTest,
+    ::testing::Values(
+        OrdinaryStyle{"TheRootsBoxAndScrolling",
+                      "html { scroll-behavior: smooth; border-left: 300px solid; offset-path: path('M 100 100 L 300 100');"
+                      " scroll-snap-type: x mandatory; scrollbar-gutter: stable both-edges } p { scroll-snap-align: start }"},
+        OrdinaryStyle{"SpanningHeadingsAndParagraphs",
+                      "h1, p:nth-of-type(8n) { column-span: all }"
+                      " p:nth-of-type(3n)::before { content: ''; display: block; column-span: all }"
+                      " @layer book { :where(p:nth-of-type(5n)) { column-span: all !important } }"},
+        OrdinaryStyle{"AnAnimatedBodyAndTransitions",
+                      "@keyframes narrow { from { width: 30%; margin: 0 10% } to { width: 31%; margin: 0 11% } }"
+                      " body { font-size: 40px; animation: narrow 100000s linear } p { transition: all 100000s linear }"}),
+    [](const ::testing::TestParamInfo<OrdinaryStyle>& param) { return std::string(param.param.name); });
 
 // Two hits a few letters apart in one run of text: each listed excerpt
 // reaches back no further than the end of the hit before it, so the second
@@ -2112,13 +2196,16 @@ int differingPixels(const gfx::Image& a, const gfx::Image& b) {
 
 } // namespace
 
-// Walking quickly and slowly through a book whose painting pages of a fixed
-// size alternate with chapters of text of several pages, while the main loop is
-// kept busy between turns (as a host drawing its window is): every page
-// shown is laid out (a painting zoomed to fit the window, a text in the
-// reader's columns) and the view shows it so, not a picture of the page as
-// it was before its layout.
-TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
+// Walking quickly (forward and back) or slowly through a book whose painting
+// pages of a fixed size alternate with chapters of text of several pages,
+// while the main loop is kept busy between turns (as a host drawing its
+// window is): every page shown is laid out (a painting zoomed to fit the
+// window, a text in the reader's columns) and the view shows it so, not a
+// picture of the page as it was before its layout. One test per walk.
+class EpubEngineWalkTest : public EpubEngineScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EpubEngineWalkTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
+    const bool quick = GetParam();
     std::vector<std::uint32_t> pixels(1024u * 697u);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 1024 < 512 ? 0xffff0000u : 0xff0000ffu;
     const auto png = gfx::ImageCodec::encodePng({1024, 697}, pixels.data(), 1024 * 4);
@@ -2186,23 +2273,31 @@ TEST_F(EpubEngineScreenTest, QuickAndSlowWalksShowEveryPageFittedAndStyled) {
         }
     };
     checkShown("start");
-    // Quick: several turns before the pages are looked at.
-    for (int i = 0; i + 1 < total; ++i) {
-        turn(true, 2);
-        if (i % 3 == 2) checkShown("quick forward");
+    if (quick) {
+        // Several turns before the pages are looked at.
+        for (int i = 0; i + 1 < total; ++i) {
+            turn(true, 2);
+            if (i % 3 == 2) checkShown("quick forward");
+        }
+        checkShown("quick forward");
+        for (int i = 0; i + 1 < total; ++i) {
+            turn(false, 2);
+            if (i % 3 == 2) checkShown("quick back");
+        }
+        checkShown("quick back");
+        return;
     }
-    checkShown("quick forward");
-    for (int i = 0; i + 1 < total; ++i) {
-        turn(false, 2);
-        if (i % 3 == 2) checkShown("quick back");
-    }
-    checkShown("quick back");
-    // Slow: every page looked at after its turn.
+    // Every page looked at after its turn.
     for (int i = 0; i + 1 < total; ++i) {
         turn(true, 8);
         checkShown("slow forward");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, EpubEngineWalkTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Quick" : "Slow");
+                         });
 
 // A pre-paginated page with a picture of no given size as large as its
 // viewport fills the page fitted into the window: the picture is not made
@@ -2288,11 +2383,21 @@ TEST_F(EpubEngineTest, AChapterMeasuredWhenTheBrowserIsKilledCountsItsPagesAgain
 
 // The browser ended while a page is shown with the pages around it laid out
 // (asked to end politely, which closes its pages before it goes; killed;
-// stopped until it is taken for hung), and killed again just after a turn
-// while the pages around the new one are being made: the shown page and its
+// stopped until it is taken for hung), or killed just after a turn while
+// the pages around the new one are being made: the shown page and its
 // neighbours (the same pages, not new ones) load their chapters again and
-// show their own columns of text.
-TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
+// show their own columns of text. One test per way of ending it.
+namespace {
+
+enum class BrowserEnd { Killed, AskedToEnd, Stopped, KilledAfterATurn };
+const char* const kBrowserEndNames[] = {"Killed", "AskedToEnd", "Stopped", "KilledAfterATurn"};
+void PrintTo(BrowserEnd end, std::ostream* out) { *out << kBrowserEndNames[static_cast<int>(end)]; }
+
+} // namespace
+
+class EpubEngineBrowserEndTest : public EpubEngineScreenTest, public ::testing::WithParamInterface<BrowserEnd> {};
+
+TEST_P(EpubEngineBrowserEndTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     auto screen = openScreen({documentWith(paragraphs(150), false), documentWith(paragraphs(2), false)}, {}, "lost.epub");
     ASSERT_GT(screen->getLoadedEpub()->spineArray()[0]->pageCount(), 8);
     auto* pvc = screen->getPageViewController().get();
@@ -2353,8 +2458,9 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
         ASSERT_TRUE(page);
         ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
     }
-    for (const int signal : {SIGKILL, SIGTERM, SIGSTOP}) {
-        SCOPED_TRACE(signal);
+    if (GetParam() != BrowserEnd::KilledAfterATurn) {
+        const int signal = GetParam() == BrowserEnd::Killed ? SIGKILL : GetParam() == BrowserEnd::AskedToEnd ? SIGTERM
+                                                                                                             : SIGSTOP;
         const pid_t browser = web::Browser::shared().processId();
         ASSERT_GT(browser, 0);
         ASSERT_EQ(::kill(browser, signal), 0);
@@ -2376,6 +2482,7 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
             return picture && darkPixels(*picture) > 20;
         }));
         for (const auto& page : neighbours) EXPECT_FALSE(page->curWebView()->cannotBeShown());
+        return;
     }
 
     // A turn: the pages around the new one are being made when the browser
@@ -2393,6 +2500,13 @@ TEST_F(EpubEngineScreenTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled) {
     for (const auto& page : neighbours) showsItsColumn(*page);
     EXPECT_EQ(around(*shown), neighbours);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, EpubEngineBrowserEndTest,
+                         ::testing::Values(BrowserEnd::Killed, BrowserEnd::AskedToEnd, BrowserEnd::Stopped,
+                                           BrowserEnd::KilledAfterATurn),
+                         [](const ::testing::TestParamInfo<BrowserEnd>& param) {
+                             return std::string(kBrowserEndNames[static_cast<int>(param.param)]);
+                         });
 
 // The browser killed while a chapter is searched (loaded, its hits asked
 // for, not answered yet): the chapter is searched again once its view has
@@ -2461,8 +2575,6 @@ constexpr const char* kShownMarksScript = R"JS((function () {
   return shown.length ? shown[0] + " " + shown[shown.length - 1] : "none";
 })())JS";
 
-} // namespace
-
 // Chapters that work against the reader with their scripts (an alert at
 // load, a reload on every load, a timer that spins for good after the load,
 // a remover of the adopted style sheets from animation frames, a 4 ms timer
@@ -2475,41 +2587,42 @@ constexpr const char* kShownMarksScript = R"JS((function () {
 // does not, no chapter runs a script and the event log says nothing of
 // scripts. The clock moves on by a second at every second the count or the
 // search has not ended, so that any wait may end: nothing depends on it.
-TEST_F(EpubEngineScreenTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDeclaredOrNot) {
-    const int paragraphs = 55;
-    struct Row { const char* name; std::string head, script; };
-    const Row rows[] = {
-        {"plain", "", ""},
-        {"an alert at load", "", "window.addEventListener('load', function () { alert('Welcome'); });"},
-        {"a reload on every load", "", "window.addEventListener('load', function () { location.reload(); });"},
-        {"a timer that spins", "",
-         "window.addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); });"},
-        {"an adopted sheet remover", "",
-         "var empty = function () { if (document.adoptedStyleSheets.length) document.adoptedStyleSheets = []; };"
-         "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
-         "new MutationObserver(empty).observe(document, {childList: true, subtree: true, attributes: true});"},
-        {"a refresh of its own", "<meta http-equiv=\"refresh\" content=\"0\"/>", ""},
-    };
+// One test per chapter and declaration, each reading the plain book too.
+struct HostileChapter {
+    const char* name;
+    std::string head, script;
+    bool alerts = false;
+};
+void PrintTo(const HostileChapter& row, std::ostream* out) { *out << row.name; }
+
+} // namespace
+
+class EpubEngineHostileChapterTest : public EpubEngineScreenTest,
+                                     public ::testing::WithParamInterface<std::tuple<HostileChapter, bool>> {
+protected:
     struct Reading {
         std::vector<int> counts;
         std::vector<std::string> hits;
         std::vector<std::string> pages;
         std::vector<std::string> log;
     };
-    auto untilDone = [](const std::function<bool()>& done) {
-        for (int step = 0; step < 300 && !done(); ++step) {
-            if (spinUntil(done, 1s)) break;
-            base::RunLoop::main().advance(1.0);
-        }
-        return done();
-    };
-    int books = 0;
-    auto read = [&](const Row& row, bool scripted) {
+
+    // The book of three chapters of marked paragraphs, the second with the
+    // given head and script, its chapters' scripts declared or not: its
+    // counts, hits, the marks each page shows and the event log.
+    Reading read(const HostileChapter& row, bool scripted) {
+        auto untilDone = [](const std::function<bool()>& done) {
+            for (int step = 0; step < 300 && !done(); ++step) {
+                if (spinUntil(done, 1s)) break;
+                base::RunLoop::main().advance(1.0);
+            }
+            return done();
+        };
         Reading reading;
         base::setEventLogSink([&](const std::string& line) { reading.log.push_back(line); });
-        auto screen = startScreen({markedChapter(1, paragraphs), markedChapter(2, paragraphs, row.head, row.script),
-                                   markedChapter(3, paragraphs)},
-                                  {}, "book" + std::to_string(books++) + ".epub", {}, scripted);
+        auto screen = startScreen({markedChapter(1, kParagraphs), markedChapter(2, kParagraphs, row.head, row.script),
+                                   markedChapter(3, kParagraphs)},
+                                  {}, "book" + std::to_string(books_++) + ".epub", {}, scripted);
         EXPECT_TRUE(untilDone([&] { return !screen->isOpening() && !screen->isPaginating(); }));
         for (const auto& chapter : screen->getLoadedEpub()->spineArray()) reading.counts.push_back(chapter->pageCount());
 
@@ -2536,8 +2649,16 @@ TEST_F(EpubEngineScreenTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDecl
         base::RunLoop::main().runUntilIdle();
         base::setEventLogSink({});
         return reading;
-    };
-    const Reading plain = read(rows[0], false);
+    }
+
+    // Paragraphs of each chapter: a few pages each, hits on several.
+    static constexpr int kParagraphs = 40;
+    int books_ = 0;
+};
+
+TEST_P(EpubEngineHostileChapterTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDeclaredOrNot) {
+    const auto& [row, scripted] = GetParam();
+    const Reading plain = read(HostileChapter{"Plain", "", ""}, false);
     ASSERT_EQ(plain.counts.size(), 3u);
     for (int count : plain.counts) ASSERT_GT(count, 2);
     ASSERT_GT(plain.hits.size(), 6u);
@@ -2547,16 +2668,33 @@ TEST_F(EpubEngineScreenTest, HostileChaptersGiveThePlainChaptersPagesAndHitsDecl
         return std::count_if(reading.log.begin(), reading.log.end(),
                              [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
-    for (const Row& row : rows) {
-        for (bool scripted : {true, false}) {
-            SCOPED_TRACE(std::string(row.name) + (scripted ? ", declared" : ", not declared"));
-            const Reading hostile = read(row, scripted);
-            EXPECT_EQ(hostile.counts, plain.counts);
-            EXPECT_EQ(hostile.hits, plain.hits);
-            EXPECT_EQ(hostile.pages, plain.pages);
-            if (!scripted) EXPECT_EQ(says(hostile, "scripts"), 0);
-            EXPECT_EQ(says(hostile, " page c1.xhtml opened a dialog (alert): dismissed") > 0,
-                      scripted && row.name == std::string("an alert at load"));
-        }
-    }
+    const Reading hostile = read(row, scripted);
+    EXPECT_EQ(hostile.counts, plain.counts);
+    EXPECT_EQ(hostile.hits, plain.hits);
+    EXPECT_EQ(hostile.pages, plain.pages);
+    if (!scripted) EXPECT_EQ(says(hostile, "scripts"), 0);
+    EXPECT_EQ(says(hostile, " page c1.xhtml opened a dialog (alert): dismissed") > 0, scripted && row.alerts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Chapters, EpubEngineHostileChapterTest,
+    ::testing::Combine(
+        ::testing::Values(
+            HostileChapter{"Plain", "", ""},
+            HostileChapter{"AnAlertAtLoad", "", "window.addEventListener('load', function () { alert('Welcome'); });",
+                           true},
+            HostileChapter{"AReloadOnEveryLoad", "",
+                           "window.addEventListener('load', function () { location.reload(); });"},
+            HostileChapter{"ATimerThatSpins", "",
+                           "window.addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); });"},
+            HostileChapter{"AnAdoptedSheetRemover", "",
+                           "var empty = function () { if (document.adoptedStyleSheets.length)"
+                           " document.adoptedStyleSheets = []; };"
+                           "(function frame() { empty(); requestAnimationFrame(frame); })(); setInterval(empty, 4);"
+                           "new MutationObserver(empty).observe(document, {childList: true, subtree: true,"
+                           " attributes: true});"},
+            HostileChapter{"ARefreshOfItsOwn", "<meta http-equiv=\"refresh\" content=\"0\"/>", ""}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<HostileChapter, bool>>& param) {
+        return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Declared" : "NotDeclared");
+    });

@@ -421,7 +421,9 @@ TEST(HardFlipTurner, APageKeyPressedDuringAFlipTurnsOncePageMoreAfterIt) {
         EXPECT_EQ(h.turner->currentPageid, c.landsOn);
         EXPECT_FALSE(h.turner->waitingPageKey());
         // A flip cut short by the close never ends.
-        if (!c.closeDuringFlip) EXPECT_FALSE(h.turner->isTurning());
+        if (!c.closeDuringFlip) {
+            EXPECT_FALSE(h.turner->isTurning());
+        }
     }
 }
 
@@ -457,7 +459,9 @@ TEST(HardFlipTurner, ACoverSharedByBothPagesStaysStillAboveTheFlipAndIsDrawnOnce
         testsupport::writePicture(h.folder + "/c1.png", 300, 60, ribbon[0]);
         testsupport::writePicture(h.folder + "/c2.png", 300, 60, ribbon[1]);
         h.open();
-        if (c.from != 0) ASSERT_TRUE(h.turner->gotoPage(c.from, false));
+        if (c.from != 0) {
+            ASSERT_TRUE(h.turner->gotoPage(c.from, false));
+        }
         auto cover = h.turner->coverController->viewController()->view();
         auto page = h.turner->pageController()->pageViewController->view();
         ASSERT_EQ(cover->superview(), page.get());

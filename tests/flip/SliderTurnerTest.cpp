@@ -666,7 +666,9 @@ TEST(SliderLog, ThePageLinesChangesReplayTheHistory) {
             from = end + 1;
         }
         EXPECT_EQ(std::to_string(model.size()), line.substr(depthAt + 7, historyAt - depthAt - 7)) << line;
-        if (shown) EXPECT_EQ(model, shown->turner->goBackArray()) << line;
+        if (shown) {
+            EXPECT_EQ(model, shown->turner->goBackArray()) << line;
+        }
     });
     {
         SliderHarness h;

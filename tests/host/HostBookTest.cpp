@@ -1081,13 +1081,13 @@ TEST_F(HostWithBook, EveryThumbnailShowsItsPageAsItOpens) {
         turner->gotoPageWithPageID(id, false);
         loop.advance(4);
         ASSERT_TRUE(hasLine(log, "page " + id + " section")) << id;
-        gfx::ImagePtr screen = render::Renderer::shared().renderScreen(HostScreen::current(), loop.now());
-        ASSERT_TRUE(screen);
+        gfx::ImagePtr shown = render::Renderer::shared().renderScreen(HostScreen::current(), loop.now());
+        ASSERT_TRUE(shown);
         gfx::ImagePtr thumbnail = gfx::Image::fromFile(sampleBook() + "/snap_" + id + ".png");
         ASSERT_TRUE(thumbnail) << id;
         EXPECT_EQ(thumbnail->pixelSize().width, 192) << id;
         EXPECT_EQ(thumbnail->pixelSize().height, 144) << id;
-        EXPECT_LE(thumbnailDifference(*thumbnail, *screen, 24, c.moving), c.most) << id;
+        EXPECT_LE(thumbnailDifference(*thumbnail, *shown, 24, c.moving), c.most) << id;
     }
     base::setEventLogSink({});
 }

@@ -113,7 +113,9 @@ TEST_P(RunSession, ShowsItsBookInShotsOfDrawnPagesEachUnlikeTheOneBefore) {
         gfx::ImagePtr image = gfx::Image::fromFile(dir.sub("shots") + "/" + shot + ".png");
         ASSERT_TRUE(image) << "no shot written";
         EXPECT_GT(drawnShare(*image), 0.01) << "a blank page";
-        if (before) EXPECT_GT(differentShare(*image, *before), 0.01) << "the same picture as the shot before";
+        if (before) {
+            EXPECT_GT(differentShare(*image, *before), 0.01) << "the same picture as the shot before";
+        }
         before = image;
     }
 }

@@ -190,7 +190,9 @@ public:
         std::filesystem::create_directories(file.parent_path());
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         EXPECT_GE(fd_, 0);
-        if (fd_ >= 0) EXPECT_GE(::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO), 0);
+        if (fd_ >= 0) {
+            EXPECT_GE(::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO), 0);
+        }
     }
     ~DefaultsSaves() {
         if (fd_ >= 0) ::close(fd_);

@@ -455,8 +455,11 @@ TEST(RealMoviePlayer, TheFilmClockWaitsForAFilmsOpeningAndFirstPicture) {
         EXPECT_TRUE(player->readyForDisplay()) << "run " << run;
         ASSERT_TRUE(player->currentImage()) << "run " << run;
         ASSERT_EQ(heard->count(kReady), 1) << "run " << run;
-        for (const auto& h : heard->heard)
-            if (h.name == kReady) EXPECT_LE(h.time - start, kFrame + 1e-9) << "run " << run;
+        for (const auto& h : heard->heard) {
+            if (h.name == kReady) {
+                EXPECT_LE(h.time - start, kFrame + 1e-9) << "run " << run;
+            }
+        }
         MoviePlayer::runClockWithFilms(loop(), start + 1.5);
         ASSERT_EQ(heard->count(kFinish), 1) << "run " << run;
         EXPECT_NEAR(heard->heard.back().time - start, player->duration(), 1e-9);

@@ -24,7 +24,11 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
-void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: gcc 12 takes a range insert into the empty vector for an
+// overflow.
+void putTag(std::vector<unsigned char>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+}
 
 } // namespace
 

@@ -365,9 +365,9 @@ void KXSliderFlipController::onLaunched() {
         cover->initEntity(column->currentPageEntity);
         column->setCoverPageController(cover->getCurrentPageController());
     }
-    // The column shown begins its page: the first column at a plain launch,
-    // or the one a go-to on the launch screen left current (its landing
-    // began it already, and a page begun twice would start its media again).
+    // The first column, current at the launch, begins its page (a go-to on
+    // the launch screen began the page it landed on and ended the launch
+    // there: a page begun twice would start its media again).
     if (column == page1Controller) beginView();
     logShownPage();
 }
@@ -967,8 +967,7 @@ void KXSliderFlipController::loadPage(int index) {
 void KXSliderFlipController::loadPages() {
     if (currentPageIndex != 0 || sectionPages.empty()) return;
     resetPageLayout();
-    // The strip rests on the first column, which takes the first page: a
-    // go-to on the launch screen may have left it on another.
+    // The strip rests on the first column, which takes the first page.
     if (scrollView->contentOffset() != gfx::Point{0, 0}) scrollView->setContentOffset(gfx::Point{0, 0}, false);
     auto header = sectionPageHeader(0);
     refreshPanelForPage(header);
@@ -978,8 +977,7 @@ void KXSliderFlipController::loadPages() {
     currentPageController = page1Controller;
     const std::string id = page1Controller->currentPageEntity ? page1Controller->currentPageEntity->entityid
                                                               : std::string();
-    // A go-to on the launch screen (Home, a key, the panel) may have
-    // recorded the first page already: a second entry for it would make a
+    // The first page is recorded once: a second entry for it would make a
     // step back from it go nowhere.
     if (_goBackArray.empty() || _goBackArray.back() != id) pushHistory(id);
     postPageChange(id);

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -841,11 +842,19 @@ TEST_F(EpubEngineTest, CjkTextIsSetInTheFaceItsLanguageAndFamilyAskFor) {
                          .value_or("?");
         return snapshot(*page->curWebView());
     };
+    // Pixels that differ where the two pictures lie over each other, read
+    // row by row (each picture is a whole page: the sanitizers' build would
+    // take long to ask for its pixels one by one).
     auto differing = [](const gfx::Image& a, const gfx::Image& b) {
+        const int width = std::min(a.pixelSize().width, b.pixelSize().width);
+        const int height = std::min(a.pixelSize().height, b.pixelSize().height);
         int count = 0;
-        for (int py = 0; py < std::min(a.pixelSize().height, b.pixelSize().height); ++py)
-            for (int px = 0; px < std::min(a.pixelSize().width, b.pixelSize().width); ++px)
-                if (a.pixelAt(px, py) != b.pixelAt(px, py)) ++count;
+        for (int py = 0; py < height; ++py) {
+            const std::uint32_t* rowA = a.pixels() + std::size_t(py) * std::size_t(a.stride() / 4);
+            const std::uint32_t* rowB = b.pixels() + std::size_t(py) * std::size_t(b.stride() / 4);
+            if (std::memcmp(rowA, rowB, std::size_t(width) * 4) == 0) continue;
+            for (int px = 0; px < width; ++px) count += rowA[px] != rowB[px] ? 1 : 0;
+        }
         return count;
     };
     std::map<std::string, gfx::ImagePtr> named;

@@ -269,7 +269,9 @@ TEST_F(ChapterTest, ALayoutEndedByTheEngineStoppingIsLaidOutAgain) {
             failing = nullptr;
             for (const auto& view : web::FakeWebView::views())
                 if (view->scriptsDisabled() && view->delegate()) failing = view.get();
-            if (f + 1 < c.failures) ASSERT_TRUE(failing) << "laid out again, apart, after " << f + 1;
+            if (f + 1 < c.failures) {
+                ASSERT_TRUE(failing) << "laid out again, apart, after " << f + 1;
+            }
         }
         base::RunLoop::main().runUntilIdle();
         EXPECT_EQ(delegate->finished, c.finished) << c.failures << " failures";

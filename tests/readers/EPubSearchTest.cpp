@@ -51,7 +51,7 @@ public:
     explicit SearchLoads(const base::Strong<EPubViewController>& screen) {
         hook_ = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present,
                                                    [this, weak = base::Weak<EPubViewController>(screen)] {
-                                                       if (auto screen = weak.lock()) look(*screen);
+                                                       if (auto shown = weak.lock()) look(*shown);
                                                    });
     }
     ~SearchLoads() { base::RunLoop::main().removePhaseHook(hook_); }

@@ -555,7 +555,9 @@ protected:
         auto next = std::dynamic_pointer_cast<ContentViewController>(
             screen.viewControllerAfterViewController(screen.getPageViewController().get(), &page));
         EXPECT_TRUE(next);
-        if (next) EXPECT_TRUE(spinUntil([&] { return next->isShowingItsPage(); })) << "page " << next->tag;
+        if (next) {
+            EXPECT_TRUE(spinUntil([&] { return next->isShowingItsPage(); })) << "page " << next->tag;
+        }
         return next;
     }
 };
@@ -1222,7 +1224,9 @@ TEST_F(EpubEngineScreenTest, TheBooksOwnSizeLimitsDoNotCutLinesOrLoseTheEnd) {
             const gfx::Size size = view.bounds().size;
             EXPECT_EQ(evaluateInt(view, cutLinesScript(c.vertical, c.vertical ? size.height : size.width)), 0)
                 << "page " << page;
-            if (page == pages - 1) EXPECT_EQ(evaluate(view, kLastCharacterScript), "inside");
+            if (page == pages - 1) {
+                EXPECT_EQ(evaluate(view, kLastCharacterScript), "inside");
+            }
         }
     }
 }
@@ -1780,7 +1784,9 @@ TEST_P(EpubEngineLyingScriptTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         SCOPED_TRACE("chapter " + std::to_string(n / pages) + ", page " + std::to_string(within + 1));
         ASSERT_EQ(page->chapterIndex(), n / pages);
         web::WebView& view = *page->curWebView();
-        if (n >= pages) ASSERT_TRUE(snapshot(view));
+        if (n >= pages) {
+            ASSERT_TRUE(snapshot(view));
+        }
         EXPECT_EQ(evaluate(view, "Math.round(window.scrollX)", true),
                   std::to_string(within * static_cast<int>(view.bounds().size.width)));
     }
@@ -2681,7 +2687,9 @@ TEST_P(EpubEngineHostileChapterTest, HostileChaptersGiveThePlainChaptersPagesAnd
     EXPECT_EQ(hostile.counts, plain.counts);
     EXPECT_EQ(hostile.hits, plain.hits);
     EXPECT_EQ(hostile.pages, plain.pages);
-    if (!scripted) EXPECT_EQ(says(hostile, "scripts"), 0);
+    if (!scripted) {
+        EXPECT_EQ(says(hostile, "scripts"), 0);
+    }
     EXPECT_EQ(says(hostile, " page c1.xhtml opened a dialog (alert): dismissed") > 0, scripted && row.alerts);
 }
 

@@ -1191,7 +1191,7 @@ TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
         const bool toBlue = round % 2 == 0;
         view->evaluate(std::string("blinking = false; document.getElementById('page').style.background = '") +
                            (toBlue ? "rgb(0, 0, 200)" : "rgb(200, 0, 0)") + "'; 1",
-                       [&](std::optional<std::string> answer) { changed = answer.has_value() && *answer == "1"; });
+                       [&](const std::optional<std::string>& answer) { changed = answer.value_or("") == "1"; });
         std::this_thread::sleep_for(600ms);
         ASSERT_TRUE(spinUntil([&] { return changed; }));
         const std::uint32_t now = toBlue ? blue : red, before = toBlue ? red : blue;

@@ -442,6 +442,9 @@ bool KXFlipBaseController::navViewFollowsOrientation(int orientation) {
 }
 
 std::shared_ptr<KXPageEntity> KXFlipBaseController::showLaunchPanelHidden() {
+    // The launch screen shows from here on, also to a go-to the launch
+    // page's own start asks for.
+    launching_ = true;
     auto book = bookEntity.lock();
     auto launch = KXPageDecoder::decode(book ? book->launchPage : std::string(), rootPath);
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(true);
@@ -504,7 +507,6 @@ void KXFlipBaseController::pageChangeStarted() {
 void KXFlipBaseController::scheduleLaunch(std::function<void()> launched) {
     auto book = bookEntity.lock();
     const double delay = book ? book->startDelay : 0;
-    launching_ = true;
     base::RunLoop::main().performAfter(delay, weakSelf<KXFlipBaseController>(), std::move(launched));
 }
 

@@ -284,14 +284,14 @@ protected:
     // orientation; answers YES for the two upright orientations (1 and 2).
     bool navViewFollowsOrientation(int orientation);
     // The book's launch page record (none when the book names none); the
-    // control panel is hidden while it shows.
+    // control panel is hidden while it shows. The launch screen shows from
+    // now on, until the first page of the book shows.
     std::shared_ptr<KXPageEntity> showLaunchPanelHidden();
     // Fills the navigation view with the current section's thumbnails and
     // titles, refreshes it and shows it (nothing without a view or a book).
     void showSectionNavView();
     // Runs `launched` after the book's start delay (read now), unless the
-    // turner is gone or its delayed calls were cancelled. The launch screen
-    // shows from now on.
+    // turner is gone or its delayed calls were cancelled.
     void scheduleLaunch(std::function<void()> launched);
     // The start delay is over: YES when the turner is to show its first
     // page now, which ends the launch screen. NO when a go-to asked for on

@@ -195,6 +195,7 @@ void EPubViewController::teardown() {
     drawingPage_.reset();
     laidOutApart_.reset();
     pagesAhead_.clear();
+    spares_.clear();
     ++countHold_;
     dropPaginationView();
     chaptersPopover.reset();
@@ -220,6 +221,7 @@ void EPubViewController::loadEpub(const std::string& fileUrl) {
     placeToKeep_.reset();
     drawingPage_.reset();
     laidOutApart_.reset();
+    spares_.clear();
     ++countHold_;
     searching = false;
     epubLoaded = false;
@@ -353,6 +355,8 @@ void EPubViewController::updatePagination() {
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [index, page] : pagesAhead_)
         if (page != looked && page.get() != shownPage()) spare.push_back(page);
+    spare.insert(spare.end(), spares_.begin(), spares_.end());
+    spares_.clear();
     pagesAhead_.clear();
     ++countHold_;
     waitedInVain_.clear();
@@ -486,6 +490,10 @@ void EPubViewController::loadAgainWithoutScripts(const Chapter& chapter) {
     for (const auto& [index, page] : pagesAhead_) pages.push_back(page);
     for (const auto& page : pages)
         if (page && page->chapterIndex() == chapter.chapterIndex()) page->chapterScriptsTurnedOff();
+    // A page kept to lend its layout lends none made with the scripts.
+    std::erase_if(spares_, [&chapter](const auto& page) {
+        return page->chapterIndex() == chapter.chapterIndex() && !page->curWebView()->scriptsDisabled();
+    });
 }
 
 void EPubViewController::watchForHeldScripts(ContentViewController& page) {
@@ -608,14 +616,27 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     // Otherwise the pages made ahead that the place does not need lend what
     // they have: a layout of its chapter, or a web view whose engine page is
     // set up.
+    // (Not those that serve a place next to the page looked at.)
+    ContentViewController* looked = currentPage();
+    const int reach = paginating ? 1 : kPagesAhead;
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [tag, page] : pagesAhead_)
-        if (std::abs(tag - index) > kPagesAhead && page.get() != currentPage()) spare.push_back(page);
+        if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
+            (!looked || std::abs(tag - looked->tag) > reach))
+            spare.push_back(page);
+    spare.insert(spare.end(), spares_.begin(), spares_.end());
     auto page = makePage(index, &spare);
-    std::erase_if(pagesAhead_, [&spare](const auto& entry) {
-        return std::find(spare.begin(), spare.end(), entry.second) == spare.end() &&
-               entry.second->chapterIndex() < 0;
-    });
+    auto used = [&spare](const base::Strong<ContentViewController>& lender) {
+        return std::find(spare.begin(), spare.end(), lender) == spare.end();
+    };
+    std::erase_if(pagesAhead_,
+                  [&used](const auto& entry) { return used(entry.second) && entry.second->chapterIndex() < 0; });
+    std::erase_if(spares_, used);
+    // A page made for a place next to the page looked at, while the pages
+    // around it are made (one at a time), is one of them: asked again, it
+    // comes again, and it is not made twice.
+    if (looked && looked->isReady() && index != looked->tag && std::abs(index - looked->tag) <= reach)
+        pagesAhead_[index] = page;
     return page;
 }
 
@@ -680,8 +701,9 @@ void EPubViewController::showOnly(const base::Strong<ContentViewController>& pag
 
 void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>& page) {
     // The page set by the screen from now on, the one looked at: a turn
-    // waiting for its page is given up for it.
+    // waiting for its page is given up for it. The reader turns no way yet.
     curContentViewController = page;
+    travel_ = 0;
     curPageViewController->cancelWaiting();
     // With no page shown yet, or a page ready (drawn, or one that says it
     // cannot be shown, or an empty one), it is shown at once.
@@ -718,6 +740,7 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::Vi
     }
     // The page the turn waits for is the one looked at: the pages around it
     // are made now, so that the turns that follow find theirs.
+    if (ContentViewController* shown = shownPage()) travel_ = page->tag < shown->tag ? -1 : 1;
     makePagesAround(page->tag, {}, true);
     watchForHeldScripts(*page);
     page->whenReady(std::move(ready));
@@ -730,6 +753,9 @@ ContentViewController* EPubViewController::waitingPage() const {
 
 void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& left, bool swiped) {
     if (!loadedEpub) return;
+    // A newer call decides what is made from now on: the waits of older
+    // ones end in nothing.
+    const unsigned round = ++aroundRound_;
     ContentViewController* current = currentPage();
     ContentViewController* shown = shownPage();
     // Pages made before that serve no place any more; those with their
@@ -749,24 +775,24 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
             setAside(there->second);
         pagesAhead_[page->tag] = page;
     }
-    // The page looked at first: while it is being laid out (the first page,
-    // a page jumped to), the pages around it wait for it, so that their
-    // loads do not hold up the one looked at. (A page turned to that is not
-    // laid out yet does not hold up the pages after it: the turns go on.)
-    if (!swiped && current && current->tag == tag && current->isSettling()) {
+    auto again = [weak = weakSelf<EPubViewController>(), tag, round, swiped] {
+        auto self = weak.lock();
+        if (!self || round != self->aroundRound_) return;
+        if (ContentViewController* now = self->currentPage(); now && now->tag == tag)
+            self->makePagesAround(tag, {}, swiped);
+    };
+    // The page looked at first: while it is being made (the first page, a
+    // page jumped to), the pages around it wait until it is drawn, so that
+    // their loads do not hold up the one looked at, its picture the last.
+    // (A page turned to that is not drawn yet does not hold up the pages
+    // after it: the turns go on.)
+    if (!swiped && current && current->tag == tag && !current->isReady()) {
         // Pages still loading for another place are let go (their loads
         // stop); those laid out stay, to lend their layouts or views.
         std::erase_if(pagesAhead_, [tag](const auto& entry) {
             return entry.second->isSettling() && std::abs(entry.first - tag) > kPagesAhead;
         });
-        if (awaitedForAround_.lock().get() == current) return;
-        awaitedForAround_ = std::static_pointer_cast<ContentViewController>(current->shared_from_this());
-        current->whenSettled([weak = weakSelf<EPubViewController>(), tag] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->awaitedForAround_.reset();
-            if (ContentViewController* now = self->currentPage(); now && now->tag == tag) self->makePagesAround(tag);
-        });
+        current->whenReady(again);
         return;
     }
     // kPagesAhead pages on either side, so that quick turns, also after a
@@ -774,15 +800,26 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // being counted, so that the count shares the browser with fewer loads.
     // Only pages among those counted so far: while the book is counted, a
     // page whose number the chapters counted already reach lies where it
-    // will stay, since later chapters only add pages after it.
+    // will stay, since later chapters only add pages after it. Nearest
+    // first, those in the direction the reader turns before those behind
+    // (after a jump, the next page, then the one before).
     std::vector<int> wanted;
     const int reach = paginating ? 1 : kPagesAhead;
-    for (int index = tag - reach; index <= tag + reach; ++index)
-        if (index != tag && index >= 0 && index < totalPagesCount) wanted.push_back(index);
+    const int way = travel_ < 0 ? -1 : 1;
+    std::vector<int> offsets;
+    if (travel_ == 0) {
+        for (int d = 1; d <= reach; ++d) offsets.insert(offsets.end(), {d, -d});
+    } else {
+        for (int d = 1; d <= reach; ++d) offsets.push_back(d * way);
+        for (int d = 1; d <= reach; ++d) offsets.push_back(-d * way);
+    }
+    for (int offset : offsets)
+        if (const int index = tag + offset; index >= 0 && index < totalPagesCount) wanted.push_back(index);
     std::map<int, base::Strong<ContentViewController>> kept;
+    auto shownServes = [&](int index) { return shown && shown->tag == index && fitsNow(*shown); };
     for (int index : wanted) {
         // (The page shown serves its place.)
-        if (shown && shown->tag == index && fitsNow(*shown)) continue;
+        if (shownServes(index)) continue;
         auto ahead = pagesAhead_.find(index);
         if (ahead != pagesAhead_.end() && fitsNow(*ahead->second) && ahead->second->chapterIndex() >= 0) {
             kept[index] = ahead->second;
@@ -790,10 +827,59 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
         }
     }
     for (const auto& [index, page] : pagesAhead_) setAside(page);
+    // Then the pages kept from before, laid out or with their engine pages
+    // set up.
+    spare.insert(spare.end(), spares_.begin(), spares_.end());
+    spares_.clear();
+    // One page at a time: each is made once the one made before it is drawn
+    // (or has had kNeighbourWait), so that the browser lays out the page the
+    // next turn most likely wants alone, and a jump meanwhile finds at most
+    // one load under way. A page made before that is still under way is
+    // waited for first.
+    std::erase_if(aheadWaitedInVain_, [](const auto& page) { return page.expired(); });
+    auto waitedInVain = [this](const ContentViewController* page) {
+        return std::any_of(aheadWaitedInVain_.begin(), aheadWaitedInVain_.end(),
+                           [page](const auto& weak) { return weak.lock().get() == page; });
+    };
+    ContentViewController* underWay = nullptr;
     for (int index : wanted)
-        if (!kept.count(index) && !(shown && shown->tag == index && fitsNow(*shown)))
-            kept[index] = makePage(index, &spare);
+        if (auto made = kept.find(index);
+            made != kept.end() && !made->second->isReady() && !waitedInVain(made->second.get())) {
+            underWay = made->second.get();
+            break;
+        }
+    if (!underWay) {
+        for (int index : wanted) {
+            if (kept.count(index) || shownServes(index)) continue;
+            auto page = makePage(index, &spare);
+            kept[index] = page;
+            if (!page->isReady()) {
+                underWay = page.get();
+                break;
+            }
+        }
+    }
     pagesAhead_ = std::move(kept);
+    // The pages set aside that no page took are kept, a few, to lend their
+    // layouts and views to the pages made next (one at a time); those still
+    // loading for another place are let go, their loads stopped.
+    for (const auto& page : spare)
+        if (spares_.size() < kSparePages && page->chapterIndex() >= 0 && !page->isSettling() &&
+            std::find(spares_.begin(), spares_.end(), page) == spares_.end())
+            spares_.push_back(page);
+    if (!underWay) return;
+    underWay->whenReady(again);
+    // One not drawn within the wait is not waited for again.
+    base::RunLoop::main().performAfter(
+        kNeighbourWait, weakSelf<EPubViewController>(),
+        [weak = weakSelf<EPubViewController>(), round, again,
+         waited = base::Weak<ContentViewController>(
+             std::static_pointer_cast<ContentViewController>(underWay->shared_from_this()))] {
+            auto self = weak.lock();
+            if (!self || round != self->aroundRound_) return;
+            self->aheadWaitedInVain_.push_back(waited);
+            again();
+        });
 }
 
 base::Strong<ui::ViewController> EPubViewController::viewControllerBeforeViewController(ui::PageViewController*,
@@ -817,6 +903,8 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
     // page still to be drawn for the place left is not wanted any more.
     drawingPage_.reset();
     if (ContentViewController* shown = shownPage()) {
+        if (auto* left = previous.empty() ? nullptr : dynamic_cast<ContentViewController*>(previous.front().get()))
+            travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
         makePagesAround(shown->tag, previous, true);

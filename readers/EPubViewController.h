@@ -4,9 +4,10 @@
 // the pages of the whole book from 1, and pages through it with a scrolling
 // paging view whose pages each show one column of one chapter. Chapters are
 // counted in one off-screen web view kept for the purpose, and the two pages
-// on either side of the shown one are laid out ahead of a swipe, a page no
-// longer needed lending its layout to a new page of its chapter, or else its
-// web view, whose engine page is made and set up already. No page is shown
+// on either side of the shown one are laid out ahead of a swipe, one at a
+// time, those the reader turns towards first, a page no longer needed
+// lending its layout to a new page of its chapter, or else its web view,
+// whose engine page is made and set up already. No page is shown
 // before it has drawn its page: a turn, a jump and a text size change leave
 // the page shown on screen until the page they bring is drawn (or says it
 // cannot be shown). A label shows "page/total" of the page shown ("?/N" while
@@ -138,6 +139,9 @@ public:
     static constexpr int kMaxTextSize = 200;
     // Pages made ahead on either side of the page looked at.
     static constexpr int kPagesAhead = 2;
+    // Pages that serve no place kept at most, to lend their layouts and web
+    // views to the pages made next.
+    static constexpr std::size_t kSparePages = 4;
     // The longest the count waits for a page made ahead, in seconds.
     static constexpr double kNeighbourWait = 2.0;
     // The bar at the top: its height, the width the search field wants at
@@ -179,11 +183,13 @@ private:
     base::Strong<ContentViewController> makePage(int index,
                                                  std::vector<base::Strong<ContentViewController>>* spare = nullptr);
     // Makes the two pages before and the two after the shown one ahead of a
-    // swipe (their chapters laid out and scrolled), and lets go of pages made for other places,
-    // whose layouts serve new pages of the same chapter. A page just left
-    // serves as the neighbour on its side.
-    // Unless the shown page was reached by a swipe, they wait until it is
-    // laid out. While the book is counted, one page on either side.
+    // swipe (their chapters laid out and scrolled), one at a time, nearest
+    // first and those the way the reader turns before those behind, and
+    // lets go of pages made for other places, whose layouts serve new pages
+    // of the same chapter (a few are kept for the pages made next). A page
+    // just left serves as the neighbour on its side. Unless the shown page
+    // was reached by a swipe, they wait until it is drawn. While the book is
+    // counted, one page on either side.
     void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool swiped = false);
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
@@ -264,8 +270,18 @@ private:
     std::optional<Jump> placeToShow_;
     // Chapters counted so far by the count under way.
     int countedChapters_ = 0;
-    // The page whose settling the pages around it wait for.
-    base::Weak<ContentViewController> awaitedForAround_;
+    // The calls of makePagesAround so far: a wait of an older one (for the
+    // page looked at, or for a page ahead, to be drawn) ends in nothing.
+    unsigned aroundRound_ = 0;
+    // Pages made ahead that were not drawn within kNeighbourWait: the next
+    // page ahead is made without waiting for them again.
+    std::vector<base::Weak<ContentViewController>> aheadWaitedInVain_;
+    // Pages that serve no place, laid out or with their engine pages set up,
+    // kept to lend what they have to the pages made next (see kSparePages).
+    std::vector<base::Strong<ContentViewController>> spares_;
+    // The way the reader turns: 1 forwards, -1 back, 0 after a jump. The
+    // pages made ahead in that way are made first.
+    int travel_ = 0;
     // The page that takes the shown one's place once it has drawn its page
     // (a jump, a text size change); a newer jump, a turn, a new book or the
     // screen's end lets go of it.

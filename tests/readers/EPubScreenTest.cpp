@@ -399,9 +399,10 @@ TEST_F(EPubScreenTest, ASwipedPageComesLaidOutFromThePagesMadeAhead) {
 
 // Quick swipes through a long chapter and into the next one, forwards and
 // back, a few turns of the loop apart (less than a page's load and layout
-// takes): every page a swipe gets is already laid out and scrolled to its
-// column, because a page no longer needed lends its layout to a new page of
-// its chapter and the pages are made two ahead on either side.
+// takes, about what one page ahead takes to be made): every page a swipe
+// gets is already laid out and scrolled to its column, because a page no
+// longer needed lends its layout to a new page of its chapter and the pages
+// are made two ahead on either side, those the way the reader turns first.
 TEST_F(EPubScreenTest, QuickSwipesAlwaysFindTheirPageLaidOut) {
     auto screen = open(book(2), {12, 3});
     auto* pvc = screen->getPageViewController().get();
@@ -432,7 +433,7 @@ TEST_F(EPubScreenTest, QuickSwipesAlwaysFindTheirPageLaidOut) {
                                     false);
             screen->didFinishAnimating(pvc, true, left, true);
             EXPECT_EQ(screen->getCurPageIndex(), to->tag + 1);
-            for (int turn = 0; turn < 3; ++turn) {
+            for (int turn = 0; turn < 4; ++turn) {
                 base::RunLoop::main().runOneTurn();
                 loads();
             }
@@ -578,6 +579,9 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     ContentViewController& near = shown(*screen);
     ASSERT_EQ(near.tag, 2);
     ASSERT_TRUE(near.isShowingItsPage()) << "the page made ahead for it";
+    // (The pages around it are made one at a time, the first by a scroll
+    // of a layout of its chapter: a load comes soon.)
+    for (int turn = 0; turn < 50 && loading() == 0; ++turn) base::RunLoop::main().runOneTurn();
     ASSERT_GT(loading(), 0) << "the pages around it are loading";
     screen->getPageSlider()->setValue(100);
     screen->slidingEnded();
@@ -585,8 +589,67 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     EXPECT_EQ(loading(), 1);
 }
 
+// The pages around the page looked at are made one at a time, each once the
+// one made before it is drawn, nearest first: after a jump, once the page
+// jumped to is drawn, the page after it, then the one before; once the
+// reader turns, the pages the way they turn before those behind; at most
+// one besides the page a turn waits for. (Chapters of one page each: every
+// page is a load of its own.)
+TEST_F(EPubScreenTest, PagesAroundAreMadeOneAtATimeTheWayTheReaderTurnsFirst) {
+    auto screen = open(book(9), std::vector<int>(9, 1));
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    // The chapters the page views load, in order, and the most loading at
+    // once (every page view seen is kept, to read its loads to the end).
+    std::map<base::Strong<web::FakeWebView>, std::size_t> read;
+    std::vector<int> order;
+    int most = 0;
+    bool before = true;
+    auto look = [&] {
+        int loading = 0;
+        for (const auto& view : web::FakeWebView::views()) {
+            if (view->isHidden()) continue;
+            loading += view->isLoading() ? 1 : 0;
+            read.emplace(view, before ? view->loads().size() : 0);
+        }
+        for (auto& [view, count] : read)
+            for (; count < view->loads().size(); ++count)
+                for (const auto& chapter : spine)
+                    if (base::Url::fileUrl(chapter->spinePath()).toString() == view->loads()[count])
+                        order.push_back(chapter->chapterIndex());
+        most = std::max(most, loading);
+    };
+    look();
+    before = false;
+    screen->loadSpine(4, 0, nullptr);
+    ContentViewController& jumped = *screen->getCurContentViewController();
+    look();
+    for (int turn = 0; turn < 100 && !jumped.isReady(); ++turn) {
+        base::RunLoop::main().runOneTurn();
+        look();
+    }
+    ASSERT_TRUE(jumped.isReady());
+    EXPECT_EQ(most, 1) << "the page jumped to loads alone until it is drawn";
+    EXPECT_EQ(order, std::vector<int>({4, 5})) << "then the page after it";
+    // At once two turns forwards, onto the page after it, still loading,
+    // and the one after that: from there, the two pages on are made before
+    // the one behind.
+    ASSERT_TRUE(screen->turnPage(true));
+    look();
+    ASSERT_TRUE(screen->turnPage(true));
+    for (int turn = 0; turn < 200 && order.size() < 6; ++turn) {
+        base::RunLoop::main().runOneTurn();
+        look();
+    }
+    base::RunLoop::main().runUntilIdle();
+    look();
+    EXPECT_EQ(order, std::vector<int>({4, 5, 6, 7, 8, 5}));
+    EXPECT_EQ(most, 2) << "the page turned to, and one page ahead";
+    EXPECT_EQ(shown(*screen).tag, 6);
+}
+
 // A swipe onto a page still being laid out does not hold up the pages after
-// it: they are made at once, so that the swipes that follow find them.
+// it: the next one is made at once, beside it, and the one after that once
+// the next is drawn, so that the swipes that follow find them.
 TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
     auto screen = open(book(1), {12});
     auto* pvc = screen->getPageViewController().get();
@@ -608,15 +671,22 @@ TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
     }
     ASSERT_EQ(shown(*screen).tag, 3);
     ASSERT_FALSE(shown(*screen).isShowingItsPage());
-    // The page two on is made already: asked twice, the same page comes
+    // The page after it is made already: asked twice, the same page comes
     // (a page not made ahead would be made anew at each asking).
     auto next = screen->viewControllerAfterViewController(pvc, &shown(*screen));
     ASSERT_TRUE(next);
+    EXPECT_EQ(std::dynamic_pointer_cast<ContentViewController>(next)->tag, 4);
+    EXPECT_EQ(screen->viewControllerAfterViewController(pvc, &shown(*screen)), next);
+    auto* nextPage = std::dynamic_pointer_cast<ContentViewController>(next).get();
+    EXPECT_TRUE(nextPage->isSettling()) << "the page after it is made beside it";
+    EXPECT_GE(loading(), 1);
+    // The page two on, once the next is drawn.
+    for (int turn = 0; turn < 100 && !nextPage->isReady(); ++turn) base::RunLoop::main().runOneTurn();
+    ASSERT_TRUE(nextPage->isReady());
     auto twoOn = screen->viewControllerAfterViewController(pvc, next.get());
     ASSERT_TRUE(twoOn);
     EXPECT_EQ(std::dynamic_pointer_cast<ContentViewController>(twoOn)->tag, 5);
     EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), twoOn);
-    EXPECT_GE(loading(), 2) << "the pages after it load with it";
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(std::dynamic_pointer_cast<ContentViewController>(twoOn)->isShowingItsPage());
 }

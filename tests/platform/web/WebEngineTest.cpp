@@ -831,12 +831,15 @@ TEST_F(WebEngineTest, APageThatNeverAnswersEndsNoOtherView) {
     spinning->setDelegate(spinningRecorder);
     spinning->load(fileUrl(book + "/spin.html"));
     ASSERT_TRUE(spinUntil([&] { return spinningRecorder->events.size() == 2; }));
-    // Its document's own script spins for good once it has answered.
-    std::optional<std::string> started;
-    spinning->evaluate("setTimeout(function () { for (;;) {} }, 0); 'spinning'",
-                       [&started](std::optional<std::string> answer) { started = answer.value_or("<none>"); });
-    ASSERT_TRUE(spinUntil([&] { return started.has_value(); }));
-    ASSERT_EQ(started, "spinning");
+    // Its document's own script spins for good once it has answered: a
+    // script of its own sent after the answer came (a spin that the
+    // answered script set off itself, by a timer, could start before the
+    // engine had sent the answer, which then never came).
+    std::optional<std::string> ready;
+    spinning->evaluate("'ready'", [&ready](std::optional<std::string> answer) { ready = answer.value_or("<none>"); });
+    ASSERT_TRUE(spinUntil([&] { return ready.has_value(); }));
+    ASSERT_EQ(ready, "ready");
+    spinning->evaluate("for (;;) {}", [](std::optional<std::string>) {});
     const pid_t browser = web::Browser::shared().processId();
     ASSERT_GT(browser, 0);
     // (Shortened once the pages have loaded.) The spinning page is asked

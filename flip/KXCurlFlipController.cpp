@@ -145,9 +145,8 @@ void KXCurlFlipController::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    showSectionNavView();
+    showAroundFirstPage();
     curPageController->beginView();
-    if (auto pvc = curPageController->pageViewController) pvc->view()->setUserInteractionEnabled(true);
     // The gesture path of a go-to loads into a page controller the data
     // source has just made; the one showing the first page is not such a
     // one, so the first go-to by program curls like every later one.

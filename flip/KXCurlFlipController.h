@@ -99,8 +99,9 @@ public:
     void strartView() override;
     // Replaces the launch page by the first page of the section.
     void onLaunched();
-    // What comes with the first page when a go-to on the launch screen
-    // showed it.
+    // What comes with the first page (the panel, the navigation view, the
+    // music, the page's touches), at the launch or once a go-to on the
+    // launch screen has shown it.
     void showAroundFirstPage() override;
     // Stops the music and cleans the current page; nothing scheduled by the
     // turner runs afterwards.

@@ -133,10 +133,7 @@ void KXCurverFlipController::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    showSectionNavView();
-    if (backgroundMusic) playBackgroundMusic();
-    if (auto pageView = pageController->pageViewController ? pageController->pageViewController->view() : nullptr)
-        pageView->setUserInteractionEnabled(true);
+    showAroundFirstPage();
     loadCoverByPageID(currentPageid);
     pageController->beginView();
     if (coverController) coverController->beginView();

@@ -81,8 +81,9 @@ public:
     void strartView() override;
     // Shows the first page after the launch page.
     void onLaunched();
-    // What comes with the first page when a go-to on the launch screen
-    // showed it.
+    // What comes with the first page (the panel, the navigation view, the
+    // music, the page's touches), at the launch or once a go-to on the
+    // launch screen has shown it.
     void showAroundFirstPage() override;
     // Shows the page at this index of the current section, not begun.
     void loadPage(int index);

@@ -192,9 +192,7 @@ void KXFolioFlip::onLaunched() {
     if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     if (sectionPages.empty()) return;
     loadPage(currentPageIndex);
-    showSectionNavView();
-    if (backgroundMusic) playBackgroundMusic();
-    if (auto page = pageView()) page->setUserInteractionEnabled(true);
+    showAroundFirstPage();
     loadCoverByPageID(currentPageid);
     _pageController->beginView();
     logShownPage();

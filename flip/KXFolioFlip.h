@@ -81,8 +81,9 @@ public:
     void openBook() override;
     void strartView() override;
     void onLaunched();
-    // What comes with the first page when a go-to on the launch screen
-    // showed it.
+    // What comes with the first page (the panel, the navigation view, the
+    // music, the page's touches), at the launch or once a go-to on the
+    // launch screen has shown it.
     void showAroundFirstPage() override;
     void nextPage() override;
     void prePage() override;

@@ -351,11 +351,8 @@ void KXSliderFlipController::onLaunched() {
     // out again, which would stop its scroll with no end to come, and load
     // and begin its page a second time.
     if (!launchDue()) return;
-    scrollView->setUserInteractionEnabled(true);
-    if (auto panel = controlPanelViewController.lock()) panel->view()->setHidden(false);
     loadPage(currentPageIndex);
-    showNavViewOfSection();
-    if (backgroundMusic) playBackgroundMusic();
+    showAroundFirstPage();
 
     auto column = currentPageController.lock();
     if (!column) return;

@@ -135,8 +135,9 @@ public:
     void beginView();
     void strartView() override;
     void onLaunched();
-    // What comes with the first page when a go-to on the launch screen
-    // showed it.
+    // What comes with the first page (the panel, the navigation view, the
+    // music, the page's touches), at the launch or once a go-to on the
+    // launch screen has shown it.
     void showAroundFirstPage() override;
 
     // ---- scrolling by the reader ----

@@ -729,7 +729,7 @@ void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>
     });
 }
 
-void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::ViewController* vc,
+void EPubViewController::whenViewControllerReady(ui::PageViewController* pvc, ui::ViewController* vc,
                                                  std::function<void()> ready) {
     auto* page = dynamic_cast<ContentViewController*>(vc);
     // A turn wins over a page still to be drawn in the place it turns from.
@@ -739,9 +739,11 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::Vi
         return;
     }
     // The page the turn waits for is the one looked at: the pages around it
-    // are made now, so that the turns that follow find theirs.
+    // are made now, so that the turns that follow find theirs. The pages
+    // quicker turns passed on the way are among them, as they are (the
+    // paging view shows them should they be drawn first).
     if (ContentViewController* shown = shownPage()) travel_ = page->tag < shown->tag ? -1 : 1;
-    makePagesAround(page->tag, {}, true);
+    makePagesAround(page->tag, pvc ? pvc->passedViewControllers() : ui::ViewControllerList{}, true);
     watchForHeldScripts(*page);
     page->whenReady(std::move(ready));
 }
@@ -907,7 +909,9 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
             travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
-        makePagesAround(shown->tag, previous, true);
+        // Around the page looked at: a page passed on the way to the page a
+        // later turn waits for is shown as it comes, the wait going on.
+        makePagesAround(currentPage()->tag, previous, true);
     }
 }
 
@@ -917,8 +921,10 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
     if (completed) showPosition(curPageIndex);
     // (Made as the turn showed its page already: this keeps the page left
     // among them when another turn came meanwhile.)
-    if (ContentViewController* shown = shownPage())
-        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
+    // (Around the page a turn waits for, if one does.)
+    ContentViewController* waiting = waitingPage();
+    if (ContentViewController* looked = waiting ? waiting : shownPage())
+        makePagesAround(looked->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
 
 bool EPubViewController::turnPage(bool forward) {

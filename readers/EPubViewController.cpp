@@ -620,9 +620,11 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     ContentViewController* looked = currentPage();
     const int reach = paginating ? 1 : kPagesAhead;
     std::vector<base::Strong<ContentViewController>> spare;
+    // (Nor a page quicker turns passed, which is shown should it be drawn
+    // first.)
     for (const auto& [tag, page] : pagesAhead_)
         if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
-            (!looked || std::abs(tag - looked->tag) > reach))
+            (!looked || std::abs(tag - looked->tag) > reach) && !isPassed(*page))
             spare.push_back(page);
     spare.insert(spare.end(), spares_.begin(), spares_.end());
     auto page = makePage(index, &spare);
@@ -748,6 +750,13 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController* pvc, ui
     page->whenReady(std::move(ready));
 }
 
+bool EPubViewController::isPassed(const ContentViewController& page) const {
+    if (!curPageViewController) return false;
+    for (const auto& passed : curPageViewController->passedViewControllers())
+        if (passed.get() == &page) return true;
+    return false;
+}
+
 ContentViewController* EPubViewController::waitingPage() const {
     if (!curPageViewController) return nullptr;
     return dynamic_cast<ContentViewController*>(curPageViewController->waitingViewController().get());
@@ -764,8 +773,11 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // chapter laid out give it to the new pages of the same chapter, the
     // others their web views.
     std::vector<base::Strong<ContentViewController>> spare;
+    // (A page quicker turns passed is not one: it is shown should it be
+    // drawn first.)
     auto setAside = [&](const base::Strong<ContentViewController>& page) {
-        if (page && page.get() != current && page.get() != shown && page->tag != tag) spare.push_back(page);
+        if (page && page.get() != current && page.get() != shown && page->tag != tag && !isPassed(*page))
+            spare.push_back(page);
     };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter

@@ -127,9 +127,12 @@ void PageViewController::finishInteractive(bool completed) {
     // The page is shown once it is ready; until then the page shown stays.
     if (waiting_ && direction == waitingDirection_) {
         // On past the page waited for: it is passed, and still shown should
-        // it come before the page now waited for.
+        // it come before the page now waited for. The first passed stays
+        // (it has been made longest, and comes first); the one passed
+        // before this one makes way.
+        static_assert(kPassedPages == 2);
         passed_.push_back({std::exchange(waiting_, nullptr), waitingNumber_});
-        if (passed_.size() > kPassedPages) passed_.erase(passed_.begin());
+        if (passed_.size() > kPassedPages) passed_.erase(passed_.end() - 2);
     } else if (waiting_ && !passed_.empty()) {
         // Back from the page waited for: to the page passed last, waited for
         // again (the page of this turn takes its place).

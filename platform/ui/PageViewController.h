@@ -19,10 +19,11 @@
 //   didTurnToViewControllers, the page sliding in. A turn asked while one
 //   waits (a key, a swipe) turns from the page waited for: the data source
 //   is asked for the page next to it, and a completed turn waits for that
-//   page instead (or shows it at once when it is ready). The last few pages
-//   such quick turns passed on their way are shown as they become ready
-//   (each told as a turn), so that turns quicker than the pages come move
-//   the page shown on, the wait for the last one going on. A turn back
+//   page instead (or shows it at once when it is ready). Two of the pages
+//   such quick turns passed on their way are shown should they become ready
+//   first (each told as a turn): the first passed, next to the page shown,
+//   kept until it is, and the last passed. So turns quicker than the pages
+//   come move the page shown on, the wait for the last one going on. A turn back
 //   waits for the page passed last (and back to the page shown ends the
 //   wait, nothing turning). setViewControllers ends the wait too.
 // - With interaction off on its view, gestures stop.
@@ -115,7 +116,8 @@ public:
     void cancelWaiting();
 
     static constexpr double kTurnDuration = 0.3;
-    // How many pages passed by quick turns are still shown when ready.
+    // How many pages passed by quick turns are still shown when ready: the
+    // first passed and the last.
     static constexpr std::size_t kPassedPages = 2;
     static constexpr float kFling = 300;
 
@@ -154,7 +156,7 @@ private:
     PageViewControllerNavigationDirection waitingDirection_ = PageViewControllerNavigationDirection::Forward;
     unsigned waitCount_ = 0;
     // The pages waited for before it, which quick turns passed on their way
-    // there, nearest the page shown first (at most kPassedPages).
+    // there, nearest the page shown first (the first passed and the last).
     std::vector<Wait> passed_;
     base::Strong<PanGestureRecognizer> pan_;
     bool panTurning_ = false;

@@ -340,8 +340,8 @@ TEST_F(PageTurns, ATurnWaitsForItsPageAndTurnsOnFromIt) {
 // Turns quicker than their pages come move the page shown on: a page passed
 // on the way that is ready before the one the last turn waits for is shown
 // (told as a turn), the wait going on; those passed before it are behind it
-// now. Only the last few passed are shown; a turn back waits for the page
-// passed last again.
+// now. Of the pages passed, the first and the last are shown; a turn back
+// waits for the page passed last again.
 TEST_F(PageTurns, PagesPassedByQuickTurnsAreShownAsTheyCome) {
     auto pages = std::make_shared<SlowPages>();
     auto pvc = pager(pages, 8, ui::PageViewControllerTransitionStyle::Scroll);
@@ -354,27 +354,29 @@ TEST_F(PageTurns, PagesPassedByQuickTurnsAreShownAsTheyCome) {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(pvc->turnPage(direction));
     };
 
-    // Four quick turns: 1, 2, 3 passed (1 no longer kept), 4 waited for.
+    // Four quick turns: 1, 2, 3 passed (2 no longer kept), 4 waited for.
     turns(Dir::Forward, 4);
     EXPECT_EQ(pvc->waitingViewController(), pages->pages[4]);
-    EXPECT_EQ(pvc->passedViewControllers(), (ui::ViewControllerList{pages->pages[2], pages->pages[3]}));
+    EXPECT_EQ(pvc->passedViewControllers(), (ui::ViewControllerList{pages->pages[1], pages->pages[3]}));
     pages->log.clear();
-    pages->makeReady(1);
+    pages->makeReady(2);
     settle();
     EXPECT_EQ(shown(), 0);
+    pages->makeReady(1);
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(pvc->passedViewControllers(), ui::ViewControllerList{pages->pages[3]});
+    settle();
     pages->makeReady(3);
     EXPECT_EQ(shown(), 3);
     EXPECT_EQ(pvc->waitingViewController(), pages->pages[4]);
     EXPECT_TRUE(pvc->passedViewControllers().empty());
     settle();
-    pages->makeReady(2);
-    settle();
-    EXPECT_EQ(shown(), 3);
     pages->makeReady(4);
     settle();
     EXPECT_EQ(shown(), 4);
     EXPECT_FALSE(pvc->waitingViewController());
-    EXPECT_EQ(pages->log.joined(), "turned 3 from 0 did YES 0 completed turned 4 from 3 did YES 3 completed");
+    EXPECT_EQ(pages->log.joined(), "turned 1 from 0 did YES 0 completed turned 3 from 1 did YES 1 completed"
+                                   " turned 4 from 3 did YES 3 completed");
 
     // On to 6 passing 5, then back: 5 is waited for again, and it comes as
     // a forward turn; back once more to the page shown ends the wait.

@@ -133,11 +133,13 @@ void PageViewController::finishInteractive(bool completed) {
         static_assert(kPassedPages == 2);
         passed_.push_back({std::exchange(waiting_, nullptr), waitingNumber_});
         if (passed_.size() > kPassedPages) passed_.erase(passed_.end() - 2);
-    } else if (waiting_ && !passed_.empty()) {
-        // Back from the page waited for: to the page passed last, waited for
-        // again (the page of this turn takes its place).
+    } else if (waiting_) {
+        // Back from the page waited for, to a page still on the side the
+        // waiting turns went (back to the page shown ended the wait above):
+        // it comes that way when shown, and takes the place of the page
+        // passed last.
         waiting_.reset();
-        passed_.pop_back();
+        if (!passed_.empty()) passed_.pop_back();
     } else {
         cancelWaiting();
         waitingDirection_ = direction;

@@ -23,9 +23,11 @@
 //   such quick turns passed on their way are shown should they become ready
 //   first (each told as a turn): the first passed, next to the page shown,
 //   kept until it is, and the last passed. So turns quicker than the pages
-//   come move the page shown on, the wait for the last one going on. A turn back
-//   waits for the page passed last (and back to the page shown ends the
-//   wait, nothing turning). setViewControllers ends the wait too.
+//   come move the page shown on, the wait for the last one going on. A turn
+//   back waits for the page before the one waited for, in place of the page
+//   passed last, and it still comes the way the waiting turns went; back to
+//   the page shown ends the wait, nothing turning. setViewControllers ends
+//   the wait too.
 // - With interaction off on its view, gestures stop.
 #include "platform/ui/ViewController.h"
 

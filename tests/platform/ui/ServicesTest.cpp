@@ -4,6 +4,8 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/layer/Layer.h"
+#include "platform/layer/Transition.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/PrintService.h"
@@ -389,18 +391,36 @@ TEST_F(PageTurns, PagesPassedByQuickTurnsAreShownAsTheyCome) {
     settle();
     EXPECT_EQ(shown(), 4);
     pages->makeReady(5);
+    auto slide = std::dynamic_pointer_cast<const layer::Transition>(pvc->view()->layer()->animationForKey("pageTurn"));
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->subtype, layer::TransitionSubtype::FromRight) << "5 slides in from the right, as a forward turn";
     settle();
     EXPECT_EQ(shown(), 5);
     EXPECT_EQ(pages->log.joined(), "turned 5 from 4 did YES 4 completed");
+    // From 0, four on and three back: 4 waited for (1 and 3 passed), then 3
+    // (1 passed), 2, and 1 with nothing passed; each a page ahead of the
+    // one shown, 1 comes from the right.
+    pages->ready.clear();
+    pvc->setViewControllers({pages->pages[0]}, Dir::Forward, false);
+    turns(Dir::Forward, 4);
+    turns(Dir::Reverse, 3);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[1]);
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    pages->makeReady(1);
+    slide = std::dynamic_pointer_cast<const layer::Transition>(pvc->view()->layer()->animationForKey("pageTurn"));
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->subtype, layer::TransitionSubtype::FromRight);
+    settle();
+    EXPECT_EQ(shown(), 1);
     pages->ready.clear();
     turns(Dir::Forward, 2);
     turns(Dir::Reverse, 2);
     EXPECT_FALSE(pvc->waitingViewController());
     EXPECT_TRUE(pvc->passedViewControllers().empty());
-    pages->makeReady(6);
-    pages->makeReady(7);
+    pages->makeReady(2);
+    pages->makeReady(3);
     settle();
-    EXPECT_EQ(shown(), 5);
+    EXPECT_EQ(shown(), 1);
 }
 
 } // namespace services_test

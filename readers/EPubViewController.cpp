@@ -620,11 +620,9 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     ContentViewController* looked = currentPage();
     const int reach = paginating ? 1 : kPagesAhead;
     std::vector<base::Strong<ContentViewController>> spare;
-    // (Nor a page quicker turns passed, which is shown should it be drawn
-    // first.)
     for (const auto& [tag, page] : pagesAhead_)
         if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
-            (!looked || std::abs(tag - looked->tag) > reach) && !isPassed(*page))
+            (!looked || std::abs(tag - looked->tag) > reach))
             spare.push_back(page);
     spare.insert(spare.end(), spares_.begin(), spares_.end());
     auto page = makePage(index, &spare);
@@ -731,7 +729,7 @@ void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>
     });
 }
 
-void EPubViewController::whenViewControllerReady(ui::PageViewController* pvc, ui::ViewController* vc,
+void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::ViewController* vc,
                                                  std::function<void()> ready) {
     auto* page = dynamic_cast<ContentViewController*>(vc);
     // A turn wins over a page still to be drawn in the place it turns from.
@@ -741,20 +739,11 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController* pvc, ui
         return;
     }
     // The page the turn waits for is the one looked at: the pages around it
-    // are made now, so that the turns that follow find theirs. The pages
-    // quicker turns passed on the way are among them, as they are (the
-    // paging view shows them should they be drawn first).
+    // are made now, so that the turns that follow find theirs.
     if (ContentViewController* shown = shownPage()) travel_ = page->tag < shown->tag ? -1 : 1;
-    makePagesAround(page->tag, pvc ? pvc->passedViewControllers() : ui::ViewControllerList{}, true);
+    makePagesAround(page->tag, {}, true);
     watchForHeldScripts(*page);
     page->whenReady(std::move(ready));
-}
-
-bool EPubViewController::isPassed(const ContentViewController& page) const {
-    if (!curPageViewController) return false;
-    for (const auto& passed : curPageViewController->passedViewControllers())
-        if (passed.get() == &page) return true;
-    return false;
 }
 
 ContentViewController* EPubViewController::waitingPage() const {
@@ -773,11 +762,8 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // chapter laid out give it to the new pages of the same chapter, the
     // others their web views.
     std::vector<base::Strong<ContentViewController>> spare;
-    // (A page quicker turns passed is not one: it is shown should it be
-    // drawn first.)
     auto setAside = [&](const base::Strong<ContentViewController>& page) {
-        if (page && page.get() != current && page.get() != shown && page->tag != tag && !isPassed(*page))
-            spare.push_back(page);
+        if (page && page.get() != current && page.get() != shown && page->tag != tag) spare.push_back(page);
     };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter
@@ -921,9 +907,7 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
             travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
-        // Around the page looked at: a page passed on the way to the page a
-        // later turn waits for is shown as it comes, the wait going on.
-        makePagesAround(currentPage()->tag, previous, true);
+        makePagesAround(shown->tag, previous, true);
     }
 }
 
@@ -933,10 +917,8 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
     if (completed) showPosition(curPageIndex);
     // (Made as the turn showed its page already: this keeps the page left
     // among them when another turn came meanwhile.)
-    // (Around the page a turn waits for, if one does.)
-    ContentViewController* waiting = waitingPage();
-    if (ContentViewController* looked = waiting ? waiting : shownPage())
-        makePagesAround(looked->tag, completed ? previous : ui::ViewControllerList{}, true);
+    if (ContentViewController* shown = shownPage())
+        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
 
 bool EPubViewController::turnPage(bool forward) {

@@ -199,9 +199,6 @@ private:
     // turned to, and its web view showing a picture of it; or failed, which
     // it says): until then the page shown stays. An empty page at once.
     void showOnceDrawn(const base::Strong<ContentViewController>& page);
-    // A page quicker turns passed on their way to the page waited for, which
-    // the paging view shows should it be drawn first.
-    bool isPassed(const ContentViewController& page) const;
     // The page a turn of the paging view waits for, if any.
     ContentViewController* waitingPage() const;
     // The page looked at: the one to be shown once drawn, the one a turn

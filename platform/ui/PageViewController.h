@@ -19,15 +19,9 @@
 //   didTurnToViewControllers, the page sliding in. A turn asked while one
 //   waits (a key, a swipe) turns from the page waited for: the data source
 //   is asked for the page next to it, and a completed turn waits for that
-//   page instead (or shows it at once when it is ready). Two of the pages
-//   such quick turns passed on their way are shown should they become ready
-//   first (each told as a turn): the first passed, next to the page shown,
-//   kept until it is, and the last passed. So turns quicker than the pages
-//   come move the page shown on, the wait for the last one going on. A turn
-//   back waits for the page before the one waited for, in place of the page
-//   passed last, and it still comes the way the waiting turns went; back to
-//   the page shown ends the wait, nothing turning. setViewControllers ends
-//   the wait too.
+//   page instead (or shows it at once when it is ready). A turn back to the
+//   page shown ends the wait, nothing turning. setViewControllers ends the
+//   wait too.
 // - With interaction off on its view, gestures stop.
 #include "platform/ui/ViewController.h"
 
@@ -111,16 +105,10 @@ public:
     // The page a completed turn waits for (see the header comment); none
     // while no turn waits.
     const base::Strong<ViewController>& waitingViewController() const { return waiting_; }
-    // The pages passed on the way to it that are still shown when ready,
-    // nearest the page shown first.
-    ViewControllerList passedViewControllers() const;
-    // Ends the wait of a turn: its page is not shown, nor those it passed.
+    // Ends the wait of a turn: its page is not shown.
     void cancelWaiting();
 
     static constexpr double kTurnDuration = 0.3;
-    // How many pages passed by quick turns are still shown when ready: the
-    // first passed and the last.
-    static constexpr std::size_t kPassedPages = 2;
     static constexpr float kFling = 300;
 
     void viewDidLoad() override;
@@ -141,25 +129,11 @@ private:
     ViewControllerList shown_;
     base::Strong<ViewController> pending_;
     PageViewControllerNavigationDirection pendingDirection_ = PageViewControllerNavigationDirection::Forward;
-    // A page a completed turn waits for, and the number of its wait (a
-    // ready call of a wait that ended does nothing).
-    struct Wait {
-        base::Strong<ViewController> page;
-        unsigned number = 0;
-    };
-    // Waits for a page once its wait's number, shown when ready.
-    void wait(const base::Strong<ViewController>& page, unsigned number);
-    void waitedPageReady(unsigned number);
-
-    // The page the last turn waits for, the way the waiting turns go from
-    // the page shown, and the count of waits.
+    // The page a completed turn waits for, the turn's direction, and the
+    // count of waits (a ready call of an earlier wait does nothing).
     base::Strong<ViewController> waiting_;
-    unsigned waitingNumber_ = 0;
     PageViewControllerNavigationDirection waitingDirection_ = PageViewControllerNavigationDirection::Forward;
     unsigned waitCount_ = 0;
-    // The pages waited for before it, which quick turns passed on their way
-    // there, nearest the page shown first (the first passed and the last).
-    std::vector<Wait> passed_;
     base::Strong<PanGestureRecognizer> pan_;
     bool panTurning_ = false;
 };

@@ -343,10 +343,9 @@ void KXBookController::strartView() {
     // reader is told, and the answer leaves it; the event log and the host
     // are told why.
     // An EPUB book's screen says itself that its archive cannot be opened.
-    if (!cannotShow_.empty() && getBookType() != 0) {
+    if (!cannotShow_.empty() && !isEpubBook()) {
         if (openFailureAlert_) return;
-        base::logEvent("book", "cannot be shown: " + cannotShow_);
-        bookLoom::bookCannotBeShown(rootPath, cannotShow_);
+        tellCannotBeShown();
         openFailureAnswer_ = std::make_shared<LeaveTheBook>(weakSelf<KXBookController>());
         openFailureAlert_ =
             ui::Alert::create(kOpenErrorTitle, isDocumentBook() ? kPdfOpenErrorMessage : kBookOpenErrorMessage,
@@ -359,11 +358,17 @@ void KXBookController::strartView() {
 }
 
 void KXBookController::documentCannotBeOpened() {
-    if (!cannotShow_.empty() || getBookType() != 0) return;
+    if (!cannotShow_.empty() || !isEpubBook()) return;
     cannotShow_ = documentProblem(base::Files::appendComponent(rootPath, "book.epub"),
                                   "is not an EPUB that can be shown (not a zip archive, or without a chapter to show)");
     TRACE("%s cannot be shown: %s; its screen shows the alert that says so",
           base::Files::lastComponent(rootPath).c_str(), cannotShow_.c_str());
+    tellCannotBeShown();
+}
+
+bool KXBookController::isEpubBook() const { return entity && entity->bookType == kBookTypeEPUB; }
+
+void KXBookController::tellCannotBeShown() {
     base::logEvent("book", "cannot be shown: " + cannotShow_);
     bookLoom::bookCannotBeShown(rootPath, cannotShow_);
 }

@@ -178,6 +178,11 @@ private:
     base::Strong<KXBaseControlPanelViewController> makePanel() const;
     // Sets the scale factors on the panel and the page decoder.
     void setFactors();
+    // The book is an EPUB book (read by the EPUB screen).
+    bool isEpubBook() const;
+    // Tells the event log and the facade's handler why the book cannot be
+    // shown (cannotShow_).
+    void tellCannotBeShown();
     bool releasedBook_ = false;
     // Why the book cannot be shown: its PDF, its page pack or its EPUB
     // archive cannot be read.

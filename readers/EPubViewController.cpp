@@ -618,7 +618,7 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     // set up.
     // (Not those that serve a place next to the page looked at.)
     ContentViewController* looked = currentPage();
-    const int reach = paginating ? 1 : kPagesAhead;
+    const int reach = aheadReach();
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [tag, page] : pagesAhead_)
         if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
@@ -804,7 +804,7 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // first, those in the direction the reader turns before those behind
     // (after a jump, the next page, then the one before).
     std::vector<int> wanted;
-    const int reach = paginating ? 1 : kPagesAhead;
+    const int reach = aheadReach();
     const int way = travel_ < 0 ? -1 : 1;
     std::vector<int> offsets;
     if (travel_ == 0) {

@@ -193,6 +193,9 @@ private:
     void makePagesAround(int tag, const ui::ViewControllerList& left = {}, bool swiped = false);
     // The page was made for the text size and search result of now.
     bool fitsNow(const ContentViewController& page) const;
+    // How far on either side of the page looked at pages are made ahead:
+    // kPagesAhead, one while the book is counted.
+    int aheadReach() const { return paginating ? 1 : kPagesAhead; }
     // Shows the page now, numbered in the label.
     void showOnly(const base::Strong<ContentViewController>& page);
     // Shows the page in place of the one shown once it is ready (laid out,

@@ -34,8 +34,9 @@
 //                   chapter with its hits marked): from the tap to the page
 //                   shown with its picture, median and slowest of 10, and
 //                   the jumps during which the page area was white at some
-//                   frame; for the slider, the page's own steps (its load
-//                   ended, laid out and turned, its first picture)
+//                   frame; for the slider and the search hit, the page's
+//                   own steps (its load ended, laid out and turned, its
+//                   first picture)
 //   text size       A+ and then A- on a page inside the book: from the click
 //                   to the page at the new size shown (laid out, turned to
 //                   and with a picture from the browser), and how long the
@@ -718,11 +719,17 @@ void bookFigures(const char* name, const std::string& path) {
     }
     printFigures("chapter picked from the list",
                  jumps(*screen, 10, [&](int i) { screen->loadSpine((i * 7 + 5) % chapters, 0, nullptr); }));
+    std::map<std::string, std::vector<double>> hitSteps;
     printFigures("search hit picked", jumps(*screen, 10, [&](int i) {
                      const int chapter = (i * 11 + 2) % chapters;
                      screen->loadSpine(chapter, 1,
                                        std::make_shared<SearchResult>(chapter, 1, 0, "the lantern", "lantern"));
-                 }));
+                 }, &hitSteps));
+    if (!hitSteps.empty()) {
+        std::printf("hit: the page's own steps from the tap (median):");
+        for (const auto& [step, times] : hitSteps) std::printf(" %s %.0f ms,", step.c_str(), median(times));
+        std::printf("\n");
+    }
 
     // Text size changes on a page inside the book, each once the count of
     // the one before has ended.

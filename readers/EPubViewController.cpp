@@ -767,10 +767,18 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter
-    // was counted again).
+    // was counted again). One made for another search result (the page of
+    // the hit picked before) or text size serves no place: it lends its
+    // web view, its engine page set up, to the pages made next, as the
+    // pages made ahead for the place left do, so that the next hit picked
+    // finds one as a slider jump does.
     for (const auto& vc : paginating ? ui::ViewControllerList{} : left) {
         auto page = std::dynamic_pointer_cast<ContentViewController>(vc);
-        if (!page || page->tag == tag || !fitsNow(*page) || page->chapterIndex() < 0) continue;
+        if (!page || page->tag == tag || page->chapterIndex() < 0) continue;
+        if (!fitsNow(*page)) {
+            setAside(page);
+            continue;
+        }
         if (auto there = pagesAhead_.find(page->tag); there != pagesAhead_.end() && there->second != page)
             setAside(there->second);
         pagesAhead_[page->tag] = page;

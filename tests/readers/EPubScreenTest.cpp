@@ -541,6 +541,41 @@ TEST_F(EPubScreenTest, APageLendsItsLayoutOnlyWhereItServes) {
     }
 }
 
+// A page jumped to loads in the web view of a page no longer needed, whose
+// engine page is set up already: a search hit picked as a slider jump does.
+// Each jump comes as soon as the page of the one before is shown, so that
+// the pages around that one are still being made and are let go: the page
+// left is what lends its view, also one made for the hit picked before
+// (another search result), which no place can take as it is.
+TEST_F(EPubScreenTest, EachJumpLoadsInAWebViewMadeBeforeASearchHitsAsASlidersDoes) {
+    for (const bool hits : {false, true}) {
+        auto screen = open(book(8), std::vector<int>(8, 3));
+        for (int jump = 0; jump < 4; ++jump) {
+            const int chapter = 1 + 2 * jump;
+            std::set<web::WebView*> before;
+            for (const auto& view : web::FakeWebView::views())
+                if (!view->loads().empty()) before.insert(view.get());
+            screen->loadSpine(chapter, 1,
+                              hits ? std::make_shared<SearchResult>(chapter, 1, 0, "text", "text") : nullptr);
+            auto page = screen->getCurContentViewController();
+            ASSERT_EQ(page->chapterIndex(), chapter);
+            // (The first takes a fresh view: the pages around the first page
+            // are the neighbours of the page shown until it is drawn.)
+            if (jump > 0) {
+                EXPECT_TRUE(before.count(page->curWebView().get()))
+                    << (hits ? "hit " : "slider jump ") << jump << " loads in a new web view";
+            }
+            for (int turn = 0; turn < 100 && !(screen->shownPage() == page.get() && page->isReady()); ++turn)
+                base::RunLoop::main().runOneTurn();
+            ASSERT_EQ(screen->shownPage(), page.get());
+            ASSERT_TRUE(page->isShowingItsPage());
+            if (hits) {
+                EXPECT_EQ(page->currentSearchResult()->chapterIndex(), chapter);
+            }
+        }
+    }
+}
+
 // A jump loads the page jumped to alone: the pages around it are made once
 // it is laid out, so that their loads do not hold it up; then a swipe
 // either way finds its page laid out.

@@ -113,6 +113,7 @@ std::optional<std::pair<int, int>> ContentViewController::locate(int pageNumber)
 
 void ContentViewController::loadSpine(int pageNumber) {
     view();
+    held_ = false;
     if (auto place = locate(pageNumber)) {
         loadSpine(place->first, place->second, currentSearchResult_);
         return;
@@ -148,6 +149,7 @@ void ContentViewController::takeWebViewOf(ContentViewController& donor) {
 
 void ContentViewController::becomeEmpty() {
     ++generation_;
+    held_ = false;
     chapterIndex_ = -1;
     showing_ = false;
     drawn_ = false;
@@ -172,6 +174,7 @@ bool ContentViewController::loadSpine(int pageNumber, ContentViewController& don
     const bool rightToLeft = donor.rightToLeft_, vertical = donor.vertical_;
     takeWebViewOf(donor);
     ++generation_;
+    held_ = false;
     showFailureNote(false);
     chapterIndex_ = place->first;
     currentPageInSpineIndex_ = place->second;
@@ -221,6 +224,7 @@ void ContentViewController::showFailureNote(bool show) {
 
 void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shared_ptr<SearchResult> result) {
     view();
+    held_ = false;
     currentSearchResult_ = std::move(result);
     currentPageInSpineIndex_ = pageIndex;
     ++generation_;
@@ -254,6 +258,11 @@ void ContentViewController::chapterScriptsTurnedOff() {
     const auto& chapter = loadedEpub_->spineArray()[static_cast<std::size_t>(chapterIndex_)];
     if (!chapter->scriptsOff()) return;
     loadSpine(chapterIndex_, currentPageInSpineIndex_, currentSearchResult_);
+}
+
+void ContentViewController::holdLoad() {
+    held_ = true;
+    settling_ = true;
 }
 
 void ContentViewController::whenSettled(std::function<void()> fn) {

@@ -81,6 +81,10 @@ public:
     // Runs fn once, when the page settles: it shows its page, or its load
     // failed, or it was left to show nothing. Several may wait.
     void whenSettled(std::function<void()> fn);
+    // The page is to load its chapter later: until a load is asked of it, it
+    // counts as settling (neither ready nor shown) and has loaded nothing.
+    void holdLoad();
+    bool isHeld() const { return held_; }
     // The page may take the place of a page shown: it shows its page and its
     // web view a picture of it, or it has settled without its page (its
     // chapter could not be shown, which it says), or it shows nothing (a
@@ -155,6 +159,8 @@ private:
     // The last load of the chapter failed.
     bool failed_ = false;
     bool scriptsOff_ = false;
+    // Its load waits to be asked for (see holdLoad).
+    bool held_ = false;
     std::vector<std::function<void()>> onSettled_;
     std::vector<std::function<void()>> onReady_;
     base::Strong<ui::View> failureNote_;

@@ -598,8 +598,7 @@ ContentViewController* EPubViewController::currentPage() const {
     return shownPage();
 }
 
-base::Strong<ContentViewController> EPubViewController::getContentViewController(int index) {
-    dismissPopovers();
+base::Strong<ContentViewController> EPubViewController::madeFor(int index) const {
     // The page shown serves its own place: a turn back to it while another
     // waits for its page ends that wait.
     if (auto shown = std::dynamic_pointer_cast<ContentViewController>(
@@ -613,19 +612,34 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     // that a swipe given up and begun again finds it still.
     if (auto ahead = pagesAhead_.find(index); ahead != pagesAhead_.end() && fitsNow(*ahead->second))
         return ahead->second;
+    // So does one quick turns passed, still being made (a turn back to it).
+    if (curPageViewController)
+        for (const auto& vc : curPageViewController->passedViewControllers())
+            if (auto passed = std::dynamic_pointer_cast<ContentViewController>(vc);
+                passed && passed->tag == index && !passed->isHeld() && fitsNow(*passed))
+                return passed;
+    return nullptr;
+}
+
+base::Strong<ContentViewController> EPubViewController::getContentViewController(
+    int index, base::Strong<ContentViewController> held) {
+    dismissPopovers();
+    if (!held)
+        if (auto made = madeFor(index)) return made;
     // Otherwise the pages made ahead that the place does not need lend what
     // they have: a layout of its chapter, or a web view whose engine page is
     // set up.
-    // (Not those that serve a place next to the page looked at.)
+    // (Not those that serve a place next to the page looked at, nor a page
+    // quicker turns passed, which is shown should it be drawn first.)
     ContentViewController* looked = currentPage();
     const int reach = aheadReach();
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [tag, page] : pagesAhead_)
         if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
-            (!looked || std::abs(tag - looked->tag) > reach))
+            (!looked || std::abs(tag - looked->tag) > reach) && !isPassed(*page))
             spare.push_back(page);
     spare.insert(spare.end(), spares_.begin(), spares_.end());
-    auto page = makePage(index, &spare);
+    auto page = makePage(index, &spare, std::move(held));
     auto used = [&spare](const base::Strong<ContentViewController>& lender) {
         return std::find(spare.begin(), spare.end(), lender) == spare.end();
     };
@@ -640,13 +654,66 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     return page;
 }
 
+base::Strong<ContentViewController> EPubViewController::pageForTurn(int index, ContentViewController& from) {
+    ContentViewController* waiting = waitingPage();
+    if (waiting != &from || madeFor(index)) return getContentViewController(index);
+    ContentViewController* underWay = underWayOnTheWay();
+    if (!underWay) return getContentViewController(index);
+    // The turn goes on from a page still being made, to a page not made:
+    // that page is made once the page under way has settled, the page shown
+    // moving on to each page on the way as it is drawn.
+    dismissPopovers();
+    auto page = base::make<ContentViewController>();
+    page->tag = index;
+    page->setCurrentTextSize(currentTextSize);
+    page->setLoadedEpub(loadedEpub);
+    page->setCurrentSearchResult(currentSearchResult);
+    page->holdLoad();
+    underWay->whenSettled([weak = weakSelf<EPubViewController>()] {
+        if (auto self = weak.lock()) self->loadHeldPage();
+    });
+    return page;
+}
+
+ContentViewController* EPubViewController::underWayOnTheWay() const {
+    auto underWay = [](ContentViewController* page) { return page && page->isSettling() && !page->isHeld(); };
+    if (ContentViewController* waiting = waitingPage(); underWay(waiting)) return waiting;
+    if (curPageViewController)
+        for (const auto& vc : curPageViewController->passedViewControllers())
+            if (auto* passed = dynamic_cast<ContentViewController*>(vc.get()); underWay(passed)) return passed;
+    return nullptr;
+}
+
+void EPubViewController::loadHeldPage() {
+    ContentViewController* waiting = waitingPage();
+    if (!waiting || !waiting->isHeld() || !loadedEpub) return;
+    if (ContentViewController* underWay = underWayOnTheWay()) {
+        underWay->whenSettled([weak = weakSelf<EPubViewController>()] {
+            if (auto self = weak.lock()) self->loadHeldPage();
+        });
+        return;
+    }
+    auto page = std::static_pointer_cast<ContentViewController>(waiting->shared_from_this());
+    getContentViewController(page->tag, page);
+    makePagesAround(page->tag, curPageViewController->passedViewControllers(), true);
+    watchForHeldScripts(*page);
+}
+
+bool EPubViewController::isPassed(const ContentViewController& page) const {
+    if (!curPageViewController) return false;
+    for (const auto& passed : curPageViewController->passedViewControllers())
+        if (passed.get() == &page) return true;
+    return false;
+}
+
 bool EPubViewController::fitsNow(const ContentViewController& page) const {
     return page.currentTextSize() == currentTextSize && page.currentSearchResult() == currentSearchResult;
 }
 
 base::Strong<ContentViewController> EPubViewController::makePage(int index,
-                                                                std::vector<base::Strong<ContentViewController>>* spare) {
-    auto page = base::make<ContentViewController>();
+                                                                std::vector<base::Strong<ContentViewController>>* spare,
+                                                                base::Strong<ContentViewController> held) {
+    auto page = held ? std::move(held) : base::make<ContentViewController>();
     page->tag = index;
     page->setCurrentTextSize(currentTextSize);
     page->setLoadedEpub(loadedEpub);
@@ -729,7 +796,7 @@ void EPubViewController::showOnceDrawn(const base::Strong<ContentViewController>
     });
 }
 
-void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::ViewController* vc,
+void EPubViewController::whenViewControllerReady(ui::PageViewController* pvc, ui::ViewController* vc,
                                                  std::function<void()> ready) {
     auto* page = dynamic_cast<ContentViewController*>(vc);
     // A turn wins over a page still to be drawn in the place it turns from.
@@ -739,11 +806,19 @@ void EPubViewController::whenViewControllerReady(ui::PageViewController*, ui::Vi
         return;
     }
     // The page the turn waits for is the one looked at: the pages around it
-    // are made now, so that the turns that follow find theirs.
+    // are made now, so that the turns that follow find theirs. The pages
+    // quicker turns passed on the way are among them, as they are (the
+    // paging view shows them should they be drawn first). A page held is
+    // made once the page under way on the way has settled, and the pages
+    // around it then.
     if (ContentViewController* shown = shownPage()) travel_ = page->tag < shown->tag ? -1 : 1;
-    makePagesAround(page->tag, {}, true);
-    watchForHeldScripts(*page);
     page->whenReady(std::move(ready));
+    if (page->isHeld()) {
+        loadHeldPage();
+        return;
+    }
+    makePagesAround(page->tag, pvc ? pvc->passedViewControllers() : ui::ViewControllerList{}, true);
+    watchForHeldScripts(*page);
 }
 
 ContentViewController* EPubViewController::waitingPage() const {
@@ -762,8 +837,11 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // chapter laid out give it to the new pages of the same chapter, the
     // others their web views.
     std::vector<base::Strong<ContentViewController>> spare;
+    // (A page quicker turns passed is not one: it is shown should it be
+    // drawn first.)
     auto setAside = [&](const base::Strong<ContentViewController>& page) {
-        if (page && page.get() != current && page.get() != shown && page->tag != tag) spare.push_back(page);
+        if (page && page.get() != current && page.get() != shown && page->tag != tag && !isPassed(*page))
+            spare.push_back(page);
     };
     // The page just left is the neighbour on its side: it is kept as it is
     // (not while counting, when it may have been made before its chapter
@@ -894,14 +972,14 @@ base::Strong<ui::ViewController> EPubViewController::viewControllerBeforeViewCon
                                                                                        ui::ViewController* vc) {
     auto* page = dynamic_cast<ContentViewController*>(vc);
     if (!page || page->tag < 1) return nullptr;
-    return getContentViewController(page->tag - 1);
+    return pageForTurn(page->tag - 1, *page);
 }
 
 base::Strong<ui::ViewController> EPubViewController::viewControllerAfterViewController(ui::PageViewController*,
                                                                                       ui::ViewController* vc) {
     auto* page = dynamic_cast<ContentViewController*>(vc);
     if (!page || page->tag >= totalPagesCount - 1) return nullptr;
-    return getContentViewController(page->tag + 1);
+    return pageForTurn(page->tag + 1, *page);
 }
 
 void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const ui::ViewControllerList& previous) {
@@ -915,7 +993,12 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
             travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
-        makePagesAround(shown->tag, previous, true);
+        // Around the page looked at: a page passed on the way to the page a
+        // later turn waits for is shown as it comes, the wait going on (the
+        // page waited for, if held, is made now).
+        loadHeldPage();
+        if (ContentViewController* looked = currentPage(); !looked->isHeld())
+            makePagesAround(looked->tag, previous, true);
     }
 }
 
@@ -925,8 +1008,10 @@ void EPubViewController::didFinishAnimating(ui::PageViewController*, bool, const
     if (completed) showPosition(curPageIndex);
     // (Made as the turn showed its page already: this keeps the page left
     // among them when another turn came meanwhile.)
-    if (ContentViewController* shown = shownPage())
-        makePagesAround(shown->tag, completed ? previous : ui::ViewControllerList{}, true);
+    // (Around the page a turn waits for, if one does.)
+    ContentViewController* waiting = waitingPage();
+    if (ContentViewController* looked = waiting ? waiting : shownPage(); looked && !looked->isHeld())
+        makePagesAround(looked->tag, completed ? previous : ui::ViewControllerList{}, true);
 }
 
 bool EPubViewController::turnPage(bool forward) {

@@ -174,14 +174,39 @@ private:
     // Lets go of that view (its load stopped); the next chapter gets a new one.
     void dropPaginationView();
     void finishPagination();
-    base::Strong<ContentViewController> getContentViewController(int index);
+    // The page for the index: the page shown or one made ahead if it
+    // serves, or else a new one, made with what spare pages lend. With
+    // `held`, a page that waits to be made for the index is made instead of
+    // a new one.
+    base::Strong<ContentViewController> getContentViewController(int index,
+                                                                 base::Strong<ContentViewController> held = nullptr);
+    // The page made already that serves the index now, if any: the page
+    // shown, one made ahead, or one quick turns passed on their way.
+    base::Strong<ContentViewController> madeFor(int index) const;
+    // The page for a turn from `from`. While a turn waits for a page still
+    // being made and the turns go on from it, the page is held (see
+    // loadHeldPage): quick turns make the pages on their way one after
+    // another, each shown as it is drawn, instead of starting a load at
+    // each turn and sharing the browser among them all.
+    base::Strong<ContentViewController> pageForTurn(int index, ContentViewController& from);
+    // The page being made on the way to the page the last turn waits for:
+    // that page, or one the turns passed, still loading or laid out.
+    ContentViewController* underWayOnTheWay() const;
+    // The page the last turn waits for, if it is held, is made now, and the
+    // pages around it; unless a page on the way is still under way: then
+    // once that one settles.
+    void loadHeldPage();
+    // A page quicker turns passed on their way to the page waited for,
+    // which the paging view shows should it be drawn first.
+    bool isPassed(const ContentViewController& page) const;
     // The chapter of page number n shows with its scripts off.
     bool chapterScriptsOff(int pageNumber) const;
     // A new page for the index; one of `spare` that has its chapter laid
     // out gives it its layout, or else one gives its web view (and is taken
     // out of the list).
     base::Strong<ContentViewController> makePage(int index,
-                                                 std::vector<base::Strong<ContentViewController>>* spare = nullptr);
+                                                 std::vector<base::Strong<ContentViewController>>* spare = nullptr,
+                                                 base::Strong<ContentViewController> held = nullptr);
     // Makes the two pages before and the two after the shown one ahead of a
     // swipe (their chapters laid out and scrolled), one at a time, nearest
     // first and those the way the reader turns before those behind, and

@@ -5,6 +5,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -124,25 +125,66 @@ void PageViewController::finishInteractive(bool completed) {
         return;
     }
     // The page is shown once it is ready; until then the page shown stays.
-    cancelWaiting();
+    if (waiting_ && direction == waitingDirection_) {
+        // On past the page waited for: it is passed, and still shown should
+        // it come before the page now waited for (the data source decides
+        // which pages it goes on making).
+        passed_.push_back({std::exchange(waiting_, nullptr), waitingNumber_});
+    } else if (waiting_) {
+        // Back from the page waited for, to a page still on the side the
+        // waiting turns went (back to the page shown ended the wait above):
+        // it comes that way when shown, and takes the place of the page
+        // passed last.
+        waiting_.reset();
+        if (!passed_.empty()) passed_.pop_back();
+    } else {
+        cancelWaiting();
+        waitingDirection_ = direction;
+    }
+    const unsigned number = ++waitCount_;
     waiting_ = next;
-    waitingDirection_ = direction;
-    const unsigned wait = ++waitCount_;
-    auto ds = dataSource_.lock();
-    if (!ds) {
-        completeTurn(std::exchange(waiting_, nullptr), direction);
+    waitingNumber_ = number;
+    if (!dataSource_.lock()) {
+        passed_.clear();
+        completeTurn(std::exchange(waiting_, nullptr), waitingDirection_);
         return;
     }
+    wait(next, number);
+}
+
+void PageViewController::wait(const base::Strong<ViewController>& page, unsigned number) {
+    auto ds = dataSource_.lock();
+    if (!ds) return;
     base::Weak<PageViewController> weak = std::static_pointer_cast<PageViewController>(shared_from_this());
-    ds->whenViewControllerReady(this, next.get(), [weak, wait] {
-        auto p = weak.lock();
-        if (!p || wait != p->waitCount_ || !p->waiting_ || p->isReleased()) return;
-        p->completeTurn(std::exchange(p->waiting_, nullptr), p->waitingDirection_);
+    ds->whenViewControllerReady(this, page.get(), [weak, number] {
+        if (auto p = weak.lock(); p && !p->isReleased()) p->waitedPageReady(number);
     });
+}
+
+void PageViewController::waitedPageReady(unsigned number) {
+    if (waiting_ && number == waitingNumber_) {
+        passed_.clear();
+        completeTurn(std::exchange(waiting_, nullptr), waitingDirection_);
+        return;
+    }
+    // A page passed on the way: shown, the wait for the last page going on;
+    // those passed before it are behind it now.
+    auto found = std::find_if(passed_.begin(), passed_.end(), [number](const Wait& w) { return w.number == number; });
+    if (found == passed_.end()) return;
+    auto page = found->page;
+    passed_.erase(passed_.begin(), found + 1);
+    completeTurn(std::move(page), waitingDirection_);
+}
+
+ViewControllerList PageViewController::passedViewControllers() const {
+    ViewControllerList pages;
+    for (const Wait& w : passed_) pages.push_back(w.page);
+    return pages;
 }
 
 void PageViewController::cancelWaiting() {
     waiting_.reset();
+    passed_.clear();
     ++waitCount_;
 }
 

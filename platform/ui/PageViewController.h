@@ -19,9 +19,15 @@
 //   didTurnToViewControllers, the page sliding in. A turn asked while one
 //   waits (a key, a swipe) turns from the page waited for: the data source
 //   is asked for the page next to it, and a completed turn waits for that
-//   page instead (or shows it at once when it is ready). A turn back to the
-//   page shown ends the wait, nothing turning. setViewControllers ends the
-//   wait too.
+//   page instead (or shows it at once when it is ready). The pages such
+//   quick turns passed on their way are shown should they become ready
+//   first (each told as a turn; those passed before it are then behind the
+//   page shown), so turns quicker than the pages come move the page shown
+//   on, the wait for the last one going on; the data source decides which
+//   of them it goes on making. A turn back waits for the page before the
+//   one waited for, in place of the page passed last, and it still comes
+//   the way the waiting turns went; back to the page shown ends the wait,
+//   nothing turning. setViewControllers ends the wait too.
 // - With interaction off on its view, gestures stop.
 #include "platform/ui/ViewController.h"
 
@@ -105,7 +111,10 @@ public:
     // The page a completed turn waits for (see the header comment); none
     // while no turn waits.
     const base::Strong<ViewController>& waitingViewController() const { return waiting_; }
-    // Ends the wait of a turn: its page is not shown.
+    // The pages passed on the way to it that are still shown when ready,
+    // nearest the page shown first.
+    ViewControllerList passedViewControllers() const;
+    // Ends the wait of a turn: its page is not shown, nor those it passed.
     void cancelWaiting();
 
     static constexpr double kTurnDuration = 0.3;
@@ -129,11 +138,25 @@ private:
     ViewControllerList shown_;
     base::Strong<ViewController> pending_;
     PageViewControllerNavigationDirection pendingDirection_ = PageViewControllerNavigationDirection::Forward;
-    // The page a completed turn waits for, the turn's direction, and the
-    // count of waits (a ready call of an earlier wait does nothing).
+    // A page a completed turn waits for, and the number of its wait (a
+    // ready call of a wait that ended does nothing).
+    struct Wait {
+        base::Strong<ViewController> page;
+        unsigned number = 0;
+    };
+    // Waits for a page once its wait's number, shown when ready.
+    void wait(const base::Strong<ViewController>& page, unsigned number);
+    void waitedPageReady(unsigned number);
+
+    // The page the last turn waits for, the way the waiting turns go from
+    // the page shown, and the count of waits.
     base::Strong<ViewController> waiting_;
+    unsigned waitingNumber_ = 0;
     PageViewControllerNavigationDirection waitingDirection_ = PageViewControllerNavigationDirection::Forward;
     unsigned waitCount_ = 0;
+    // The pages waited for before it, which quick turns passed on their way
+    // there, nearest the page shown first.
+    std::vector<Wait> passed_;
     base::Strong<PanGestureRecognizer> pan_;
     bool panTurning_ = false;
 };

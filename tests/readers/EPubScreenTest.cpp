@@ -667,17 +667,17 @@ TEST_F(EPubScreenTest, PagesAroundAreMadeOneAtATimeTheWayTheReaderTurnsFirst) {
     EXPECT_EQ(order, std::vector<int>({4, 5})) << "then the page after it";
     // At once two turns forwards, onto the page after it, still loading,
     // and the one after that: from there, the two pages on are made before
-    // the one behind.
+    // the one behind, which is the page passed on the way, made once.
     ASSERT_TRUE(screen->turnPage(true));
     look();
     ASSERT_TRUE(screen->turnPage(true));
-    for (int turn = 0; turn < 200 && order.size() < 6; ++turn) {
+    for (int turn = 0; turn < 200 && order.size() < 5; ++turn) {
         base::RunLoop::main().runOneTurn();
         look();
     }
     base::RunLoop::main().runUntilIdle();
     look();
-    EXPECT_EQ(order, std::vector<int>({4, 5, 6, 7, 8, 5}));
+    EXPECT_EQ(order, std::vector<int>({4, 5, 6, 7, 8}));
     EXPECT_EQ(most, 2) << "the page turned to, and one page ahead";
     EXPECT_EQ(shown(*screen).tag, 6);
 }
@@ -724,6 +724,65 @@ TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
     EXPECT_EQ(screen->viewControllerAfterViewController(pvc, next.get()), twoOn);
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(std::dynamic_pointer_cast<ContentViewController>(twoOn)->isShowingItsPage());
+}
+
+// Turns quicker than their pages are made (chapters of one page each, the
+// later ones slower to load): the page shown moves on through the pages the
+// turns passed as each is drawn, with its label, while the last turn's page
+// is waited for. The pages on the way are made one after another, not all at
+// once: the last turn's page, which no page was made ahead for, is loaded
+// once the page before it has settled. No page is made twice, and the last
+// turn's page ends it.
+TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
+    auto screen = open(book(8), std::vector<int>(8, 1));
+    auto* pvc = screen->getPageViewController().get();
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    // Chapter N + 1 (the page of tag N) loads in N - 2 seconds from 3 on.
+    for (int tag = 3; tag < 8; ++tag)
+        web::FakeWebView::delayUrl(base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString(), tag - 2);
+    // Every view seen from now on, and the loads each had before (the
+    // count's among them).
+    std::map<base::Strong<web::FakeWebView>, std::size_t> seen;
+    bool before = true;
+    auto look = [&] {
+        for (const auto& view : web::FakeWebView::views()) seen.emplace(view, before ? view->loads().size() : 0);
+    };
+    auto loadsOf = [&](int tag) {
+        const std::string url = base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString();
+        std::size_t loads = 0;
+        for (const auto& [view, earlier] : seen)
+            loads += std::size_t(std::count(view->loads().begin() + std::ptrdiff_t(earlier), view->loads().end(), url));
+        return loads;
+    };
+    look();
+    before = false;
+    // Five quick keys from the first page: 1 and 2 are made ahead and shown
+    // at once, 3 and 4 are passed (4 made beside 3 as the turn to 3 waits),
+    // 5 is waited for.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(screen->turnPage(true));
+    look();
+    ASSERT_EQ(std::dynamic_pointer_cast<ContentViewController>(pvc->waitingViewController())->tag, 5);
+    EXPECT_EQ(shown(*screen).tag, 2);
+    struct Step { double at; int shown; const char* label; bool waits; std::size_t loadsOfTheLast; };
+    const Step steps[] = {{0.5, 2, "3/8", true, 0},  {1.5, 3, "4/8", true, 0}, {2.5, 4, "5/8", true, 1},
+                          {4.5, 4, "5/8", true, 1},  {5.5, 5, "6/8", false, 1}};
+    double now = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        for (; now < step.at; now += 0.05) {
+            base::RunLoop::main().advance(0.05);
+            look();
+        }
+        base::RunLoop::main().runUntilIdle();
+        look();
+        EXPECT_EQ(shown(*screen).tag, step.shown);
+        EXPECT_TRUE(shown(*screen).isReady());
+        EXPECT_EQ(label(*screen), step.label);
+        EXPECT_EQ(pvc->waitingViewController() != nullptr, step.waits);
+        EXPECT_EQ(loadsOf(5), step.loadsOfTheLast) << "the last turn's page is loaded once page 4 has settled";
+    }
+    // Each page passed was loaded once.
+    for (int tag = 3; tag <= 5; ++tag) EXPECT_EQ(loadsOf(tag), 1u) << "page " << tag + 1;
 }
 
 // While the book is counted, only the pages next to the shown one are made

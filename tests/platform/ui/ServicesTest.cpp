@@ -4,6 +4,8 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/layer/Layer.h"
+#include "platform/layer/Transition.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/PrintService.h"
@@ -281,16 +283,19 @@ TEST_F(PageTurns, ATurnWaitsForItsPageAndTurnsOnFromIt) {
     EXPECT_EQ(pages->log.joined(), "turned 1 from 0 did YES 0 completed");
 
     // Quick turns, a key and then a swipe, each before the page of the one
-    // before is ready: each turns on from the page waited for, and only the
-    // last one's page is shown, from the page shown before them.
+    // before is ready: each turns on from the page waited for; the last
+    // one's page ready first is shown from the page shown before them, and
+    // the page passed on the way, ready later, then shows nothing.
     pages->log.clear();
     ASSERT_TRUE(pvc->turnPage(Dir::Forward));
     ASSERT_TRUE(pvc->beginInteractive(Dir::Forward));
     pvc->finishInteractive(true);
-    pages->makeReady(2);
-    settle();
-    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(pvc->passedViewControllers(), ui::ViewControllerList{pages->pages[2]});
     pages->makeReady(3);
+    settle();
+    EXPECT_EQ(shown(), 3);
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    pages->makeReady(2);
     settle();
     EXPECT_EQ(shown(), 3);
     EXPECT_EQ(pages->log.joined(), "after 1 will 2 wait 2 after 2 will 3 wait 3 turned 3 from 1 did YES 1 completed");
@@ -332,6 +337,90 @@ TEST_F(PageTurns, ATurnWaitsForItsPageAndTurnsOnFromIt) {
     settle();
     EXPECT_EQ(shown(), 0);
     EXPECT_EQ(pages->log.joined(), "after 2 will 3 wait 3");
+}
+
+// Turns quicker than their pages come move the page shown on: a page passed
+// on the way that is ready before the one the last turn waits for is shown
+// (told as a turn), the wait going on; those passed before it are behind it
+// now, and show nothing when ready. A turn back waits for the page passed
+// last again.
+TEST_F(PageTurns, PagesPassedByQuickTurnsAreShownAsTheyCome) {
+    auto pages = std::make_shared<SlowPages>();
+    auto pvc = pager(pages, 8, ui::PageViewControllerTransitionStyle::Scroll);
+    pvc->setViewControllers({pages->pages[0]}, ui::PageViewControllerNavigationDirection::Forward, false);
+    loop().runUntilIdle();
+    using Dir = ui::PageViewControllerNavigationDirection;
+    auto shown = [&] { return pages->index(pvc->viewControllers().front().get()); };
+    auto settle = [&] { loop().advance(ui::PageViewController::kTurnDuration + 0.1); };
+    auto turns = [&](Dir direction, int count) {
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(pvc->turnPage(direction));
+    };
+
+    // Four quick turns: 1, 2, 3 passed, 4 waited for.
+    turns(Dir::Forward, 4);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[4]);
+    EXPECT_EQ(pvc->passedViewControllers(), (ui::ViewControllerList{pages->pages[1], pages->pages[2], pages->pages[3]}));
+    pages->log.clear();
+    pages->makeReady(2);
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(pvc->passedViewControllers(), ui::ViewControllerList{pages->pages[3]});
+    settle();
+    pages->makeReady(1);
+    settle();
+    EXPECT_EQ(shown(), 2) << "1 is behind the page shown";
+    pages->makeReady(3);
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[4]);
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    settle();
+    pages->makeReady(4);
+    settle();
+    EXPECT_EQ(shown(), 4);
+    EXPECT_FALSE(pvc->waitingViewController());
+    EXPECT_EQ(pages->log.joined(), "turned 2 from 0 did YES 0 completed turned 3 from 2 did YES 2 completed"
+                                   " turned 4 from 3 did YES 3 completed");
+
+    // On to 6 passing 5, then back: 5 is waited for again, and it comes as
+    // a forward turn; back once more to the page shown ends the wait.
+    turns(Dir::Forward, 2);
+    turns(Dir::Reverse, 1);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[5]);
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    pages->log.clear();
+    pages->makeReady(6);
+    settle();
+    EXPECT_EQ(shown(), 4);
+    pages->makeReady(5);
+    auto slide = std::dynamic_pointer_cast<const layer::Transition>(pvc->view()->layer()->animationForKey("pageTurn"));
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->subtype, layer::TransitionSubtype::FromRight) << "5 slides in from the right, as a forward turn";
+    settle();
+    EXPECT_EQ(shown(), 5);
+    EXPECT_EQ(pages->log.joined(), "turned 5 from 4 did YES 4 completed");
+    // From 0, four on and three back: 4 waited for (1 and 3 passed), then 3
+    // (1 passed), 2, and 1 with nothing passed; each a page ahead of the
+    // one shown, 1 comes from the right.
+    pages->ready.clear();
+    pvc->setViewControllers({pages->pages[0]}, Dir::Forward, false);
+    turns(Dir::Forward, 4);
+    turns(Dir::Reverse, 3);
+    EXPECT_EQ(pvc->waitingViewController(), pages->pages[1]);
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    pages->makeReady(1);
+    slide = std::dynamic_pointer_cast<const layer::Transition>(pvc->view()->layer()->animationForKey("pageTurn"));
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->subtype, layer::TransitionSubtype::FromRight);
+    settle();
+    EXPECT_EQ(shown(), 1);
+    pages->ready.clear();
+    turns(Dir::Forward, 2);
+    turns(Dir::Reverse, 2);
+    EXPECT_FALSE(pvc->waitingViewController());
+    EXPECT_TRUE(pvc->passedViewControllers().empty());
+    pages->makeReady(2);
+    pages->makeReady(3);
+    settle();
+    EXPECT_EQ(shown(), 1);
 }
 
 } // namespace services_test

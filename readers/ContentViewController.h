@@ -85,6 +85,8 @@ public:
     // counts as settling (neither ready nor shown) and has loaded nothing.
     void holdLoad();
     bool isHeld() const { return held_; }
+    // The chapter and the page within it of page number n, or none.
+    std::optional<std::pair<int, int>> locate(int pageNumber) const;
     // The page may take the place of a page shown: it shows its page and its
     // web view a picture of it, or it has settled without its page (its
     // chapter could not be shown, which it says), or it shows nothing (a
@@ -122,8 +124,6 @@ private:
     void becomeEmpty();
     // The note that the page cannot be shown, over its web view.
     void showFailureNote(bool show);
-    // The chapter and the page within it of page number n, or none.
-    std::optional<std::pair<int, int>> locate(int pageNumber) const;
     // The page's style rules, then its scripts in order, the layout script
     // first; the page then turns to its column.
     void runScripts(std::vector<std::string> scripts, unsigned generation);

@@ -373,10 +373,14 @@ void EPubViewController::updatePagination() {
         // chapter is counted. Meanwhile the same page of its chapter is
         // shown at the new size, once it is drawn: until then the page shown
         // stays on screen.
-        if (looked && looked->chapterIndex() >= 0 &&
-            looked->chapterIndex() < static_cast<int>(loadedEpub->spineArray().size()))
-            placeToKeep_ = Place{looked->chapterIndex(), looked->currentPageInSpineIndex(),
-                                 loadedEpub->spineArray()[static_cast<std::size_t>(looked->chapterIndex())]->pageCount()};
+        // (A page a quick turn holds, not made yet, is at the place its
+        // number gives.)
+        std::optional<std::pair<int, int>> place;
+        if (looked && looked->isHeld()) place = looked->locate(looked->tag + 1);
+        else if (looked) place = std::make_pair(looked->chapterIndex(), looked->currentPageInSpineIndex());
+        if (place && place->first >= 0 && place->first < static_cast<int>(loadedEpub->spineArray().size()))
+            placeToKeep_ = Place{place->first, place->second,
+                                 loadedEpub->spineArray()[static_cast<std::size_t>(place->first)]->pageCount()};
         showOnceDrawn(makePage(looked ? looked->tag : 0, &spare));
     } else {
         curContentViewController->loadSpine();

@@ -2469,9 +2469,10 @@ TEST_P(EpubEngineBrowserEndTest, PagesShowTheirTextAgainAfterTheBrowserIsKilled)
     ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
     auto neighbours = around(*shown);
     ASSERT_EQ(neighbours.size(), 4u);
+    // (Drawn too: a turn to one of them is shown at once.)
     for (const auto& page : neighbours) {
         ASSERT_TRUE(page);
-        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage(); }));
+        ASSERT_TRUE(spinUntil([&] { return page->isShowingItsPage() && page->isReady(); }));
     }
     if (GetParam() != BrowserEnd::KilledAfterATurn) {
         const int signal = GetParam() == BrowserEnd::Killed ? SIGKILL : GetParam() == BrowserEnd::AskedToEnd ? SIGTERM

@@ -85,6 +85,9 @@ public:
     // counts as settling (neither ready nor shown) and has loaded nothing.
     void holdLoad();
     bool isHeld() const { return held_; }
+    // The load is about to be asked for: the page is no longer held, and
+    // settles once that load ends.
+    void releaseHold() { held_ = false; }
     // The chapter and the page within it of page number n, or none.
     std::optional<std::pair<int, int>> locate(int pageNumber) const;
     // The page may take the place of a page shown: it shows its page and its

@@ -354,7 +354,7 @@ void EPubViewController::updatePagination() {
     // views to the pages made now.
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [index, page] : pagesAhead_)
-        if (page != looked && page.get() != shownPage()) spare.push_back(page);
+        if (page != looked && !isOnScreen(*page)) spare.push_back(page);
     spare.insert(spare.end(), spares_.begin(), spares_.end());
     spares_.clear();
     pagesAhead_.clear();
@@ -640,7 +640,7 @@ base::Strong<ContentViewController> EPubViewController::getContentViewController
     std::vector<base::Strong<ContentViewController>> spare;
     for (const auto& [tag, page] : pagesAhead_)
         if (std::abs(tag - index) > kPagesAhead && page.get() != looked &&
-            (!looked || std::abs(tag - looked->tag) > reach) && !isPassed(*page))
+            (!looked || std::abs(tag - looked->tag) > reach) && !isPassed(*page) && !isOnScreen(*page))
             spare.push_back(page);
     spare.insert(spare.end(), spares_.begin(), spares_.end());
     auto page = makePage(index, &spare, std::move(held));
@@ -698,9 +698,16 @@ void EPubViewController::loadHeldPage() {
         return;
     }
     auto page = std::static_pointer_cast<ContentViewController>(waiting->shared_from_this());
+    // (Made once: a page lending it its view may settle as it does, which
+    // calls this again.)
+    page->releaseHold();
     getContentViewController(page->tag, page);
     makePagesAround(page->tag, curPageViewController->passedViewControllers(), true);
     watchForHeldScripts(*page);
+}
+
+bool EPubViewController::isOnScreen(const ContentViewController& page) const {
+    return &page == shownPage();
 }
 
 bool EPubViewController::isPassed(const ContentViewController& page) const {
@@ -844,7 +851,7 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // (A page quicker turns passed is not one: it is shown should it be
     // drawn first.)
     auto setAside = [&](const base::Strong<ContentViewController>& page) {
-        if (page && page.get() != current && page.get() != shown && page->tag != tag && !isPassed(*page))
+        if (page && page.get() != current && page->tag != tag && !isPassed(*page) && !isOnScreen(*page))
             spare.push_back(page);
     };
     // The page just left is the neighbour on its side: it is kept as it is
@@ -993,8 +1000,8 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
     // page still to be drawn for the place left is not wanted any more.
     drawingPage_.reset();
     if (ContentViewController* shown = shownPage()) {
-        if (auto* left = previous.empty() ? nullptr : dynamic_cast<ContentViewController*>(previous.front().get()))
-            travel_ = shown->tag < left->tag ? -1 : 1;
+        auto left = previous.empty() ? nullptr : std::dynamic_pointer_cast<ContentViewController>(previous.front());
+        if (left) travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
         // Around the page looked at: a page passed on the way to the page a

@@ -199,6 +199,8 @@ private:
     // A page quicker turns passed on their way to the page waited for,
     // which the paging view shows should it be drawn first.
     bool isPassed(const ContentViewController& page) const;
+    // The page is the page shown: it lends its web view to no other page.
+    bool isOnScreen(const ContentViewController& page) const;
     // The chapter of page number n shows with its scripts off.
     bool chapterScriptsOff(int pageNumber) const;
     // A new page for the index; one of `spare` that has its chapter laid
@@ -327,4 +329,5 @@ private:
     void watchForHeldScripts(ContentViewController& page);
     // That page laid out apart, until it is drawn.
     base::Strong<ContentViewController> laidOutApart_;
+
 };

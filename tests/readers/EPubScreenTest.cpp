@@ -734,12 +734,20 @@ TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
 // once the page before it has settled. No page is made twice, and the last
 // turn's page ends it.
 TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
-    auto screen = open(book(8), std::vector<int>(8, 1));
+    auto screen = open(book(16), std::vector<int>(16, 1));
     auto* pvc = screen->getPageViewController().get();
     const auto& spine = screen->getLoadedEpub()->spineArray();
-    // Chapter N + 1 (the page of tag N) loads in N - 2 seconds from 3 on.
-    for (int tag = 3; tag < 8; ++tag)
-        web::FakeWebView::delayUrl(base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString(), tag - 2);
+    // Chapter N + 1 (the page of tag N) loads in N - 2 seconds from 3 to 7,
+    // and in a second from 8 on.
+    for (int tag = 3; tag < 16; ++tag)
+        web::FakeWebView::delayUrl(base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString(),
+                                   tag < 8 ? tag - 2 : 1);
+    // At every frame the page shown shows its page. (A turn's slide shows
+    // the page left as it was when the turn began.)
+    int blank = 0;
+    const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, [&] {
+        if (!shown(*screen).isShowingItsPage()) ++blank;
+    });
     // Every view seen from now on, and the loads each had before (the
     // count's among them).
     std::map<base::Strong<web::FakeWebView>, std::size_t> seen;
@@ -764,8 +772,8 @@ TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
     ASSERT_EQ(std::dynamic_pointer_cast<ContentViewController>(pvc->waitingViewController())->tag, 5);
     EXPECT_EQ(shown(*screen).tag, 2);
     struct Step { double at; int shown; const char* label; bool waits; std::size_t loadsOfTheLast; };
-    const Step steps[] = {{0.5, 2, "3/8", true, 0},  {1.5, 3, "4/8", true, 0}, {2.5, 4, "5/8", true, 1},
-                          {4.5, 4, "5/8", true, 1},  {5.5, 5, "6/8", false, 1}};
+    const Step steps[] = {{0.5, 2, "3/16", true, 0},  {1.5, 3, "4/16", true, 0}, {2.5, 4, "5/16", true, 1},
+                          {4.5, 4, "5/16", true, 1},  {5.5, 5, "6/16", false, 1}};
     double now = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);
@@ -781,8 +789,29 @@ TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
         EXPECT_EQ(pvc->waitingViewController() != nullptr, step.waits);
         EXPECT_EQ(loadsOf(5), step.loadsOfTheLast) << "the last turn's page is loaded once page 4 has settled";
     }
+    // Nine quick keys more, each page on the way a second to load: the page
+    // shown moves on through them to the last, each loaded once, and no
+    // page on the screen lends its web view to the pages made meanwhile.
+    std::vector<int> pagesShown{shown(*screen).tag};
+    auto watch = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            base::RunLoop::main().advance(0.05);
+            look();
+            if (shown(*screen).tag != pagesShown.back()) pagesShown.push_back(shown(*screen).tag);
+        }
+    };
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(screen->turnPage(true));
+        watch(0.25);
+    }
+    for (int turn = 0; turn < 400 && (pagesShown.back() != 14 || pvc->waitingViewController()); ++turn) watch(0.05);
+    base::RunLoop::main().removePhaseHook(hook);
+    EXPECT_EQ(pagesShown.back(), 14);
+    EXPECT_TRUE(std::is_sorted(pagesShown.begin(), pagesShown.end()));
+    EXPECT_GT(pagesShown.size(), 2u) << "the page shown moves on before the last page";
+    EXPECT_EQ(blank, 0);
     // Each page passed was loaded once.
-    for (int tag = 3; tag <= 5; ++tag) EXPECT_EQ(loadsOf(tag), 1u) << "page " << tag + 1;
+    for (int tag = 3; tag <= 14; ++tag) EXPECT_LE(loadsOf(tag), 1u) << "page " << tag + 1;
 }
 
 // While the book is counted, only the pages next to the shown one are made

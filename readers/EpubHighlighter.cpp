@@ -29,6 +29,13 @@ constexpr const char* kScript = R"JS((function (query, listAll, hitsName) {
   window.results = "";
   function fold(text) {
     var out = "", from = [];
+    // Text of ASCII characters only folds unit for unit, whatever comes
+    // before or after: all at once (a chapter's letters folded one by one
+    // took most of the time that marking a page's hits takes).
+    if (/^[\x00-\x7f]*$/.test(text)) {
+      for (var a = 0; a < text.length; a++) { from.push(a); }
+      return { text: text.toLowerCase(), from: from };
+    }
     for (var i = 0; i < text.length;) {
       var ch = String.fromCodePoint(text.codePointAt(i));
       var folded = ch.toUpperCase().toLowerCase();

@@ -448,19 +448,21 @@ TEST_F(EpubEngineTest, ARightToLeftChapterPagesInItsOwnDirection) {
 
 // The highlighter folds case as the search's text filter does: accented
 // capitals, Cyrillic capitals and a sharp s written as "SS" are all found,
-// and exactly the letters of each hit are marked.
+// and exactly the letters of each hit are marked; also in a paragraph of
+// ASCII text only (folded all at once), by a query that is not.
 TEST_F(EpubEngineTest, TheHighlighterFoldsCaseInEveryScript) {
     auto book = openBook({withStyle("<p>Un \u00c9T\u00c9 \u00e0 \u041c\u041e\u0421\u041a\u0412\u0410, "
-                                    "la STRASSE et la stra\u00dfe.</p>")});
+                                    "la STRASSE et la stra\u00dfe.</p><p>In ASCII: the Strasse, a FILE.</p>")});
     auto content = showPage(book, 0, 0);
     web::WebView& view = *content->curWebView();
-    struct Case { const char* query; const char* marks; };
-    const Case cases[] = {{"\u00e9t\u00e9", "\u00c9T\u00c9"},
-                          {"\u043c\u043e\u0441\u043a\u0432\u0430", "\u041c\u041e\u0421\u041a\u0412\u0410"},
-                          {"stra\u00dfe", "STRASSE|stra\u00dfe"}};
+    struct Case { const char* query; const char* hits; const char* marks; };
+    const Case cases[] = {{"\u00e9t\u00e9", "1", "\u00c9T\u00c9"},
+                          {"\u043c\u043e\u0441\u043a\u0432\u0430", "1", "\u041c\u041e\u0421\u041a\u0412\u0410"},
+                          {"stra\u00dfe", "3", "STRASSE|stra\u00dfe|Strasse"},
+                          {"\ufb01le", "1", "FILE"},
+                          {"ascii: THE", "1", "ASCII: the"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(evaluate(view, epub::highlightScript(c.query)), std::string(c.marks).find('|') == std::string::npos ? "1" : "2")
-            << c.query;
+        EXPECT_EQ(evaluate(view, epub::highlightScript(c.query)), c.hits) << c.query;
         EXPECT_EQ(evaluate(view, "Array.prototype.map.call(document.getElementsByTagName('highlight'), "
                                  "function (m) { return m.textContent; }).filter(function (t, i, all) { "
                                  "return all.indexOf(t) == i; }).join('|')"),

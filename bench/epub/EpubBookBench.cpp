@@ -36,7 +36,9 @@
 //                   the jumps during which the page area was white at some
 //                   frame; for the slider and the search hit, the page's
 //                   own steps (its load ended, laid out and turned, its
-//                   first picture)
+//                   first picture). One jump a second, while the pages
+//                   around the page before are still being made, and then
+//                   from rest: one every three seconds
 //   text size       A+ and then A- on a page inside the book: from the click
 //                   to the page at the new size shown (laid out, turned to
 //                   and with a picture from the browser), and how long the
@@ -495,12 +497,12 @@ Figures swipe(EPubViewController& screen, int count, std::chrono::milliseconds p
     return figures;
 }
 
-// Jumps as `jump` makes them, one every second at most: each to a page no
+// Jumps as `jump` makes them, one every `pace` at most: each to a page no
 // page was made ahead for, from its tap to its page shown with its picture.
 // With `steps`, the page's own steps too: its load ended, laid out and
 // turned to its column, its first picture.
-Figures jumps(EPubViewController& screen, int count, const std::function<void(int)>& jump,
-              std::map<std::string, std::vector<double>>* steps = nullptr) {
+Figures jumps(EPubViewController& screen, int count, std::chrono::milliseconds pace,
+              const std::function<void(int)>& jump, std::map<std::string, std::vector<double>>* steps = nullptr) {
     Figures figures;
     bool white = false;
     Looks looks(screen, [&](bool frameWhite) { white = white || frameWhite; });
@@ -534,7 +536,7 @@ Figures jumps(EPubViewController& screen, int count, const std::function<void(in
             (*steps)["laid out and turned"].push_back(laidOut);
             (*steps)["first picture"].push_back(drawn);
         }
-        const auto following = start + 1000ms;
+        const auto following = start + pace;
         spinUntil([&] { return Clock::now() >= following; });
     }
     return figures;
@@ -708,27 +710,31 @@ void bookFigures(const char* name, const std::string& path) {
     // Jumps to pages not laid out before, spread over the book: the second
     // page of a chapter (as the slider gives it), a chapter's first page (as
     // the chapter list gives it), and the second page of a chapter with its
-    // hits marked (as a search hit gives it).
-    std::map<std::string, std::vector<double>> steps;
-    printFigures("jump to a page not made ahead",
-                 jumps(*screen, 10, [&](int i) { screen->loadSpine((i * 7 + 3) % chapters, 1, nullptr); }, &steps));
-    if (!steps.empty()) {
-        std::printf("jump: the page's own steps from the tap (median):");
+    // hits marked (as a search hit gives it). One a second, the pages made
+    // around the page before still in the making at the tap; then from
+    // rest, one every three seconds, those pages made by then.
+    auto printSteps = [](const char* what, const std::map<std::string, std::vector<double>>& steps) {
+        if (steps.empty()) return;
+        std::printf("%s: the page's own steps from the tap (median):", what);
         for (const auto& [step, times] : steps) std::printf(" %s %.0f ms,", step.c_str(), median(times));
         std::printf("\n");
-    }
-    printFigures("chapter picked from the list",
-                 jumps(*screen, 10, [&](int i) { screen->loadSpine((i * 7 + 5) % chapters, 0, nullptr); }));
-    std::map<std::string, std::vector<double>> hitSteps;
-    printFigures("search hit picked", jumps(*screen, 10, [&](int i) {
-                     const int chapter = (i * 11 + 2) % chapters;
-                     screen->loadSpine(chapter, 1,
-                                       std::make_shared<SearchResult>(chapter, 1, 0, "the lantern", "lantern"));
-                 }, &hitSteps));
-    if (!hitSteps.empty()) {
-        std::printf("hit: the page's own steps from the tap (median):");
-        for (const auto& [step, times] : hitSteps) std::printf(" %s %.0f ms,", step.c_str(), median(times));
-        std::printf("\n");
+    };
+    for (const auto& [pace, kind] : {std::pair{1000ms, ""}, std::pair{3000ms, " from rest"}}) {
+        const std::string jump = std::string("jump") + kind, hit = std::string("hit") + kind;
+        std::map<std::string, std::vector<double>> steps;
+        printFigures((jump + " to a page not made ahead").c_str(),
+                     jumps(*screen, 10, pace, [&](int i) { screen->loadSpine((i * 7 + 3) % chapters, 1, nullptr); },
+                           &steps));
+        printSteps(jump.c_str(), steps);
+        printFigures((std::string("chapter picked from the list") + kind).c_str(),
+                     jumps(*screen, 10, pace, [&](int i) { screen->loadSpine((i * 7 + 5) % chapters, 0, nullptr); }));
+        std::map<std::string, std::vector<double>> hitSteps;
+        printFigures((std::string("search hit picked") + kind).c_str(), jumps(*screen, 10, pace, [&](int i) {
+                         const int chapter = (i * 11 + 2) % chapters;
+                         screen->loadSpine(chapter, 1,
+                                           std::make_shared<SearchResult>(chapter, 1, 0, "the lantern", "lantern"));
+                     }, &hitSteps));
+        printSteps(hit.c_str(), hitSteps);
     }
 
     // Text size changes on a page inside the book, each once the count of

@@ -814,6 +814,33 @@ TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
     for (int tag = 3; tag <= 14; ++tag) EXPECT_LE(loadsOf(tag), 1u) << "page " << tag + 1;
 }
 
+// A text size change while quick turns wait for a page not made yet (held
+// until the page before it settles) keeps that page's place: the page at the
+// new size is the one of the chapter the last turn went to.
+TEST_F(EPubScreenTest, ATextSizeChangeDuringQuickTurnsKeepsThePlaceOfTheLastTurn) {
+    auto screen = open(book(8), std::vector<int>(8, 1));
+    auto* pvc = screen->getPageViewController().get();
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    auto urlOf = [&](int tag) { return base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString(); };
+    for (int tag = 3; tag < 8; ++tag) web::FakeWebView::delayUrl(urlOf(tag), tag - 2);
+    // Five quick keys: 1 and 2 shown, 3 and 4 passed, 5 held.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(screen->turnPage(true));
+    auto held = std::dynamic_pointer_cast<ContentViewController>(pvc->waitingViewController());
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->tag, 5);
+    ASSERT_TRUE(held->isHeld());
+    // At the larger size each chapter has two pages: the sixth chapter's
+    // first page is page 11.
+    for (int tag = 3; tag < 8; ++tag) web::FakeWebView::delayUrl(urlOf(tag), 0);
+    pagesPerChapter = std::vector<int>(8, 2);
+    screen->increaseTextSizeClicked();
+    paginate(*screen);
+    for (int turn = 0; turn < 200 && !screen->isAtRest(); ++turn) base::RunLoop::main().advance(0.1);
+    EXPECT_EQ(shown(*screen).chapterIndex(), 5);
+    EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 0);
+    EXPECT_EQ(label(*screen), "11/16");
+}
+
 // While the book is counted, only the pages next to the shown one are made
 // ahead, and not before the first page is laid out: the count and the first
 // page share the browser with as few loads as may be.

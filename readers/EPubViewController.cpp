@@ -667,11 +667,7 @@ base::Strong<ContentViewController> EPubViewController::pageForTurn(int index, C
     // that page is made once the page under way has settled, the page shown
     // moving on to each page on the way as it is drawn.
     dismissPopovers();
-    auto page = base::make<ContentViewController>();
-    page->tag = index;
-    page->setCurrentTextSize(currentTextSize);
-    page->setLoadedEpub(loadedEpub);
-    page->setCurrentSearchResult(currentSearchResult);
+    auto page = newPage(index);
     page->holdLoad();
     underWay->whenSettled([weak = weakSelf<EPubViewController>()] {
         if (auto self = weak.lock()) self->loadHeldPage();
@@ -680,7 +676,11 @@ base::Strong<ContentViewController> EPubViewController::pageForTurn(int index, C
 }
 
 ContentViewController* EPubViewController::underWayOnTheWay() const {
-    auto underWay = [](ContentViewController* page) { return page && page->isSettling() && !page->isHeld(); };
+    // (Only a page whose chapter runs no script: a script may keep its page
+    // from ever settling, and it holds up no other page.)
+    auto underWay = [](ContentViewController* page) {
+        return page && page->isSettling() && !page->isHeld() && page->curWebView()->scriptsDisabled();
+    };
     if (ContentViewController* waiting = waitingPage(); underWay(waiting)) return waiting;
     if (curPageViewController)
         for (const auto& vc : curPageViewController->passedViewControllers())
@@ -717,6 +717,15 @@ bool EPubViewController::isPassed(const ContentViewController& page) const {
     return false;
 }
 
+base::Strong<ContentViewController> EPubViewController::newPage(int index) const {
+    auto page = base::make<ContentViewController>();
+    page->tag = index;
+    page->setCurrentTextSize(currentTextSize);
+    page->setLoadedEpub(loadedEpub);
+    page->setCurrentSearchResult(currentSearchResult);
+    return page;
+}
+
 bool EPubViewController::fitsNow(const ContentViewController& page) const {
     return page.currentTextSize() == currentTextSize && page.currentSearchResult() == currentSearchResult;
 }
@@ -724,11 +733,7 @@ bool EPubViewController::fitsNow(const ContentViewController& page) const {
 base::Strong<ContentViewController> EPubViewController::makePage(int index,
                                                                 std::vector<base::Strong<ContentViewController>>* spare,
                                                                 base::Strong<ContentViewController> held) {
-    auto page = held ? std::move(held) : base::make<ContentViewController>();
-    page->tag = index;
-    page->setCurrentTextSize(currentTextSize);
-    page->setLoadedEpub(loadedEpub);
-    page->setCurrentSearchResult(currentSearchResult);
+    auto page = held ? std::move(held) : newPage(index);
     if (spare) {
         // A page no longer needed that has this page's chapter laid out
         // gives it its layout: one scroll instead of a load.
@@ -1000,8 +1005,8 @@ void EPubViewController::didTurnToViewControllers(ui::PageViewController*, const
     // page still to be drawn for the place left is not wanted any more.
     drawingPage_.reset();
     if (ContentViewController* shown = shownPage()) {
-        auto left = previous.empty() ? nullptr : std::dynamic_pointer_cast<ContentViewController>(previous.front());
-        if (left) travel_ = shown->tag < left->tag ? -1 : 1;
+        if (auto* left = previous.empty() ? nullptr : dynamic_cast<ContentViewController*>(previous.front().get()))
+            travel_ = shown->tag < left->tag ? -1 : 1;
         curPageIndex = shown->tag + 1;
         showPosition(curPageIndex);
         // Around the page looked at: a page passed on the way to the page a

@@ -190,7 +190,8 @@ private:
     // each turn and sharing the browser among them all.
     base::Strong<ContentViewController> pageForTurn(int index, ContentViewController& from);
     // The page being made on the way to the page the last turn waits for:
-    // that page, or one the turns passed, still loading or laid out.
+    // that page, or one the turns passed, still loading or laid out, whose
+    // chapter runs no script.
     ContentViewController* underWayOnTheWay() const;
     // The page the last turn waits for, if it is held, is made now, and the
     // pages around it; unless a page on the way is still under way: then
@@ -203,6 +204,9 @@ private:
     bool isOnScreen(const ContentViewController& page) const;
     // The chapter of page number n shows with its scripts off.
     bool chapterScriptsOff(int pageNumber) const;
+    // A page for the index, of the text size and search result of now,
+    // that has loaded nothing.
+    base::Strong<ContentViewController> newPage(int index) const;
     // A new page for the index; one of `spare` that has its chapter laid
     // out gives it its layout, or else one gives its web view (and is taken
     // out of the list).
@@ -329,5 +333,4 @@ private:
     void watchForHeldScripts(ContentViewController& page);
     // That page laid out apart, until it is drawn.
     base::Strong<ContentViewController> laidOutApart_;
-
 };

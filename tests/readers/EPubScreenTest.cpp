@@ -734,6 +734,7 @@ TEST_F(EPubScreenTest, ASwipeOntoAPageStillLoadingGoesOnMakingThePagesAfterIt) {
 // once the page before it has settled. No page is made twice, and the last
 // turn's page ends it.
 TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
+    scriptedChapters = false;
     auto screen = open(book(16), std::vector<int>(16, 1));
     auto* pvc = screen->getPageViewController().get();
     const auto& spine = screen->getLoadedEpub()->spineArray();
@@ -818,6 +819,7 @@ TEST_F(EPubScreenTest, QuickTurnsShowThePagesTheyPassAsTheyAreDrawn) {
 // until the page before it settles) keeps that page's place: the page at the
 // new size is the one of the chapter the last turn went to.
 TEST_F(EPubScreenTest, ATextSizeChangeDuringQuickTurnsKeepsThePlaceOfTheLastTurn) {
+    scriptedChapters = false;
     auto screen = open(book(8), std::vector<int>(8, 1));
     auto* pvc = screen->getPageViewController().get();
     const auto& spine = screen->getLoadedEpub()->spineArray();
@@ -839,6 +841,27 @@ TEST_F(EPubScreenTest, ATextSizeChangeDuringQuickTurnsKeepsThePlaceOfTheLastTurn
     EXPECT_EQ(shown(*screen).chapterIndex(), 5);
     EXPECT_EQ(shown(*screen).currentPageInSpineIndex(), 0);
     EXPECT_EQ(label(*screen), "11/16");
+}
+
+// A page on the way whose chapter runs its scripts holds up no later page:
+// its scripts may keep it from ever being laid out. Quick turns past two
+// such pages that never load make the last turn's page at once, and it is
+// shown.
+TEST_F(EPubScreenTest, APageOnTheWayThatRunsScriptsHoldsUpNoLaterTurn) {
+    auto screen = open(book(8), std::vector<int>(8, 1));
+    auto* pvc = screen->getPageViewController().get();
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    for (int tag : {3, 4})
+        web::FakeWebView::stallUrlWithScripts(base::Url::fileUrl(spine[std::size_t(tag)]->spinePath()).toString());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(screen->turnPage(true));
+    auto last = std::dynamic_pointer_cast<ContentViewController>(pvc->waitingViewController());
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->tag, 5);
+    EXPECT_FALSE(last->isHeld());
+    for (int turn = 0; turn < 100 && shown(*screen).tag != 5; ++turn) base::RunLoop::main().advance(0.1);
+    EXPECT_EQ(shown(*screen).tag, 5);
+    EXPECT_TRUE(shown(*screen).isShowingItsPage());
+    EXPECT_EQ(label(*screen), "6/8");
 }
 
 // While the book is counted, only the pages next to the shown one are made

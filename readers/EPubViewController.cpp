@@ -870,7 +870,9 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
         auto page = std::dynamic_pointer_cast<ContentViewController>(vc);
         if (!page || page->tag == tag || page->chapterIndex() < 0) continue;
         if (!fitsNow(*page)) {
-            setAside(page);
+            // (Not one of another text size: the count of the new size
+            // still shows and lays out its place.)
+            if (page->currentTextSize() == currentTextSize) setAside(page);
             continue;
         }
         if (auto there = pagesAhead_.find(page->tag); there != pagesAhead_.end() && there->second != page)

@@ -165,6 +165,9 @@ private:
     void detachAll(bool tellQueued);
     void command(const std::string& method, Json params, Browser::Reply reply = {});
     void navigate(const std::string& address, unsigned generation);
+    // Asks the page to stop what it loads (see stopRefusedAt_).
+    void stopPage();
+    void navigateAgainIfHeld();
     void endLoad(unsigned generation, int errorCode, const std::string& description);
     void requestPaused(const Json& params);
     // Sends a script's commands now, or, while the view's own script world
@@ -265,7 +268,31 @@ private:
     // navigation's (the document asked for the same file just before): the
     // navigation is then asked again, a few times at most.
     bool navigationAsked_ = false;
+    // The navigation asked again after it was held (see stopRefusedAt_): the
+    // held one may have gone on after all, and the file's next two requests
+    // are the view's.
+    bool heldNavigationRequest_ = false;
     bool refusedWhileAsked_ = false;
+    // The browser refuses to stop a page while it commits a document whose
+    // navigation it has already answered ("not attached to an active
+    // page"); a navigation asked meanwhile starts, and is then neither
+    // carried on nor answered once that document has committed. So after a
+    // refused stop, the first commit of a document other than the view's
+    // own navigation, while that navigation is unanswered, has that
+    // navigation asked again. `navigationAnswerAwaited_` names the attempt
+    // awaited (0: none), `navigationStarted_` the loader the browser gave it
+    // when it started, `commits_` counts the main frame's commits, and
+    // `stopRefusedAt_` their count when the refused stop was asked (0: no
+    // stop refused since the last navigation answered).
+    unsigned navigationAttempt_ = 0;
+    unsigned navigationAnswerAwaited_ = 0;
+    std::string navigationStarted_;
+    unsigned commits_ = 0;
+    unsigned stopRefusedAt_ = 0;
+    // A navigation asked again is refused too while the page still commits
+    // the document before: it is asked again, this many times at most.
+    int heldRetries_ = 0;
+    static constexpr int kHeldRetries = 100;
     int navigationRetries_ = 0;
     static constexpr int kNavigationRetries = 3;
     // The request is for the main frame's document, and is not the one the
@@ -550,7 +577,7 @@ void EngineWebView::load(const std::string& url, bool again) {
     if (loading_) {
         bool wasStarted = started_;
         loading_ = false;
-        if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
+        stopPage();
         if (wasStarted) tellFail(kErrorCancelled, "cancelled");
     }
     setUrl(url);
@@ -560,6 +587,8 @@ void EngineWebView::load(const std::string& url, bool again) {
     loading_ = true;
     started_ = false;
     navigationRetries_ = 0;
+    heldRetries_ = 0;
+    heldNavigationRequest_ = false;
     expectedLoader_.clear();
 
     std::string address = "about:blank";
@@ -636,11 +665,18 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
         }
         self->navigationAsked_ = true;
         self->refusedWhileAsked_ = false;
+        const unsigned attempt = ++self->navigationAttempt_;
+        self->navigationAnswerAwaited_ = attempt;
+        self->navigationStarted_.clear();
         self->command("Page.navigate", {{"url", address}},
-                      [weak, address, generation, session = self->sessionId_](const std::optional<Json>& result,
-                                                                              const std::string& error) {
+                      [weak, address, generation, attempt, session = self->sessionId_](
+                          const std::optional<Json>& result, const std::string& error) {
                           auto view = weak.lock();
-                          if (!view || generation != view->generation_ || !view->loading_) return;
+                          if (!view || attempt != view->navigationAnswerAwaited_) return;
+                          view->navigationAnswerAwaited_ = 0;
+                          const bool stopRefused = view->stopRefusedAt_ != 0;
+                          view->stopRefusedAt_ = 0;
+                          if (generation != view->generation_ || !view->loading_) return;
                           if (!result) {
                               // (A page that went took its navigation with it:
                               // the view has heard, and loads again.)
@@ -648,6 +684,19 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                               return;
                           }
                           std::string errorText = result->value("errorText", std::string());
+                          // Asked again just as the document before commits,
+                          // the navigation may be refused as well, not even
+                          // started: it is asked again, as the stop was
+                          // refused, until the page takes it.
+                          if (errorCodeFor(errorText) == kErrorCancelled && stopRefused &&
+                              result->value("loaderId", std::string()).empty() &&
+                              view->heldRetries_ < kHeldRetries) {
+                              ++view->heldRetries_;
+                              view->heldNavigationRequest_ = view->navigationAsked_;
+                              view->stopPage();
+                              view->navigate(address, generation);
+                              return;
+                          }
                           if (errorCodeFor(errorText) == kErrorCancelled && view->refusedWhileAsked_ &&
                               view->navigationRetries_ < kNavigationRetries) {
                               ++view->navigationRetries_;
@@ -678,6 +727,7 @@ void EngineWebView::endLoad(unsigned generation, int errorCode, const std::strin
         return;
     }
     navigationAsked_ = false;
+    heldNavigationRequest_ = false;
     // The browser shows pages: its starts are counted anew.
     if (mode_ != Mode::Nothing) Browser::shared().pageLoaded();
     // A document kept where it is has no documents before or after it to
@@ -709,10 +759,40 @@ void EngineWebView::stopLoading() {
     bool wasStarted = started_;
     loading_ = false;
     navigationAsked_ = false;
+    heldNavigationRequest_ = false;
     awaitingBrowser_ = false;
     ++generation_;
-    if (!sessionId_.empty()) command("Page.stopLoading", Json::object());
+    stopPage();
     if (wasStarted) tellFail(kErrorCancelled, "cancelled");
+}
+
+void EngineWebView::stopPage() {
+    if (sessionId_.empty()) return;
+    auto weak = weakSelf<EngineWebView>();
+    // (Counted from 1, so that 0 says no stop was refused.)
+    const unsigned commitsAsked = commits_ + 1;
+    command("Page.stopLoading", Json::object(),
+            [weak, commitsAsked, session = sessionId_](const std::optional<Json>& result, const std::string&) {
+                auto self = weak.lock();
+                if (!self || result || session != self->sessionId_) return;
+                self->stopRefusedAt_ = commitsAsked;
+                // The document may have committed before the refusal came.
+                self->navigateAgainIfHeld();
+            });
+}
+
+void EngineWebView::navigateAgainIfHeld() {
+    if (stopRefusedAt_ == 0 || commits_ + 1 == stopRefusedAt_ || !loading_ || navigationAnswerAwaited_ == 0 ||
+        navigationAnswerAwaited_ != navigationAttempt_)
+        return;
+    stopRefusedAt_ = 0;
+    TRACE("web view: a navigation held by the commit of the document before is asked again");
+    // (The stop ends the held navigation; its answer is not awaited any
+    // more.)
+    navigationAnswerAwaited_ = 0;
+    heldNavigationRequest_ = navigationAsked_;
+    stopPage();
+    navigate(address_, generation_);
 }
 
 void EngineWebView::inScriptOrder(EvaluateCallback callback, ScriptWork work) {
@@ -1246,6 +1326,12 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         }
         loadedLoaders_.push_back(loader);
         if (loadedLoaders_.size() > 8) loadedLoaders_.erase(loadedLoaders_.begin());
+    } else if (method == "Page.frameStartedNavigating") {
+        // The loader of the view's navigation, as it starts (the first
+        // navigation of the main frame to start after it was asked).
+        if (navigationAnswerAwaited_ != 0 && navigationStarted_.empty() &&
+            params.value("frameId", std::string()) == (frameId_.empty() ? targetId_ : frameId_))
+            navigationStarted_ = params.value("loaderId", std::string());
     } else if (method == "Page.frameNavigated") {
         // Another document in the main frame: what the ones before it asked
         // for is not wanted any more, and the view's world was the old one's.
@@ -1259,6 +1345,11 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
             if (pictureInFlight_ != 0) {
                 pictureInFlight_ = 0;
                 takePicture();
+            }
+            const std::string loader = frame.value("loaderId", std::string());
+            if (navigationStarted_.empty() || loader != navigationStarted_) {
+                ++commits_;
+                navigateAgainIfHeld();
             }
         }
     } else if (method == "Page.javascriptDialogOpening") {
@@ -1329,7 +1420,8 @@ bool EngineWebView::isDocumentsOwnNavigation(const Json& params, const std::stri
         asked = url == address_.substr(0, address_.find('#'));
     }
     if (!asked || !navigationAsked_) return true;
-    navigationAsked_ = false;
+    if (heldNavigationRequest_) heldNavigationRequest_ = false;
+    else navigationAsked_ = false;
     return false;
 }
 

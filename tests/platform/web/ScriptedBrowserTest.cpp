@@ -47,7 +47,7 @@ using namespace std::chrono_literals;
 // The stand-in: for each message, the first rule whose text it contains
 // (and which has been used fewer times than it may be, when that is set)
 // gives the events sent before the answer, the answer's result ("-": none
-// is sent) and the events sent after it; a message no rule names is answered
+// is sent; "error:" and a message: that error) and the events sent after it; a message no rule names is answered
 // with an empty result. It keeps what it reads at the end of its second
 // argument.
 constexpr const char* kStandIn = R"(use strict;
@@ -73,7 +73,8 @@ while (my $message = <$in>) {
         }
     }
     print $out "$_\0" for grep { length } split /\x1e/, $before;
-    print $out "{\"id\":$id,\"result\":$reply}\0" if defined $id && $reply ne '-';
+    if (defined $id && $reply =~ /^error:(.*)$/) { print $out "{\"id\":$id,\"error\":{\"code\":-32000,\"message\":\"$1\"}}\0"; }
+    elsif (defined $id && $reply ne '-') { print $out "{\"id\":$id,\"result\":$reply}\0"; }
     print $out "$_\0" for grep { length } split /\x1e/, $after;
 }
 )";
@@ -683,6 +684,79 @@ INSTANTIATE_TEST_SUITE_P(Races, RefusedRaceTest,
                          ::testing::Values(RefusedRace{"Once", 1, {"start", "finish"}, 2},
                                            RefusedRace{"Always", 0, {"start", "fail 1"}, 4}),
                          [](const ::testing::TestParamInfo<RefusedRace>& param) { return param.param.name; });
+
+// The browser refuses to stop a page that is committing a document whose
+// navigation it has answered, and a navigation asked then starts but is
+// neither carried on nor answered once that document has committed: the
+// view asks for its navigation again, and its page loads (it stayed on the
+// document left, for good). Asked again just as that document commits, the
+// navigation may be refused outright, its stop refused too: it is asked
+// again until the page takes it. The held navigation may also go on after
+// all: a view that keeps its document takes its request as its own too.
+struct HeldNavigation {
+    const char* name;
+    int refusedAfterCommit;   // navigations asked again that are refused
+    bool heldGoesOn;          // the held navigation's request comes too
+};
+
+void PrintTo(const HeldNavigation& held, std::ostream* out) { *out << held.name; }
+
+class HeldNavigationTest : public ScriptedBrowserTest, public ::testing::WithParamInterface<HeldNavigation> {};
+
+TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAgain) {
+    const HeldNavigation& held = GetParam();
+    auto event = [](const std::string& method, web::Json params) {
+        return web::Json{{"method", method}, {"params", std::move(params)}, {"sessionId", "S1"}};
+    };
+    const web::Json started = event("Page.frameStartedNavigating", {{"frameId", "T1"}, {"loaderId", "L2"}});
+    const web::Json committed =
+        event("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"loaderId", "L1"}, {"url", "http://example.invalid/a"}}}});
+    std::vector<Rule> navigations{
+        {{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {}, 1},   // the document left: answered, committing
+        {{}, {started, committed}, "-", {}, 1},                   // held: never answered
+    };
+    if (held.refusedAfterCommit > 0)
+        navigations.push_back({{}, {}, R"({"frameId":"T1","errorText":"net::ERR_ABORTED"})", {}, held.refusedAfterCommit});
+    std::vector<web::Json> requests;
+    for (const char* id : {"R1", "R2"})
+        if (held.heldGoesOn || id == std::string("R2"))
+            requests.push_back(event("Fetch.requestPaused", {{"requestId", id},
+                                                             {"request", {{"url", "http://example.invalid/b"}}},
+                                                             {"resourceType", "Document"},
+                                                             {"frameId", "T1"}}));
+    navigations.push_back({{}, requests, R"({"frameId":"T1","loaderId":"L3"})", {loadedIn("S1", "L3")}, 1});
+    auto rules = pagesNavigating(navigations);
+    rules.push_back({"Page.stopLoading", {}, "error:Not attached to an active page", {}, 1 + held.refusedAfterCommit});
+    scriptedBrowser(rules, false);
+    auto view = web::makeEngineWebView({0, 0, 8, 8});
+    auto ends = std::make_shared<LoadEnds>();
+    view->setDelegate(ends);
+    view->setKeepsDocument(true);
+    view->load("http://example.invalid/a");
+    const auto navigated = [&] {
+        const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+        std::vector<std::string> urls;
+        for (auto at = heard.find("Page.navigate"); at != std::string::npos; at = heard.find("Page.navigate", at + 1))
+            urls.push_back(heard.substr(heard.find("\"url\":\"", at) + 7).substr(0, 24));
+        return urls;
+    };
+    ASSERT_TRUE(spinUntil([&] { return navigated().size() == 1; }));
+    view->load("http://example.invalid/b");
+    ASSERT_TRUE(spinUntil([&] { return ends->heard.size() >= 4; })) << ends->heard.size();
+    EXPECT_EQ(ends->heard, (std::vector<std::string>{"start", "fail 1", "start", "finish"}));
+    std::vector<std::string> expected{"http://example.invalid/a"};
+    expected.resize(3 + static_cast<std::size_t>(held.refusedAfterCommit), "http://example.invalid/b");
+    EXPECT_EQ(navigated(), expected);
+    EXPECT_FALSE(view->isLoading());
+    const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
+    EXPECT_EQ(heard.find("Fetch.failRequest"), std::string::npos) << "a request of the view's navigation refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, HeldNavigationTest,
+                         ::testing::Values(HeldNavigation{"AskedAgainOnce", 0, false},
+                                           HeldNavigation{"RefusedAgainTwice", 2, false},
+                                           HeldNavigation{"TheHeldOneGoesOnAfterAll", 0, true}),
+                         [](const ::testing::TestParamInfo<HeldNavigation>& param) { return param.param.name; });
 
 // Run as root, the browser runs under ids drawn at random, and two hosts
 // started at once may draw the same. Ids that another host's profile folder

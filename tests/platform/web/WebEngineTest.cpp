@@ -1241,6 +1241,34 @@ TEST_F(WebEngineTest, AViewWithScriptsOffRunsNoneOfTheDocumentsInAPageOfItsOwn) 
     EXPECT_EQ(evaluate("document.body.getAttribute('data-ran')"), "yes");
 }
 
+// A load asked while the view's page is committing the document before is
+// refused its stop by the browser, and its navigation is held and then
+// dropped: the view asks for it again. The moment cannot be chosen from
+// here, so a load replaces a long document's at moments a little apart,
+// across the time that document takes to commit (here some 20 to 120 ms);
+// every load ends with its document shown.
+TEST_F(WebEngineTest, ALoadAskedWhileTheDocumentBeforeCommitsEnds) {
+    std::string longDocument = "<html><body>";
+    for (int i = 0; i < 10000; ++i) longDocument += "<p>Paragraph " + std::to_string(i) + " of a long chapter.</p>";
+    longDocument += "</body></html>";
+    write(book + "/long.html", longDocument);
+    write(book + "/short.html", "<html><body><p id='p'>Short</p></body></html>");
+    view->setKeepsDocument(true);
+    view->setScriptsDisabled(true);
+    for (int after = 0; after <= 200; after += after < 100 ? 2 : 10) {
+        loadAndWait(fileUrl(book + "/short.html"));
+        ASSERT_EQ(recorder->events.back(), "finish");
+        view->load(fileUrl(book + "/long.html"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(after);
+        while (std::chrono::steady_clock::now() < until) base::RunLoop::main().runOneTurn();
+        recorder->events.clear();
+        view->load(fileUrl(book + "/short.html") + "#after" + std::to_string(after));
+        ASSERT_TRUE(spinUntil([&] { return !view->isLoading(); })) << "a load asked " << after << " ms after the long one";
+        EXPECT_EQ(recorder->events.back(), "finish") << after;
+        EXPECT_EQ(evaluate("document.getElementById('p') ? 'short' : 'long'"), "short") << after;
+    }
+}
+
 TEST_F(WebEngineTest, StopAndTextZoom) {
     write(book + "/index.html", "<html><body><p id='p'>Text</p></body></html>");
     view->setTextZoom(2);

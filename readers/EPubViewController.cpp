@@ -730,9 +730,14 @@ bool EPubViewController::fitsNow(const ContentViewController& page) const {
     return page.currentTextSize() == currentTextSize && page.currentSearchResult() == currentSearchResult;
 }
 
+bool EPubViewController::keptAsSpare(const ContentViewController& page) {
+    return page.chapterIndex() >= 0 && !page.isSettling();
+}
+
 base::Strong<ContentViewController> EPubViewController::makePage(int index,
                                                                 std::vector<base::Strong<ContentViewController>>* spare,
-                                                                base::Strong<ContentViewController> held) {
+                                                                base::Strong<ContentViewController> held,
+                                                                bool keepOneToLend) {
     auto page = held ? std::move(held) : newPage(index);
     if (spare) {
         // A page no longer needed that has this page's chapter laid out
@@ -748,10 +753,14 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
         // off or on, as this page's) first: the engine makes a new page for
         // a load of the other kind.
         const bool scriptsOff = chapterScriptsOff(index + 1);
-        auto same = std::find_if(spare->begin(), spare->end(), [scriptsOff](const auto& other) {
-            return other->curWebView() && other->curWebView()->scriptsDisabled() == scriptsOff;
+        const auto kept = keepOneToLend ? std::count_if(spare->begin(), spare->end(),
+                                                        [](const auto& other) { return keptAsSpare(*other); })
+                                        : 0;
+        auto lends = [kept](const auto& other) { return other->curWebView() && !(kept == 1 && keptAsSpare(*other)); };
+        auto same = std::find_if(spare->begin(), spare->end(), [scriptsOff, &lends](const auto& other) {
+            return lends(other) && other->curWebView()->scriptsDisabled() == scriptsOff;
         });
-        if (same == spare->end()) same = spare->begin();
+        if (same == spare->end()) same = std::find_if(spare->begin(), spare->end(), lends);
         if (same != spare->end() && page->loadSpineInViewOf(index + 1, **same)) {
             spare->erase(same);
             return page;
@@ -955,7 +964,7 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     if (!underWay) {
         for (int index : wanted) {
             if (kept.count(index) || shownServes(index)) continue;
-            auto page = makePage(index, &spare);
+            auto page = makePage(index, &spare, nullptr, true);
             kept[index] = page;
             if (!page->isReady()) {
                 underWay = page.get();
@@ -968,7 +977,7 @@ void EPubViewController::makePagesAround(int tag, const ui::ViewControllerList& 
     // layouts and views to the pages made next (one at a time); those still
     // loading for another place are let go, their loads stopped.
     for (const auto& page : spare)
-        if (spares_.size() < kSparePages && page->chapterIndex() >= 0 && !page->isSettling() &&
+        if (spares_.size() < kSparePages && keptAsSpare(*page) &&
             std::find(spares_.begin(), spares_.end(), page) == spares_.end())
             spares_.push_back(page);
     if (!underWay) return;

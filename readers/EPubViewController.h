@@ -209,10 +209,15 @@ private:
     base::Strong<ContentViewController> newPage(int index) const;
     // A new page for the index; one of `spare` that has its chapter laid
     // out gives it its layout, or else one gives its web view (and is taken
-    // out of the list).
+    // out of the list). With `keepOneToLend`, the last of them that would
+    // be kept among the spare pages gives no web view: the next jump finds
+    // it (a new web view takes the browser about as long as the load).
     base::Strong<ContentViewController> makePage(int index,
                                                  std::vector<base::Strong<ContentViewController>>* spare = nullptr,
-                                                 base::Strong<ContentViewController> held = nullptr);
+                                                 base::Strong<ContentViewController> held = nullptr,
+                                                 bool keepOneToLend = false);
+    // The page would be kept among the spare pages (see spares_).
+    static bool keptAsSpare(const ContentViewController& page);
     // Makes the two pages before and the two after the shown one ahead of a
     // swipe (their chapters laid out and scrolled), one at a time, nearest
     // first and those the way the reader turns before those behind, and

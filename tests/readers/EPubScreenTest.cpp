@@ -546,9 +546,13 @@ TEST_F(EPubScreenTest, APageLendsItsLayoutOnlyWhereItServes) {
 // Each jump comes as soon as the page of the one before is shown, so that
 // the pages around that one are still being made and are let go: the page
 // left is what lends its view, also one made for the hit picked before
-// (another search result), which no place can take as it is.
+// (another search result), which no place can take as it is. Or it comes
+// from rest, every page around the page before made: the pages made around
+// a page leave one web view to lend, for the next jump.
 TEST_F(EPubScreenTest, EachJumpLoadsInAWebViewMadeBeforeASearchHitsAsASlidersDoes) {
-    for (const bool hits : {false, true}) {
+    for (const auto& [hits, fromRest] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
+                                         std::pair{true, true}}) {
+        SCOPED_TRACE(fromRest ? "from rest" : "at once");
         auto screen = open(book(8), std::vector<int>(8, 3));
         for (int jump = 0; jump < 4; ++jump) {
             const int chapter = 1 + 2 * jump;
@@ -572,6 +576,7 @@ TEST_F(EPubScreenTest, EachJumpLoadsInAWebViewMadeBeforeASearchHitsAsASlidersDoe
             if (hits) {
                 EXPECT_EQ(page->currentSearchResult()->chapterIndex(), chapter);
             }
+            if (fromRest) base::RunLoop::main().runUntilIdle();
         }
     }
 }
@@ -620,8 +625,12 @@ TEST_F(EPubScreenTest, AJumpLoadsItsPageBeforeThePagesAroundIt) {
     ASSERT_GT(loading(), 0) << "the pages around it are loading";
     screen->getPageSlider()->setValue(100);
     screen->slidingEnded();
-    ASSERT_EQ(screen->getCurContentViewController()->tag, 9);
-    EXPECT_EQ(loading(), 1);
+    ContentViewController& far = *screen->getCurContentViewController();
+    ASSERT_EQ(far.tag, 9);
+    // (It loads, or is made by a scroll of its chapter laid out for a page
+    // around a page before, kept to lend.)
+    EXPECT_EQ(loading() - (far.curWebView()->isLoading() ? 1 : 0), 0) << "only the page jumped to loads";
+    EXPECT_TRUE(far.isSettling() || far.isShowingItsPage()) << "the page jumped to is being made";
 }
 
 // The pages around the page looked at are made one at a time, each once the

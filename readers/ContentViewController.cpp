@@ -193,6 +193,7 @@ bool ContentViewController::loadSpineInViewOf(int pageNumber, ContentViewControl
 
 void ContentViewController::showNothing() {
     showFailureNote(false);
+    making(false);
     // A view that never loaded shows nothing already.
     if (!curWebView_->url().empty()) curWebView_->load("");
     becameReady();
@@ -249,8 +250,17 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
         showNothing();
         return;
     }
+    making(true);
     curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
     settling_ = true;
+}
+
+void ContentViewController::making(bool making) {
+    // The engine pictures a page in the making only when the page is drawn
+    // at its place (see settle): the pictures of every step of its load,
+    // layout and turn would be seen by no one, and taking them slows the
+    // making on the engine's own processor.
+    curWebView_->setPicturesPaused(making);
 }
 
 void ContentViewController::chapterScriptsTurnedOff() {
@@ -299,6 +309,7 @@ void ContentViewController::settle(bool shown) {
     for (auto& call : calls) call();
     if (generation != generation_) return;
     if (!shown) {
+        making(false);
         becameReady();
         return;
     }
@@ -307,6 +318,7 @@ void ContentViewController::settle(bool shown) {
     curWebView_->whenDrawn([weak = weakSelf<ContentViewController>(), generation] {
         auto self = weak.lock();
         if (!self || generation != self->generation_ || !self->showing_) return;
+        self->making(false);
         self->drawn_ = true;
         self->becameReady();
     });
@@ -317,6 +329,7 @@ void ContentViewController::webViewDidStartLoad(web::WebView& view) {
     // engine having lost the page. What was asked of the page before is
     // over, and the page is laid out and scrolled anew once it has loaded.
     if (&view != curWebView_.get() || chapterIndex_ < 0 || view.url().empty()) return;
+    making(true);
     ++generation_;
     showing_ = false;
     drawn_ = false;
@@ -407,6 +420,7 @@ void ContentViewController::gotoPageInCurrentSpine(int pageIndex) {
     showing_ = false;
     drawn_ = false;
     settling_ = true;
+    making(true);
     turnTo(pageIndex, false);
 }
 

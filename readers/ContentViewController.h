@@ -118,6 +118,7 @@ protected:
 private:
     void showNothing();
     void settle(bool shown);
+    void making(bool making);
     // Runs what waits for the page to be ready.
     void becameReady();
     // Takes the donor's web view, the donor taking this page's; the donor

@@ -118,6 +118,7 @@ public:
     void setKeepsDocument(bool keep) override;
 
     void setHidden(bool hidden) override;
+    void setPicturesPaused(bool paused) override;
     void boundsSizeDidChange(gfx::Size oldSize) override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
@@ -1100,6 +1101,12 @@ bool samePixels(const gfx::Image& a, const gfx::Image& b) {
 // a picture comes, the acknowledgements it had not had when it sent it are
 // those whose answers have not come yet, counted here.
 void EngineWebView::screencastFrame(const Json& params) {
+    // (One sent before the screencast was stopped: it may show the page as
+    // it was before scripts that have answered since.)
+    if (picturesPaused()) {
+        command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
+        return;
+    }
     const bool crowded = ++picturesUnacknowledged_ >= 2;
     command("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
             [weak = weakSelf<EngineWebView>(), epoch = screencastEpoch_](const std::optional<Json>&,
@@ -1267,9 +1274,24 @@ void EngineWebView::dismissDialog(const Json& params) {
 // encoding them and this process decoding them.
 void EngineWebView::startScreencast() {
     screencastRestarted();
+    if (picturesPaused()) return;
     Json size = metrics();
     command("Page.startScreencast",
             {{"format", "png"}, {"maxWidth", size["width"]}, {"maxHeight", size["height"]}, {"everyNthFrame", 1}});
+}
+
+void EngineWebView::setPicturesPaused(bool paused) {
+    if (paused == picturesPaused()) return;
+    WebView::setPicturesPaused(paused);
+    if (sessionId_.empty() || isHidden()) return;   // (the screencast starts as it is set)
+    if (paused) {
+        command("Page.stopScreencast", Json::object());
+        screencastRestarted();
+        return;
+    }
+    // (The engine's first picture shows the page as it is: also a change
+    // made since the last picture taken.)
+    startScreencast();
 }
 
 void EngineWebView::setHidden(bool hidden) {

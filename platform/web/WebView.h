@@ -164,6 +164,16 @@ public:
     bool keepsDocument() const { return keepsDocument_; }
     virtual void setKeepsDocument(bool keep) { keepsDocument_ = keep; }
 
+    // While set, the view shows only the pictures it takes itself once the
+    // scripts asked of it have answered (those whenDrawn waits for), not
+    // the engine's pictures of every change of the page as it comes: a page
+    // being made (loaded, styled, laid out, scrolled) changes many times
+    // before it is shown, and every picture of it takes the engine's time
+    // from the making. Cleared, a picture of the page as it is then is
+    // taken, and its changes are shown as they come again.
+    bool picturesPaused() const { return picturesPaused_; }
+    virtual void setPicturesPaused(bool paused) { picturesPaused_ = paused; }
+
     // While set, a document this view loads from then on runs none of its
     // own scripts (its script elements, handlers and timers), while the
     // view's evaluate and evaluateIsolated still run; and it is shown in a
@@ -208,6 +218,7 @@ private:
     bool silencesLeaving_ = false;
     bool keepsDocument_ = false;
     bool scriptsDisabled_ = false;
+    bool picturesPaused_ = false;
 };
 
 } // namespace web

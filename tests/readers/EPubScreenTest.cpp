@@ -2041,6 +2041,50 @@ TEST_F(EPubScreenTest, APageWhoseChapterCannotBeLoadedIsReachedAndSaysSo) {
     }
 }
 
+// A page in the making has its web view show only the pictures taken once
+// the scripts asked of it have answered, not the engine's picture of every
+// step of its load, layout and turn; once it is drawn, or says that its
+// chapter cannot be loaded, its changes are shown as they come again: the
+// page jumped to, the pages made around it, a page turned to within its
+// chapter and a page whose chapter cannot be loaded.
+TEST_F(EPubScreenTest, APageInTheMakingTakesNoPictureOfEveryStepAndShowsItsChangesOnceDrawn) {
+    auto screen = open(book(3), {3, 3, 2});
+    const auto& spine = screen->getLoadedEpub()->spineArray();
+    web::FakeWebView::failUrl(base::Url::fileUrl(spine[2]->spinePath()).toString());
+    auto pausedViews = [] {
+        int count = 0;
+        for (const auto& view : web::FakeWebView::views())
+            if (view->picturesPaused()) ++count;
+        return count;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int tag;
+    };
+    const Step steps[] = {
+        {"a jump", [&] { screen->loadSpine(1, 1, nullptr); }, 4},
+        {"a turn within the chapter", [&] { ASSERT_TRUE(screen->turnPage(true)); }, 5},
+        {"a jump to a chapter that cannot be loaded", [&] { screen->loadSpine(2, 0, nullptr); }, 6},
+        {"a jump back", [&] { screen->loadSpine(0, 1, nullptr); }, 1},
+    };
+    int settlingSeen = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ContentViewController* page = screen->getCurContentViewController().get();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->curWebView()->picturesPaused(), page->isSettling()) << "only while it is made";
+        settlingSeen += page->isSettling() ? 1 : 0;
+        base::RunLoop::main().advance(ui::PageViewController::kTurnDuration + 0.1);
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(shown(*screen).tag, s.tag);
+        EXPECT_FALSE(shown(*screen).curWebView()->picturesPaused());
+        EXPECT_EQ(pausedViews(), 0) << "every page made is drawn: none is left without its changes shown";
+    }
+    EXPECT_GE(settlingSeen, 2) << "the jumps were made as they came";
+}
+
 // A page a jump or a turn waits for, whose chapter runs its scripts and is
 // not drawn within the time limit (its scripts hold it), is laid out apart
 // as well, with its scripts off: that one is shown as soon as it is drawn,

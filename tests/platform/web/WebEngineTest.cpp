@@ -1205,6 +1205,46 @@ TEST_F(WebEngineTest, APageRestyledWhilePicturesWaitShowsItsNewLook) {
     }
 }
 
+// While its pictures are paused, the view shows the page as each script it
+// asked of it left it, and not the changes the page makes by itself (the
+// engine takes no picture of them); resumed, it shows the page as it is.
+TEST_F(WebEngineTest, APausedViewShowsThePageAsItsScriptsLeftItAndCatchesUpWhenResumed) {
+    write(book + "/index.html",
+          "<html style='margin: 0'><body style='margin: 0'><div id='page' style='position: absolute; left: 0; top: 0;"
+          " width: 320px; height: 240px; background: rgb(200, 0, 0)'></div></body></html>");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }));
+    view->setPicturesPaused(true);
+    EXPECT_EQ(evaluate("document.getElementById('page').style.background = 'rgb(0, 0, 200)'; 1"), "1");
+    bool drawn = false;
+    view->whenDrawn([&] { drawn = true; });
+    ASSERT_TRUE(spinUntil([&] { return drawn; }));
+    EXPECT_TRUE(showsAtMiddle(kBlue)) << "the picture taken once the script had answered";
+
+    // The page turns red by itself a while after the script that set it
+    // going has answered; the engine's own picture of it shows when.
+    EXPECT_EQ(evaluate("setTimeout(function () { document.getElementById('page').style.background ="
+                       " 'rgb(200, 0, 0)'; }, 300); 1"),
+              "1");
+    bool red = false;
+    ASSERT_TRUE(spinUntil([&] {
+        auto asked = std::make_shared<int>(0);
+        auto picture = std::make_shared<gfx::ImagePtr>();
+        view->snapshot([asked, picture](gfx::ImagePtr taken) {
+            *picture = std::move(taken);
+            *asked = 1;
+        });
+        if (!spinUntil([&] { return *asked != 0; })) return false;
+        red = *picture && (*picture)->pixelAt(160, 120) == kRed;
+        return red;
+    }));
+    spinFor(300ms);
+    EXPECT_TRUE(showsAtMiddle(kBlue)) << "no picture of the page's own change while paused";
+
+    view->setPicturesPaused(false);
+    EXPECT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }));
+}
+
 // A view with scripts off shows the next document in a page of its own:
 // the page it left spins in a loop that never ends, yet the document loads
 // there, runs none of its scripts, and answers the view's own scripts (in

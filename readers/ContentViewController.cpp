@@ -251,6 +251,8 @@ void ContentViewController::loadSpine(int chapterIndex, int pageIndex, std::shar
         return;
     }
     making(true);
+    // The chapter is laid out in the reader's columns from its start.
+    curWebView_->setLoadStyleRules(styleRules());
     curWebView_->load(base::Url::fileUrl(chapter->spinePath()).toString());
     settling_ = true;
 }

@@ -69,6 +69,28 @@ std::string textZoomScript(double zoom) {
 // those before, and the sheet is adopted last again if the document's
 // scripts took it out or adopted others after it. An engine without
 // adopted sheets gets a style element, last in the head. Answers true.
+// The load rules: a sheet the view's world adopts into the document as it
+// starts, marked by a first rule of a selector no document uses, so that
+// the view's scripts find it in any world and take it out.
+constexpr const char* kLoadRulesMark = "bookloom-load-rules";
+
+std::string loadRulesScript(const std::string& css) {
+    return std::string("(function (css) { if (!window.CSSStyleSheet || !('adoptedStyleSheets' in document)) return;"
+                       " var sheet = new CSSStyleSheet(); sheet.replaceSync('") +
+           kLoadRulesMark + " {} ' + css);"
+                            " document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]); })(" +
+           Json(css).dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
+}
+
+std::string dropLoadRulesScript() {
+    return std::string("(function () { if (!('adoptedStyleSheets' in document)) return;"
+                       " var sheets = document.adoptedStyleSheets;"
+                       " var kept = sheets.filter(function (s) { try { return !(s.cssRules.length &&"
+                       " s.cssRules[0].selectorText == '") +
+           kLoadRulesMark + "'); } catch (e) { return true; } });"
+                            " if (kept.length != sheets.length) document.adoptedStyleSheets = kept; })()";
+}
+
 std::string adoptedSheetScript(const std::string& css) {
     return "(function (css) { if (window.CSSStyleSheet && 'adoptedStyleSheets' in document) {"
            " var sheet = window.readerRules || (window.readerRules = new CSSStyleSheet());"
@@ -119,6 +141,7 @@ public:
 
     void setHidden(bool hidden) override;
     void setPicturesPaused(bool paused) override;
+    void setLoadStyleRules(const std::string& css) override;
     void boundsSizeDidChange(gfx::Size oldSize) override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
@@ -306,7 +329,15 @@ private:
     // are off when asked: one sent before the engine has taken them may
     // start its document without them.
     std::vector<std::function<void()>> afterLeavingScript_;
-    bool settingUpPage() const { return addingLeavingScript_ || addingKeepingScript_ || disablingScripts_; }
+    // The script that gives new documents the load rules, and the asks for
+    // it (one answered after a newer was asked is taken back).
+    std::string loadRulesScript_;
+    unsigned loadRulesAsked_ = 0;
+    void addLoadRules();
+    bool addingLoadRules_ = false;
+    bool settingUpPage() const {
+        return addingLeavingScript_ || addingKeepingScript_ || disablingScripts_ || addingLoadRules_;
+    }
     void pageSetUp() {
         if (settingUpPage()) return;
         auto waiting = std::move(afterLeavingScript_);
@@ -535,6 +566,10 @@ void EngineWebView::attached(const std::string& targetId, const std::string& ses
     styleDomains_ = false;
     if (silencesLeaving()) silenceLeavingDocuments();
     if (keepsDocument()) keepDocuments();
+    loadRulesScript_.clear();
+    addingLoadRules_ = false;
+    ++loadRulesAsked_;
+    if (!loadStyleRules().empty()) addLoadRules();
     if (!isHidden()) startScreencast();
     auto work = std::move(queued_);
     queued_.clear();
@@ -876,6 +911,50 @@ void EngineWebView::setStyleRules(const std::string& css, EvaluateCallback callb
     inScriptOrder(std::move(callback), [css](EngineWebView& view, const EvaluateCallback& answer) {
         view.writeStyleRules(css, answer);
     });
+    // The load rules, in place until now, go once these apply (they would
+    // cascade after them).
+    if (!loadStyleRules().empty()) evaluateIsolated(dropLoadRulesScript(), nullptr);
+}
+
+void EngineWebView::setLoadStyleRules(const std::string& css) {
+    if (css == loadStyleRules()) return;
+    WebView::setLoadStyleRules(css);
+    if (sessionId_.empty()) return;   // (the page made next has them)
+    if (!loadRulesScript_.empty()) {
+        command("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", loadRulesScript_}});
+        loadRulesScript_.clear();
+    }
+    ++loadRulesAsked_;
+    if (!css.empty()) {
+        addLoadRules();
+    } else if (addingLoadRules_) {
+        // (The one asked is taken back as it answers.)
+        addingLoadRules_ = false;
+        pageSetUp();
+    }
+}
+
+// A load asked meanwhile waits until the page has the script: sent before
+// the engine has taken it, it may start its document without the rules.
+void EngineWebView::addLoadRules() {
+    addingLoadRules_ = true;
+    auto weak = weakSelf<EngineWebView>();
+    command("Page.addScriptToEvaluateOnNewDocument",
+            {{"source", loadRulesScript(loadStyleRules())}, {"worldName", "bookloom-rules"}},
+            [weak, session = sessionId_, asked = loadRulesAsked_](const std::optional<Json>& result,
+                                                                 const std::string&) {
+                auto self = weak.lock();
+                if (!self || self->sessionId_ != session) return;
+                const std::string identifier = result ? result->value("identifier", std::string()) : std::string();
+                if (asked != self->loadRulesAsked_) {
+                    if (!identifier.empty())
+                        self->command("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", identifier}});
+                    return;
+                }
+                self->loadRulesScript_ = identifier;
+                self->addingLoadRules_ = false;
+                self->pageSetUp();
+            });
 }
 
 void EngineWebView::writeStyleSheet(const std::string& sheet, const std::string& css, const EvaluateCallback& callback) {

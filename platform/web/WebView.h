@@ -171,6 +171,14 @@ public:
     // before it is shown, and every picture of it takes the engine's time
     // from the making. Cleared, a picture of the page as it is then is
     // taken, and its changes are shown as they come again.
+    // Style rules (CSS text) every document this view loads from then on
+    // has from its start, before it is first laid out, so that a document
+    // the view's own rules will restyle is not laid out and painted first
+    // without them. They last until the view's own rules are set for the
+    // document (setStyleRules), which take their place; empty, none.
+    const std::string& loadStyleRules() const { return loadStyleRules_; }
+    virtual void setLoadStyleRules(const std::string& css) { loadStyleRules_ = css; }
+
     bool picturesPaused() const { return picturesPaused_; }
     virtual void setPicturesPaused(bool paused) { picturesPaused_ = paused; }
 
@@ -219,6 +227,7 @@ private:
     bool keepsDocument_ = false;
     bool scriptsDisabled_ = false;
     bool picturesPaused_ = false;
+    std::string loadStyleRules_;
 };
 
 } // namespace web

@@ -1245,6 +1245,40 @@ TEST_F(WebEngineTest, APausedViewShowsThePageAsItsScriptsLeftItAndCatchesUpWhenR
     EXPECT_TRUE(spinUntil([&] { return showsAtMiddle(kRed); }));
 }
 
+// A document the view loads has the view's load rules from its start (its
+// own script, run as it is parsed, sees them), until the view's own rules
+// are set: those apply then, as if the load rules had never been (they are
+// taken out, not outranked). Changed or taken away, the load rules apply to
+// the documents loaded from then on.
+TEST_F(WebEngineTest, ADocumentHasTheLoadRulesFromItsStartUntilTheViewsOwnRulesApply) {
+    write(book + "/index.html",
+          "<html><head><style>body { background: rgb(0, 200, 0); }</style></head><body><p>Text</p>"
+          "<script>window.seenAtStart = getComputedStyle(document.body).backgroundColor;</script></body></html>");
+    auto background = [&] { return evaluate("getComputedStyle(document.body).backgroundColor"); };
+    const struct {
+        const char* loadRules;
+        const char* seen;
+    } loads[] = {
+        {"body { background: rgb(200, 0, 0) !important; }", "rgb(200, 0, 0)"},
+        {"body { background: rgb(0, 0, 200) !important; }", "rgb(0, 0, 200)"},
+        {"", "rgb(0, 200, 0)"},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.loadRules);
+        view->setLoadStyleRules(load.loadRules);
+        loadAndWait(fileUrl(book + "/index.html"));
+        ASSERT_EQ(recorder->events.back(), "finish");
+        EXPECT_EQ(evaluate("seenAtStart"), load.seen);
+        EXPECT_EQ(background(), load.seen);
+        // The view's own rules, here other than the load rules, and then
+        // none of its own: the document's colour.
+        view->setStyleRules("body { background: rgb(10, 20, 30) !important; }", nullptr);
+        EXPECT_EQ(background(), "rgb(10, 20, 30)");
+        view->setStyleRules("", nullptr);
+        EXPECT_EQ(background(), "rgb(0, 200, 0)");
+    }
+}
+
 // A view with scripts off shows the next document in a page of its own:
 // the page it left spins in a loop that never ends, yet the document loads
 // there, runs none of its scripts, and answers the view's own scripts (in

@@ -1277,6 +1277,13 @@ TEST_F(WebEngineTest, ADocumentHasTheLoadRulesFromItsStartUntilTheViewsOwnRulesA
         view->setStyleRules("", nullptr);
         EXPECT_EQ(background(), "rgb(0, 200, 0)");
     }
+    // A document that runs no script of its own has them too.
+    view->setScriptsDisabled(true);
+    view->setLoadStyleRules("body { background: rgb(200, 0, 0) !important; }");
+    loadAndWait(fileUrl(book + "/index.html"));
+    ASSERT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(evaluate("window.seenAtStart === undefined"), "true") << "its script did not run";
+    EXPECT_EQ(background(), "rgb(200, 0, 0)");
 }
 
 // A view with scripts off shows the next document in a page of its own:

@@ -62,13 +62,6 @@ std::string textZoomScript(double zoom) {
            percent + ")";
 }
 
-// Run in the view's own world (one per document), puts style rules in a
-// sheet that world makes and adopts last into the document: no element of
-// the document and none of its style sheets, it cascades after them and
-// applies to whatever root the document has. Set again, the rules replace
-// those before, and the sheet is adopted last again if the document's
-// scripts took it out or adopted others after it. An engine without
-// adopted sheets gets a style element, last in the head. Answers true.
 // The load rules: a sheet the view's world adopts into the document as it
 // starts, marked by a first rule of a selector no document uses, so that
 // the view's scripts find it in any world and take it out.
@@ -91,6 +84,13 @@ std::string dropLoadRulesScript() {
                             " if (kept.length != sheets.length) document.adoptedStyleSheets = kept; })()";
 }
 
+// Run in the view's own world (one per document), puts style rules in a
+// sheet that world makes and adopts last into the document: no element of
+// the document and none of its style sheets, it cascades after them and
+// applies to whatever root the document has. Set again, the rules replace
+// those before, and the sheet is adopted last again if the document's
+// scripts took it out or adopted others after it. An engine without
+// adopted sheets gets a style element, last in the head. Answers true.
 std::string adoptedSheetScript(const std::string& css) {
     return "(function (css) { if (window.CSSStyleSheet && 'adoptedStyleSheets' in document) {"
            " var sheet = window.readerRules || (window.readerRules = new CSSStyleSheet());"

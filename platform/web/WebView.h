@@ -164,13 +164,6 @@ public:
     bool keepsDocument() const { return keepsDocument_; }
     virtual void setKeepsDocument(bool keep) { keepsDocument_ = keep; }
 
-    // While set, the view shows only the pictures it takes itself once the
-    // scripts asked of it have answered (those whenDrawn waits for), not
-    // the engine's pictures of every change of the page as it comes: a page
-    // being made (loaded, styled, laid out, scrolled) changes many times
-    // before it is shown, and every picture of it takes the engine's time
-    // from the making. Cleared, a picture of the page as it is then is
-    // taken, and its changes are shown as they come again.
     // Style rules (CSS text) every document this view loads from then on
     // has from its start, before it is first laid out, so that a document
     // the view's own rules will restyle is not laid out and painted first
@@ -179,6 +172,13 @@ public:
     const std::string& loadStyleRules() const { return loadStyleRules_; }
     virtual void setLoadStyleRules(const std::string& css) { loadStyleRules_ = css; }
 
+    // While set, the view shows only the pictures it takes itself once the
+    // scripts asked of it have answered (those whenDrawn waits for), not
+    // the engine's pictures of every change of the page as it comes: a page
+    // being made (loaded, styled, laid out, scrolled) changes many times
+    // before it is shown, and every picture of it takes the engine's time
+    // from the making. Cleared, the engine's next picture shows the page as it
+    // is then, and its changes are shown as they come again.
     bool picturesPaused() const { return picturesPaused_; }
     virtual void setPicturesPaused(bool paused) { picturesPaused_ = paused; }
 

@@ -381,7 +381,6 @@ void ContentViewController::restyle(int pageIndex) {
 void ContentViewController::webViewDidFinishLoad(web::WebView& view) {
     if (&view != curWebView_.get() || chapterIndex_ < 0) return;
     std::vector<std::string> scripts{layoutScript()};
-    if (currentSearchResult_) scripts.push_back(epub::highlightScript(currentSearchResult_->originatingQuery()));
     // The columns of a right-to-left document run leftwards: its pages are
     // scrolled to in that direction. The direction is read where the
     // document's scripts cannot redefine what it reads.
@@ -398,9 +397,9 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, unsigne
     // The style rules and the scripts go out together and run in order,
     // after the direction query; the layout script (the first) tells the
     // paging axis, and once the last script has answered, the page scrolls
-    // to its column. The style rules are the view's own, and the layout and the
-    // marking of a search's hits run where the document's scripts cannot
-    // reach (as when the chapter is counted and searched), so that the page
+    // to its column. The style rules are the view's own, and the layout and
+    // the marking of a search's hits (at the turn) run where the document's
+    // scripts cannot reach (as when the chapter is counted and searched), so that the page
     // is laid out as it was counted, with the reader's rules whatever the
     // document redefines or removes, and its hits are marked as they were
     // found.
@@ -457,6 +456,12 @@ void ContentViewController::turnTo(int pageIndex, bool restyled) {
     // listener that scrolls back) does not keep the page from its column.
     curWebView_->evaluateIsolated(kPageScrollScript, [](std::optional<std::string>) {});
     curWebView_->evaluateIsolated(call, [](std::optional<std::string>) {});
+    // A search's hits are marked where the page now is (and painted
+    // elsewhere): marking every hit of the chapter would lay the whole
+    // chapter out again before the page's first picture.
+    if (currentSearchResult_)
+        curWebView_->evaluateIsolated(epub::highlightScript(currentSearchResult_->originatingQuery()),
+                                      [](std::optional<std::string>) {});
     curWebView_->evaluateIsolated(kPaintedPlaceScript, [weak = weakSelf<ContentViewController>(),
                                                         generation = generation_, pageIndex, restyled, x,
                                                         y](std::optional<std::string> at) {

@@ -366,7 +366,10 @@ TEST_F(EPubSearchTest, AVerticalChapterIsPagedDownItsColumns) {
     auto page = screen->shownPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->isShowingItsPage());
-    EXPECT_EQ(webViewOf(*page)->scripts().end()[-2], "pageScroll(0,862.000000)") << "then the painted check";
+    const auto& scripts = webViewOf(*page)->scripts();
+    ASSERT_GE(scripts.size(), 3u);
+    EXPECT_EQ(scripts.end()[-3], "pageScroll(0,862.000000)") << "then the hits marked there, then the painted check";
+    EXPECT_EQ(scripts.end()[-2], epub::highlightScript("lantern"));
 }
 
 // A chapter the layout script finds to be one fixed page has all its hits

@@ -270,9 +270,11 @@ TEST_F(EpubEngineTest, TheHighlighterMarksHitsOnTheirPages) {
     const int pages = paginate(*book, 0, gfx::Rect(0, 0, width, view.bounds().size.height), 100);
     ASSERT_GT(pages, 2);
 
-    EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 2);
+    // The hit the page shows is marked; the other one is painted.
+    EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 1);
     EXPECT_EQ(evaluate(view, "getComputedStyle(document.getElementsByTagName('highlight')[0]).backgroundColor"),
               "rgb(255, 255, 0)");
+    EXPECT_EQ(evaluate(view, "CSS.highlights.get('" + std::string(epub::kHitsHighlightName) + "').size"), "2");
     // The marking keeps its records where it ran.
     const auto results = evaluate(view, "results", true);
     ASSERT_TRUE(results.has_value());
@@ -296,15 +298,20 @@ TEST_F(EpubEngineTest, TheHighlighterMarksHitsOnTheirPages) {
         ASSERT_TRUE(context.has_value());
         EXPECT_NE(context->find("lantern"), std::string::npos) << *context;
     }
-    // Each record's page is the page that shows the mark.
+    // Each record's page is the page that shows the mark: run again where
+    // the second hit is shown, the marking marks that one instead, and
+    // records the same hits.
     const std::string markPage =
-        "Math.floor((document.getElementsByTagName('highlight')[%d].getBoundingClientRect().left + window.scrollX) / " +
+        "Math.floor((document.getElementsByTagName('highlight')[0].getBoundingClientRect().left + window.scrollX) / " +
         std::to_string(width) + ")";
-    for (int i = 0; i < 2; ++i) {
-        std::string script = markPage;
-        script.replace(script.find("%d"), 2, std::to_string(i));
-        EXPECT_EQ(evaluateInt(view, script), hitPages[static_cast<std::size_t>(i)]) << i;
-    }
+    EXPECT_EQ(evaluateInt(view, markPage), hitPages[0]);
+    const auto text = evaluate(view, "document.body.textContent");
+    evaluate(view, "pageScroll(" + std::to_string(hitPages[1] * width) + ")", true);
+    EXPECT_EQ(evaluate(view, epub::highlightScript("LANTERN"), true), "2");
+    EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), 1);
+    EXPECT_EQ(evaluateInt(view, markPage), hitPages[1]);
+    EXPECT_EQ(evaluate(view, "results", true), results);
+    EXPECT_EQ(evaluate(view, "document.body.textContent"), text);
     EXPECT_EQ(hitPages[0], 0);
     EXPECT_GT(hitPages[1], 0);
     EXPECT_LT(hitPages[1], pages);
@@ -1806,8 +1813,13 @@ TEST_P(EpubEngineLyingScriptTest, AChaptersScriptsMoveNoHitAndTurnNoPage) {
         auto shown = screen->getCurContentViewController();
         ASSERT_TRUE(shown);
         ASSERT_TRUE(spinUntil([&] { return shown->isShowingItsPage(); }));
+        // (The hits the page shows; the others are painted.)
+        const auto onPage = std::count_if(byChapter[0].begin(), byChapter[0].end(), [&](const auto& hit) {
+            return hit.first == firstHit[c]->pageIndex();
+        });
+        ASSERT_GT(onPage, 0);
         EXPECT_EQ(evaluateInt(*shown->curWebView(), "document.getElementsByTagName('highlight').length"),
-                  c == 0 ? static_cast<int>(byChapter[0].size()) : 0);
+                  c == 0 ? static_cast<int>(onPage) : 0);
         auto picture = snapshot(*shown->curWebView());
         ASSERT_TRUE(picture);
         const int yellow = yellowPixels(*picture);
@@ -2171,23 +2183,28 @@ TEST_F(EpubEngineTest, AHitsExcerptDoesNotReachBackOverTheHitBeforeIt) {
     EXPECT_EQ(second.find("old"), std::string::npos) << second;
 }
 
-// The highlighter marks every hit of the document before it measures any:
-// the document is laid out once for all the marks, not once for each.
-TEST_F(EpubEngineTest, TheHighlighterMeasuresOnlyOnceEveryHitIsMarked) {
+// The highlighter measures every hit before it marks any: the document is
+// measured as it is laid out, and laid out again only for the marks, once,
+// when it is next drawn. A page marks only the hits it shows (the others
+// are painted), so that only their paragraphs are laid out again.
+TEST_F(EpubEngineTest, TheHighlighterMeasuresEveryHitBeforeItMarksAny) {
     auto book = openBook({withStyle(chapterWithHits(30))});
     auto content = showPage(book, 0, 0);
     web::WebView& view = *content->curWebView();
-    evaluate(view, "window.marksSeen = []; (function () { var measure = Element.prototype.getBoundingClientRect; "
-                   "Element.prototype.getBoundingClientRect = function () { if (this.nodeName.toLowerCase() == "
-                   "'highlight') { window.marksSeen.push(document.getElementsByTagName('highlight').length); } "
+    evaluate(view, "window.marksSeen = []; (function () { var measure = Range.prototype.getBoundingClientRect; "
+                   "Range.prototype.getBoundingClientRect = function () { "
+                   "window.marksSeen.push(document.getElementsByTagName('highlight').length); "
                    "return measure.call(this); }; })(); 0");
     const int hits = evaluateInt(view, epub::highlightScript("lantern"));
     EXPECT_EQ(hits, 4 * 3);
     const auto seen = evaluate(view, "JSON.stringify(window.marksSeen)");
     ASSERT_TRUE(seen.has_value());
     std::string expected = "[";
-    for (int i = 0; i < hits; ++i) expected += (i ? "," : "") + std::to_string(hits);
+    for (int i = 0; i < hits; ++i) expected += i ? ",0" : "0";
     EXPECT_EQ(*seen, expected + "]");
+    const int marks = evaluateInt(view, "document.getElementsByTagName('highlight').length");
+    EXPECT_GT(marks, 0);
+    EXPECT_LT(marks, hits) << "the hits of the other pages are painted only";
 }
 
 namespace {

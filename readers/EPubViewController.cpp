@@ -710,6 +710,11 @@ bool EPubViewController::isOnScreen(const ContentViewController& page) const {
     return &page == shownPage();
 }
 
+bool EPubViewController::mayLend(const ContentViewController& page) const {
+    return !isOnScreen(page) && !isPassed(page) && &page != currentPage() && &page != waitingPage() &&
+           &page != drawingPage_.get() && &page != curContentViewController.get();
+}
+
 bool EPubViewController::isPassed(const ContentViewController& page) const {
     if (!curPageViewController) return false;
     for (const auto& passed : curPageViewController->passedViewControllers())
@@ -740,6 +745,11 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
                                                                 bool keepOneToLend) {
     auto page = held ? std::move(held) : newPage(index);
     if (spare) {
+        // The page shown, the page looked at (or waited for, or being drawn
+        // to be shown) and the pages quick turns passed lend nothing, wherever
+        // they were kept before: lending empties a page, and the reader would
+        // see it white.
+        std::erase_if(*spare, [this, &page](const auto& other) { return !other || !mayLend(*other) || other == page; });
         // A page no longer needed that has this page's chapter laid out
         // gives it its layout: one scroll instead of a load.
         for (auto it = spare->begin(); it != spare->end(); ++it) {

@@ -202,6 +202,9 @@ private:
     bool isPassed(const ContentViewController& page) const;
     // The page is the page shown: it lends its web view to no other page.
     bool isOnScreen(const ContentViewController& page) const;
+    // The page may lend its layout or web view to a page made now: it is
+    // not shown, looked at, waited for, being drawn to be shown, or passed.
+    bool mayLend(const ContentViewController& page) const;
     // The chapter of page number n shows with its scripts off.
     bool chapterScriptsOff(int pageNumber) const;
     // A page for the index, of the text size and search result of now,

@@ -128,7 +128,7 @@ constexpr const char* kScript = R"JS((function (query, listAll, hitsName) {
   }
   probe.detach();
   // Then marked: every hit for the search, the hits shown for a page (its
-  // others are painted only).
+  // others are painted only; all are marked where nothing can paint them).
   var painting = !listAll && window.CSS && CSS.highlights && window.Highlight && window.StaticRange;
   var painted = painting ? new Highlight() : null;
   var current = null, offset = 0;
@@ -138,7 +138,7 @@ constexpr const char* kScript = R"JS((function (query, listAll, hitsName) {
       current = hit.node;
       offset = 0;
     }
-    if (listAll || hit.shown) {
+    if (listAll || hit.shown || !painted) {
       var marked = current.splitText(hit.start - offset);
       var rest = marked.splitText(hit.end - hit.start);
       var mark = document.createElement("highlight");

@@ -399,10 +399,10 @@ void ContentViewController::runScripts(std::vector<std::string> scripts, unsigne
     // paging axis, and once the last script has answered, the page scrolls
     // to its column. The style rules are the view's own, and the layout and
     // the marking of a search's hits (at the turn) run where the document's
-    // scripts cannot reach (as when the chapter is counted and searched), so that the page
-    // is laid out as it was counted, with the reader's rules whatever the
-    // document redefines or removes, and its hits are marked as they were
-    // found.
+    // scripts cannot reach (as when the chapter is counted and searched), so
+    // that the page is laid out as it was counted, with the reader's rules
+    // whatever the document redefines or removes, and its hits are marked as
+    // they were found.
     curWebView_->setStyleRules(styleRules(), [](std::optional<std::string>) {});
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         auto answered = [weak = weakSelf<ContentViewController>(), generation, isLayout = i == 0,

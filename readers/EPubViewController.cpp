@@ -748,12 +748,13 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
         // The page shown, the page looked at (or waited for, or being drawn
         // to be shown) and the pages quick turns passed lend nothing, wherever
         // they were kept before: lending empties a page, and the reader would
-        // see it white.
-        std::erase_if(*spare, [this, &page](const auto& other) { return !other || !mayLend(*other) || other == page; });
+        // see it white. (They stay where they were kept, to lend once they
+        // are none of these.)
+        auto mayLendNow = [this, &page](const auto& other) { return other && other != page && mayLend(*other); };
         // A page no longer needed that has this page's chapter laid out
         // gives it its layout: one scroll instead of a load.
         for (auto it = spare->begin(); it != spare->end(); ++it) {
-            if (page->loadSpine(index + 1, **it)) {
+            if (mayLendNow(*it) && page->loadSpine(index + 1, **it)) {
                 spare->erase(it);
                 return page;
             }
@@ -764,9 +765,13 @@ base::Strong<ContentViewController> EPubViewController::makePage(int index,
         // a load of the other kind.
         const bool scriptsOff = chapterScriptsOff(index + 1);
         const auto kept = keepOneToLend ? std::count_if(spare->begin(), spare->end(),
-                                                        [](const auto& other) { return keptAsSpare(*other); })
+                                                        [&mayLendNow](const auto& other) {
+                                                            return mayLendNow(other) && keptAsSpare(*other);
+                                                        })
                                         : 0;
-        auto lends = [kept](const auto& other) { return other->curWebView() && !(kept == 1 && keptAsSpare(*other)); };
+        auto lends = [kept, &mayLendNow](const auto& other) {
+            return mayLendNow(other) && other->curWebView() && !(kept == 1 && keptAsSpare(*other));
+        };
         auto same = std::find_if(spare->begin(), spare->end(), [scriptsOff, &lends](const auto& other) {
             return lends(other) && other->curWebView()->scriptsDisabled() == scriptsOff;
         });

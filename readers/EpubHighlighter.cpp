@@ -126,7 +126,6 @@ constexpr const char* kScript = R"JS((function (query, listAll, hitsName) {
       list.push([top, Math.round(along), shown]);
     }
   }
-  probe.detach();
   // Then marked: every hit for the search, the hits shown for a page (its
   // others are painted only; all are marked where nothing can paint them).
   var painting = !listAll && window.CSS && CSS.highlights && window.Highlight && window.StaticRange;

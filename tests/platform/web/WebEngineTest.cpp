@@ -1301,7 +1301,13 @@ TEST_F(WebEngineTest, AViewWithScriptsOffRunsNoneOfTheDocumentsInAPageOfItsOwn) 
           "<script>document.body.setAttribute('data-ran', 'yes');</script></body></html>");
     loadAndWait(fileUrl(book + "/spin.html"));
     ASSERT_EQ(recorder->events.back(), "finish");
+    // A shown view asks where the page is scrolled right after a script and
+    // answers the script once it knows: the spin, set off by a task of the
+    // page, may come before that question and hold it (and the answer) for
+    // ever. Hidden, the view asks nothing after the script.
+    view->setHidden(true);
     EXPECT_EQ(evaluate("setTimeout(function () { while (true) {} }, 0); 'spinning'"), "spinning");
+    view->setHidden(false);
 
     view->setScriptsDisabled(true);
     view->setTextZoom(2);

@@ -32,6 +32,9 @@ using ffmpeg::realNow;
 // among them.
 constexpr char kFilmDemuxers[] = "mov,matroska,avi,ogg,mpegts";
 constexpr int kIoBufferSize = 32 * 1024;
+// libswscale writes its rows in wide steps and may run past a row's last
+// pixel; it is given rows of this alignment and room after the last one.
+constexpr std::size_t kScaledAlign = 64;
 
 
 // A film held in memory, read through a custom I/O context.
@@ -85,8 +88,11 @@ struct FilmDecoder::Ffmpeg {
     bool inputEnded = false;      // the demuxer reached its end; the decoder drains
     int badPackets = 0;
     int emptyPackets = 0;
+    std::uint8_t* scaled = nullptr;  // the scaler's output rows
+    std::size_t scaledBytes = 0;
 
     ~Ffmpeg() {
+        av_freep(&scaled);
         sws_freeContext(sws);
         avcodec_free_context(&codec);
         av_packet_free(&pkt);
@@ -327,11 +333,28 @@ bool FilmDecoder::convert(FilmFrame& out) {
     ff.sws = sws_getCachedContext(ff.sws, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGB32,
                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!ff.sws) return false;
-    // Native-endian ARGB with opaque alpha: the pictures' own layout.
-    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0xff000000u);
-    std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
-    int dstStride[4] = {w * 4, 0, 0, 0};
+    // The scaler writes into rows of an aligned stride with room after the
+    // last, never straight into the packed picture: it may write past the
+    // end of a row whose width is not a multiple of its step.
+    const std::size_t stride = (std::size_t(w) * 4 + kScaledAlign - 1) / kScaledAlign * kScaledAlign;
+    const std::size_t bytes = stride * std::size_t(h) + kScaledAlign;
+    if (ff.scaledBytes < bytes) {
+        av_freep(&ff.scaled);
+        ff.scaledBytes = 0;
+        ff.scaled = static_cast<std::uint8_t*>(av_malloc(bytes));
+        if (!ff.scaled) return false;
+        ff.scaledBytes = bytes;
+    }
+    std::uint8_t* dst[4] = {ff.scaled, nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(stride), 0, 0, 0};
     if (sws_scale(ff.sws, f->data, f->linesize, 0, f->height, dst, dstStride) <= 0) return false;
+    // Native-endian ARGB with opaque alpha: the pictures' own layout.
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = pixels.data() + std::size_t(y) * std::size_t(w);
+        std::memcpy(row, ff.scaled + std::size_t(y) * stride, std::size_t(w) * 4);
+        for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+    }
     out.image = gfx::Image::fromPixels(outputSize_, std::move(pixels));
     return out.image != nullptr;
 }

@@ -2207,6 +2207,18 @@ TEST_F(EpubEngineTest, TheHighlighterMeasuresEveryHitBeforeItMarksAny) {
     EXPECT_LT(marks, hits) << "the hits of the other pages are painted only";
 }
 
+// Where the browser can paint no highlight, a page marks every hit, those of
+// other pages too, so that each still shows once turned to.
+TEST_F(EpubEngineTest, WhereNoHighlightCanBePaintedEveryHitIsMarked) {
+    auto book = openBook({withStyle(chapterWithHits(30))});
+    auto content = showPage(book, 0, 0);
+    web::WebView& view = *content->curWebView();
+    evaluate(view, "window.Highlight = undefined; 0");
+    const int hits = evaluateInt(view, epub::highlightScript("lantern"));
+    EXPECT_EQ(hits, 4 * 3);
+    EXPECT_EQ(evaluateInt(view, "document.getElementsByTagName('highlight').length"), hits);
+}
+
 namespace {
 
 // A painting page of a fixed size: a picture 1024 x 697, red on its left

@@ -1468,9 +1468,11 @@ TEST_F(EpubEngineScreenTest, ATextSizeChangeNeverShowsABlankPage) {
 
 // No page view is shown blank while its page is made, whatever brings the
 // page: three quick turns past the pages made ahead, a chapter picked, a
-// search hit picked, a turn as the text size changes. At every turn of the
-// loop the page shown shows a picture of a page, and the label names the
-// page shown (or says "?/N" while the book is counted).
+// search hit picked, a turn as the text size changes. From the moment the
+// first page is drawn (before it, the book has no page to keep on screen),
+// at every turn of the loop the page shown shows a picture of a page; from
+// the opening, the label names the page shown (or says "?/N" while the book
+// is counted).
 TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
     auto screen = openScreen({epubtest::chapterXhtml("One", paragraphs(30)),
                               epubtest::chapterXhtml("Two", paragraphs(30, 20)),
@@ -1478,10 +1480,18 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
                              {}, "jumps.epub");
     auto shownPicture = [&] { return screen->shownPage()->curWebView()->layer()->contents(); };
     int looks = 0, blankLooks = 0;
-    std::vector<std::string> wrongLabels;
+    std::vector<std::string> wrongLabels, blankPages;
+    std::string step;  // none until the first page is drawn
     const auto hook = base::RunLoop::main().addPhaseHook(base::TurnPhase::Present, [&] {
-        ++looks;
-        if (blank(shownPicture())) ++blankLooks;
+        if (!step.empty()) ++looks;
+        if (!step.empty() && blank(shownPicture())) {
+            ++blankLooks;
+            ContentViewController* page = screen->shownPage();
+            const std::string seen = step + ": page " + std::to_string(page->tag + 1) +
+                                     (page->isReady() ? " drawn" : " not drawn") +
+                                     (page->isShowingItsPage() ? ", at its place" : "");
+            if (blankPages.empty() || blankPages.back() != seen) blankPages.push_back(seen);
+        }
         const std::string text = screen->getCurrentPageLabel()->text();
         const std::string total = std::to_string(screen->getTotalPagesCount());
         if (text != "?/?" && text != "?/" + total &&
@@ -1498,12 +1508,16 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
     };
     const int pages = screen->getLoadedEpub()->spineArray()[0]->pageCount();
     ASSERT_TRUE(shows(0));
+    step = "three quick turns";
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(screen->turnPage(true));
-    EXPECT_TRUE(shows(3)) << "three quick turns";
+    EXPECT_TRUE(shows(3)) << step;
+    step = "a chapter picked";
     screen->loadSpine(2, 0, nullptr);
-    EXPECT_TRUE(shows(2 * pages)) << "a chapter picked";
+    EXPECT_TRUE(shows(2 * pages)) << step;
+    step = "a search hit picked";
     screen->loadSpine(1, 1, std::make_shared<SearchResult>(1, 1, 0, "a lantern", "lantern"));
-    EXPECT_TRUE(shows(pages + 1)) << "a search hit picked";
+    EXPECT_TRUE(shows(pages + 1)) << step;
+    step = "a turn as the text size changes";
     ASSERT_TRUE(screen->turnPage(false));
     screen->increaseTextSizeClicked();
     EXPECT_TRUE(spinUntil([&] {
@@ -1512,7 +1526,9 @@ TEST_F(EpubEngineScreenTest, TurnsAndJumpsNeverShowABlankPage) {
                page->isShowingItsPage() && !blank(shownPicture());
     })) << "a turn as the text size changes";
     base::RunLoop::main().removePhaseHook(hook);
-    EXPECT_EQ(blankLooks, 0) << "of " << looks << " looks";
+    EXPECT_EQ(blankLooks, 0) << "of " << looks << " looks; blank while "
+                             << (blankPages.empty() ? std::string("-") : blankPages.front())
+                             << (blankPages.size() > 1 ? ", then " + blankPages.back() : std::string());
     EXPECT_TRUE(wrongLabels.empty()) << wrongLabels.size() << " wrong labels, the first " << wrongLabels.front();
 }
 

@@ -348,13 +348,11 @@ bool FilmDecoder::convert(FilmFrame& out) {
     std::uint8_t* dst[4] = {ff.scaled, nullptr, nullptr, nullptr};
     int dstStride[4] = {int(stride), 0, 0, 0};
     if (sws_scale(ff.sws, f->data, f->linesize, 0, f->height, dst, dstStride) <= 0) return false;
-    // Native-endian ARGB with opaque alpha: the pictures' own layout.
+    // Native-endian ARGB, as the scaler wrote it: the pictures' own layout.
     std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = pixels.data() + std::size_t(y) * std::size_t(w);
-        std::memcpy(row, ff.scaled + std::size_t(y) * stride, std::size_t(w) * 4);
-        for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
-    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(w), ff.scaled + std::size_t(y) * stride,
+                    std::size_t(w) * 4);
     out.image = gfx::Image::fromPixels(outputSize_, std::move(pixels));
     return out.image != nullptr;
 }

@@ -313,6 +313,21 @@ private:
     std::string navigationStarted_;
     unsigned commits_ = 0;
     unsigned stopRefusedAt_ = 0;
+    // The loaders of every attempt at the load under way. An attempt held
+    // and asked again may go on after all and commit: its document is the
+    // view's own (never a document before it to ask again after), and is
+    // then taken as the load's; the later attempts are stopped once it has
+    // loaded (`settlesOwnDocument_`: a stop is asked before the load ends,
+    // and if it is refused, a later attempt commits and is taken instead).
+    std::vector<std::string> ownLoaders_;
+    bool settlesOwnDocument_ = false;
+    unsigned settleAsked_ = 0;
+    bool isOwnLoader(const std::string& loader) const;
+    // The view's own document of an earlier attempt has committed.
+    void takeOwnDocument(const std::string& loader);
+    // The load's document has loaded: the load ends, once no later attempt
+    // can replace it.
+    void documentLoaded(unsigned generation);
     // A navigation asked again is refused too while the page still commits
     // the document before: it is asked again, this many times at most.
     int heldRetries_ = 0;
@@ -626,6 +641,8 @@ void EngineWebView::load(const std::string& url, bool again) {
     heldRetries_ = 0;
     heldNavigationRequest_ = false;
     expectedLoader_.clear();
+    ownLoaders_.clear();
+    settlesOwnDocument_ = false;
 
     std::string address = "about:blank";
     int refused = 0;   // the error the load ends with at once, if any
@@ -708,7 +725,13 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                       [weak, address, generation, attempt, session = self->sessionId_](
                           const std::optional<Json>& result, const std::string& error) {
                           auto view = weak.lock();
-                          if (!view || attempt != view->navigationAnswerAwaited_) return;
+                          if (!view) return;
+                          if (result && generation == view->generation_) {
+                              if (auto loader = result->value("loaderId", std::string());
+                                  !loader.empty() && !view->isOwnLoader(loader))
+                                  view->ownLoaders_.push_back(loader);
+                          }
+                          if (attempt != view->navigationAnswerAwaited_) return;
                           view->navigationAnswerAwaited_ = 0;
                           const bool stopRefused = view->stopRefusedAt_ != 0;
                           view->stopRefusedAt_ = 0;
@@ -750,14 +773,57 @@ void EngineWebView::navigate(const std::string& address, unsigned generation) {
                           view->expectedLoader_ = loader;
                           bool loaded = std::find(view->loadedLoaders_.begin(), view->loadedLoaders_.end(), loader) !=
                                         view->loadedLoaders_.end();
-                          if (loader.empty() || loaded) view->endLoad(generation, 0, {});
+                          if (loader.empty() || loaded) view->documentLoaded(generation);
                       });
     });
+}
+
+bool EngineWebView::isOwnLoader(const std::string& loader) const {
+    return !loader.empty() && std::find(ownLoaders_.begin(), ownLoaders_.end(), loader) != ownLoaders_.end();
+}
+
+void EngineWebView::takeOwnDocument(const std::string& loader) {
+    if (!loading_ || loader == expectedLoader_) return;
+    const bool latest = navigationAnswerAwaited_ != 0 && navigationAnswerAwaited_ == navigationAttempt_ &&
+                        loader == navigationStarted_;
+    // The held navigation went on after all: nothing is asked again, and
+    // the answers of the attempts after it are not awaited (if one of them
+    // commits, it is taken in turn).
+    stopRefusedAt_ = 0;
+    if (latest) return;
+    TRACE("web view: an attempt at the navigation held before commits its document");
+    navigationAnswerAwaited_ = 0;
+    expectedLoader_ = loader;
+    settlesOwnDocument_ = true;
+    if (std::find(loadedLoaders_.begin(), loadedLoaders_.end(), loader) != loadedLoaders_.end())
+        documentLoaded(generation_);
+}
+
+void EngineWebView::documentLoaded(unsigned generation) {
+    if (generation != generation_ || !loading_) return;
+    if (!settlesOwnDocument_ || sessionId_.empty()) {
+        endLoad(generation, 0, {});
+        return;
+    }
+    // The document has loaded, so a stop leaves it whole; it cancels the
+    // attempts asked after it, which would replace it. Refused, one of them
+    // is committing: it is taken when it has.
+    const unsigned asked = ++settleAsked_;
+    const std::string loader = expectedLoader_;
+    auto weak = weakSelf<EngineWebView>();
+    command("Page.stopLoading", Json::object(),
+            [weak, generation, asked, loader](const std::optional<Json>& result, const std::string&) {
+                auto self = weak.lock();
+                if (!self || asked != self->settleAsked_ || generation != self->generation_ || !self->loading_)
+                    return;
+                if (result && loader == self->expectedLoader_) self->endLoad(generation, 0, {});
+            });
 }
 
 void EngineWebView::endLoad(unsigned generation, int errorCode, const std::string& description) {
     if (generation != generation_ || !loading_) return;
     loading_ = false;
+    settlesOwnDocument_ = false;
     if (errorCode != 0) {
         tellFail(errorCode, description);
         return;
@@ -1422,7 +1488,7 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         if (params.value("name", std::string()) != "load") return;
         std::string loader = params.value("loaderId", std::string());
         if (loading_ && !expectedLoader_.empty() && loader == expectedLoader_) {
-            endLoad(generation_, 0, {});
+            documentLoaded(generation_);
             return;
         }
         loadedLoaders_.push_back(loader);
@@ -1431,8 +1497,11 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
         // The loader of the view's navigation, as it starts (the first
         // navigation of the main frame to start after it was asked).
         if (navigationAnswerAwaited_ != 0 && navigationStarted_.empty() &&
-            params.value("frameId", std::string()) == (frameId_.empty() ? targetId_ : frameId_))
+            params.value("frameId", std::string()) == (frameId_.empty() ? targetId_ : frameId_)) {
             navigationStarted_ = params.value("loaderId", std::string());
+            if (!navigationStarted_.empty() && !isOwnLoader(navigationStarted_))
+                ownLoaders_.push_back(navigationStarted_);
+        }
     } else if (method == "Page.frameNavigated") {
         // Another document in the main frame: what the ones before it asked
         // for is not wanted any more, and the view's world was the old one's.
@@ -1448,7 +1517,9 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
                 takePicture();
             }
             const std::string loader = frame.value("loaderId", std::string());
-            if (navigationStarted_.empty() || loader != navigationStarted_) {
+            if (isOwnLoader(loader)) {
+                takeOwnDocument(loader);
+            } else {
                 ++commits_;
                 navigateAgainIfHeld();
             }

@@ -693,10 +693,18 @@ INSTANTIATE_TEST_SUITE_P(Races, RefusedRaceTest,
 // navigation may be refused outright, its stop refused too: it is asked
 // again until the page takes it. The held navigation may also go on after
 // all: a view that keeps its document takes its request as its own too.
+// It may even commit its document after it was asked again: that document
+// is the view's own, and is taken as the load's (never asked again over,
+// which would stop it half loaded and find the same address in place); the
+// attempt after it is stopped once it has loaded, or taken in turn if it
+// commits too.
+enum class HeldCommits { No, AndTheNextIsDropped, AndSoDoesTheNext };
+
 struct HeldNavigation {
     const char* name;
     int refusedAfterCommit;   // navigations asked again that are refused
     bool heldGoesOn;          // the held navigation's request comes too
+    HeldCommits heldCommits = HeldCommits::No;
 };
 
 void PrintTo(const HeldNavigation& held, std::ostream* out) { *out << held.name; }
@@ -715,6 +723,30 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
         {{}, {}, R"({"frameId":"T1","loaderId":"L1"})", {}, 1},   // the document left: answered, committing
         {{}, {started, committed}, "-", {}, 1},                   // held: never answered
     };
+    int stopsRefused = 1 + held.refusedAfterCommit;
+    std::vector<Rule> settling;
+    if (held.heldCommits != HeldCommits::No) {
+        // Asked again (its stop refused too), the navigation starts anew,
+        // and the held one commits and loads its document.
+        auto commitOf = [&](const char* loader) {
+            return event("Page.frameNavigated",
+                         {{"frame", {{"id", "T1"}, {"loaderId", loader}, {"url", "http://example.invalid/b"}}}});
+        };
+        const bool nextGoesOn = held.heldCommits == HeldCommits::AndSoDoesTheNext;
+        navigations.push_back(
+            {{},
+             {event("Page.frameStartedNavigating", {{"frameId", "T1"}, {"loaderId", "L3"}}), commitOf("L2"),
+              loadedIn("S1", "L2")},
+             nextGoesOn ? R"({"frameId":"T1","loaderId":"L3"})" : "-",
+             {},
+             1});
+        ++stopsRefused;
+        // The stop asked once the held one's document has loaded is refused
+        // if the next commits meanwhile.
+        if (nextGoesOn)
+            settling.push_back({"Page.stopLoading", {commitOf("L3"), loadedIn("S1", "L3")},
+                                "error:Not attached to an active page", {}, 1});
+    }
     if (held.refusedAfterCommit > 0)
         navigations.push_back({{}, {}, R"({"frameId":"T1","errorText":"net::ERR_ABORTED"})", {}, held.refusedAfterCommit});
     std::vector<web::Json> requests;
@@ -724,9 +756,11 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
                                                              {"request", {{"url", "http://example.invalid/b"}}},
                                                              {"resourceType", "Document"},
                                                              {"frameId", "T1"}}));
-    navigations.push_back({{}, requests, R"({"frameId":"T1","loaderId":"L3"})", {loadedIn("S1", "L3")}, 1});
+    if (held.heldCommits == HeldCommits::No)
+        navigations.push_back({{}, requests, R"({"frameId":"T1","loaderId":"L3"})", {loadedIn("S1", "L3")}, 1});
     auto rules = pagesNavigating(navigations);
-    rules.push_back({"Page.stopLoading", {}, "error:Not attached to an active page", {}, 1 + held.refusedAfterCommit});
+    rules.push_back({"Page.stopLoading", {}, "error:Not attached to an active page", {}, stopsRefused});
+    rules.insert(rules.end(), settling.begin(), settling.end());
     scriptedBrowser(rules, false);
     auto view = web::makeEngineWebView({0, 0, 8, 8});
     auto ends = std::make_shared<LoadEnds>();
@@ -750,12 +784,25 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
     EXPECT_FALSE(view->isLoading());
     const std::string heard = base::Files::readText(dir.sub("heard")).value_or("");
     EXPECT_EQ(heard.find("Fetch.failRequest"), std::string::npos) << "a request of the view's navigation refused";
+    if (held.heldCommits != HeldCommits::No) {
+        // The load ends (its history reset) only once a stop asked after its
+        // document loaded was not refused: no attempt can replace it then.
+        const std::size_t end = heard.find("Page.resetNavigationHistory");
+        ASSERT_NE(end, std::string::npos);
+        std::size_t stops = 0;
+        for (auto at = heard.find("Page.stopLoading"); at < end; at = heard.find("Page.stopLoading", at + 1)) ++stops;
+        EXPECT_EQ(stops, static_cast<std::size_t>(stopsRefused + static_cast<int>(settling.size()) + 1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, HeldNavigationTest,
                          ::testing::Values(HeldNavigation{"AskedAgainOnce", 0, false},
                                            HeldNavigation{"RefusedAgainTwice", 2, false},
-                                           HeldNavigation{"TheHeldOneGoesOnAfterAll", 0, true}),
+                                           HeldNavigation{"TheHeldOneGoesOnAfterAll", 0, true},
+                                           HeldNavigation{"TheHeldOneCommitsAfterItIsAskedAgain", 0, false,
+                                                          HeldCommits::AndTheNextIsDropped},
+                                           HeldNavigation{"TheHeldOneAndTheNextBothCommit", 0, false,
+                                                          HeldCommits::AndSoDoesTheNext}),
                          [](const ::testing::TestParamInfo<HeldNavigation>& param) { return param.param.name; });
 
 // Run as root, the browser runs under ids drawn at random, and two hosts

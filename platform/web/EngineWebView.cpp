@@ -318,9 +318,12 @@ private:
     // view's own (never a document before it to ask again after), and is
     // then taken as the load's; the later attempts are stopped once it has
     // loaded (`settlesOwnDocument_`: a stop is asked before the load ends,
-    // and if it is refused, a later attempt commits and is taken instead).
+    // and if it is refused, a later attempt commits and is taken instead;
+    // `settleRefused_`: the last such stop was refused, and a commit that is
+    // not the view's ends the load, the document having moved on by itself).
     std::vector<std::string> ownLoaders_;
     bool settlesOwnDocument_ = false;
+    bool settleRefused_ = false;
     unsigned settleAsked_ = 0;
     bool isOwnLoader(const std::string& loader) const;
     // The view's own document of an earlier attempt has committed.
@@ -795,6 +798,7 @@ void EngineWebView::takeOwnDocument(const std::string& loader) {
     navigationAnswerAwaited_ = 0;
     expectedLoader_ = loader;
     settlesOwnDocument_ = true;
+    settleRefused_ = false;
     if (std::find(loadedLoaders_.begin(), loadedLoaders_.end(), loader) != loadedLoaders_.end())
         documentLoaded(generation_);
 }
@@ -812,11 +816,19 @@ void EngineWebView::documentLoaded(unsigned generation) {
     const std::string loader = expectedLoader_;
     auto weak = weakSelf<EngineWebView>();
     command("Page.stopLoading", Json::object(),
-            [weak, generation, asked, loader](const std::optional<Json>& result, const std::string&) {
+            [weak, generation, asked, loader, commits = commits_](const std::optional<Json>& result,
+                                                                   const std::string&) {
                 auto self = weak.lock();
-                if (!self || asked != self->settleAsked_ || generation != self->generation_ || !self->loading_)
+                if (!self || asked != self->settleAsked_ || generation != self->generation_ || !self->loading_ ||
+                    loader != self->expectedLoader_)
                     return;
-                if (result && loader == self->expectedLoader_) self->endLoad(generation, 0, {});
+                // Refused with no commit of another document since it was
+                // asked: one is on its way.
+                if (!result && self->commits_ == commits) {
+                    self->settleRefused_ = true;
+                    return;
+                }
+                self->endLoad(generation, 0, {});
             });
 }
 
@@ -1519,6 +1531,10 @@ void EngineWebView::browserEvent(const std::string& method, const Json& params) 
             const std::string loader = frame.value("loaderId", std::string());
             if (isOwnLoader(loader)) {
                 takeOwnDocument(loader);
+            } else if (loading_ && settlesOwnDocument_ && settleRefused_) {
+                // The view's document had loaded and the page left it by
+                // itself (a script's navigation): the load has ended.
+                endLoad(generation_, 0, {});
             } else {
                 ++commits_;
                 navigateAgainIfHeld();

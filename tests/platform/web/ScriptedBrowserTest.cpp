@@ -697,8 +697,10 @@ INSTANTIATE_TEST_SUITE_P(Races, RefusedRaceTest,
 // is the view's own, and is taken as the load's (never asked again over,
 // which would stop it half loaded and find the same address in place); the
 // attempt after it is stopped once it has loaded, or taken in turn if it
-// commits too.
-enum class HeldCommits { No, AndTheNextIsDropped, AndSoDoesTheNext };
+// commits too. If that stop is refused as the page leaves the document by
+// itself (its script navigates), the load has ended all the same, whether
+// the page's commit comes before the refusal or after it.
+enum class HeldCommits { No, AndTheNextIsDropped, AndSoDoesTheNext, AndThePageMovesOnFirst, AndThePageMovesOnAfter };
 
 struct HeldNavigation {
     const char* name;
@@ -728,9 +730,8 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
     if (held.heldCommits != HeldCommits::No) {
         // Asked again (its stop refused too), the navigation starts anew,
         // and the held one commits and loads its document.
-        auto commitOf = [&](const char* loader) {
-            return event("Page.frameNavigated",
-                         {{"frame", {{"id", "T1"}, {"loaderId", loader}, {"url", "http://example.invalid/b"}}}});
+        auto commitOf = [&](const char* loader, const char* url = "http://example.invalid/b") {
+            return event("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"loaderId", loader}, {"url", url}}}});
         };
         const bool nextGoesOn = held.heldCommits == HeldCommits::AndSoDoesTheNext;
         navigations.push_back(
@@ -746,6 +747,11 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
         if (nextGoesOn)
             settling.push_back({"Page.stopLoading", {commitOf("L3"), loadedIn("S1", "L3")},
                                 "error:Not attached to an active page", {}, 1});
+        const web::Json moved = commitOf("L9", "http://example.invalid/elsewhere");
+        if (held.heldCommits == HeldCommits::AndThePageMovesOnFirst)
+            settling.push_back({"Page.stopLoading", {moved}, "error:Not attached to an active page", {}, 1});
+        if (held.heldCommits == HeldCommits::AndThePageMovesOnAfter)
+            settling.push_back({"Page.stopLoading", {}, "error:Not attached to an active page", {moved}, 1});
     }
     if (held.refusedAfterCommit > 0)
         navigations.push_back({{}, {}, R"({"frameId":"T1","errorText":"net::ERR_ABORTED"})", {}, held.refusedAfterCommit});
@@ -791,7 +797,10 @@ TEST_P(HeldNavigationTest, ANavigationHeldByTheCommitOfTheDocumentLeftIsAskedAga
         ASSERT_NE(end, std::string::npos);
         std::size_t stops = 0;
         for (auto at = heard.find("Page.stopLoading"); at < end; at = heard.find("Page.stopLoading", at + 1)) ++stops;
-        EXPECT_EQ(stops, static_cast<std::size_t>(stopsRefused + static_cast<int>(settling.size()) + 1));
+        const bool pageMovesOn = held.heldCommits == HeldCommits::AndThePageMovesOnFirst ||
+                                 held.heldCommits == HeldCommits::AndThePageMovesOnAfter;
+        const int settled = pageMovesOn ? 0 : 1;   // the stop that was not refused
+        EXPECT_EQ(stops, static_cast<std::size_t>(stopsRefused + static_cast<int>(settling.size()) + settled));
     }
 }
 
@@ -802,7 +811,11 @@ INSTANTIATE_TEST_SUITE_P(Commits, HeldNavigationTest,
                                            HeldNavigation{"TheHeldOneCommitsAfterItIsAskedAgain", 0, false,
                                                           HeldCommits::AndTheNextIsDropped},
                                            HeldNavigation{"TheHeldOneAndTheNextBothCommit", 0, false,
-                                                          HeldCommits::AndSoDoesTheNext}),
+                                                          HeldCommits::AndSoDoesTheNext},
+                                           HeldNavigation{"ThePageMovesOnBeforeTheStopIsRefused", 0, false,
+                                                          HeldCommits::AndThePageMovesOnFirst},
+                                           HeldNavigation{"ThePageMovesOnAfterTheStopIsRefused", 0, false,
+                                                          HeldCommits::AndThePageMovesOnAfter}),
                          [](const ::testing::TestParamInfo<HeldNavigation>& param) { return param.param.name; });
 
 // Run as root, the browser runs under ids drawn at random, and two hosts
